@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs what KUV needs on Debian 12, builds it, and starts it or runs the
+# tests.
+#   bash scripts/kuv.sh start   install, build, start KUV
+#   bash scripts/kuv.sh test    install, build, run every test (also under
+#                               AddressSanitizer and UndefinedBehaviorSanitizer)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+mode=${1:-}
+
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev
+          libgmock-dev libbenchmark-dev fonts-dejavu-core)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "KUV needs these Debian packages. Install them as root with:" >&2
+        echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 4)
+
+build() {  # build <folder> [cmake options...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+    start)
+        install_missing
+        build build -DKUV_BUILD_TESTS=OFF -DKUV_BUILD_BENCH=OFF
+        exec build/bin/kuv
+        ;;
+    test)
+        install_missing
+        build build
+        (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+        build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_BENCH=OFF
+        (cd build-sanitize && QT_QPA_PLATFORM=offscreen \
+            ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            ctest --output-on-failure -j "$jobs")
+        ;;
+    *)
+        echo "usage: bash scripts/kuv.sh start|test" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,70 @@
+#include "host/host.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace kuv {
+
+namespace {
+
+HeadlessHost& headlessHost() {
+    static HeadlessHost instance;
+    return instance;
+}
+
+Host* currentHost = nullptr;
+
+const char* iconWord(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Exclamation: return "warning";
+        case MessageIcon::Information: return "information";
+        case MessageIcon::Question: return "question";
+        case MessageIcon::Critical: return "error";
+        case MessageIcon::None: break;
+    }
+    return "message";
+}
+
+}  // namespace
+
+Host::Host()
+    : random_(static_cast<std::uint32_t>(
+          std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}
+
+Host::~Host() = default;
+
+float Host::rnd() {
+    // 24 random bits give every float in [0, 1) on a 2^-24 lattice.
+    return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+}
+
+MessageAnswer Host::message(MessageIcon icon, const std::string& title, const std::string& text,
+                            MessageButtons buttons, MessageAnswer defaultAnswer) {
+    return message(MessageRequest{icon, title, text, buttons, defaultAnswer});
+}
+
+bool Host::askYesNo(const std::string& title, const std::string& text, bool defaultYes,
+                    MessageIcon icon) {
+    return message(icon, title, text, MessageButtons::YesNo,
+                   defaultYes ? MessageAnswer::Yes : MessageAnswer::No) == MessageAnswer::Yes;
+}
+
+Host& host() { return currentHost ? *currentHost : headlessHost(); }
+
+void setHost(Host* h) { currentHost = h; }
+
+ScopedHost::ScopedHost(Host& h) : previous_(currentHost) { currentHost = &h; }
+
+ScopedHost::~ScopedHost() { currentHost = previous_; }
+
+MessageAnswer HeadlessHost::message(const MessageRequest& request) {
+    std::cerr << "[" << iconWord(request.icon) << "] " << request.title << ": " << request.text
+              << "\n";
+    return request.defaultAnswer;
+}
+
+void HeadlessHost::showReport(const std::string& title, const std::string& text) {
+    std::cout << "== " << title << " ==\n" << text << "\n";
+}
+
+}  // namespace kuv

@@ -1,0 +1,119 @@
+#pragma once
+// The one way analysis code reaches the user and the application.
+//
+// Analysis code (kuv_core) never talks to widgets. It asks the current host
+// to show a message box, to set or clear the status text, to draw progress,
+// and it takes the working directory, the program folder and the run-time
+// random generator from it. The shell installs a GUI host at start-up; with
+// none installed a headless host is current. Tests install a RecordingHost
+// for their scope with ScopedHost.
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace kuv {
+
+enum class MessageIcon { None, Exclamation, Information, Question, Critical };
+
+enum class MessageButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+enum class MessageAnswer { OK, Cancel, Yes, No, Retry, Abort, Ignore };
+
+// A message box request: what the user sees and which answer a host that
+// cannot ask (headless) takes.
+struct MessageRequest {
+    MessageIcon icon = MessageIcon::None;
+    std::string title;
+    std::string text;
+    MessageButtons buttons = MessageButtons::OK;
+    MessageAnswer defaultAnswer = MessageAnswer::OK;
+};
+
+class Host {
+public:
+    virtual ~Host();
+
+    // Shows a message box and returns the button the user chose.
+    virtual MessageAnswer message(const MessageRequest& request) = 0;
+
+    // Status text in the main window's status label. setStatus shows the
+    // label with the text, setStatusCaption changes the text only (the label
+    // keeps its visibility), clearStatus empties and hides it. Each lets the
+    // interface repaint once.
+    virtual void setStatus(const std::string& text) = 0;
+    virtual void setStatusCaption(const std::string& text) = 0;
+    virtual void clearStatus() = 0;
+
+    // Progress bar: shown with fraction × its width; a fraction of 1 or
+    // more hides it. Lets the interface repaint (a GUI host throttles).
+    virtual void progress(float fraction) = 0;
+
+    // Lets the interface repaint once (no user input is taken while a tool runs).
+    virtual void processEvents() = 0;
+
+    // A text report for the user (a report window in the GUI).
+    virtual void showReport(const std::string& title, const std::string& text) = 0;
+
+    std::filesystem::path workingDirectory() const { return workingDirectory_; }
+    void setWorkingDirectory(const std::filesystem::path& dir) { workingDirectory_ = dir; }
+    std::filesystem::path programFolder() const { return programFolder_; }
+    void setProgramFolder(const std::filesystem::path& dir) { programFolder_ = dir; }
+
+    // The run-time random generator: seeded from the clock once per run,
+    // seedable in tests.
+    std::mt19937& random() { return random_; }
+    void seedRandom(std::uint32_t seed) { random_.seed(seed); }
+    // A uniform single-precision value in [0, 1).
+    float rnd();
+
+    // Convenience forms of message().
+    MessageAnswer message(MessageIcon icon, const std::string& title, const std::string& text,
+                          MessageButtons buttons = MessageButtons::OK,
+                          MessageAnswer defaultAnswer = MessageAnswer::OK);
+    // Yes/No question; true for Yes. A host that cannot ask takes the default.
+    bool askYesNo(const std::string& title, const std::string& text, bool defaultYes = true,
+                  MessageIcon icon = MessageIcon::Question);
+
+protected:
+    Host();
+
+private:
+    std::filesystem::path workingDirectory_;
+    std::filesystem::path programFolder_;
+    std::mt19937 random_;
+};
+
+// The current host; a headless host when none is installed.
+Host& host();
+// Installs a host (nullptr restores the headless one). The caller keeps ownership.
+void setHost(Host* h);
+
+// Installs a host for a scope and restores the previous one after it.
+class ScopedHost {
+public:
+    explicit ScopedHost(Host& h);
+    ~ScopedHost();
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+
+private:
+    Host* previous_;
+};
+
+// Messages go to standard error, questions take the default answer, status
+// and progress are ignored, reports go to standard output.
+class HeadlessHost : public Host {
+public:
+    MessageAnswer message(const MessageRequest& request) override;
+    using Host::message;
+    void setStatus(const std::string&) override {}
+    void setStatusCaption(const std::string&) override {}
+    void clearStatus() override {}
+    void progress(float) override {}
+    void processEvents() override {}
+    void showReport(const std::string& title, const std::string& text) override;
+};
+
+}  // namespace kuv

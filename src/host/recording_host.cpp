@@ -1,0 +1,57 @@
+#include "host/recording_host.h"
+
+namespace kuv {
+
+RecordingHost::RecordingHost() { seedRandom(12345u); }
+
+MessageAnswer RecordingHost::message(const MessageRequest& request) {
+    messages.push_back(request);
+    if (answers.empty()) return request.defaultAnswer;
+    MessageAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void RecordingHost::setStatus(const std::string& text) {
+    statusEvents.push_back({StatusEvent::Set, text});
+    statusText_ = text;
+    statusVisible_ = true;
+}
+
+void RecordingHost::setStatusCaption(const std::string& text) {
+    statusEvents.push_back({StatusEvent::Caption, text});
+    statusText_ = text;
+}
+
+void RecordingHost::clearStatus() {
+    statusEvents.push_back({StatusEvent::Clear, {}});
+    statusText_.clear();
+    statusVisible_ = false;
+}
+
+void RecordingHost::progress(float fraction) {
+    progressValues.push_back(fraction);
+    lastProgress_ = fraction;
+    progressVisible_ = fraction < 1.0f;
+}
+
+void RecordingHost::showReport(const std::string& title, const std::string& text) {
+    reports.push_back({title, text});
+}
+
+std::vector<std::string> RecordingHost::messageTexts() const {
+    std::vector<std::string> out;
+    for (const auto& m : messages) out.push_back(m.text);
+    return out;
+}
+
+void RecordingHost::clear() {
+    messages.clear();
+    statusEvents.clear();
+    progressValues.clear();
+    reports.clear();
+    answers.clear();
+    eventPumps = 0;
+}
+
+}  // namespace kuv

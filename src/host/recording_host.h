@@ -1,0 +1,64 @@
+#pragma once
+// A host for tests: records every message, status change, progress value and
+// report, and answers questions from a queue of scripted answers (the
+// request's default answer when the queue is empty).
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace kuv {
+
+class RecordingHost : public Host {
+public:
+    struct StatusEvent {
+        enum Kind { Set, Caption, Clear } kind;
+        std::string text;
+    };
+    struct Report {
+        std::string title;
+        std::string text;
+    };
+
+    RecordingHost();
+
+    MessageAnswer message(const MessageRequest& request) override;
+    using Host::message;
+    void setStatus(const std::string& text) override;
+    void setStatusCaption(const std::string& text) override;
+    void clearStatus() override;
+    void progress(float fraction) override;
+    void processEvents() override { ++eventPumps; }
+    void showReport(const std::string& title, const std::string& text) override;
+
+    // Answers given to the next questions, in order.
+    void queueAnswer(MessageAnswer answer) { answers.push_back(answer); }
+
+    // The current status label as the GUI would show it.
+    std::string statusText() const { return statusText_; }
+    bool statusVisible() const { return statusVisible_; }
+    // Whether the progress bar is shown, and its last fraction.
+    bool progressVisible() const { return progressVisible_; }
+    float lastProgress() const { return lastProgress_; }
+
+    // Texts of the recorded messages, in order.
+    std::vector<std::string> messageTexts() const;
+    void clear();
+
+    std::vector<MessageRequest> messages;
+    std::vector<StatusEvent> statusEvents;
+    std::vector<float> progressValues;
+    std::vector<Report> reports;
+    std::deque<MessageAnswer> answers;
+    int eventPumps = 0;
+
+private:
+    std::string statusText_;
+    bool statusVisible_ = false;
+    bool progressVisible_ = false;
+    float lastProgress_ = 0.0f;
+};
+
+}  // namespace kuv

@@ -1,0 +1,1 @@
+#include "raster/atomic_file.h"

@@ -1,0 +1,1 @@
+#include "raster/d8_pointer.h"

@@ -1,0 +1,41 @@
+#pragma once
+// The D8 pointer grid: for every cell the one neighbour of steepest descent.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "raster/grid.h"
+
+namespace kuv {
+
+// Direction codes, one bit per direction, clockwise from north-east.
+// Columns grow eastward, rows southward.
+namespace d8 {
+inline constexpr std::uint8_t NE = 1, E = 2, SE = 4, S = 8, SW = 16, W = 32, NW = 64, N = 128;
+inline constexpr std::uint8_t None = 0;  // no neighbour is lower
+inline constexpr std::uint8_t Ring = 99; // ring cell of the computed range
+// Neighbour offsets in code order NE, E, SE, S, SW, W, NW, N.
+inline constexpr int dc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
+inline constexpr int dr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+inline constexpr std::uint8_t code[8] = {NE, E, SE, S, SW, W, NW, N};
+// Code a neighbour in direction k has when it drains into the cell.
+inline constexpr std::uint8_t inflowCode[8] = {SW, W, NW, N, NE, E, SE, S};
+// The diagonal distance factor of D8 (1.4142, not the square root of 2).
+inline constexpr double kDiagonal = 1.4142;
+}  // namespace d8
+
+// Fills `pointer` (allocated with the DEM's bounds) over rows
+// firstRow..lastRow and columns firstCol..lastCol (ring included): the
+// first and last row and column of that range get 99, every other cell the
+// code of its steepest lower neighbour (first in the order NE..N on ties),
+// or 0 when no neighbour is lower. Updates the progress bar after each row.
+template <class P>
+void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& demName, Grid<P>& pointer,
+                   int firstRow, int lastRow, int firstCol, int lastCol, float cellSize);
+
+extern template void calcD8Pointer<std::uint8_t>(const BorderedGrid&, const std::filesystem::path&,
+                                                 Grid<std::uint8_t>&, int, int, int, int, float);
+extern template void calcD8Pointer<float>(const BorderedGrid&, const std::filesystem::path&,
+                                          Grid<float>&, int, int, int, int, float);
+
+}  // namespace kuv

@@ -1,0 +1,1 @@
+#include "raster/file_tests.h"

@@ -1,0 +1,1 @@
+#include "raster/group_image.h"

@@ -1,0 +1,43 @@
+#pragma once
+// The image file pair: a nine-line text header (".dep") and a headerless
+// data file (".kuv") of rows × cols little-endian 32-bit floats, the north
+// row first, each row west to east.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace kuv {
+
+struct ImageHeader {
+    float min = 0.0f;
+    float max = 0.0f;
+    double north = 0.0;
+    double south = 0.0;
+    double east = 0.0;
+    double west = 0.0;
+    // Mean of the north-south and east-west cell sizes.
+    float gridRes = 0.0f;
+    std::int32_t cols = 0;
+    std::int32_t rows = 0;
+};
+
+// Largest number of rows or columns an image may have.
+inline constexpr std::int32_t kMaxImageDimension = 32767;
+
+// The data file of a header: the header path with its ".dep" ending
+// replaced by ".kuv" (any letter case); a path without that ending gets
+// ".kuv" appended.
+std::filesystem::path dataPathOf(const std::filesystem::path& headerPath);
+
+// Reads the header into `header`. Lines may end in CR LF, LF or CR; on
+// each of lines 1 to 8 the value is the text after the key's colon, trimmed.
+// Returns true when the file exists and lines 1 to 8 all give values with
+// 0 < rows, cols <= 32767. Fields that could be read are stored even when
+// the header is refused; no message is shown.
+bool readHeader(const std::filesystem::path& headerPath, ImageHeader& header);
+
+// Cell size from the extent: (|north - south| / rows + |east - west| / cols) / 2,
+// in double precision, rounded to single.
+float computeGridRes(const ImageHeader& header);
+
+}  // namespace kuv

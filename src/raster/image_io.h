@@ -1,0 +1,65 @@
+#pragma once
+// Reading images into bordered grids and writing grids back as image pairs.
+
+#include <filesystem>
+#include <string_view>
+
+#include "raster/grid.h"
+
+namespace kuv {
+
+// Multipliers of the elevation-unit options of the DEM dialogs.
+inline constexpr double kMeters = 1.0;
+inline constexpr double kDecimeters = 0.1;
+inline constexpr double kCentimeters = 0.01;
+inline constexpr double kFeet = 0.305;
+
+// The usual border value of the ring.
+inline constexpr float kBorder = 999999.0f;
+
+// Fills the interior of `grid` (allocated by the caller to columns
+// colLo..colHi and rows rowLo..rowHi, cols == colHi - colLo - 1) from the
+// image's data file, multiplying every value by conversionFactor (the
+// product rounded to single precision; a factor of 1 keeps the file's bits),
+// then sets the ring to borderValue.
+// A data file that is missing, unreadable or shorter than 4 × rows × cols
+// bytes shows "File not read." (no icon, "An Error Has Occurred"), leaves
+// the grid as it was and returns false.
+bool readImage(const std::filesystem::path& headerPath, BorderedGrid& grid, int rowLo, int rowHi,
+               int colLo, int colHi, int cols, float borderValue, double conversionFactor);
+// The same over the grid's own bounds.
+bool readImage(const std::filesystem::path& headerPath, BorderedGrid& grid, float borderValue,
+               double conversionFactor = 1.0);
+
+// The output-name check: each of the characters found in the file-name part
+// of `outHeader` shows one "Warning" box ("Inappropriate character in file
+// name. File name has been changed.") and is replaced by "_". The folder
+// part is left as it is. `characters` is the set to look for, in order.
+void checkOutputName(std::filesystem::path& outHeader, std::string_view characters);
+inline constexpr std::string_view kImageNameCharacters = "+-*/()',";
+inline constexpr std::string_view kLegacyNameCharacters = "+-*()";
+
+enum class WriteMode { WholeArray = 0, Block = 1 };
+
+// Writes a block of a bordered grid as a new image pair (block mode): the
+// header takes "min:     " / "max:     " lines with the block's minimum and
+// maximum, lines 3 to 8 of `templateHeader` and "data type:" TAB dataType;
+// the data file holds exactly the block. The grid is released.
+// `outHeader` is corrected by the output-name check (".dep" appended when
+// missing) and handed back. The pair is written under temporary names and
+// renamed into place, so a failed write leaves an existing pair as it was;
+// the template is read first, so the output may name the template.
+// Returns false (after a message) when the template cannot be read or the
+// pair cannot be written.
+bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid,
+                std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
+                int lastCol, std::string_view dataType = "float");
+
+// Whole-array mode: writes a ring-less array (columns 1..cols, rows 1..rows)
+// whole, with "min:" TAB / "max:" TAB lines; the block bounds only the
+// minimum and maximum. The array is not changed.
+bool writeImageWhole(const std::filesystem::path& templateHeader, const BorderedGrid& array,
+                     std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
+                     int lastCol, std::string_view dataType = "float");
+
+}  // namespace kuv

@@ -1,0 +1,1 @@
+#include "raster/legacy_image_io.h"

@@ -1,0 +1,48 @@
+#pragma once
+// General-value images of the older tools: grids indexed (row, column) of
+// any numeric element type, rows 0..rows+1 and columns 0..cols+1.
+
+#include <filesystem>
+#include <string_view>
+
+#include "raster/grid.h"
+
+namespace kuv {
+
+// Reads the data file into `grid` (every value × conversionFactor, the
+// product formed in double precision and converted to T), then sets the
+// ring to borderValue. A missing or short data file shows "File not read."
+// and returns false without touching the grid. Never creates a file.
+template <class T>
+bool readLegacyImage(const std::filesystem::path& headerPath, LegacyGrid<T>& grid, double borderValue,
+                     double conversionFactor, int rows, int cols);
+
+// Writes the block rows firstRow..lastRow, columns firstCol..lastCol as a
+// new image pair: "min:     " with the minimum in the grid's own precision
+// (15 digits for double, 7 for float), "max:     " with the maximum as
+// single-precision text, lines 3 to 8 of the template, "data type:" TAB
+// dataType; the cells are stored as single precision. The output-name check
+// looks for + - * ( ). The caller's grid is kept. Atomic like writeImage;
+// returns false after a message on failure.
+template <class T>
+bool writeLegacyImage(const std::filesystem::path& templateHeader, const LegacyGrid<T>& grid,
+                      std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
+                      int lastCol, std::string_view dataType = "float");
+
+extern template bool readLegacyImage<double>(const std::filesystem::path&, LegacyGrid<double>&, double,
+                                             double, int, int);
+extern template bool readLegacyImage<float>(const std::filesystem::path&, LegacyGrid<float>&, double,
+                                            double, int, int);
+extern template bool readLegacyImage<int>(const std::filesystem::path&, LegacyGrid<int>&, double,
+                                          double, int, int);
+extern template bool writeLegacyImage<double>(const std::filesystem::path&, const LegacyGrid<double>&,
+                                              std::filesystem::path&, int, int, int, int,
+                                              std::string_view);
+extern template bool writeLegacyImage<float>(const std::filesystem::path&, const LegacyGrid<float>&,
+                                             std::filesystem::path&, int, int, int, int,
+                                             std::string_view);
+extern template bool writeLegacyImage<int>(const std::filesystem::path&, const LegacyGrid<int>&,
+                                           std::filesystem::path&, int, int, int, int,
+                                           std::string_view);
+
+}  // namespace kuv

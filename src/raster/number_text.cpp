@@ -1,0 +1,1 @@
+#include "raster/number_text.h"

@@ -1,0 +1,28 @@
+#pragma once
+// Locale-independent number text for the files the program writes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kuv {
+
+// General decimal form with at most `digits` significant digits: trailing
+// zeros and a trailing point dropped, "0.25", "-3.5", and exponent form
+// ("1.234568E+07", "1E-05") when the decimal exponent is below -4 or at
+// least `digits`. The decimal separator is always ".".
+std::string formatGeneral(double value, int digits);
+// Single precision: 7 significant digits.
+std::string formatSingle(float value);
+// Double precision: 15 significant digits.
+std::string formatDouble(double value);
+
+// Parses a whole text as a number: blanks and TABs around it are ignored,
+// an optional sign, digits with an optional point, an optional exponent.
+// Anything else gives no value.
+std::optional<double> parseNumber(std::string_view text);
+
+// Rounds half to even (2.5 -> 2, 3.5 -> 4).
+double roundHalfEven(double value);
+
+}  // namespace kuv

@@ -1,0 +1,1 @@
+#include "raster/split_rgb.h"
