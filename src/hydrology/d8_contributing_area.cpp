@@ -1,0 +1,115 @@
+// D8 and Rho8 contributing area: the number of cells whose flow path passes
+// through each cell, the cell itself included, pulled from a pointer grid.
+
+#include "host/host.h"
+#include "hydrology/flow_routing.h"
+
+namespace kuv {
+
+namespace {
+
+// The code a neighbour in direction k holds when it drains into the cell.
+constexpr float kInflow[8] = {16, 32, 64, 128, 1, 2, 4, 8};
+
+struct D8Graph {
+    const float* flow;
+    float* area;
+    flow::Neighbours nb;
+
+    std::uint8_t inflow(std::size_t cell) const {
+        std::uint8_t m = 0;
+        for (int k = 0; k < 8; ++k)
+            if (flow[cell + nb.off[k]] == kInflow[k]) m = static_cast<std::uint8_t>(m | (1u << k));
+        return m;
+    }
+    // 1 plus the areas of the draining neighbours, added in neighbour order
+    // in single precision.
+    float total(std::size_t cell) const {
+        float a = 1.0f;
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = cell + nb.off[k];
+            if (flow[n] == kInflow[k]) a += area[n];
+        }
+        return a;
+    }
+};
+
+void progressAfterRow(int row, int totalRow) {
+    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
+}
+
+}  // namespace
+
+void FlowRouting::D8Scan(int row, int col, Grid<std::int32_t>& depthSearch,
+                         const BorderedGrid& matrixFlow, std::int32_t depthNum) {
+    const flow::Neighbours nb = neighbours();
+    const float* flow = matrixFlow.data();
+    auto climb = [&](std::size_t cell) {
+        std::uint8_t m = 0;
+        for (int k = 0; k < 8; ++k)
+            if (flow[cell + nb.off[k]] == kInflow[k]) m = static_cast<std::uint8_t>(m | (1u << k));
+        return m;
+    };
+    if (walker_.scan(matrixFlow.index(col, row), kLevelDepthLimit, depthNum, depthSearch.data(),
+                     nullptr, nb, climb))
+        depthLimitHit = true;
+    scanDepth = 0;
+}
+
+void FlowRouting::D8AREA(int row, int col, BorderedGrid& matrixCatchArea,
+                         const BorderedGrid& matrixFlow) {
+    D8Graph g{matrixFlow.data(), matrixCatchArea.data(), neighbours()};
+    walker_.pull(
+        matrixFlow.index(col, row), g.area, g.nb, matrixFlow.size(),
+        [&](std::size_t c) { return g.inflow(c); }, [&](std::size_t c) { return g.total(c); });
+}
+
+void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& matrixCatchArea) {
+    matrixCatchArea.allocate(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
+                             matrixFlow.rowHi(), 0.0f);
+    const int width = totalCol + 2;
+    const float* flow = matrixFlow.data();
+    auto at = [width](int c, int r) {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(c);
+    };
+    if (!options.optimizeForMemory) {
+        host().setStatusCaption("Running: D8");
+        for (int r = 1; r <= totalRow; ++r) {
+            for (int c = 1; c <= totalCol; ++c)
+                if (flow[at(c, r)] == 0.0f) D8AREA(r, c, matrixCatchArea, matrixFlow);
+            progressAfterRow(r, totalRow);
+        }
+    } else {
+        scanDepth = 0;
+        Grid<std::int32_t> depthSearch(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
+                                       matrixFlow.rowHi(), 0);
+        std::int32_t* level = depthSearch.data();
+        for (int r = 1; r <= totalRow; ++r) {
+            for (int c = 1; c <= totalCol; ++c) level[at(c, r)] = flow[at(c, r)] == 0.0f ? 1 : 0;
+            progressAfterRow(r, totalRow);
+        }
+        loopNum = 1;
+        do {
+            depthLimitHit = false;
+            for (int r = 1; r <= totalRow; ++r) {
+                for (int c = 1; c <= totalCol; ++c)
+                    if (level[at(c, r)] == loopNum)
+                        D8Scan(r, c, depthSearch, matrixFlow, loopNum + 1);
+                progressAfterRow(r, totalRow);
+            }
+            ++loopNum;
+        } while (depthLimitHit);
+        host().setStatusCaption("Running: D8");
+        for (int L = loopNum - 1; L >= 1; --L) {
+            for (int r = 1; r <= totalRow; ++r) {
+                for (int c = 1; c <= totalCol; ++c)
+                    if (level[at(c, r)] == L) D8AREA(r, c, matrixCatchArea, matrixFlow);
+                progressAfterRow(r, totalRow);
+            }
+        }
+    }
+    host().setStatusCaption("Running: D8 (writing file)");
+}
+
+}  // namespace kuv

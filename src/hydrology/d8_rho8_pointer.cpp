@@ -1,0 +1,120 @@
+// D8 and Rho8 pointer grids: the code of each cell's steepest strictly lower
+// neighbour, held in single precision, -99 on the ring.
+
+#include "host/host.h"
+#include "hydrology/flow_routing.h"
+#include "raster/d8_pointer.h"
+
+namespace kuv {
+
+namespace {
+
+// Codes in the neighbour order NE, E, SE, S, SW, W, NW, N.
+constexpr float kCode[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+void prepare(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
+    if (matrixFlow.colLo() != matrixB.colLo() || matrixFlow.colHi() != matrixB.colHi() ||
+        matrixFlow.rowLo() != matrixB.rowLo() || matrixFlow.rowHi() != matrixB.rowHi() ||
+        matrixFlow.empty())
+        matrixFlow.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+}
+
+void progressAfterRow(int row, int totalRow) {
+    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
+}
+
+}  // namespace
+
+void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
+    prepare(matrixB, matrixFlow);
+    const flow::Neighbours nb = neighbours();
+    // Slopes are (neighbour - cell) / distance: the difference in single
+    // precision, the quotient in double; the diagonal distance is 1.4142
+    // cell sizes.
+    double dist[8];
+    for (int k = 0; k < 8; ++k)
+        dist[k] = flow::isDiagonal(k) ? d8::kDiagonal * static_cast<double>(gridRes)
+                                      : static_cast<double>(gridRes);
+    const float* z = matrixB.data();
+    float* out = matrixFlow.data();
+    const int width = totalCol + 2;
+    for (int r = 0; r <= totalRow + 1; ++r) {
+        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        if (r == 0 || r == totalRow + 1) {
+            for (int c = 0; c < width; ++c) out[rowStart + c] = kPointerRing;
+        } else {
+            out[rowStart] = kPointerRing;
+            out[rowStart + width - 1] = kPointerRing;
+            for (int c = 1; c <= totalCol; ++c) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(c);
+                const float zc = z[i];
+                double lowest = 999.0;
+                float code = 0.0f;
+                for (int k = 0; k < 8; ++k) {
+                    const double s = static_cast<double>(z[i + nb.off[k]] - zc) / dist[k];
+                    if (s < lowest) {
+                        lowest = s;
+                        code = kCode[k];
+                    }
+                }
+                out[i] = lowest >= 0.0 ? 0.0f : code;
+            }
+        }
+        progressAfterRow(r, totalRow);
+    }
+}
+
+void FlowRouting::rho8PointerSweep(const BorderedGrid& matrixB, const Grid<float>& field,
+                                   BorderedGrid& matrixFlow) {
+    prepare(matrixB, matrixFlow);
+    const flow::Neighbours nb = neighbours();
+    const float* z = matrixB.data();
+    float* out = matrixFlow.data();
+    const int width = totalCol + 2;
+    const double cardinal = static_cast<double>(gridRes);
+    for (int r = 0; r <= totalRow + 1; ++r) {
+        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        if (r == 0 || r == totalRow + 1) {
+            for (int c = 0; c < width; ++c) out[rowStart + c] = kPointerRing;
+        } else {
+            out[rowStart] = kPointerRing;
+            out[rowStart + width - 1] = kPointerRing;
+            for (int c = 1; c <= totalCol; ++c) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(c);
+                const float zc = z[i];
+                // The diagonal distance (2 - r) cell sizes, in single precision.
+                const float rv = field.empty() ? 0.0f : field(c, r);
+                const double diagonal = static_cast<double>((2.0f - rv) * gridRes);
+                double s[8];
+                for (int k = 0; k < 8; ++k)
+                    s[k] = static_cast<double>(z[i + nb.off[k]] - zc) /
+                           (flow::isDiagonal(k) ? diagonal : cardinal);
+                double lowest = s[0];
+                for (int k = 1; k < 8; ++k)
+                    if (s[k] < lowest) lowest = s[k];
+                float code = 0.0f;
+                if (lowest < 0.0) {
+                    // The last of equally steep neighbours wins.
+                    for (int k = 0; k < 8; ++k)
+                        if (s[k] == lowest) code = kCode[k];
+                }
+                out[i] = code;
+            }
+        }
+        progressAfterRow(r, totalRow);
+    }
+}
+
+void FlowRouting::drawRandomField() {
+    randomField.allocate(1, totalCol, 1, totalRow);
+    for (int r = 1; r <= totalRow; ++r) {
+        float* row = randomField.rowPtr(r);
+        for (int c = 0; c < totalCol; ++c) {
+            const float u = host().rnd();
+            const float scaled = u * 1000.0f;
+            row[c] = static_cast<float>(static_cast<double>(static_cast<int>(scaled)) / 1000.0);
+        }
+    }
+}
+
+}  // namespace kuv

@@ -1,0 +1,108 @@
+// D-infinity pointer grid: the direction of steepest descent over the eight
+// triangular facets around each cell, as an azimuth in degrees clockwise
+// from north on a 0.1 degree raster (north is 360, never 0), -1 where no
+// neighbour is strictly lower, -99 on the ring.
+
+#include <cmath>
+
+#include "host/host.h"
+#include "hydrology/flow_routing.h"
+
+namespace kuv {
+
+namespace {
+
+// pi as the azimuth conversion has it (the facet bound is the computed
+// arctan(1)).
+constexpr double kPi = 3.141592654;
+constexpr double kDiagonal = 1.4142;
+
+// Facets in order: the cardinal and the diagonal neighbour (neighbour index
+// 0..7 in the order NE, E, SE, S, SW, W, NW, N), the quarter-turn count and
+// the multiplier.
+struct Facet {
+    int cardinal;
+    int diagonal;
+    double ac;
+    double af;
+};
+constexpr Facet kFacets[8] = {
+    {1, 0, 0, 1},   // east, north-east
+    {7, 0, 1, -1},  // north, north-east
+    {7, 6, 1, 1},   // north, north-west
+    {5, 6, 2, -1},  // west, north-west
+    {5, 4, 2, 1},   // west, south-west
+    {3, 4, 3, -1},  // south, south-west
+    {3, 2, 3, 1},   // south, south-east
+    {1, 2, 4, -1},  // east, south-east
+};
+
+}  // namespace
+
+void FlowRouting::dinfPointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
+    if (matrixFlow.size() != matrixB.size() || matrixFlow.width() != matrixB.width())
+        matrixFlow.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+    const flow::Neighbours nb = neighbours();
+    const float* z = matrixB.data();
+    float* out = matrixFlow.data();
+    const int width = totalCol + 2;
+    const double g = static_cast<double>(gridRes);
+    const double diagonalRun = kDiagonal * g;
+    const double facetBound = std::atan(1.0);
+    for (int r = 0; r <= totalRow + 1; ++r) {
+        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        if (r == 0 || r == totalRow + 1) {
+            for (int c = 0; c < width; ++c) out[rowStart + c] = kPointerRing;
+        } else {
+            out[rowStart] = kPointerRing;
+            out[rowStart + width - 1] = kPointerRing;
+            for (int c = 1; c <= totalCol; ++c) {
+                const std::size_t i = rowStart + static_cast<std::size_t>(c);
+                const float e0 = z[i];
+                double smax = -9999999.0;
+                double alpha = 0.0;
+                for (const Facet& f : kFacets) {
+                    const float e1 = z[i + nb.off[f.cardinal]];
+                    const float e2 = z[i + nb.off[f.diagonal]];
+                    double rr, s;
+                    if (e0 > e1 && e0 > e2) {
+                        const double s1 = static_cast<double>(e0 - e1) / g;
+                        const double s2 = static_cast<double>(e1 - e2) / g;
+                        rr = std::atan(s2 / s1);
+                        s = std::sqrt(s1 * s1 + s2 * s2);
+                        if (rr < 0.0) {
+                            rr = 0.0;
+                            s = s1;
+                        } else if (rr > facetBound) {
+                            rr = facetBound;
+                            s = static_cast<double>(e0 - e2) / diagonalRun;
+                        }
+                    } else if (e0 > e1) {
+                        rr = 0.0;
+                        s = static_cast<double>(e0 - e1) / g;
+                    } else if (e0 > e2) {
+                        rr = facetBound;
+                        s = static_cast<double>(e0 - e2) / diagonalRun;
+                    } else {
+                        continue;
+                    }
+                    if (s >= smax) {
+                        smax = s;
+                        alpha = f.af * rr + f.ac * (kPi / 2.0);
+                    }
+                }
+                if (smax <= 0.0) {
+                    out[i] = -1.0f;
+                } else {
+                    const double d = std::nearbyint(alpha * 180.0 / kPi * 10.0) / 10.0;
+                    double azimuth = 450.0 - d;
+                    if (azimuth > 360.0) azimuth -= 360.0;
+                    out[i] = static_cast<float>(azimuth);
+                }
+            }
+        }
+        host().progress(static_cast<float>(r) / static_cast<float>(totalRow));
+    }
+}
+
+}  // namespace kuv

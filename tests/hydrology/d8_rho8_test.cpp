@@ -1,0 +1,257 @@
+// D8 and Rho8 pointer grids and their contributing area.
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "flow_fixtures.h"
+#include "host/recording_host.h"
+
+namespace kuv {
+namespace {
+
+using test::demFromRows;
+using test::routingFor;
+
+struct PointerCase {
+    const char* name;
+    std::vector<std::vector<float>> rows;
+    int col, row;  // the cell looked at
+    float d8, rho8;  // codes with r = 0 everywhere
+};
+
+TEST(D8Rho8Pointer, CodesOfTheTableCases) {
+    const std::vector<PointerCase> cases = {
+        {"pit", {{5, 5, 5}, {5, 1, 5}, {5, 5, 5}}, 2, 2, 0, 0},
+        {"flat", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, 2, 2, 0, 0},
+        {"edge without lower in-grid neighbour", {{1, 2, 3}}, 1, 1, 0, 0},
+        {"east and south equally steep", {{11, 11, 11}, {11, 10, 9}, {11, 9, 11}}, 2, 2, 2, 8},
+        {"north-east steeper than east (Rho8 ties)", {{11, 11, 8}, {11, 10, 9}, {11, 11, 11}}, 2,
+         2, 1, 2},
+        {"plain south", {{9, 9, 9}, {9, 8, 9}, {9, 7, 9}}, 2, 2, 8, 8},
+        {"north", {{9, 7, 9}, {9, 8, 9}, {9, 9, 9}}, 2, 2, 128, 128},
+        {"south-west", {{9, 9, 9}, {9, 8, 9}, {5, 9, 9}}, 2, 2, 16, 16},
+    };
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (const auto& tc : cases) {
+        BorderedGrid dem = demFromRows(tc.rows);
+        FlowRouting f = routingFor(dem);
+        BorderedGrid d8, rho8;
+        f.d8PointerSweep(dem, d8);
+        Grid<float> zeros(1, dem.cols(), 1, dem.rows(), 0.0f);
+        f.rho8PointerSweep(dem, zeros, rho8);
+        EXPECT_EQ(d8(tc.col, tc.row), tc.d8) << tc.name;
+        EXPECT_EQ(rho8(tc.col, tc.row), tc.rho8) << tc.name;
+    }
+}
+
+TEST(D8Rho8Pointer, RingIsMinus99AndInteriorHoldsCodes) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = test::roughDem(9, 7, 3);
+    FlowRouting f = routingFor(dem);
+    BorderedGrid p;
+    f.d8PointerSweep(dem, p);
+    for (int r = 0; r <= 8; ++r)
+        for (int c = 0; c <= 10; ++c) {
+            const bool ring = r == 0 || r == 8 || c == 0 || c == 10;
+            if (ring) {
+                EXPECT_EQ(p(c, r), -99.0f);
+            } else {
+                const int v = static_cast<int>(p(c, r));
+                EXPECT_TRUE(v == 0 || (v & (v - 1)) == 0) << v;
+                EXPECT_LE(v, 128);
+            }
+        }
+    // Progress runs 0, 1/rows, ..., (rows + 1)/rows.
+    ASSERT_EQ(h.progressValues.size(), 9u);
+    EXPECT_EQ(h.progressValues.front(), 0.0f);
+    EXPECT_FLOAT_EQ(h.progressValues.back(), 8.0f / 7.0f);
+}
+
+TEST(D8Rho8Pointer, Rho8DiagonalDistanceFollowsTheRandomField) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    // East 1 lower, north-east 1.5 lower: D8 takes north-east
+    // (1.5 / 1.4142 > 1); Rho8 takes it only when (2 - r) < 1.5.
+    BorderedGrid dem = demFromRows({{11, 11, 8.5f}, {11, 10, 9}, {11, 11, 11}});
+    FlowRouting f = routingFor(dem);
+    Grid<float> field(1, 3, 1, 3, 0.0f);
+    BorderedGrid p;
+    field(2, 2) = 0.4f;  // diagonal 1.6: slope 0.9375 < 1
+    f.rho8PointerSweep(dem, field, p);
+    EXPECT_EQ(p(2, 2), 2.0f);
+    field(2, 2) = 0.6f;  // diagonal 1.4: slope 1.07 > 1
+    f.rho8PointerSweep(dem, field, p);
+    EXPECT_EQ(p(2, 2), 1.0f);
+}
+
+TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    FlowRouting f = routingFor(40, 30);
+    h.seedRandom(17);
+    f.drawRandomField();
+    const Grid<float> first = f.randomField;
+    for (int r = 1; r <= 30; ++r)
+        for (int c = 1; c <= 40; ++c) {
+            const float v = first(c, r);
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, 0.999f);
+            const float k = std::round(v * 1000.0f);
+            EXPECT_EQ(v, static_cast<float>(k / 1000.0)) << v;
+        }
+    h.seedRandom(17);
+    f.drawRandomField();
+    EXPECT_EQ(std::vector<float>(first.data(), first.data() + first.size()),
+              std::vector<float>(f.randomField.data(), f.randomField.data() + f.randomField.size()));
+}
+
+// Areas of a pointer grid in one mode.
+BorderedGrid d8Areas(const BorderedGrid& dem, bool memory, bool rho8 = false,
+                     std::uint32_t seed = 1) {
+    FlowRouting f = routingFor(dem, 1.0f, memory, rho8 ? FlowAlgorithm::Rho8 : FlowAlgorithm::D8);
+    BorderedGrid p, area;
+    if (rho8) {
+        host().seedRandom(seed);
+        f.drawRandomField();
+        f.rho8PointerSweep(dem, f.randomField, p);
+    } else {
+        f.d8PointerSweep(dem, p);
+    }
+    f.d8Accumulate(p, area);
+    return area;
+}
+
+TEST(D8ContributingArea, TiltedPlaneCountsCellsAlongEachRow) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = demFromRows({{5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}});
+    for (bool memory : {false, true}) {
+        // The middle row drains east; the outer rows may take a diagonal,
+        // but every row still ends in the eastern edge column.
+        BorderedGrid area = d8Areas(dem, memory);
+        for (int c = 1; c <= 5; ++c) EXPECT_EQ(area(c, 2), static_cast<float>(c)) << memory;
+        EXPECT_EQ(area(5, 1) + area(5, 2) + area(5, 3), 15.0f);
+        for (int c = 0; c <= 6; ++c) EXPECT_EQ(area(c, 0), 0.0f);  // the ring stays 0
+    }
+}
+
+TEST(D8ContributingArea, PitAndFlatCellsAreOutletsOfArea1) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = demFromRows({{2, 2, 2, 2}, {2, 2, 2, 2}});
+    for (bool memory : {false, true}) {
+        BorderedGrid area = d8Areas(dem, memory);
+        for (float v : test::interior(area)) EXPECT_EQ(v, 1.0f);
+    }
+}
+
+// A single flow line of n cells falling west.
+BorderedGrid line(int n) {
+    BorderedGrid dem = BorderedGrid::withRing(n, 1, kFlowRing);
+    for (int c = 1; c <= n; ++c) dem(c, 1) = static_cast<float>(c);
+    return dem;
+}
+
+TEST(D8ContributingArea, LevelsOfSingleFlowLines) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    struct Case {
+        int length;
+        int loopNumAfter;  // one more than the highest level
+    };
+    for (Case tc : {Case{999, 2}, Case{1000, 3}, Case{1998, 3}, Case{1999, 4}, Case{2500, 4}}) {
+        BorderedGrid dem = line(tc.length);
+        FlowRouting f = routingFor(dem, 1.0f, true);
+        BorderedGrid p, area;
+        f.d8PointerSweep(dem, p);
+        f.d8Accumulate(p, area);
+        EXPECT_EQ(f.loopNum, tc.loopNumAfter) << tc.length;
+        EXPECT_EQ(f.scanDepth, 0);
+        EXPECT_EQ(area(1, 1), static_cast<float>(tc.length));
+        EXPECT_EQ(area(tc.length, 1), 1.0f);
+    }
+}
+
+TEST(D8ContributingArea, ScanCutsTheCell999StepsUpslope) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = line(1500);
+    FlowRouting f = routingFor(dem);
+    BorderedGrid p;
+    f.d8PointerSweep(dem, p);
+    Grid<std::int32_t> depthSearch(0, 1501, 0, 2, 0);
+    depthSearch(1, 1) = 1;
+    f.D8Scan(1, 1, depthSearch, p, 2);
+    EXPECT_TRUE(f.depthLimitHit);
+    for (int c = 1; c <= 1500; ++c)
+        EXPECT_EQ(depthSearch(c, 1), c == 1 ? 1 : c == 1000 ? 2 : 0) << c;
+}
+
+TEST(D8ContributingArea, OutletsAddUpToTheCellCount) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        BorderedGrid dem = test::roughDem(37, 29, seed);
+        for (bool rho8 : {false, true}) {
+            FlowRouting f = routingFor(dem, 1.0f, false);
+            BorderedGrid p, area;
+            host().seedRandom(seed);
+            f.drawRandomField();
+            if (rho8)
+                f.rho8PointerSweep(dem, f.randomField, p);
+            else
+                f.d8PointerSweep(dem, p);
+            f.d8Accumulate(p, area);
+            double outlets = 0.0;
+            for (int r = 1; r <= 29; ++r)
+                for (int c = 1; c <= 37; ++c) {
+                    const float a = area(c, r);
+                    EXPECT_GE(a, 1.0f);
+                    EXPECT_EQ(a, std::floor(a));
+                    if (p(c, r) == 0.0f) outlets += a;
+                }
+            EXPECT_EQ(outlets, 37.0 * 29.0) << seed << rho8;
+        }
+    }
+}
+
+TEST(D8ContributingArea, SpeedAndMemoryModesAgreeBitForBit) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::vector<BorderedGrid> dems = {test::roughDem(50, 40, 7), test::serpentineDem(61, 60),
+                                      line(3001)};
+    for (const auto& dem : dems)
+        for (bool rho8 : {false, true})
+            EXPECT_EQ(test::interior(d8Areas(dem, false, rho8, 5)),
+                      test::interior(d8Areas(dem, true, rho8, 5)));
+}
+
+TEST(D8ContributingArea, LongFlowLineOf100000CellsInBothModes) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = line(100000);
+    for (bool memory : {false, true}) {
+        BorderedGrid area = d8Areas(dem, memory);
+        EXPECT_EQ(area(1, 1), 100000.0f);
+        EXPECT_EQ(area(50001, 1), 50000.0f);
+    }
+}
+
+TEST(D8ContributingArea, StatusTextsOfBothModes) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = test::roughDem(6, 5, 1);
+    for (bool memory : {false, true}) {
+        h.clear();
+        d8Areas(dem, memory);
+        std::vector<std::string> texts;
+        for (const auto& e : h.statusEvents) texts.push_back(e.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Running: D8", "Running: D8 (writing file)"}));
+    }
+}
+
+}  // namespace
+}  // namespace kuv

@@ -1,0 +1,194 @@
+// FD8-family pointer grids and the FD8 / FRho8 contributing area.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "flow_fixtures.h"
+#include "host/recording_host.h"
+
+namespace kuv {
+namespace {
+
+using test::demFromRows;
+using test::routingFor;
+
+TEST(FD8Pointer, MasksOfTheTableCases) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> rows;
+        int col, row;
+        float mask;
+    };
+    const std::vector<Case> cases = {
+        {"peak", {{1, 1, 1}, {1, 5, 1}, {1, 1, 1}}, 2, 2, 255},
+        {"pit", {{5, 5, 5}, {5, 1, 5}, {5, 5, 5}}, 2, 2, 0},
+        {"flat", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, 2, 2, 0},
+        {"worked value", {{10, 10, 10}, {10, 10, 9}, {9.99f, 9.5f, 11}}, 2, 2, 2 + 8 + 16},
+        {"corner of a plane tilted towards it", {{4, 3}, {3, 2}}, 2, 2, 0},
+        {"edge cell never points into the ring", {{4, 3}, {3, 2}}, 1, 1, 2 + 4 + 8},
+    };
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (const auto& tc : cases) {
+        BorderedGrid dem = demFromRows(tc.rows);
+        FlowRouting f = routingFor(dem);
+        BorderedGrid mask;
+        f.fd8MaskSweep(dem, mask);
+        EXPECT_EQ(mask(tc.col, tc.row), tc.mask) << tc.name;
+        EXPECT_EQ(mask(0, 0), -99.0f);
+    }
+}
+
+// The share that the cell at (col 2, row 2) of a 3 × 3 DEM passes to its
+// neighbour in direction k (0..7, NE..N, seen from the giving cell).
+double shareTo(FlowRouting& f, const BorderedGrid& dem, int k, float mu) {
+    BorderedGrid area = BorderedGrid::withRing(dem.cols(), dem.rows(), 0.0f);
+    area(2, 2) = 3.0f;
+    // The direction of the giver as seen from the receiver.
+    const int fromReceiver = (k + 4) % 8 + 1;
+    f.fracFlow(dem, 2, 2, fromReceiver, area, mu);
+    EXPECT_DOUBLE_EQ(f.flowProportion, f.proportion * 3.0);
+    return f.proportion;
+}
+
+TEST(FD8ContributingArea, SharesOfTheWorkedValues) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    // Lower neighbours east (1 lower) and south-east (1 lower).
+    BorderedGrid dem = demFromRows({{11, 11, 11}, {11, 10, 9}, {11, 11, 9}});
+    FlowRouting f = routingFor(dem);
+    EXPECT_NEAR(shareTo(f, dem, 1, 6.0f), 8.0 / 9.0, 1e-12);
+    EXPECT_NEAR(shareTo(f, dem, 2, 6.0f), 1.0 / 9.0, 1e-12);
+    const double s = 1.0 / std::sqrt(2.0);
+    EXPECT_NEAR(shareTo(f, dem, 1, 1.0f), 1.0 / (1.0 + s), 1e-12);
+    EXPECT_NEAR(shareTo(f, dem, 2, 1.0f), s / (1.0 + s), 1e-12);
+    // p = 0 splits equally.
+    EXPECT_DOUBLE_EQ(shareTo(f, dem, 1, 0.0f), 0.5);
+    // FRho8: the giver's random number shortens its diagonals to sqrt(2 - r).
+    f.randomField.allocate(1, 3, 1, 3, 0.0f);
+    f.randomField(2, 2) = 1.0f;  // diagonal of length 1: both slopes -1
+    EXPECT_DOUBLE_EQ(shareTo(f, dem, 2, 6.0f), 0.5);
+}
+
+TEST(FD8ContributingArea, PowersThatUnderflowFallBackToSlopeProportions) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    // Slopes 0.5 / 1e6 east and 0.25 / 1e6 south: their 100th powers are 0.
+    BorderedGrid dem = demFromRows({{11, 11, 11}, {11, 10, 9.5f}, {11, 9.75f, 11}});
+    FlowRouting f = routingFor(dem, 1.0e6f);
+    EXPECT_DOUBLE_EQ(shareTo(f, dem, 1, 100.0f), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(shareTo(f, dem, 3, 100.0f), 1.0 / 3.0);
+}
+
+BorderedGrid fd8Areas(const BorderedGrid& dem, bool memory, bool frho8 = false, float mu = 6.0f,
+                      float gridRes = 1.0f) {
+    FlowRouting f = routingFor(dem, gridRes, memory, frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
+    if (frho8) {
+        host().seedRandom(11);
+        f.drawRandomField();
+    }
+    BorderedGrid area;
+    f.fd8Accumulate(dem, area, mu);
+    return area;
+}
+
+TEST(FD8ContributingArea, FlatDemGivesArea1Everywhere) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = demFromRows({{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}});
+    for (bool memory : {false, true})
+        for (float v : test::interior(fd8Areas(dem, memory))) EXPECT_EQ(v, 1.0f);
+}
+
+TEST(FD8ContributingArea, RisingRowOf2500CellsMakesThreeLevels) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = BorderedGrid::withRing(2500, 1, kFlowRing);
+    for (int c = 1; c <= 2500; ++c) dem(c, 1) = static_cast<float>(c);
+    FlowRouting f = routingFor(dem, 1.0f, true, FlowAlgorithm::FD8);
+    Grid<std::int32_t> levels(0, 2501, 0, 2, 0);
+    Grid<std::uint8_t> visited(0, 2501, 0, 2, 0);
+    levels(1, 1) = 1;
+    f.FD8Scan(1, 1, levels, dem, 2, visited);
+    EXPECT_TRUE(f.depthLimitHit);
+    EXPECT_EQ(levels(1000, 1), 2);
+    f.depthLimitHit = false;
+    f.FD8Scan(1, 1000, levels, dem, 3, visited);
+    EXPECT_EQ(levels(1999, 1), 3);
+    BorderedGrid area;
+    f.fd8Accumulate(dem, area, 6.0f);
+    EXPECT_EQ(f.loopNum, 4);  // three level passes, the third cutting nothing
+    for (int c = 1; c <= 2500; ++c) ASSERT_EQ(area(c, 1), static_cast<float>(2501 - c)) << c;
+    EXPECT_EQ(test::interior(area), test::interior(fd8Areas(dem, false)));
+}
+
+TEST(FD8ContributingArea, OutletsAddUpToTheCellCount) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (std::uint32_t seed : {4u, 5u}) {
+        BorderedGrid dem = test::roughDem(41, 33, seed);
+        for (bool frho8 : {false, true}) {
+            BorderedGrid area = fd8Areas(dem, false, frho8);
+            double outlets = 0.0;
+            for (int r = 1; r <= 33; ++r)
+                for (int c = 1; c <= 41; ++c) {
+                    EXPECT_GE(area(c, r), 1.0f);
+                    bool outlet = true;
+                    for (int dr = -1; dr <= 1; ++dr)
+                        for (int dc = -1; dc <= 1; ++dc)
+                            if (dem(c + dc, r + dr) < dem(c, r)) outlet = false;
+                    if (outlet) outlets += area(c, r);
+                }
+            EXPECT_NEAR(outlets, 41.0 * 33.0, 41.0 * 33.0 * 1e-5) << seed << frho8;
+        }
+    }
+}
+
+TEST(FD8ContributingArea, SpeedAndMemoryModesAgreeBitForBit) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::vector<BorderedGrid> dems = {test::roughDem(60, 45, 9), test::serpentineDem(61, 60)};
+    for (const auto& dem : dems)
+        for (bool frho8 : {false, true})
+            for (float mu : {6.0f, 1.1f})
+                EXPECT_EQ(test::interior(fd8Areas(dem, false, frho8, mu)),
+                          test::interior(fd8Areas(dem, true, frho8, mu)));
+}
+
+TEST(FD8ContributingArea, CellHoldingTheRingValueIsNeverComputed) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = demFromRows({{1, 2, kFlowRing}});
+    BorderedGrid area = fd8Areas(dem, false);
+    EXPECT_EQ(area(3, 1), 0.0f);
+    EXPECT_EQ(area(1, 1), 2.0f);
+}
+
+TEST(FD8ContributingArea, LongRisingRowOf100000CellsInBothModes) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = BorderedGrid::withRing(100000, 1, kFlowRing);
+    for (int c = 1; c <= 100000; ++c) dem(c, 1) = static_cast<float>(c);
+    for (bool memory : {false, true}) EXPECT_EQ(fd8Areas(dem, memory)(1, 1), 100000.0f);
+}
+
+TEST(FD8ContributingArea, StatusTexts) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = test::roughDem(5, 5, 2);
+    for (bool memory : {false, true}) {
+        h.clear();
+        fd8Areas(dem, memory, true);
+        std::vector<std::string> texts;
+        for (const auto& e : h.statusEvents) texts.push_back(e.text);
+        if (memory)
+            EXPECT_EQ(texts, (std::vector<std::string>{"Running: FD8 (pre-processing)",
+                                                       "Running: FD8"}));
+        else
+            EXPECT_EQ(texts, std::vector<std::string>{"Running: FD8"});
+    }
+}
+
+}  // namespace
+}  // namespace kuv
