@@ -1,6 +1,9 @@
 // D8 and Rho8 contributing area: the number of cells whose flow path passes
 // through each cell, the cell itself included, pulled from a pointer grid.
 
+#include <bit>
+#include <vector>
+
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
 
@@ -68,16 +71,41 @@ void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& mat
     matrixCatchArea.allocate(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
                              matrixFlow.rowHi(), 0.0f);
     const int width = totalCol + 2;
+    const flow::Neighbours nb = neighbours();
     const float* flow = matrixFlow.data();
+    float* area = matrixCatchArea.data();
     auto at = [width](int c, int r) {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(c);
     };
+    // The draining neighbours of every interior cell, found once; the walks
+    // below read them instead of testing eight pointers per visit.
+    std::vector<std::uint8_t> inflow(matrixFlow.size(), 0);
+    for (int r = 1; r <= totalRow; ++r) {
+        const std::size_t row = at(0, r);
+        std::uint8_t* m = inflow.data() + row;
+        for (int k = 0; k < 8; ++k) {
+            const float* p = flow + row + nb.off[k];
+            const float code = kInflow[k];
+            const std::uint8_t bit = static_cast<std::uint8_t>(1u << k);
+            for (int c = 1; c <= totalCol; ++c)
+                m[c] = static_cast<std::uint8_t>(m[c] | (p[c] == code ? bit : 0));
+        }
+    }
+    const std::uint8_t* mask = inflow.data();
+    auto climb = [mask](std::size_t cell) { return mask[cell]; };
+    auto total = [&](std::size_t cell) {
+        float a = 1.0f;
+        for (unsigned m = mask[cell]; m != 0; m &= m - 1) a += area[cell + nb.off[std::countr_zero(m)]];
+        return a;
+    };
+    auto pull = [&](std::size_t cell) { walker_.pull(cell, area, nb, matrixFlow.size(), climb, total); };
+
     if (!options.optimizeForMemory) {
         host().setStatusCaption("Running: D8");
         for (int r = 1; r <= totalRow; ++r) {
             for (int c = 1; c <= totalCol; ++c)
-                if (flow[at(c, r)] == 0.0f) D8AREA(r, c, matrixCatchArea, matrixFlow);
+                if (flow[at(c, r)] == 0.0f) pull(at(c, r));
             progressAfterRow(r, totalRow);
         }
     } else {
@@ -94,8 +122,10 @@ void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& mat
             depthLimitHit = false;
             for (int r = 1; r <= totalRow; ++r) {
                 for (int c = 1; c <= totalCol; ++c)
-                    if (level[at(c, r)] == loopNum)
-                        D8Scan(r, c, depthSearch, matrixFlow, loopNum + 1);
+                    if (level[at(c, r)] == loopNum &&
+                        walker_.scan(at(c, r), kLevelDepthLimit, loopNum + 1, level, nullptr, nb,
+                                     climb))
+                        depthLimitHit = true;
                 progressAfterRow(r, totalRow);
             }
             ++loopNum;
@@ -104,7 +134,7 @@ void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& mat
         for (int L = loopNum - 1; L >= 1; --L) {
             for (int r = 1; r <= totalRow; ++r) {
                 for (int c = 1; c <= totalCol; ++c)
-                    if (level[at(c, r)] == L) D8AREA(r, c, matrixCatchArea, matrixFlow);
+                    if (level[at(c, r)] == L) pull(at(c, r));
                 progressAfterRow(r, totalRow);
             }
         }

@@ -1,6 +1,9 @@
 // D8 and Rho8 pointer grids: the code of each cell's steepest strictly lower
 // neighbour, held in single precision, -99 on the ring.
 
+#include <bit>
+#include <vector>
+
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
 #include "raster/d8_pointer.h"
@@ -48,16 +51,25 @@ void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matr
             for (int c = 1; c <= totalCol; ++c) {
                 const std::size_t i = rowStart + static_cast<std::size_t>(c);
                 const float zc = z[i];
+                // Only a lower neighbour can give the negative slope that
+                // decides the code; the others are not divided out.
+                float diff[8];
+                unsigned lower = 0;
+                for (int k = 0; k < 8; ++k) {
+                    diff[k] = z[i + nb.off[k]] - zc;
+                    lower |= (diff[k] < 0.0f ? 1u : 0u) << k;
+                }
                 double lowest = 999.0;
                 float code = 0.0f;
-                for (int k = 0; k < 8; ++k) {
-                    const double s = static_cast<double>(z[i + nb.off[k]] - zc) / dist[k];
+                for (; lower != 0; lower &= lower - 1) {
+                    const int k = std::countr_zero(lower);
+                    const double s = static_cast<double>(diff[k]) / dist[k];
                     if (s < lowest) {
                         lowest = s;
                         code = kCode[k];
                     }
                 }
-                out[i] = lowest >= 0.0 ? 0.0f : code;
+                out[i] = code;
             }
         }
         progressAfterRow(r, totalRow);

@@ -8,7 +8,9 @@
 // 1 plus its eight shares, added in neighbour order, stored in single
 // precision.
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
@@ -129,27 +131,147 @@ void FlowRouting::FD8Scan(int row, int col, Grid<std::int32_t>& depthSearch,
     scanDepth = 0;
 }
 
+namespace {
+
+// The accumulation of fd8Accumulate. Every cell's slopes and the sum S of
+// the powers of its downward slopes are found once, before the walks; a
+// share is then |t|^p / S with t the slope to the receiving cell, formed by
+// the same operations as in fracFlow, so the values are those of fracFlow.
+class FastFD8 {
+public:
+    FastFD8(const BorderedGrid& dem, const Grid<float>& field, int cols, int rows, float gridRes,
+            float mu)
+        : z_(dem.data()),
+          field_(field.empty() ? nullptr : &field),
+          width_(cols + 2),
+          nb_(cols + 2),
+          cardinal_(static_cast<double>(gridRes)),
+          fd8Diagonal_(std::pow(2.0, 0.5) * static_cast<double>(gridRes)),
+          mu_(static_cast<double>(mu)),
+          sum_(dem.size(), -1.0),
+          higher_(dem.size(), 0) {
+        if (field_ != nullptr)
+            for (int k = 0; k < 1000; ++k) {
+                rValue_[k] = static_cast<float>(static_cast<double>(k) / 1000.0);
+                rDiagonal_[k] =
+                    std::pow(static_cast<double>(2.0f - rValue_[k]), 0.5) * cardinal_;
+            }
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
+                const float zc = z_[i];
+                const double diag = diagonalAt(c, r);
+                double sum = 0.0;
+                bool lower = false;
+                std::uint8_t up = 0;
+                for (int j = 0; j < 8; ++j) {
+                    const float zn = z_[i + nb_.off[j]];
+                    const double sj = static_cast<double>(zn - zc) /
+                                      (flow::isDiagonal(j) ? diag : cardinal_);
+                    if (sj < 0.0) {
+                        lower = true;
+                        sum += std::pow(std::fabs(sj), mu_);
+                    }
+                    if (zn != kFlowRing && zn > zc) up = static_cast<std::uint8_t>(up | (1u << j));
+                }
+                sum_[i] = lower ? sum : -1.0;  // -1: an outlet, which gives nothing
+                higher_[i] = up;
+            }
+    }
+
+    const flow::Neighbours& nb() const { return nb_; }
+    bool isOutlet(std::size_t cell) const { return sum_[cell] < 0.0; }
+    std::uint8_t higher(std::size_t cell) const { return higher_[cell]; }
+    const std::uint8_t* higherMask() const { return higher_.data(); }
+
+    float total(std::size_t cell, const float* area) const {
+        double a = 1.0;
+        const float zc = z_[cell];
+        for (unsigned m = higher_[cell]; m != 0; m &= m - 1) {
+            const int k = std::countr_zero(m);
+            const std::size_t n = cell + nb_.off[k];
+            const double d = flow::isDiagonal(k) ? diagonalOf(n) : cardinal_;
+            const double t = std::fabs(static_cast<double>(zc - z_[n]) / d);
+            const double s = sum_[n];
+            const double share = s > 0.0 ? std::pow(t, mu_) / s : t / plainSum(n);
+            a += share * static_cast<double>(area[n]);
+        }
+        return static_cast<float>(a);
+    }
+
+private:
+    double diagonalFor(float r) const {
+        const int k = static_cast<int>(r * 1000.0f + 0.5f);
+        if (k >= 0 && k < 1000 && rValue_[k] == r) return rDiagonal_[k];
+        return std::pow(static_cast<double>(2.0f - r), 0.5) * cardinal_;
+    }
+    double diagonalAt(int c, int r) const {
+        return field_ == nullptr ? fd8Diagonal_ : diagonalFor((*field_)(c, r));
+    }
+    double diagonalOf(std::size_t cell) const {
+        if (field_ == nullptr) return fd8Diagonal_;
+        const auto i = static_cast<std::uint32_t>(cell);
+        const auto w = static_cast<std::uint32_t>(width_);
+        return diagonalFor((*field_)(static_cast<int>(i % w), static_cast<int>(i / w)));
+    }
+    // The sum of the plain downward slopes, for a cell whose powers all
+    // underflowed.
+    double plainSum(std::size_t cell) const {
+        const float zc = z_[cell];
+        const auto w = static_cast<std::uint32_t>(width_);
+        const auto i = static_cast<std::uint32_t>(cell);
+        const double diag = diagonalAt(static_cast<int>(i % w), static_cast<int>(i / w));
+        double sum = 0.0;
+        for (int j = 0; j < 8; ++j) {
+            const double sj = static_cast<double>(z_[cell + nb_.off[j]] - zc) /
+                              (flow::isDiagonal(j) ? diag : cardinal_);
+            if (sj < 0.0) sum += std::fabs(sj);
+        }
+        return sum;
+    }
+
+    const float* z_;
+    const Grid<float>* field_;
+    int width_;
+    flow::Neighbours nb_;
+    double cardinal_;
+    double fd8Diagonal_;
+    double mu_;
+    float rValue_[1000] = {};
+    double rDiagonal_[1000] = {};
+    std::vector<double> sum_;
+    std::vector<std::uint8_t> higher_;
+};
+
+}  // namespace
+
 void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
                                 float mu) {
-    matrixCatchArea.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
-                             0.0f);
-    const FD8Graph g = makeGraph(matrixB, randomField, totalCol, gridRes, mu);
     const int width = totalCol + 2;
     auto at = [width](int c, int r) {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(c);
     };
     scanDepth = 0;
+    if (options.optimizeForMemory) host().setStatusCaption("Running: FD8 (pre-processing)");
+    matrixCatchArea.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
+                             0.0f);
+    float* area = matrixCatchArea.data();
+    const FastFD8 g(matrixB, randomField, totalCol, totalRow, gridRes, mu);
+    const flow::Neighbours& nb = g.nb();
+    auto climb = [&g](std::size_t c) { return g.higher(c); };
+    auto total = [&g, area](std::size_t c) { return g.total(c, area); };
+    auto pull = [&](std::size_t cell) { walker_.pull(cell, area, nb, matrixB.size(), climb, total); };
+
     if (!options.optimizeForMemory) {
         host().setStatusCaption("Running: FD8");
         for (int r = 1; r <= totalRow; ++r) {
             for (int c = 1; c <= totalCol; ++c)
-                if (g.isOutlet(at(c, r))) DfracAREA(r, c, matrixCatchArea, matrixB, mu);
+                if (g.isOutlet(at(c, r))) pull(at(c, r));
             progressAfterRow(r, totalRow);
         }
         return;
     }
-    host().setStatusCaption("Running: FD8 (pre-processing)");
     Grid<std::int32_t> depthSearch(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(),
                                    matrixB.rowHi(), 0);
     Grid<std::uint8_t> visited(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
@@ -164,8 +286,10 @@ void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matri
         depthLimitHit = false;
         for (int r = 1; r <= totalRow; ++r) {
             for (int c = 1; c <= totalCol; ++c)
-                if (level[at(c, r)] == loopNum)
-                    FD8Scan(r, c, depthSearch, matrixB, loopNum + 1, visited);
+                if (level[at(c, r)] == loopNum &&
+                    walker_.scan(at(c, r), kLevelDepthLimit, loopNum + 1, level, visited.data(), nb,
+                                 climb))
+                    depthLimitHit = true;
             progressAfterRow(r, totalRow);
         }
         ++loopNum;
@@ -174,7 +298,7 @@ void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matri
     for (int L = loopNum - 1; L >= 1; --L) {
         for (int r = 1; r <= totalRow; ++r) {
             for (int c = 1; c <= totalCol; ++c)
-                if (level[at(c, r)] == L) DfracAREA(r, c, matrixCatchArea, matrixB, mu);
+                if (level[at(c, r)] == L) pull(at(c, r));
             progressAfterRow(r, totalRow);
         }
     }

@@ -229,6 +229,20 @@ TEST(D8ContributingArea, SpeedAndMemoryModesAgreeBitForBit) {
                       test::interior(d8Areas(dem, true, rho8, 5)));
 }
 
+TEST(D8ContributingArea, DriverGivesTheValuesOfTheCellProcedure) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    BorderedGrid dem = test::roughDem(45, 35, 21);
+    FlowRouting f = routingFor(dem);
+    BorderedGrid p, fast;
+    f.d8PointerSweep(dem, p);
+    f.d8Accumulate(p, fast);
+    BorderedGrid slow = BorderedGrid::withRing(45, 35, 0.0f);
+    for (int r = 1; r <= 35; ++r)
+        for (int c = 1; c <= 45; ++c) f.D8AREA(r, c, slow, p);
+    EXPECT_EQ(test::interior(fast), test::interior(slow));
+}
+
 TEST(D8ContributingArea, LongFlowLineOf100000CellsInBothModes) {
     RecordingHost h;
     ScopedHost scope(h);

@@ -156,6 +156,36 @@ TEST(FD8ContributingArea, SpeedAndMemoryModesAgreeBitForBit) {
                           test::interior(fd8Areas(dem, true, frho8, mu)));
 }
 
+TEST(FD8ContributingArea, DriverGivesTheValuesOfTheCellProcedures) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    struct Case {
+        BorderedGrid dem;
+        float gridRes;
+        float mu;
+        bool frho8;
+    };
+    std::vector<Case> cases = {{test::roughDem(30, 25, 12), 1.0f, 6.0f, false},
+                               {test::roughDem(30, 25, 13), 10.0f, 1.5f, true},
+                               {test::roughDem(20, 20, 14), 1.0e6f, 100.0f, false},  // underflow
+                               {test::roughDem(20, 20, 15), 1.0e6f, 100.0f, true},
+                               {test::roughDem(20, 20, 16), 1.0f, -2.0f, true}};
+    for (auto& tc : cases) {
+        FlowRouting f = routingFor(tc.dem, tc.gridRes, false,
+                                   tc.frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
+        if (tc.frho8) {
+            h.seedRandom(3);
+            f.drawRandomField();
+        }
+        BorderedGrid fast;
+        f.fd8Accumulate(tc.dem, fast, tc.mu);
+        BorderedGrid slow = BorderedGrid::withRing(tc.dem.cols(), tc.dem.rows(), 0.0f);
+        for (int r = 1; r <= tc.dem.rows(); ++r)
+            for (int c = 1; c <= tc.dem.cols(); ++c) f.DfracAREA(r, c, slow, tc.dem, tc.mu);
+        EXPECT_EQ(test::interior(fast), test::interior(slow)) << tc.mu;
+    }
+}
+
 TEST(FD8ContributingArea, CellHoldingTheRingValueIsNeverComputed) {
     RecordingHost h;
     ScopedHost scope(h);
