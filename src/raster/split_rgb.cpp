@@ -51,10 +51,13 @@ std::string bandHeaderText(const Band& band, const ImageHeader& h) {
 // the same names are replaced whole and a failed write leaves them as they
 // were.
 bool writeBand(const fs::path& headerPath, const Band& band, const ImageHeader& h) {
-    return detail::writeImagePair(headerPath, bandHeaderText(band, h), [&](std::ostream& out) {
-        out.write(reinterpret_cast<const char*>(band.cells.data()),
-                  static_cast<std::streamsize>(band.cells.size() * sizeof(float)));
-    });
+    return detail::writeImagePair(
+        headerPath,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(band.cells.data()),
+                      static_cast<std::streamsize>(band.cells.size() * sizeof(float)));
+        },
+        [&] { return bandHeaderText(band, h); });
 }
 
 bool fail(const std::string& text) {
