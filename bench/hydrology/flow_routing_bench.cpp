@@ -32,7 +32,8 @@ BorderedGrid priorityFloodFill(BorderedGrid dem) {
                 closed[i] = 1;
                 open.push({z[i], static_cast<std::uint32_t>(i)});
             }
-    const std::ptrdiff_t off[8] = {1 - width, 1, 1 + width, width, width - 1, -1, -1 - width, -width};
+    const std::ptrdiff_t off[8] = {1 - width, 1,  1 + width,  width,
+                                   width - 1, -1, -1 - width, -width};
     while (!open.empty()) {
         const auto [zc, i] = open.top();
         open.pop();
@@ -51,7 +52,8 @@ BorderedGrid priorityFloodFill(BorderedGrid dem) {
 const BorderedGrid& filledDem(int size) {
     static std::map<int, BorderedGrid> cache;
     auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, priorityFloodFill(kuv::bench::syntheticDem(size))).first;
+    if (it == cache.end())
+        it = cache.emplace(size, priorityFloodFill(kuv::bench::syntheticDem(size))).first;
     return it->second;
 }
 
@@ -158,7 +160,11 @@ BENCHMARK(BM_D8PointerAndArea)->Apply(sizes);
 BENCHMARK(BM_Rho8PointerAndArea)->Apply(sizes);
 BENCHMARK(BM_FD8Area)->Apply(sizes);
 BENCHMARK(BM_FRho8Area)->Apply(sizes);
-BENCHMARK(BM_FD8Mask)->Args({4000, 1})->ArgNames({"size", "memory"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FD8Mask)
+    ->Args({4000, 1})
+    ->ArgNames({"size", "memory"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_DinfPointerAndArea)->Apply(sizes);
 
 }  // namespace
@@ -180,7 +186,7 @@ void BM_D8PointerOnly(benchmark::State& state) {
     state.counters["levels"] = f.loopNum - 1;
 }
 BENCHMARK(BM_D8PointerOnly)->Args({4000})->Unit(benchmark::kMillisecond)->Iterations(2);
-}
+}  // namespace
 
 namespace {
 void BM_D8AreaOnly(benchmark::State& state) {
@@ -196,5 +202,9 @@ void BM_D8AreaOnly(benchmark::State& state) {
     }
     finish(state, size);
 }
-BENCHMARK(BM_D8AreaOnly)->Args({4000, 0})->Args({4000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
-}
+BENCHMARK(BM_D8AreaOnly)
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+}  // namespace

@@ -96,10 +96,13 @@ void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& mat
     auto climb = [mask](std::size_t cell) { return mask[cell]; };
     auto total = [&](std::size_t cell) {
         float a = 1.0f;
-        for (unsigned m = mask[cell]; m != 0; m &= m - 1) a += area[cell + nb.off[std::countr_zero(m)]];
+        for (unsigned m = mask[cell]; m != 0; m &= m - 1)
+            a += area[cell + nb.off[std::countr_zero(m)]];
         return a;
     };
-    auto pull = [&](std::size_t cell) { walker_.pull(cell, area, nb, matrixFlow.size(), climb, total); };
+    auto pull = [&](std::size_t cell) {
+        walker_.pull(cell, area, nb, matrixFlow.size(), climb, total);
+    };
 
     if (!options.optimizeForMemory) {
         host().setStatusCaption("Running: D8");

@@ -31,13 +31,12 @@ void progressAfterRow(int row, int totalRow) {
 void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
     prepare(matrixB, matrixFlow);
     const flow::Neighbours nb = neighbours();
-    // Slopes are (neighbour - cell) / distance: the difference in single
-    // precision, the quotient in double; the diagonal distance is 1.4142
-    // cell sizes.
-    double dist[8];
-    for (int k = 0; k < 8; ++k)
-        dist[k] = flow::isDiagonal(k) ? d8::kDiagonal * static_cast<double>(gridRes)
-                                      : static_cast<double>(gridRes);
+    // Slopes are (neighbour - cell) / distance, the difference in single
+    // precision: for the cardinal neighbours a single-precision quotient by
+    // the cell size, for the diagonal ones a double quotient by 1.4142 cell
+    // sizes (the system's D8 pointer forms them the same way).
+    const float g = gridRes;
+    const double diagonalRun = d8::kDiagonal * static_cast<double>(gridRes);
     const float* z = matrixB.data();
     float* out = matrixFlow.data();
     const int width = totalCol + 2;
@@ -63,13 +62,15 @@ void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matr
                 float code = 0.0f;
                 for (; lower != 0; lower &= lower - 1) {
                     const int k = std::countr_zero(lower);
-                    const double s = static_cast<double>(diff[k]) / dist[k];
+                    const double s = flow::isDiagonal(k)
+                                         ? static_cast<double>(diff[k]) / diagonalRun
+                                         : static_cast<double>(diff[k] / g);
                     if (s < lowest) {
                         lowest = s;
                         code = kCode[k];
                     }
                 }
-                out[i] = code;
+                out[i] = lowest < 0.0 ? code : 0.0f;
             }
         }
         progressAfterRow(r, totalRow);
@@ -83,7 +84,6 @@ void FlowRouting::rho8PointerSweep(const BorderedGrid& matrixB, const Grid<float
     const float* z = matrixB.data();
     float* out = matrixFlow.data();
     const int width = totalCol + 2;
-    const double cardinal = static_cast<double>(gridRes);
     for (int r = 0; r <= totalRow + 1; ++r) {
         const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
         if (r == 0 || r == totalRow + 1) {
@@ -94,18 +94,18 @@ void FlowRouting::rho8PointerSweep(const BorderedGrid& matrixB, const Grid<float
             for (int c = 1; c <= totalCol; ++c) {
                 const std::size_t i = rowStart + static_cast<std::size_t>(c);
                 const float zc = z[i];
-                // The diagonal distance (2 - r) cell sizes, in single precision.
+                // Everything in single precision: the diagonal distance
+                // (2 - r) cell sizes and every slope.
                 const float rv = field.empty() ? 0.0f : field(c, r);
-                const double diagonal = static_cast<double>((2.0f - rv) * gridRes);
-                double s[8];
+                const float diagonal = (2.0f - rv) * gridRes;
+                float s[8];
                 for (int k = 0; k < 8; ++k)
-                    s[k] = static_cast<double>(z[i + nb.off[k]] - zc) /
-                           (flow::isDiagonal(k) ? diagonal : cardinal);
-                double lowest = s[0];
+                    s[k] = (z[i + nb.off[k]] - zc) / (flow::isDiagonal(k) ? diagonal : gridRes);
+                float lowest = s[0];
                 for (int k = 1; k < 8; ++k)
                     if (s[k] < lowest) lowest = s[k];
                 float code = 0.0f;
-                if (lowest < 0.0) {
+                if (lowest < 0.0f) {
                     // The last of equally steep neighbours wins.
                     for (int k = 0; k < 8; ++k)
                         if (s[k] == lowest) code = kCode[k];

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/flow_outputs.h"
+#include "hydrology/flow_routing.h"
 
 namespace kuv {
 
@@ -41,8 +41,7 @@ inline float share(int k, float p) {
             if (p >= 0.0f && p < 45.0f) return (45.0f - p) / 45.0f;
             return 0.0f;
         case 4:  // south-west: 45
-            if (p > 0.0f && p < 90.0f)
-                return p <= 45.0f ? p / 45.0f : 1.0f - (p - 45.0f) / 45.0f;
+            if (p > 0.0f && p < 90.0f) return p <= 45.0f ? p / 45.0f : 1.0f - (p - 45.0f) / 45.0f;
             return 0.0f;
         case 5:  // west: 90
             if (p > 45.0f && p < 135.0f)
@@ -62,14 +61,22 @@ inline float share(int k, float p) {
 // Whether a neighbour in direction k with azimuth p lies in its range.
 inline bool inRange(int k, float p) {
     switch (k) {
-        case 0: return p > 180.0f && p < 270.0f;
-        case 1: return p > 225.0f && p < 315.0f;
-        case 2: return p > 270.0f && p < 360.0f;
-        case 3: return (p > 315.0f && p <= 360.0f) || (p >= 0.0f && p < 45.0f);
-        case 4: return p > 0.0f && p < 90.0f;
-        case 5: return p > 45.0f && p < 135.0f;
-        case 6: return p > 90.0f && p < 180.0f;
-        default: return p > 135.0f && p < 225.0f;
+        case 0:
+            return p > 180.0f && p < 270.0f;
+        case 1:
+            return p > 225.0f && p < 315.0f;
+        case 2:
+            return p > 270.0f && p < 360.0f;
+        case 3:
+            return (p > 315.0f && p <= 360.0f) || (p >= 0.0f && p < 45.0f);
+        case 4:
+            return p > 0.0f && p < 90.0f;
+        case 5:
+            return p > 45.0f && p < 135.0f;
+        case 6:
+            return p > 90.0f && p < 180.0f;
+        default:
+            return p > 135.0f && p < 225.0f;
     }
 }
 

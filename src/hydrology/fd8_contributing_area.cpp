@@ -29,8 +29,8 @@ struct FD8Graph {
     const Grid<float>* field;  // null or empty: r = 0 everywhere
     int width;
     flow::Neighbours nb;
-    double cardinal;       // gridRes
-    double fd8Diagonal;    // 2^0.5 × gridRes
+    double cardinal;     // gridRes
+    double fd8Diagonal;  // 2^0.5 × gridRes
     double mu;
 
     // Neighbours strictly higher than the cell (and not the ring value).
@@ -138,7 +138,7 @@ namespace {
 // share is then |t|^p / S with t the slope to the receiving cell, formed by
 // the same operations as in fracFlow, so the values are those of fracFlow.
 class FastFD8 {
-public:
+  public:
     FastFD8(const BorderedGrid& dem, const Grid<float>& field, int cols, int rows, float gridRes,
             float mu)
         : z_(dem.data()),
@@ -153,8 +153,7 @@ public:
         if (field_ != nullptr)
             for (int k = 0; k < 1000; ++k) {
                 rValue_[k] = static_cast<float>(static_cast<double>(k) / 1000.0);
-                rDiagonal_[k] =
-                    std::pow(static_cast<double>(2.0f - rValue_[k]), 0.5) * cardinal_;
+                rDiagonal_[k] = std::pow(static_cast<double>(2.0f - rValue_[k]), 0.5) * cardinal_;
             }
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
@@ -166,8 +165,8 @@ public:
                 std::uint8_t up = 0;
                 for (int j = 0; j < 8; ++j) {
                     const float zn = z_[i + nb_.off[j]];
-                    const double sj = static_cast<double>(zn - zc) /
-                                      (flow::isDiagonal(j) ? diag : cardinal_);
+                    const double sj =
+                        static_cast<double>(zn - zc) / (flow::isDiagonal(j) ? diag : cardinal_);
                     if (sj < 0.0) {
                         lower = true;
                         sum += std::pow(std::fabs(sj), mu_);
@@ -199,7 +198,7 @@ public:
         return static_cast<float>(a);
     }
 
-private:
+  private:
     double diagonalFor(float r) const {
         const int k = static_cast<int>(r * 1000.0f + 0.5f);
         if (k >= 0 && k < 1000 && rValue_[k] == r) return rDiagonal_[k];
@@ -261,7 +260,9 @@ void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matri
     const flow::Neighbours& nb = g.nb();
     auto climb = [&g](std::size_t c) { return g.higher(c); };
     auto total = [&g, area](std::size_t c) { return g.total(c, area); };
-    auto pull = [&](std::size_t cell) { walker_.pull(cell, area, nb, matrixB.size(), climb, total); };
+    auto pull = [&](std::size_t cell) {
+        walker_.pull(cell, area, nb, matrixB.size(), climb, total);
+    };
 
     if (!options.optimizeForMemory) {
         host().setStatusCaption("Running: FD8");

@@ -16,23 +16,34 @@ double roundToDecimals(double value, int decimals) {
 
 std::string methodCode(FlowAlgorithm algorithm) {
     switch (algorithm) {
-        case FlowAlgorithm::D8: return "D8";
-        case FlowAlgorithm::Rho8: return "Rho8";
-        case FlowAlgorithm::FD8: return "FD8";
-        case FlowAlgorithm::FRho8: return "FRho8";
-        case FlowAlgorithm::FD8Quinn: return "FD8Quinn";
-        case FlowAlgorithm::ADRA: return "ADRA";
-        case FlowAlgorithm::DInfinity: return "Dinf";
-        case FlowAlgorithm::MonteCarlo: return "MCS";
+        case FlowAlgorithm::D8:
+            return "D8";
+        case FlowAlgorithm::Rho8:
+            return "Rho8";
+        case FlowAlgorithm::FD8:
+            return "FD8";
+        case FlowAlgorithm::FRho8:
+            return "FRho8";
+        case FlowAlgorithm::FD8Quinn:
+            return "FD8Quinn";
+        case FlowAlgorithm::ADRA:
+            return "ADRA";
+        case FlowAlgorithm::DInfinity:
+            return "Dinf";
+        case FlowAlgorithm::MonteCarlo:
+            return "MCS";
     }
     return "";
 }
 
 std::string areaOutputCode(AreaOutputType type, bool dispersal) {
     switch (type) {
-        case AreaOutputType::TotalArea: return dispersal ? "UDA" : "UCA";
-        case AreaOutputType::SpecificArea: return dispersal ? "SDA" : "SCA";
-        default: return dispersal ? "NDE" : "NUE";
+        case AreaOutputType::TotalArea:
+            return dispersal ? "UDA" : "UCA";
+        case AreaOutputType::SpecificArea:
+            return dispersal ? "SDA" : "SCA";
+        default:
+            return dispersal ? "NDE" : "NUE";
     }
 }
 
@@ -42,14 +53,22 @@ std::string areaSuffix(FlowAlgorithm algorithm, AreaOutputType type, bool disper
 
 std::string pointerSuffix(FlowAlgorithm algorithm) {
     switch (algorithm) {
-        case FlowAlgorithm::D8: return "_D8_pntr.dep";
-        case FlowAlgorithm::Rho8: return "_Rho8_pntr.dep";
-        case FlowAlgorithm::FD8: return "_FD8pntr.dep";
-        case FlowAlgorithm::FRho8: return "_FRho8pntr.dep";
-        case FlowAlgorithm::FD8Quinn: return "_FD8QuinnPntr.dep";
-        case FlowAlgorithm::ADRA: return "_ADRApntr.dep";
-        case FlowAlgorithm::DInfinity: return "_Dinf_pntr.dep";
-        case FlowAlgorithm::MonteCarlo: return "_D8_pntr.dep";
+        case FlowAlgorithm::D8:
+            return "_D8_pntr.dep";
+        case FlowAlgorithm::Rho8:
+            return "_Rho8_pntr.dep";
+        case FlowAlgorithm::FD8:
+            return "_FD8pntr.dep";
+        case FlowAlgorithm::FRho8:
+            return "_FRho8pntr.dep";
+        case FlowAlgorithm::FD8Quinn:
+            return "_FD8QuinnPntr.dep";
+        case FlowAlgorithm::ADRA:
+            return "_ADRApntr.dep";
+        case FlowAlgorithm::DInfinity:
+            return "_Dinf_pntr.dep";
+        case FlowAlgorithm::MonteCarlo:
+            return "_D8_pntr.dep";
     }
     return "";
 }
@@ -77,9 +96,15 @@ float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes)
     const double g2 = std::pow(g, 2.0);
     double v;
     switch (type) {
-        case AreaOutputType::TotalArea: v = cells * g2; break;
-        case AreaOutputType::SpecificArea: v = cells * g2 / g; break;
-        default: v = cells; break;
+        case AreaOutputType::TotalArea:
+            v = cells * g2;
+            break;
+        case AreaOutputType::SpecificArea:
+            v = cells * g2 / g;
+            break;
+        default:
+            v = cells;
+            break;
     }
     if (ln) v = std::log(v);
     return static_cast<float>(roundToDecimals(v, 2));

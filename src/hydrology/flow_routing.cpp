@@ -29,7 +29,9 @@ void refuse(const char* title, const char* text) {
     host().message(MessageIcon::Exclamation, title, text);
 }
 
-bool isNumber(const std::string& text) { return parseNumber(text).has_value(); }
+bool isNumber(const std::string& text) {
+    return parseNumber(text).has_value();
+}
 
 // Clears the status label when the run ends, however it ends.
 struct StatusScope {
@@ -71,7 +73,8 @@ bool FlowRouting::exponentFromText(float& mu) const {
     if (!v) return false;
     mu = static_cast<float>(*v);
     if (mu > 100.0f) mu = 100.0f;
-    return true;
+    // A value below the single-precision range has no powers to share by.
+    return std::isfinite(mu);
 }
 
 bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
@@ -162,54 +165,62 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
     const double unitFactor = options.unitFactor;
     const int passes = checkCA && chkDA ? 2 : 1;
 
+    // The surfaces the passes route must stay below the ring: the DEM for a
+    // catchment pass (and for the pointer alone), (header maximum - z) for a
+    // dispersal pass.
+    auto reachesRing = [&](float lo, float hi) {
+        return ((passes == 2 || !chkDA) && hi >= kFlowRing) ||
+               (chkDA && headerMax - lo >= kFlowRing);
+    };
+    // The area boxes as each pass leaves them: a dispersal-only run routes
+    // the inverted surface under the dispersal names; a run with both areas
+    // routes the DEM under the catchment names first, then the inverted
+    // surface under the dispersal names.
+    auto setPassBoxes = [&](int pass) {
+        if (passes == 1 && chkDA) {
+            checkCA = true;
+        } else if (passes == 2 && pass == 1) {
+            chkDA = false;
+        } else if (pass == 2) {
+            checkCA = true;
+            chkDA = true;
+        }
+    };
+
     try {
         for (int pass = 1; pass <= passes; ++pass) {
             const bool invert = (passes == 1 && chkDA) || pass == 2;
+            float lo = 0.0f, hi = 0.0f;
             if (alg == FlowAlgorithm::MonteCarlo) {
+                // The hidden option holds its DEM by (row, column) and inverts
+                // it in that layout.
                 LegacyGrid<float> dem(totalRow, totalCol);
                 if (!readLegacyImage<float>(asciiDEM, dem, kFlowRing, unitFactor, totalRow,
                                             totalCol))
                     return false;
-                auto at = [&](int c, int r) { return dem(r, c); };
-                if (pass == 1) {
-                    float lo, hi;
-                    interiorRange(totalRow, totalCol, at, lo, hi);
-                    if (((passes == 2 || !chkDA) && hi >= kFlowRing) ||
-                        (chkDA && headerMax - lo >= kFlowRing)) {
-                        refuse(flowtext::kErrorTitle, flowtext::kRingReached);
-                        return false;
-                    }
+                interiorRange(
+                    totalRow, totalCol, [&](int c, int r) { return dem(r, c); }, lo, hi);
+                if (pass == 1 && reachesRing(lo, hi)) {
+                    refuse(flowtext::kErrorTitle, flowtext::kRingReached);
+                    return false;
                 }
-                // The inversion follows the grid's own (row, column) layout.
                 if (invert)
                     for (int r = 1; r <= totalRow; ++r)
                         for (int c = 1; c <= totalCol; ++c) dem(r, c) = headerMax - dem(r, c);
-                if (passes == 1 && chkDA) {
-                    checkCA = true;
-                } else if (passes == 2 && pass == 1) {
-                    chkDA = false;
-                } else if (pass == 2) {
-                    checkCA = true;
-                    chkDA = true;
-                }
+                setPassBoxes(pass);
                 LegacyGrid<float> area(totalRow, totalCol);
                 if (!randField(asciiDEM, dem, area)) return false;
                 continue;
             }
-
             BorderedGrid matrixB = BorderedGrid::withRing(totalCol, totalRow);
             if (!readImage(asciiDEM, matrixB, 0, totalRow + 1, 0, totalCol + 1, totalCol, kFlowRing,
                            unitFactor))
                 return false;
-            if (pass == 1) {
-                float lo, hi;
-                interiorRange(totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo,
-                              hi);
-                if (((passes == 2 || !chkDA) && hi >= kFlowRing) ||
-                    (chkDA && headerMax - lo >= kFlowRing)) {
-                    refuse(flowtext::kErrorTitle, flowtext::kRingReached);
-                    return false;
-                }
+            interiorRange(
+                totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo, hi);
+            if (pass == 1 && reachesRing(lo, hi)) {
+                refuse(flowtext::kErrorTitle, flowtext::kRingReached);
+                return false;
             }
             if (invert) {
                 for (int r = 1; r <= totalRow; ++r) {
@@ -217,14 +228,7 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
                     for (int c = 1; c <= totalCol; ++c) row[c] = headerMax - row[c];
                 }
             }
-            if (passes == 1 && chkDA) {
-                checkCA = true;
-            } else if (passes == 2 && pass == 1) {
-                chkDA = false;
-            } else if (pass == 2) {
-                checkCA = true;
-                chkDA = true;
-            }
+            setPassBoxes(pass);
             if (!routePass(matrixB, asciiDEM)) return false;
         }
     } catch (const std::bad_alloc&) {
@@ -283,8 +287,10 @@ bool FlowRouting::routePass(BorderedGrid& matrixB, const fs::path& asciiDEM) {
             if (chkDA || checkCA) return D8CA(asciiDEM, matrixFlow);
             return true;
         }
-        case FlowAlgorithm::DInfinity: return createDinfPointer(matrixB, asciiDEM);
-        case FlowAlgorithm::MonteCarlo: break;
+        case FlowAlgorithm::DInfinity:
+            return createDinfPointer(matrixB, asciiDEM);
+        case FlowAlgorithm::MonteCarlo:
+            break;
     }
     return true;
 }
@@ -337,9 +343,10 @@ bool FlowRouting::D8CA(const fs::path& asciiDEM, const BorderedGrid& matrixFlow)
 bool FlowRouting::createPointer(const BorderedGrid& matrixB, BorderedGrid& matrixFlow,
                                 const fs::path& asciiDEM) {
     fd8MaskSweep(matrixB, matrixFlow);
-    const FlowAlgorithm named = options.algorithm == FlowAlgorithm::FD8        ? FlowAlgorithm::FD8
-                                : options.algorithm == FlowAlgorithm::FD8Quinn ? FlowAlgorithm::FD8Quinn
-                                                                               : FlowAlgorithm::ADRA;
+    const FlowAlgorithm named = options.algorithm == FlowAlgorithm::FD8 ? FlowAlgorithm::FD8
+                                : options.algorithm == FlowAlgorithm::FD8Quinn
+                                    ? FlowAlgorithm::FD8Quinn
+                                    : FlowAlgorithm::ADRA;
     return writeFlowImage(asciiDEM, std::move(matrixFlow), pointerSuffix(named));
 }
 
@@ -395,11 +402,13 @@ bool FlowRouting::randField(const fs::path& asciiDEM, const LegacyGrid<float>& m
     }
     const ErrorTable table = buildErrorTable(sigma);
     BorderedGrid perturbedDEM = BorderedGrid::withRing(totalCol, totalRow, kFlowRing);
-    std::vector<float> areaSum(static_cast<std::size_t>(totalRow) * static_cast<std::size_t>(totalCol),
-                               0.0f);
+    std::vector<float> areaSum(
+        static_cast<std::size_t>(totalRow) * static_cast<std::size_t>(totalCol), 0.0f);
     // The host's generator was seeded once for the run; every realisation
-    // goes on drawing from it.
-    for (loopNum = 1; loopNum < 101; ++loopNum) {
+    // goes on drawing from it. The realisations are counted apart from
+    // loopNum, which the memory mode of D8CA uses as its level counter.
+    for (int realisation = 1; realisation < 101; ++realisation) {
+        loopNum = realisation;
         for (int r = 1; r <= totalRow; ++r) {
             float* row = perturbedDEM.rowPtr(r);
             for (int c = 1; c <= totalCol; ++c) {
@@ -418,6 +427,7 @@ bool FlowRouting::randField(const fs::path& asciiDEM, const LegacyGrid<float>& m
         }
         d8RawArea.release();
     }
+    loopNum = 101;
     std::size_t i = 0;
     for (int r = 1; r <= totalRow; ++r)
         for (int c = 1; c <= totalCol; ++c) {
@@ -425,8 +435,8 @@ bool FlowRouting::randField(const fs::path& asciiDEM, const LegacyGrid<float>& m
             matrixCatchArea(r, c) = areaOutputValue(static_cast<double>(m), options.outputType,
                                                     options.lnOutput, gridRes);
         }
-    fs::path out = flowOutputPath(asciiDEM, areaSuffix(FlowAlgorithm::MonteCarlo,
-                                                       options.outputType, chkDA));
+    fs::path out =
+        flowOutputPath(asciiDEM, areaSuffix(FlowAlgorithm::MonteCarlo, options.outputType, chkDA));
     return writeLegacyImage<float>(asciiDEM, matrixCatchArea, out, 1, totalRow, 1, totalCol,
                                    "float");
 }

@@ -32,6 +32,7 @@
 
 #include "hydrology/level_cut.h"
 #include "raster/grid.h"
+#include "raster/image_io.h"
 
 namespace kuv {
 
@@ -41,24 +42,18 @@ enum class FlowAlgorithm { D8, Rho8, FD8, FRho8, FD8Quinn, ADRA, DInfinity, Mont
 // deselects all three when both area boxes are unticked).
 enum class AreaOutputType { None, TotalArea, SpecificArea, UpslopeElements };
 
-// Elevation multipliers of the unit options.
-inline constexpr double kFlowUnitMeters = 1.0;
-inline constexpr double kFlowUnitDecimeters = 0.1;
-inline constexpr double kFlowUnitCentimeters = 0.01;
-inline constexpr double kFlowUnitFeet = 0.305;
-
 // The controls of the flow routing dialog (frmCatchmentArea) and of the
 // shared ADRA options dialog (frmADRA), as the user left them. Number boxes
 // are kept as the text typed; the run checks them.
 struct FlowRoutingOptions {
-    std::string demName;                          // txtDEM
-    double unitFactor = kFlowUnitMeters;          // optMeters / optDec / optCent / optFeet
-    FlowAlgorithm algorithm = FlowAlgorithm::D8;  // optD8 ... optDinf, optMCS
-    bool optimizeForMemory = true;                // optMemory (false: optSpeed)
-    bool lnOutput = false;                        // checkLnCA
-    bool pointerFile = false;                     // checkPointer
-    bool catchmentArea = true;                    // checkCA
-    bool dispersalArea = false;                   // chkDA
+    std::string demName;          // txtDEM
+    double unitFactor = kMeters;  // optMeters / optDec / optCent / optFeet: kMeters .. kFeet
+    FlowAlgorithm algorithm = FlowAlgorithm::D8;               // optD8 ... optDinf, optMCS
+    bool optimizeForMemory = true;                             // optMemory (false: optSpeed)
+    bool lnOutput = false;                                     // checkLnCA
+    bool pointerFile = false;                                  // checkPointer
+    bool catchmentArea = true;                                 // checkCA
+    bool dispersalArea = false;                                // chkDA
     AreaOutputType outputType = AreaOutputType::SpecificArea;  // checkUCA / checkSCA / checkNUE
     std::string exponentText = "6";               // txtMaxMu (p of FD8, FRho8, FD8-Quinn)
     std::string channelThresholdText = "100000";  // txtCIT (FD8-Quinn, square metres)
@@ -119,7 +114,7 @@ inline constexpr int kLevelDepthLimit = 1000;
 // Procedures that write files return false after the writer has reported a
 // failure; the others cannot fail.
 class FlowRouting {
-public:
+  public:
     explicit FlowRouting(FlowRoutingOptions opts)
         : options(std::move(opts)), checkCA(options.catchmentArea), chkDA(options.dispersalArea) {}
 
@@ -248,7 +243,7 @@ public:
     bool catchArea_Quinn(BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
                          const std::filesystem::path& asciiDEM, BorderedGrid& channels);
 
-private:
+  private:
     // Writes a block-mode image under the working directory, DEM base name
     // and suffix.
     bool writeFlowImage(const std::filesystem::path& asciiDEM, BorderedGrid&& grid,

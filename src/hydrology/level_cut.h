@@ -46,12 +46,16 @@ struct Neighbours {
 };
 
 // Direction k (0..7 in the order above) of the neighbour opposite to k.
-inline constexpr int opposite(int k) { return (k + 4) & 7; }
+inline constexpr int opposite(int k) {
+    return (k + 4) & 7;
+}
 // Diagonal directions are the even ones.
-inline constexpr bool isDiagonal(int k) { return (k & 1) == 0; }
+inline constexpr bool isDiagonal(int k) {
+    return (k & 1) == 0;
+}
 
 class Walker {
-public:
+  public:
     // Pulls the area of `start`. climb(cell) gives the set (bit k for
     // direction k) of neighbours whose area flows into the cell; a
     // neighbour of that set whose area is 0 when its turn comes is computed
@@ -97,7 +101,8 @@ public:
             if (static_cast<int>(stack_.size()) + 1 < depthLimit) {
                 std::uint8_t todo = climb(cell);
                 if (visited != nullptr) {
-                    for (std::uint8_t m = todo; m != 0; m = static_cast<std::uint8_t>(m & (m - 1))) {
+                    for (std::uint8_t m = todo; m != 0;
+                         m = static_cast<std::uint8_t>(m & (m - 1))) {
                         const int k = std::countr_zero(m);
                         if (visited[cell + nb.off[k]] != 0)
                             todo = static_cast<std::uint8_t>(todo & ~(1u << k));
@@ -127,7 +132,7 @@ public:
     // Deepest stack the last walks needed (for tests).
     std::size_t capacity() const { return stack_.capacity(); }
 
-private:
+  private:
     struct Frame {
         std::uint32_t cell;
         std::uint8_t todo;  // neighbours still to visit

@@ -6,6 +6,7 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
+#include "raster/d8_pointer.h"
 
 namespace kuv {
 namespace {
@@ -16,7 +17,7 @@ using test::routingFor;
 struct PointerCase {
     const char* name;
     std::vector<std::vector<float>> rows;
-    int col, row;  // the cell looked at
+    int col, row;    // the cell looked at
     float d8, rho8;  // codes with r = 0 everywhere
 };
 
@@ -26,8 +27,12 @@ TEST(D8Rho8Pointer, CodesOfTheTableCases) {
         {"flat", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, 2, 2, 0, 0},
         {"edge without lower in-grid neighbour", {{1, 2, 3}}, 1, 1, 0, 0},
         {"east and south equally steep", {{11, 11, 11}, {11, 10, 9}, {11, 9, 11}}, 2, 2, 2, 8},
-        {"north-east steeper than east (Rho8 ties)", {{11, 11, 8}, {11, 10, 9}, {11, 11, 11}}, 2,
-         2, 1, 2},
+        {"north-east steeper than east (Rho8 ties)",
+         {{11, 11, 8}, {11, 10, 9}, {11, 11, 11}},
+         2,
+         2,
+         1,
+         2},
         {"plain south", {{9, 9, 9}, {9, 8, 9}, {9, 7, 9}}, 2, 2, 8, 8},
         {"north", {{9, 7, 9}, {9, 8, 9}, {9, 9, 9}}, 2, 2, 128, 128},
         {"south-west", {{9, 9, 9}, {9, 8, 9}, {5, 9, 9}}, 2, 2, 16, 16},
@@ -70,6 +75,21 @@ TEST(D8Rho8Pointer, RingIsMinus99AndInteriorHoldsCodes) {
     EXPECT_FLOAT_EQ(h.progressValues.back(), 8.0f / 7.0f);
 }
 
+TEST(D8Rho8Pointer, D8CodesAreThoseOfTheSystemD8Pointer) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (float g : {1.0f, 0.3f, 30.0f}) {
+        BorderedGrid dem = test::roughDem(40, 30, 8);
+        FlowRouting f = routingFor(dem, g);
+        BorderedGrid mine;
+        f.d8PointerSweep(dem, mine);
+        Grid<float> system = Grid<float>::withRing(40, 30);
+        calcD8Pointer(dem, "dem.dep", system, 0, 31, 0, 41, g);
+        for (int r = 1; r <= 30; ++r)
+            for (int c = 1; c <= 40; ++c) ASSERT_EQ(mine(c, r), system(c, r)) << c << " " << r;
+    }
+}
+
 TEST(D8Rho8Pointer, Rho8DiagonalDistanceFollowsTheRandomField) {
     RecordingHost h;
     ScopedHost scope(h);
@@ -104,8 +124,9 @@ TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
         }
     h.seedRandom(17);
     f.drawRandomField();
-    EXPECT_EQ(std::vector<float>(first.data(), first.data() + first.size()),
-              std::vector<float>(f.randomField.data(), f.randomField.data() + f.randomField.size()));
+    EXPECT_EQ(
+        std::vector<float>(first.data(), first.data() + first.size()),
+        std::vector<float>(f.randomField.data(), f.randomField.data() + f.randomField.size()));
 }
 
 // Areas of a pointer grid in one mode.

@@ -23,9 +23,11 @@ TEST(DinfPointer, AzimuthsOfTheTableCases) {
         {"east and north lower by the same drop", {{11, 9, 11}, {11, 10, 9}, {11, 11, 11}}, 90},
         {"worked value", {{11, 11, 8.5f}, {11, 10, 9}, {11, 11, 11}}, 63.4f},
         {"diagonal above the cardinal goes straight to the cardinal",
-         {{11, 11, 9}, {11, 10, 8}, {11, 11, 11}}, 90},
+         {{11, 11, 9}, {11, 10, 8}, {11, 11, 11}},
+         90},
         {"steepest line beyond the diagonal goes to the diagonal",
-         {{11, 11, 8}, {11, 10, 9.5f}, {11, 11, 11}}, 45},
+         {{11, 11, 8}, {11, 10, 9.5f}, {11, 11, 11}},
+         45},
         {"only south-west lower", {{11, 11, 11}, {11, 10, 11}, {9, 11, 11}}, 225},
         {"only west lower", {{11, 11, 11}, {9, 10, 11}, {11, 11, 11}}, 270},
         {"only south lower", {{11, 11, 11}, {11, 10, 11}, {11, 9, 11}}, 180},
@@ -160,9 +162,9 @@ TEST(DinfContributingArea, StatusTextsOfBothModes) {
         return t;
     };
     dinfAreas(dem, false);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
-                                                 "Running: Dinf (100%)",
-                                                 "Running: Dinf (writing file)"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
+                                        "Running: Dinf (100%)", "Running: Dinf (writing file)"}));
     h.clear();
     dinfAreas(dem, true);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",

@@ -83,7 +83,8 @@ TEST(FD8ContributingArea, PowersThatUnderflowFallBackToSlopeProportions) {
 
 BorderedGrid fd8Areas(const BorderedGrid& dem, bool memory, bool frho8 = false, float mu = 6.0f,
                       float gridRes = 1.0f) {
-    FlowRouting f = routingFor(dem, gridRes, memory, frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
+    FlowRouting f =
+        routingFor(dem, gridRes, memory, frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
     if (frho8) {
         host().seedRandom(11);
         f.drawRandomField();
@@ -213,10 +214,37 @@ TEST(FD8ContributingArea, StatusTexts) {
         std::vector<std::string> texts;
         for (const auto& e : h.statusEvents) texts.push_back(e.text);
         if (memory)
-            EXPECT_EQ(texts, (std::vector<std::string>{"Running: FD8 (pre-processing)",
-                                                       "Running: FD8"}));
+            EXPECT_EQ(texts,
+                      (std::vector<std::string>{"Running: FD8 (pre-processing)", "Running: FD8"}));
         else
             EXPECT_EQ(texts, std::vector<std::string>{"Running: FD8"});
+    }
+}
+
+}  // namespace
+}  // namespace kuv
+
+namespace kuv {
+namespace {
+
+TEST(FD8ContributingArea, ExponentFromThePBox) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float mu;
+    };
+    for (Case c : {Case{"", true, 10.0f}, Case{"6", true, 6.0f}, Case{" 3 ", true, 3.0f},
+                   Case{"150", true, 100.0f}, Case{"0", true, 0.0f}, Case{"-2.5", true, -2.5f},
+                   Case{"1e30", true, 100.0f}, Case{"-1e400", false, 0.0f},
+                   Case{"six", false, 0.0f}, Case{"6,5", false, 0.0f}}) {
+        FlowRoutingOptions o;
+        o.exponentText = c.text;
+        FlowRouting f(o);
+        float mu = 0.0f;
+        EXPECT_EQ(f.exponentFromText(mu), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(mu, c.mu) << c.text;
+        }
     }
 }
 

@@ -28,11 +28,13 @@ TEST(FlowOutputs, AreaAndPointerNames) {
                    Case{A::FD8Quinn, T::TotalArea, false, "_FD8Quinn_UCA.dep"},
                    Case{A::ADRA, T::UpslopeElements, false, "_ADRA_NUE.dep"}})
         EXPECT_EQ(areaSuffix(c.alg, c.type, c.dispersal), c.suffix);
-    const std::vector<std::pair<A, const char*>> pointers = {
-        {A::D8, "_D8_pntr.dep"},         {A::Rho8, "_Rho8_pntr.dep"},
-        {A::FD8, "_FD8pntr.dep"},        {A::FRho8, "_FRho8pntr.dep"},
-        {A::FD8Quinn, "_FD8QuinnPntr.dep"}, {A::ADRA, "_ADRApntr.dep"},
-        {A::DInfinity, "_Dinf_pntr.dep"}};
+    const std::vector<std::pair<A, const char*>> pointers = {{A::D8, "_D8_pntr.dep"},
+                                                             {A::Rho8, "_Rho8_pntr.dep"},
+                                                             {A::FD8, "_FD8pntr.dep"},
+                                                             {A::FRho8, "_FRho8pntr.dep"},
+                                                             {A::FD8Quinn, "_FD8QuinnPntr.dep"},
+                                                             {A::ADRA, "_ADRApntr.dep"},
+                                                             {A::DInfinity, "_Dinf_pntr.dep"}};
     for (auto [alg, suffix] : pointers) EXPECT_EQ(pointerSuffix(alg), suffix);
 }
 
@@ -54,17 +56,16 @@ TEST(FlowOutputs, AreaValuesByTypeAndLogarithm) {
         float g;
         float value;
     };
-    for (Case c : {Case{1, T::TotalArea, true, 0.5f, -1.39f},
-                   Case{1, T::SpecificArea, true, 0.5f, -0.69f},
-                   Case{1, T::UpslopeElements, true, 0.5f, 0.0f},
-                   Case{1, T::None, false, 0.5f, 1.0f},
-                   Case{3, T::SpecificArea, false, 30.0f, 90.0f},
-                   Case{3, T::TotalArea, false, 30.0f, 2700.0f},
-                   Case{2.345, T::UpslopeElements, false, 1.0f, 2.35f},  // just above the half
-                   Case{2.125, T::UpslopeElements, false, 1.0f, 2.12f},  // exact half goes to even
-                   Case{2.375, T::UpslopeElements, false, 1.0f, 2.38f},
-                   Case{0, T::UpslopeElements, true, 1.0f, 0.0f},        // never ln 0
-                   Case{0, T::TotalArea, false, 2.0f, 0.0f}})
+    for (Case c :
+         {Case{1, T::TotalArea, true, 0.5f, -1.39f}, Case{1, T::SpecificArea, true, 0.5f, -0.69f},
+          Case{1, T::UpslopeElements, true, 0.5f, 0.0f}, Case{1, T::None, false, 0.5f, 1.0f},
+          Case{3, T::SpecificArea, false, 30.0f, 90.0f},
+          Case{3, T::TotalArea, false, 30.0f, 2700.0f},
+          Case{2.345, T::UpslopeElements, false, 1.0f, 2.35f},  // just above the half
+          Case{2.125, T::UpslopeElements, false, 1.0f, 2.12f},  // exact half goes to even
+          Case{2.375, T::UpslopeElements, false, 1.0f, 2.38f},
+          Case{0, T::UpslopeElements, true, 1.0f, 0.0f},  // never ln 0
+          Case{0, T::TotalArea, false, 2.0f, 0.0f}})
         EXPECT_EQ(areaOutputValue(c.cells, c.type, c.ln, c.g), c.value)
             << c.cells << " " << static_cast<int>(c.type) << " " << c.ln;
 }

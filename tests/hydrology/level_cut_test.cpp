@@ -32,7 +32,8 @@ TEST(LevelCut, ScanEntersACellAgainWhenItsFlagWasReadBeforeItsClimb) {
     Grid<std::int32_t> level(0, 4, 0, 4, 0);
     Grid<std::uint8_t> visited(0, 4, 0, 4, 0);
     flow::Walker w;
-    const bool hit = w.scan(dem.index(1, 1), 4, 7, level.data(), visited.data(), nb, higherOf(dem, nb));
+    const bool hit =
+        w.scan(dem.index(1, 1), 4, 7, level.data(), visited.data(), nb, higherOf(dem, nb));
     EXPECT_TRUE(hit);
     EXPECT_EQ(level(1, 3), 7);
     EXPECT_EQ(visited(1, 3), 1);

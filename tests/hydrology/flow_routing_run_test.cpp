@@ -1,0 +1,427 @@
+// The flow routing run: checks, names, passes and files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "flow_fixtures.h"
+#include "host/recording_host.h"
+#include "hydrology/flow_outputs.h"
+#include "raster/image_header.h"
+#include "support/test_support.h"
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Four rows falling east by 1 per cell, cell size 10.
+const std::vector<float> kEastward = {4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1};
+
+struct Run : ::testing::Test {
+    test::TempDir dir;
+    RecordingHost h;
+    ScopedHost scope{h};
+    FlowRoutingOptions options;
+    int accepted = 0;
+
+    Run() {
+        h.setWorkingDirectory(dir.path());
+        test::writeImageFile(dir / "dem.dep", 4, 3, kEastward, 10.0);
+        options.demName = "dem";
+    }
+    bool run() {
+        return runFlowRouting(options, [this] { ++accepted; });
+    }
+    // The files of the working directory other than the DEM's.
+    std::set<std::string> outputs() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string n = e.path().filename().string();
+            if (n != "dem.dep" && n != "dem.kuv") names.insert(n);
+        }
+        return names;
+    }
+    std::vector<float> data(const std::string& header) const {
+        return test::readDataFile(dataPathOf(dir / header));
+    }
+};
+
+std::set<std::string> pair(std::initializer_list<const char*> headers) {
+    std::set<std::string> s;
+    for (const char* hd : headers) {
+        std::string n = hd;
+        s.insert(n + ".dep");
+        s.insert(n + ".kuv");
+    }
+    return s;
+}
+
+TEST_F(Run, DefaultsWriteTheD8SpecificCatchmentArea) {
+    ASSERT_TRUE(run());
+    EXPECT_EQ(outputs(), pair({"dem_D8_SCA"}));
+    // Each row gathers 1..4 cells eastward; specific area = cells × 10.
+    EXPECT_EQ(data("dem_D8_SCA.dep"),
+              (std::vector<float>{10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40}));
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(h.statusEvents.front().text, "Running: Flow Algorithms");
+    EXPECT_FALSE(h.statusVisible());
+    EXPECT_TRUE(h.messages.empty());
+    ImageHeader out;
+    ASSERT_TRUE(readHeader(dir / "dem_D8_SCA.dep", out));
+    EXPECT_EQ(out.min, 10.0f);
+    EXPECT_EQ(out.max, 40.0f);
+    EXPECT_EQ(out.cols, 4);
+    EXPECT_EQ(out.rows, 3);
+}
+
+TEST_F(Run, DispersalOnlyWritesTheDispersalNameAndLeavesCatchmentTicked) {
+    options.dispersalArea = true;
+    options.catchmentArea = false;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(outputs(), pair({"dem_D8_SDA"}));
+    EXPECT_EQ(data("dem_D8_SDA.dep"),
+              (std::vector<float>{40, 30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10}));
+    EXPECT_TRUE(options.catchmentArea);
+    EXPECT_TRUE(options.dispersalArea);
+}
+
+TEST_F(Run, BothAreasAndPointerGiveThreeFilesThePointerOfTheInvertedSurface) {
+    options.dispersalArea = true;
+    options.pointerFile = true;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(outputs(), pair({"dem_D8_SCA", "dem_D8_SDA", "dem_D8_pntr"}));
+    EXPECT_EQ(data("dem_D8_pntr.dep"),
+              (std::vector<float>{0, 32, 32, 32, 0, 32, 32, 32, 0, 32, 32, 32}));
+    EXPECT_TRUE(options.catchmentArea);
+    EXPECT_TRUE(options.dispersalArea);
+}
+
+TEST_F(Run, EveryMethodWritesItsNames) {
+    struct Case {
+        FlowAlgorithm alg;
+        bool area;
+        std::set<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {FlowAlgorithm::D8, true, pair({"dem_D8_pntr", "dem_D8_UCA"})},
+        {FlowAlgorithm::Rho8, true, pair({"dem_Rho8_pntr", "dem_Rho8_UCA"})},
+        {FlowAlgorithm::FD8, true, pair({"dem_FD8pntr", "dem_FD8_UCA"})},
+        {FlowAlgorithm::FRho8, true, pair({"dem_FRho8pntr", "dem_FRho8_UCA"})},
+        {FlowAlgorithm::DInfinity, true, pair({"dem_Dinf_pntr", "dem_Dinf_UCA"})},
+        {FlowAlgorithm::D8, false, pair({"dem_D8_pntr"})},
+        {FlowAlgorithm::DInfinity, false, pair({"dem_Dinf_pntr"})},
+        {FlowAlgorithm::ADRA, false, pair({"dem_ADRApntr"})},
+        {FlowAlgorithm::FD8Quinn, false, pair({"dem_FD8QuinnPntr"})},
+    };
+    for (const auto& tc : cases) {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().stem() != "dem") fs::remove(e.path());
+        options.algorithm = tc.alg;
+        options.pointerFile = true;
+        options.catchmentArea = tc.area;
+        options.outputType = AreaOutputType::TotalArea;
+        EXPECT_TRUE(run()) << methodCode(tc.alg);
+        EXPECT_EQ(outputs(), tc.files) << methodCode(tc.alg);
+    }
+}
+
+TEST_F(Run, TheDispersiveMaskFilesAgreeAndHoldNoRing) {
+    options.pointerFile = true;
+    options.catchmentArea = false;
+    options.algorithm = FlowAlgorithm::FD8;
+    ASSERT_TRUE(run());
+    options.algorithm = FlowAlgorithm::FRho8;
+    ASSERT_TRUE(run());
+    const std::vector<float> fd8 = data("dem_FD8pntr.dep");
+    EXPECT_EQ(fd8, data("dem_FRho8pntr.dep"));
+    // Every cell but the eastern column sees its eastern neighbours lower:
+    // E and SE on the north row, NE, E and SE in the middle, NE and E in the south.
+    EXPECT_EQ(fd8, (std::vector<float>{6, 6, 6, 0, 7, 7, 7, 0, 3, 3, 3, 0}));
+}
+
+TEST_F(Run, ADemFromAnotherFolderWritesIntoTheWorkingDirectory) {
+    test::TempDir other;
+    test::writeImageFile(other / "hills.dep", 4, 3, kEastward, 10.0);
+    options.demName = (other / "hills.dep").string();
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(fs::exists(dir / "hills_D8_SCA.dep"));
+    EXPECT_FALSE(fs::exists(other / "hills_D8_SCA.dep"));
+    options.demName = "dem.dep";  // a bare name with its extension
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(fs::exists(dir / "dem_D8_SCA.dep"));
+}
+
+TEST_F(Run, LogarithmAndOutputTypes) {
+    test::writeImageFile(dir / "dem.dep", 4, 3, kEastward, 0.5);
+    options.lnOutput = true;
+    options.outputType = AreaOutputType::TotalArea;
+    ASSERT_TRUE(run());
+    // ln(cells × 0.25), two decimals.
+    EXPECT_EQ(data("dem_D8_UCA.dep")[0], -1.39f);
+    EXPECT_EQ(data("dem_D8_UCA.dep")[3], 0.0f);
+    options.outputType = AreaOutputType::UpslopeElements;
+    options.algorithm = FlowAlgorithm::DInfinity;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(data("dem_Dinf_NUE.dep"), (std::vector<float>{0, 0.69f, 1.1f, 1.39f, 0, 0.69f, 1.1f,
+                                                            1.39f, 0, 0.69f, 1.1f, 1.39f}));
+}
+
+TEST_F(Run, SpeedAndMemoryModesWriteIdenticalFiles) {
+    const BorderedGrid serp = test::serpentineDem(61, 40);
+    test::writeImageFile(dir / "dem.dep", 61, 40, test::interior(serp), 2.0);
+    for (FlowAlgorithm alg : {FlowAlgorithm::D8, FlowAlgorithm::Rho8, FlowAlgorithm::FD8,
+                              FlowAlgorithm::FRho8, FlowAlgorithm::DInfinity}) {
+        std::vector<float> files[2];
+        for (bool memory : {false, true}) {
+            options.algorithm = alg;
+            options.optimizeForMemory = memory;
+            options.dispersalArea = true;
+            options.catchmentArea = true;
+            h.seedRandom(99);
+            ASSERT_TRUE(run());
+            files[memory] =
+                data(demBaseName("dem.dep") + areaSuffix(alg, AreaOutputType::SpecificArea, false));
+            const auto dispersal =
+                data("dem" + areaSuffix(alg, AreaOutputType::SpecificArea, true));
+            files[memory].insert(files[memory].end(), dispersal.begin(), dispersal.end());
+        }
+        EXPECT_EQ(files[0], files[1]) << methodCode(alg);
+    }
+}
+
+TEST_F(Run, SeededRandomRoutingsRepeat) {
+    const BorderedGrid rough = test::roughDem(20, 15, 3);
+    test::writeImageFile(dir / "dem.dep", 20, 15, test::interior(rough), 1.0);
+    for (FlowAlgorithm alg :
+         {FlowAlgorithm::Rho8, FlowAlgorithm::FRho8, FlowAlgorithm::MonteCarlo}) {
+        options.algorithm = alg;
+        options.outputType = AreaOutputType::UpslopeElements;
+        const std::string name = "dem" + areaSuffix(alg, AreaOutputType::UpslopeElements, false);
+        h.seedRandom(5);
+        ASSERT_TRUE(run()) << methodCode(alg);
+        const std::vector<float> first = data(name);
+        h.seedRandom(5);
+        ASSERT_TRUE(run());
+        EXPECT_EQ(first, data(name)) << methodCode(alg);
+        h.seedRandom(6);
+        ASSERT_TRUE(run());
+        EXPECT_NE(first, data(name)) << methodCode(alg);
+        for (float v : first) EXPECT_GE(v, 1.0f);
+    }
+}
+
+TEST_F(Run, MonteCarloWritesTheMeanAreaWithTheOlderHeader) {
+    // One row falling east by 1 m per cell; errors of 0.01 m never turn it.
+    test::writeImageFile(dir / "dem.dep", 4, 1, {4, 3, 2, 1}, 10.0);
+    options.algorithm = FlowAlgorithm::MonteCarlo;
+    options.rmsErrorText = "0.01";
+    ASSERT_TRUE(run());
+    EXPECT_EQ(outputs(), pair({"dem_MCS_SCA"}));
+    EXPECT_EQ(data("dem_MCS_SCA.dep"), (std::vector<float>{10, 20, 30, 40}));
+    const std::string header = test::readTextFile(dir / "dem_MCS_SCA.dep");
+    EXPECT_EQ(header.rfind("min:     ", 0), 0u);
+    // Dispersal area of the hidden option, inverted in the grid's own layout.
+    options.dispersalArea = true;
+    options.catchmentArea = false;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(data("dem_MCS_SDA.dep"), (std::vector<float>{40, 30, 20, 10}));
+}
+
+TEST_F(Run, MonteCarloRealisationsVaryOnATiltedFlat) {
+    // The eastern column is a flat of outlets; errors route it differently
+    // from one realisation to the next, the same way in both modes.
+    options.algorithm = FlowAlgorithm::MonteCarlo;
+    options.outputType = AreaOutputType::UpslopeElements;
+    std::vector<float> means[2];
+    for (bool memory : {false, true}) {
+        options.optimizeForMemory = memory;
+        h.seedRandom(21);
+        ASSERT_TRUE(run());
+        means[memory] = data("dem_MCS_NUE.dep");
+    }
+    EXPECT_EQ(means[0], means[1]);
+    const std::vector<float>& mean = means[0];
+    EXPECT_EQ(mean[0], 1.0f);
+    EXPECT_EQ(mean[2], 3.0f);
+    EXPECT_TRUE(mean[3] != std::floor(mean[3]) || mean[7] != std::floor(mean[7]) ||
+                mean[11] != std::floor(mean[11]));
+    for (int i : {3, 7, 11}) EXPECT_GE(mean[i], 4.0f);
+}
+
+struct Refusal {
+    const char* name;
+    std::function<void(FlowRoutingOptions&)> set;
+    const char* title;
+    const char* text;
+    MessageIcon icon = MessageIcon::Exclamation;
+};
+
+TEST_F(Run, RefusalsComeBeforeAnythingIsWritten) {
+    using A = FlowAlgorithm;
+    const std::vector<Refusal> cases = {
+        {"missing DEM", [](auto& o) { o.demName = "nothing"; }, "An Error Has Occurred",
+         "DEM file does not exist."},
+        {"empty DEM box", [](auto& o) { o.demName = ""; }, "An Error Has Occurred",
+         "DEM file does not exist."},
+        {"no output type", [](auto& o) { o.outputType = AreaOutputType::None; },
+         "An Error Has Occurred", "You must specify a catchment area/dispersal area output."},
+        {"ADRA with dispersal area",
+         [](auto& o) {
+             o.algorithm = A::ADRA;
+             o.dispersalArea = true;
+         },
+         "Warning",
+         "The ADRA flow routing algorithm is not appropriate for calculating dispersal area."},
+        {"FD8-Quinn with dispersal area",
+         [](auto& o) {
+             o.algorithm = A::FD8Quinn;
+             o.dispersalArea = true;
+             o.catchmentArea = false;
+         },
+         "Warning",
+         "The FD8(Quinn) flow routing algorithm is not appropriate for calculating dispersal "
+         "area."},
+        {"no output", [](auto& o) { o.catchmentArea = false; }, "An Error has Occurred",
+         "Please provide an output."},
+        {"empty RMS box",
+         [](auto& o) {
+             o.algorithm = A::MonteCarlo;
+             o.rmsErrorText = "";
+         },
+         "An Error has Occurred", "Please provide an RMS error value."},
+        {"RMS not a number",
+         [](auto& o) {
+             o.algorithm = A::MonteCarlo;
+             o.rmsErrorText = "abc";
+         },
+         "An Error has Occurred", "The RMS error must be a number greater than 0."},
+        {"RMS of 0",
+         [](auto& o) {
+             o.algorithm = A::MonteCarlo;
+             o.rmsErrorText = "0";
+         },
+         "An Error has Occurred", "The RMS error must be a number greater than 0."},
+        {"p not a number",
+         [](auto& o) {
+             o.algorithm = A::FD8;
+             o.pointerFile = true;
+             o.exponentText = "six";
+         },
+         "An Error has Occurred", "The p value must be a number."},
+        {"FD8-Quinn with an empty p box",
+         [](auto& o) {
+             o.algorithm = A::FD8Quinn;
+             o.exponentText = "";
+         },
+         "An Error has Occurred", "The p value must be a number."},
+        {"CIT not a number",
+         [](auto& o) {
+             o.algorithm = A::FD8Quinn;
+             o.channelThresholdText = "1e";
+         },
+         "An Error has Occurred", "The CIT value must be a number."},
+        {"ADRA bound not a number",
+         [](auto& o) {
+             o.algorithm = A::ADRA;
+             o.upperBoundText = "x";
+         },
+         "An Error has Occurred", "The transition boundaries must be numbers."},
+    };
+    for (const auto& tc : cases) {
+        h.clear();
+        options = FlowRoutingOptions{};
+        options.demName = "dem";
+        tc.set(options);
+        EXPECT_FALSE(run()) << tc.name;
+        ASSERT_EQ(h.messages.size(), 1u) << tc.name;
+        EXPECT_EQ(h.messages[0].title, tc.title) << tc.name;
+        EXPECT_EQ(h.messages[0].text, tc.text) << tc.name;
+        EXPECT_EQ(h.messages[0].icon, tc.icon) << tc.name;
+        EXPECT_TRUE(outputs().empty()) << tc.name;
+        EXPECT_TRUE(h.statusEvents.empty()) << tc.name;  // the status is set only once accepted
+    }
+    EXPECT_EQ(accepted, 0);
+}
+
+TEST_F(Run, DemsTheRoutingCannotHandleAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<float> values;
+        double cellSize;
+        bool dispersal;
+        const char* text;
+        MessageIcon icon;
+    };
+    const std::vector<Case> cases = {
+        {"zero cell size", kEastward, 0.0, false,
+         "The DEM's grid resolution must be greater than 0.", MessageIcon::Exclamation},
+        {"an elevation of 999999",
+         {4, 3, 2, 999999, 4, 3, 2, 1, 4, 3, 2, 1},
+         10.0,
+         false,
+         "The DEM holds elevations of 999999 or more, which flow routing cannot handle.",
+         MessageIcon::Exclamation},
+        {"an inverted surface reaching 999999",
+         {4, 3, 2, -999996, 4, 3, 2, 1, 4, 3, 2, 1},
+         10.0,
+         true,
+         "The DEM holds elevations of 999999 or more, which flow routing cannot handle.",
+         MessageIcon::Exclamation},
+    };
+    for (const auto& tc : cases) {
+        h.clear();
+        test::writeImageFile(dir / "dem.dep", 4, 3, tc.values, tc.cellSize);
+        options.dispersalArea = tc.dispersal;
+        options.pointerFile = true;
+        EXPECT_FALSE(run()) << tc.name;
+        ASSERT_EQ(h.messageTexts(), std::vector<std::string>{tc.text}) << tc.name;
+        EXPECT_EQ(h.messages[0].icon, tc.icon);
+        EXPECT_TRUE(outputs().empty()) << tc.name;
+        EXPECT_FALSE(h.statusVisible());
+    }
+}
+
+TEST_F(Run, AShortDataFileIsNotRead) {
+    test::writeHeaderFile(dir / "dem.dep", 4, 3, 30, 0, 40, 0);
+    test::writeTextFile(dir / "dem.kuv", "12345678");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(h.messageTexts(), std::vector<std::string>{"File not read."});
+    EXPECT_TRUE(outputs().empty());
+    EXPECT_FALSE(h.statusVisible());
+}
+
+TEST_F(Run, AnAreaOfTheDriversStillToComeIsRefused) {
+    options.algorithm = FlowAlgorithm::ADRA;
+    EXPECT_FALSE(run());
+    EXPECT_EQ(
+        h.messageTexts(),
+        std::vector<std::string>{"This flow routing algorithm is not available in this version."});
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(Run, ASecondRunCannotStartWhileOneRuns) {
+    bool inner = true;
+    ASSERT_TRUE(runFlowRouting(options, [&] {
+        FlowRoutingOptions again = options;
+        again.dispersalArea = true;
+        inner = runFlowRouting(again);
+    }));
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(outputs(), pair({"dem_D8_SCA"}));
+}
+
+TEST_F(Run, AFailedWriteIsReportedAndTheRunFails) {
+    // The working directory has gone: the DEM is read, the output cannot be
+    // written.
+    options.demName = (dir / "dem.dep").string();
+    h.setWorkingDirectory(dir / "gone");
+    EXPECT_FALSE(run());
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_NE(h.messages[0].text.find("could not be written"), std::string::npos);
+    EXPECT_FALSE(h.statusVisible());
+}
+
+}  // namespace
+}  // namespace kuv
