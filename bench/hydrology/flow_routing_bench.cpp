@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <queue>
 #include <utility>
@@ -19,7 +21,9 @@ namespace {
 
 using kuv::BorderedGrid;
 
-BorderedGrid priorityFloodFill(BorderedGrid dem) {
+// With `gradient`, a filled cell is raised to just above the cell it was
+// reached from, so the former depressions drain and flow paths run long.
+BorderedGrid priorityFloodFill(BorderedGrid dem, bool gradient = false) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     std::vector<std::uint8_t> closed(dem.size(), 0);
     using Entry = std::pair<float, std::uint32_t>;
@@ -42,18 +46,20 @@ BorderedGrid priorityFloodFill(BorderedGrid dem) {
             const int r = static_cast<int>(n / width), c = static_cast<int>(n % width);
             if (r < 1 || r > rows || c < 1 || c > cols || closed[n]) continue;
             closed[n] = 1;
-            if (z[n] < zc) z[n] = zc;
+            if (gradient ? z[n] <= zc : z[n] < zc)
+                z[n] = gradient ? std::nextafter(zc, std::numeric_limits<float>::infinity()) : zc;
             open.push({z[n], static_cast<std::uint32_t>(n)});
         }
     }
     return dem;
 }
 
-const BorderedGrid& filledDem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
+const BorderedGrid& filledDem(int size, bool gradient = false) {
+    static std::map<std::pair<int, bool>, BorderedGrid> cache;
+    const auto key = std::make_pair(size, gradient);
+    auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(size, priorityFloodFill(kuv::bench::syntheticDem(size))).first;
+        it = cache.emplace(key, priorityFloodFill(kuv::bench::syntheticDem(size), gradient)).first;
     return it->second;
 }
 
@@ -150,6 +156,49 @@ void BM_DinfPointerAndArea(benchmark::State& state) {
     finish(state, size);
 }
 
+// The same routings on the DEM filled with a gradient: long flow paths, so
+// memory mode cuts them into many levels. Arguments: memory mode.
+void BM_D8PointerAndAreaDrained(benchmark::State& state) {
+    const int size = 4000;
+    const BorderedGrid& dem = filledDem(size, true);
+    kuv::FlowRouting f = routing(size, state.range(0) != 0, kuv::FlowAlgorithm::D8);
+    for (auto _ : state) {
+        BorderedGrid pointer, area;
+        f.d8PointerSweep(dem, pointer);
+        f.d8Accumulate(pointer, area);
+        benchmark::DoNotOptimize(area.data());
+    }
+    finish(state, size);
+    if (state.range(0) != 0) state.counters["levels"] = f.loopNum - 1;
+}
+
+void BM_FD8AreaDrained(benchmark::State& state) {
+    const int size = 4000;
+    const BorderedGrid& dem = filledDem(size, true);
+    kuv::FlowRouting f = routing(size, state.range(0) != 0, kuv::FlowAlgorithm::FD8);
+    for (auto _ : state) {
+        BorderedGrid area;
+        f.fd8Accumulate(dem, area, 6.0f);
+        benchmark::DoNotOptimize(area.data());
+    }
+    finish(state, size);
+    if (state.range(0) != 0) state.counters["levels"] = f.loopNum - 1;
+}
+
+void BM_DinfPointerAndAreaDrained(benchmark::State& state) {
+    const int size = 4000;
+    const BorderedGrid& dem = filledDem(size, true);
+    kuv::FlowRouting f = routing(size, state.range(0) != 0, kuv::FlowAlgorithm::DInfinity);
+    for (auto _ : state) {
+        BorderedGrid pointer, area;
+        f.dinfPointerSweep(dem, pointer);
+        f.dinfAccumulate(pointer, area);
+        benchmark::DoNotOptimize(area.data());
+    }
+    finish(state, size);
+    if (state.range(0) != 0) state.counters["levels"] = f.loopNum - 1;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int size : {1000, 4000})
         for (int memory : {0, 1}) b->Args({size, memory});
@@ -166,45 +215,23 @@ BENCHMARK(BM_FD8Mask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_DinfPointerAndArea)->Apply(sizes);
-
-}  // namespace
-
-namespace {
-void BM_D8PointerOnly(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, true, kuv::FlowAlgorithm::D8);
-    for (auto _ : state) {
-        BorderedGrid pointer;
-        f.d8PointerSweep(dem, pointer);
-        benchmark::DoNotOptimize(pointer.data());
-    }
-    finish(state, size);
-    BorderedGrid pointer, area;
-    f.d8PointerSweep(dem, pointer);
-    f.d8Accumulate(pointer, area);
-    state.counters["levels"] = f.loopNum - 1;
-}
-BENCHMARK(BM_D8PointerOnly)->Args({4000})->Unit(benchmark::kMillisecond)->Iterations(2);
-}  // namespace
-
-namespace {
-void BM_D8AreaOnly(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, state.range(1) != 0, kuv::FlowAlgorithm::D8);
-    BorderedGrid pointer;
-    f.d8PointerSweep(dem, pointer);
-    for (auto _ : state) {
-        BorderedGrid area;
-        f.d8Accumulate(pointer, area);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
-}
-BENCHMARK(BM_D8AreaOnly)
-    ->Args({4000, 0})
-    ->Args({4000, 1})
+BENCHMARK(BM_D8PointerAndAreaDrained)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("memory")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
+BENCHMARK(BM_FD8AreaDrained)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("memory")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_DinfPointerAndAreaDrained)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("memory")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 }  // namespace
