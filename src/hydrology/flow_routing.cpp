@@ -73,7 +73,7 @@ bool FlowRouting::exponentFromText(float& mu) const {
     if (!v) return false;
     mu = static_cast<float>(*v);
     if (mu > 100.0f) mu = 100.0f;
-    // A value below the single-precision range has no powers to share by.
+    // A value beyond the single-precision range below zero weighs no slope.
     return std::isfinite(mu);
 }
 
