@@ -12,9 +12,12 @@
 namespace kuv::gui {
 
 QFont formFont() {
+    // The layouts were made for a narrow 8-point face; the common sans-serif
+    // faces here are wider, so the text is set a little smaller to keep
+    // every caption within the place the layout gives it.
     QFont f(QStringLiteral("Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.0);
+    f.setPixelSize(10);
     return f;
 }
 
@@ -32,6 +35,17 @@ void setTwipsGeometry(QWidget* w, int left, int top, int width, int height) {
         ph = std::max(ph, std::min(hint.height(), ph + 4));
     }
     w->setGeometry(twips(left), twips(top), pw, ph);
+}
+
+void growToContent(QWidget* w) {
+    const int wanted = w->sizeHint().width();
+    if (w->width() >= wanted) return;
+    int x = w->x();
+    if (QWidget* parent = w->parentWidget()) {
+        const int right = parent->width() - 2;
+        if (x + wanted > right) x = std::max(0, right - wanted);
+    }
+    w->setGeometry(x, w->y(), wanted, w->height());
 }
 
 QColor colourFromValue(std::int32_t value) {

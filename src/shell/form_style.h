@@ -12,13 +12,17 @@ class QWidget;
 
 namespace kuv::gui {
 
-// The forms' design font: an 8-point sans-serif face.
+// The forms' font: a small sans-serif face whose captions fit the layouts.
 QFont formFont();
 
 // Places `w` at (left, top) with the given size, all in twips. A width or
 // height of 0 takes the widget's own size hint; a text control is never
 // made smaller than its text needs, so nothing is clipped.
 void setTwipsGeometry(QWidget* w, int left, int top, int width = 0, int height = 0);
+
+// Widens `w` to its size hint where its given width is too small for its
+// content, moving it left as far as needed to stay inside its parent.
+void growToContent(QWidget* w);
 
 // Colour values as the forms and the settings file keep them.
 QColor colourFromValue(std::int32_t value);

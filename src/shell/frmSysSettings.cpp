@@ -332,6 +332,9 @@ void frmSysSettings::load() {
     cboTray->setCurrentIndex(0);
     cboUnits->addItems({"mm", "cm", "Inches"});
     cboUnits->setCurrentIndex(-1);
+    // The fixed entries must show whole.
+    for (QComboBox* fixed : {cboQuality, cboPaperSize, cboTray, cboUnits}) growToContent(fixed);
+    placeLabelBefore(Label11, cboUnits);
 
     PrinterSettings& p = s.printerSettings;
     const bool blankName =

@@ -51,7 +51,10 @@ void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
     if (auto* gui = dynamic_cast<GuiHost*>(&host))
         gui->attach(window.lblModule(), window.picProgress(), window.shpProgress());
     passOver([&] {
-        window.setWindowIcon(QIcon(QString::fromStdString((folder / "kuv_icon.png").string())));
+        // The program's icon, which every child window without one of its own shows too.
+        const QIcon icon(QString::fromStdString((folder / "kuv_icon.png").string()));
+        QGuiApplication::setWindowIcon(icon);
+        window.setWindowIcon(icon);
     });
 
     // 1. The splash, painted once, then a wait without events.
