@@ -25,6 +25,7 @@ import random
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import terrain  # noqa: E402

@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "shell/app_context.h"
@@ -101,6 +103,8 @@ frmKUV::frmKUV(QWidget* parent) : QMainWindow(parent) {
 
     setCentralWidget(central);
     resize(twips(kDesignWidth), twips(kDesignHeight));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     setWorkspaceColour(128 + 256 * 128 + 65536 * 128);
     placeStatusItems();
 

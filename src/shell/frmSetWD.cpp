@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -93,7 +94,9 @@ frmSetWD* frmSetWD::open() {
 void frmSetWD::fillDrives() {
     QStringList roots;
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        if (v.isValid() && v.bytesTotal() > 0) roots << v.rootPath();
+        // Volumes with room on them whose root is a folder (not a file mounted alone).
+        if (v.isValid() && v.bytesTotal() > 0 && QFileInfo(v.rootPath()).isDir())
+            roots << v.rootPath();
     }
     roots << QDir::rootPath();
     roots.removeDuplicates();

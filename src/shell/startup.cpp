@@ -5,9 +5,11 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QWindow>
 
 #include "host/host.h"
 #include "shell/app_context.h"
@@ -61,6 +63,16 @@ void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
     passOver([&] {
         auto splash = std::make_unique<frmSplash>(folder);
         splash->show();
+        // A window system may map the window some time after show(); the
+        // picture is painted once it can be seen (waiting a second at most).
+        QElapsedTimer mapping;
+        mapping.start();
+        while (splash->windowHandle() && !splash->windowHandle()->isExposed() &&
+               mapping.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        splash->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         waitElapsed(options.splashWait);
         splash->close();
