@@ -190,6 +190,20 @@ TEST(SetWD, VanishedWorkingDirectoryOpensOnTheHomeFolder) {
     dialog->close();
 }
 
+TEST(SetWD, DriveThatIsNotAvailableLeavesTheList) {
+    Shell shell;
+    frmSetWD* dialog = frmSetWD::open();
+    dialog->drvWhichDrive()->addItem(QStringLiteral("/no/such/volume"));
+    dialog->chooseDrive(dialog->drvWhichDrive()->count() - 1);
+    ASSERT_EQ(shell.host.messages.size(), 1u);
+    EXPECT_EQ(shell.host.messages[0].text, "Drive not available.");
+    EXPECT_EQ(shell.host.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(dialog->folderPath(), shell.work.path());
+    // The drive list shows the drive of the folder shown again.
+    EXPECT_NE(dialog->drvWhichDrive()->currentText(), "/no/such/volume");
+    dialog->close();
+}
+
 TEST(SetWD, UnwritableChoiceKeepsTheDialogOpen) {
     Shell shell;
     frmSetWD* dialog = frmSetWD::open();
@@ -377,6 +391,21 @@ TEST(SysSettings, SwitchesTakeEffectAtOnceAndOkSavesTheRest) {
     EXPECT_EQ(readSettingsLine(shell.folder.path(), 3), "Stored");
     EXPECT_EQ(readSettingsLine(shell.folder.path(), 13), "Stored");
     window.close();
+    test::settle();
+}
+
+TEST(SysSettings, KeysInTheAutoScaleBoxNeverEmptyIt) {
+    Shell shell;
+    settings().printerSettings.printerName = "Stored";
+    writeSettings(shell, "grey.plt", "mono_black.plt", settings());
+    frmSysSettings* d = frmSysSettings::open();
+    d->txtMaxScreenSize->setText("66");
+    for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Tab, Qt::Key_Home, Qt::Key_A})
+        QTest::keyClick(d->txtMaxScreenSize, key);
+    EXPECT_TRUE(shell.host.messages.empty());
+    EXPECT_TRUE(d->txtMaxScreenSize->text().startsWith("66") ||
+                d->txtMaxScreenSize->text().endsWith("66"));
+    d->close();
     test::settle();
 }
 
