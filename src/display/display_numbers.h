@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kuv::display {
@@ -20,12 +21,14 @@ inline int roundClamp(double v, int lo, int hi) {
     return static_cast<int>(r);
 }
 
-// A whole text as a number: blanks and TABs around it are ignored; an
-// optional sign, digits with an optional point, an optional exponent. No
-// value for anything else (also for "inf" and "nan").
+// A whole text as a finite number (parseNumber without its words for
+// infinities and NaN).
 std::optional<double> parseDisplayNumber(std::string_view text);
 
 // The same as a single-precision value; no value when it does not fit.
 std::optional<float> parseSingle(std::string_view text);
+
+// The ordinary text of a single-precision number (formatSingle).
+std::string singleText(float v);
 
 }  // namespace kuv::display

@@ -109,3 +109,27 @@ PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFil
 }
 
 }  // namespace kuv
+
+namespace kuv {
+
+std::optional<std::filesystem::path> settingsImagePalette(const std::filesystem::path& programFolder) {
+    std::ifstream in(programFolder / "KUV_settings", std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    std::size_t cr = line.find('\r');
+    if (cr != std::string::npos) line.resize(cr);
+    return std::filesystem::path(line);
+}
+
+std::string defaultPaletteName(const std::filesystem::path& palettePath,
+                               const std::filesystem::path& programFolder) {
+    if (palettePath.empty()) return {};
+    std::filesystem::path folder = palettesFolder(programFolder).lexically_normal();
+    std::filesystem::path p = palettePath.lexically_normal();
+    if (p.parent_path() == folder && p.extension() == ".plt") return p.stem().string();
+    return palettePath.string();
+}
+
+}  // namespace kuv

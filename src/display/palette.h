@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,19 @@ PaletteLoad createPalette(PaletteColours& matPalette, const std::filesystem::pat
 // number of complete lines read before a malformed line (all lines when
 // none is malformed) and fills `out` with every line's colour.
 int parsePaletteText(const std::string& text, PaletteColours& out, int& lineCount);
+
+}  // namespace kuv
+
+namespace kuv {
+
+// Line 1 of the settings file KUV_settings in the program folder: the full
+// path of the default image palette. Empty when the file cannot be read.
+std::optional<std::filesystem::path> settingsImagePalette(const std::filesystem::path& programFolder);
+
+// The default palette's name for the Display Image dialog: a path inside
+// the palettes folder gives its bare name (no folder, no ".plt"); any other
+// path is kept whole. Empty when the path is empty.
+std::string defaultPaletteName(const std::filesystem::path& palettePath,
+                               const std::filesystem::path& programFolder);
 
 }  // namespace kuv
