@@ -68,7 +68,7 @@ frmDisplay::frmDisplay() {
     setWindowTitle("Display Image");
     setAttribute(Qt::WA_DeleteOnClose, false);
     QFont f = font();
-    f.setPointSizeF(8.25);
+    f.setPointSizeF(7.5);
     setFont(f);
     setFixedSize(twips(6840), twips(5310));
     buildControls();
@@ -85,8 +85,8 @@ void frmDisplay::buildControls() {
     txtDEM->setObjectName("txtDEM");
     cmdOpenDEMFile = place(new QPushButton("...", Frame1), 3000, 240, 300, 255);
     Label7 = place(new QLabel("Type:", Frame1), 120, 600, 855, 195);
-    optImage = place(new QRadioButton("Image", Frame1), 600, 600, 735, 255);
-    optComposition = place(new QRadioButton("Map Composition File", Frame1), 1440, 600, 1815, 255);
+    optImage = place(new QRadioButton("Image", Frame1), 600, 600, 840, 255);
+    optComposition = place(new QRadioButton("Map Composition File", Frame1), 1440, 600, 1935, 255);
     optImage->setChecked(true);
     cmdImageAtts = place(new QPushButton("View Image Attributes", Frame1), 480, 960, 2415, 255);
     cmdImageAtts->setEnabled(false);
@@ -130,13 +130,13 @@ void frmDisplay::buildControls() {
     txtMax->setAlignment(Qt::AlignRight);
     checkScale = place(new QCheckBox("Scale palette to min and max ", Frame2), 120, 600, 2895, 255);
     checkScale->setChecked(true);
-    Label5 = place(new QLabel("(not recommended for categorical data)", Frame2), 120, 840, 2895,
+    Label5 = place(new QLabel("(not recommended for categorical data)", Frame2), 120, 840, 3255,
                    255);
     chkEqualization =
-        place(new QCheckBox("Apply dynamic histogram equalization", Frame2), 120, 1080, 3135, 255);
+        place(new QCheckBox("Apply dynamic histogram equalization", Frame2), 120, 1080, 3255, 255);
 
     Frame4 = place(new QGroupBox("Batch Mode Options:", this), 3600, 120, 3135, 4575);
-    chkBatch = place(new QCheckBox("Operate in batch mode", Frame4), 120, 240, 2175, 255);
+    chkBatch = place(new QCheckBox("Operate in batch mode", Frame4), 120, 240, 2895, 255);
     Label8 = place(new QLabel("Select one or more files from the list below for display.", Frame4),
                    120, 600, 2895, 495);
     Label8->setWordWrap(true);
