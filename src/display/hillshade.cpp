@@ -37,7 +37,7 @@ int rawShade(float p, float q) {
     } else if (std::isinf(s)) {
         ratio = s > 0 ? 1.0 : -1.0;
     } else {
-        ratio = s / std::pow(B2 + s * s, 0.5);
+        ratio = s / std::sqrt(B2 + s * s);
     }
     double raw = std::nearbyint(100.0 * (0.5 + 0.5 * ratio));
     return static_cast<int>(std::clamp(raw, 0.0, 100.0));
