@@ -51,7 +51,7 @@ ViewWindow& lastViewWindow() {
     static ViewWindow v;
     return v;
 }
-bool& attributesLoaded() {
+bool& panelLoadedFlag() {
     static bool loaded = false;
     return loaded;
 }
@@ -114,6 +114,10 @@ bool ImageWindows::baseShared(const std::string& base, const frmPic* except) {
     }
     return false;
 }
+
+bool ImageWindows::attributesLoaded() { return panelLoadedFlag(); }
+
+void ImageWindows::setAttributesLoaded(bool loaded) { panelLoadedFlag() = loaded; }
 
 ViewWindow ImageWindows::lastView() { return lastViewWindow(); }
 
@@ -271,8 +275,8 @@ LoadResult frmPic::load(DisplayRequest& req) {
 
     if (req.optComposition && st_.chkHS == 1) calcHillshade();
 
-    if (!attributesLoaded()) {
-        attributesLoaded() = true;
+    if (!panelLoadedFlag()) {
+        panelLoadedFlag() = true;
         if (displayHooks().loadAttributesPanel) displayHooks().loadAttributesPanel();
     }
 
@@ -339,8 +343,8 @@ void frmPic::unloadWindow() {
     if (ImageWindows::count() == 0) {
         if (displayHooks().imageMenus) displayHooks().imageMenus(false);
         if (displayHooks().newImageEnabled) displayHooks().newImageEnabled(false);
-        if (attributesLoaded()) {
-            attributesLoaded() = false;
+        if (panelLoadedFlag()) {
+            panelLoadedFlag() = false;
             if (displayHooks().unloadAttributesPanel) displayHooks().unloadAttributesPanel();
         }
         ImageWindows::setActive(nullptr);

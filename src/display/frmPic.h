@@ -141,6 +141,12 @@ public:
     // Whether any open window other than `except` has this hillshade base.
     static bool baseShared(const std::string& base, const frmPic* except);
 
+    // True from the first window's loading of the attributes panel until the
+    // panel is unloaded; the panel's own unloading sets it false, so that the
+    // next image window loads the panel again.
+    static bool attributesLoaded();
+    static void setAttributesLoaded(bool loaded);
+
     // The view window of the image window last rendered or focused.
     static ViewWindow lastView();
     static void setLastView(const ViewWindow& v);

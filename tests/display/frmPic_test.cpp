@@ -352,3 +352,55 @@ TEST_F(ImageWindowTest, InTheMdiAreaWindowsAreFixedSizeSubWindows) {
 
 }  // namespace
 }  // namespace kuv::gui
+
+namespace kuv::gui {
+namespace {
+
+// A host whose progress display runs other work, as the event loop would
+// while a long computation lets the interface repaint.
+struct InterruptingHost : RecordingHost {
+    std::function<void()> duringProgress;
+    void progress(float f) override {
+        RecordingHost::progress(f);
+        if (duringProgress) {
+            auto run = std::move(duringProgress);
+            duringProgress = nullptr;
+            run();
+        }
+    }
+};
+
+using HillshadeBusyTest = WindowFixture;
+
+TEST_F(HillshadeBusyTest, AWindowClosedDuringItsHillshadeClosesAfterIt) {
+    InterruptingHost ih;
+    ih.setProgramFolder(prog.path());
+    ih.setWorkingDirectory(wd.path());
+    ScopedHost inner(ih);
+    image("dem", 40, 30);
+    frmPic* w = open(request("dem"));
+    ASSERT_NE(w, nullptr);
+    QPointer<frmPic> alive(w);
+    w->state().chkHS = 1;
+    w->state().shpZoomTag = (wd / "dem.dep").string();
+    int nestedRuns = 0;
+    ih.duringProgress = [&] {
+        EXPECT_TRUE(w->busy());
+        w->close();           // refused while the computation runs
+        w->calcHillshade();   // a second computation does not start
+        ++nestedRuns;
+        EXPECT_EQ(ImageWindows::count(), 1);
+    };
+    w->calcHillshade();
+    EXPECT_EQ(nestedRuns, 1);
+    EXPECT_TRUE(fs::exists(wd / "dem.kuv_HS"));
+    EXPECT_EQ(ImageWindows::count(), 1);
+    flush();  // the deferred close runs now
+    EXPECT_EQ(ImageWindows::count(), 0);
+    EXPECT_FALSE(fs::exists(wd / "dem.kuv_HS"));
+    flush();
+    EXPECT_TRUE(alive.isNull());
+}
+
+}  // namespace
+}  // namespace kuv::gui
