@@ -42,8 +42,9 @@ const fs::path& bigImage() {
         std::vector<float> row(kSize);
         for (int r = 0; r < kSize; ++r) {
             for (int c = 0; c < kSize; ++c)
-                row[c] = static_cast<float>(500.0 + 200.0 * std::sin(c / 700.0) * std::cos(r / 900.0) +
-                                            30.0 * std::sin((c + 2 * r) / 60.0));
+                row[c] =
+                    static_cast<float>(500.0 + 200.0 * std::sin(c / 700.0) * std::cos(r / 900.0) +
+                                       30.0 * std::sin((c + 2 * r) / 60.0));
             df.write(reinterpret_cast<const char*>(row.data()), sizeof(float) * kSize);
         }
         return h;

@@ -75,8 +75,8 @@ void packedColour(float v, std::uint8_t& red, std::uint8_t& green, std::uint8_t&
     blue = static_cast<std::uint8_t>((bitsOf & 16711680u) >> 16);
 }
 
-std::vector<int> equalisationTable(const std::vector<std::uint64_t>& counts, std::uint64_t cellCount,
-                                   int n) {
+std::vector<int> equalisationTable(const std::vector<std::uint64_t>& counts,
+                                   std::uint64_t cellCount, int n) {
     std::vector<int> newIndex(counts.size(), 0);
     if (n < 1 || counts.empty()) return newIndex;
     double target = static_cast<double>(cellCount) / static_cast<double>(n);

@@ -30,7 +30,9 @@ struct Dib {
 };
 
 // Bytes per bitmap row: 4 × ((24 × width + 31) \ 32).
-inline int dibRowBytes(int width) { return 4 * ((24 * width + 31) / 32); }
+inline int dibRowBytes(int width) {
+    return 4 * ((24 * width + 31) / 32);
+}
 
 enum class ColourMapping {
     Scaled,
@@ -78,8 +80,8 @@ void packedColour(float v, std::uint8_t& red, std::uint8_t& green, std::uint8_t&
 // scaled mapping) over `cellCount` cells, the new palette index of every
 // class (0..n). Cumulative counts are single precision; the target share
 // cellCount / n is double precision.
-std::vector<int> equalisationTable(const std::vector<std::uint64_t>& counts, std::uint64_t cellCount,
-                                   int n);
+std::vector<int> equalisationTable(const std::vector<std::uint64_t>& counts,
+                                   std::uint64_t cellCount, int n);
 
 // A palette byte darkened by a shade 0..100: byte × shade / 100 rounded
 // half to even (shade in double precision).

@@ -66,12 +66,24 @@ CompositionRead readComposition(const fs::path& file, const fs::path& workingDir
     for (const std::string& line : lines) {
         ++counter;
         switch (counter) {
-            case 1: c.imagePath = inFolder(line, workingDirectory); break;
-            case 2: c.palette = line; break;
-            case 3: c.min = line; break;
-            case 4: c.max = line; break;
-            case 5: c.autoscale = line == "Autoscale"; break;
-            case 6: c.hillshade = line == "Hillshading"; break;
+            case 1:
+                c.imagePath = inFolder(line, workingDirectory);
+                break;
+            case 2:
+                c.palette = line;
+                break;
+            case 3:
+                c.min = line;
+                break;
+            case 4:
+                c.max = line;
+                break;
+            case 5:
+                c.autoscale = line == "Autoscale";
+                break;
+            case 6:
+                c.hillshade = line == "Hillshading";
+                break;
             case 7:
                 if (line == "Scalebar" || line == "No Scalebar") {
                     // The older layout has no base line: the base is the image.
@@ -83,17 +95,39 @@ CompositionRead readComposition(const fs::path& file, const fs::path& workingDir
                     c.hillshadeBase = inFolder(line, workingDirectory);
                 }
                 break;
-            case 8: c.equalise = line == "Histo Equalize"; break;
-            case 9: c.scalebar = line == "Scalebar"; break;
-            case 10: c.scaleLength = line; break;
-            case 11: c.scaleDivisions = line; break;
-            case 12: c.scaleUnits = line; break;
-            case 13: c.scaleCorner = line; break;
-            case 14: c.grid = line == "Grid"; break;
-            case 15: c.gridSpacing = line; break;
-            case 16: c.gridOriginX = line; break;
-            case 17: c.gridOriginY = line; break;
-            case 18: c.gridColour = line; break;
+            case 8:
+                c.equalise = line == "Histo Equalize";
+                break;
+            case 9:
+                c.scalebar = line == "Scalebar";
+                break;
+            case 10:
+                c.scaleLength = line;
+                break;
+            case 11:
+                c.scaleDivisions = line;
+                break;
+            case 12:
+                c.scaleUnits = line;
+                break;
+            case 13:
+                c.scaleCorner = line;
+                break;
+            case 14:
+                c.grid = line == "Grid";
+                break;
+            case 15:
+                c.gridSpacing = line;
+                break;
+            case 16:
+                c.gridOriginX = line;
+                break;
+            case 17:
+                c.gridOriginY = line;
+                break;
+            case 18:
+                c.gridColour = line;
+                break;
             case 19: {
                 auto v = display::parseDisplayNumber(line);
                 if (!v) return CompositionRead::Malformed;
@@ -122,7 +156,8 @@ CompositionRead readComposition(const fs::path& file, const fs::path& workingDir
                     for (auto& item : list) item = inFolder(item, palettesFolder).string();
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     // Every layer needs all seven of its lists.

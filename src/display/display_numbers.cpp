@@ -20,6 +20,8 @@ std::optional<float> parseSingle(std::string_view text) {
     return static_cast<float>(*v);
 }
 
-std::string singleText(float v) { return formatSingle(v); }
+std::string singleText(float v) {
+    return formatSingle(v);
+}
 
 }  // namespace kuv::display

@@ -10,8 +10,12 @@
 namespace kuv::display {
 
 // Nearest whole number, exact halves to the even one (2.5 -> 2, 3.5 -> 4).
-inline double roundEven(double v) { return std::nearbyint(v); }
-inline float roundEven(float v) { return std::nearbyint(v); }
+inline double roundEven(double v) {
+    return std::nearbyint(v);
+}
+inline float roundEven(float v) {
+    return std::nearbyint(v);
+}
 
 // Rounds half to even and clamps into lo..hi; NaN gives lo.
 inline int roundClamp(double v, int lo, int hi) {

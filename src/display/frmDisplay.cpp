@@ -1,8 +1,8 @@
 #include "display/frmDisplay.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -44,7 +44,9 @@ W* place(W* w, int left, int top, int width, int height) {
     return w;
 }
 
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
+std::string text(const QLineEdit* e) {
+    return e->text().toStdString();
+}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -62,7 +64,9 @@ frmDisplay* frmDisplay::instance() {
     return sharedInstance();
 }
 
-frmDisplay* frmDisplay::loaded() { return sharedInstance().data(); }
+frmDisplay* frmDisplay::loaded() {
+    return sharedInstance().data();
+}
 
 frmDisplay::frmDisplay() {
     setWindowTitle("Display Image");
@@ -130,8 +134,8 @@ void frmDisplay::buildControls() {
     txtMax->setAlignment(Qt::AlignRight);
     checkScale = place(new QCheckBox("Scale palette to min and max ", Frame2), 120, 600, 2895, 255);
     checkScale->setChecked(true);
-    Label5 = place(new QLabel("(not recommended for categorical data)", Frame2), 120, 840, 3255,
-                   255);
+    Label5 =
+        place(new QLabel("(not recommended for categorical data)", Frame2), 120, 840, 3255, 255);
     chkEqualization =
         place(new QCheckBox("Apply dynamic histogram equalization", Frame2), 120, 1080, 3255, 255);
 
@@ -204,7 +208,8 @@ void frmDisplay::connectControls() {
     connect(txtMin, &QLineEdit::returnPressed, this, [this] { displayImage(); });
     connect(txtMax, &QLineEdit::returnPressed, this, [this] { displayImage(); });
     connect(txtPalette, &QLineEdit::returnPressed, this, [this] { displayImage(); });
-    for (QWidget* w : std::initializer_list<QWidget*>{txtDEM, txtMin, txtMax, txtPalette, fileDisplay})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{txtDEM, txtMin, txtMax, txtPalette, fileDisplay})
         w->installEventFilter(this);
     connect(chkBatch, &QCheckBox::toggled, this, [this](bool on) {
         txtDEM->clear();
@@ -251,9 +256,10 @@ bool frmDisplay::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             QString t = key->text();
-            bool control = t.isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                           key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
-                           key->key() == Qt::Key_Delete || (key->modifiers() & Qt::ControlModifier);
+            bool control = t.isEmpty() || key->key() == Qt::Key_Return ||
+                           key->key() == Qt::Key_Enter || key->key() == Qt::Key_Backspace ||
+                           key->key() == Qt::Key_Tab || key->key() == Qt::Key_Delete ||
+                           (key->modifiers() & Qt::ControlModifier);
             if (!control) {
                 QChar c = t.at(0);
                 if (!(c.isDigit() && c.unicode() < 128) && c != '.' && c != '-') {
@@ -297,11 +303,16 @@ void frmDisplay::choosePalette(QRadioButton* option) {
     struct Named {
         QRadioButton* option;
         const char* name;
-    } named[] = {{optAtlas, "atlas_relief"},   {optEarthtones, "earthtones"},
-                 {optQunat, "quant"},          {optLightQuant, "light quant"},
-                 {optGrey, "grey"},            {optBlueyellow, "blueyellow"},
-                 {optBlue_white_red, "blue_white_red"}, {optQual, "qual"},
-                 {optBW, "bw"},                {Option1, "rgb"}};
+    } named[] = {{optAtlas, "atlas_relief"},
+                 {optEarthtones, "earthtones"},
+                 {optQunat, "quant"},
+                 {optLightQuant, "light quant"},
+                 {optGrey, "grey"},
+                 {optBlueyellow, "blueyellow"},
+                 {optBlue_white_red, "blue_white_red"},
+                 {optQual, "qual"},
+                 {optBW, "bw"},
+                 {Option1, "rgb"}};
     if (option == optOther) {
         txtPalette->clear();
         txtPalette->show();
@@ -478,7 +489,8 @@ void frmDisplay::deleteSelectedFiles() {
         }
     }
     if (!failed.empty())
-        h.message(MessageIcon::Exclamation, kErrorTitle, "These files could not be deleted:" + failed);
+        h.message(MessageIcon::Exclamation, kErrorTitle,
+                  "These files could not be deleted:" + failed);
     refreshFileList();
 }
 

@@ -26,7 +26,7 @@ namespace kuv::gui {
 
 class frmDisplay : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The shared instance, loaded (hidden) when there is none.
     static frmDisplay* instance();
     // The shared instance if it is loaded.
@@ -100,11 +100,11 @@ public:
     void takeImageResult(const std::string& result);
     void takePaletteResult(const std::string& result);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     frmDisplay();
     void buildControls();
     void connectControls();

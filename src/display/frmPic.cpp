@@ -62,11 +62,14 @@ int& statusGeneration() {
 }
 
 void compact(std::vector<QPointer<frmPic>>& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [](const QPointer<frmPic>& p) { return !p; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const QPointer<frmPic>& p) { return !p; }),
+        list.end());
 }
 
-std::string pathText(const fs::path& p) { return p.string(); }
+std::string pathText(const fs::path& p) {
+    return p.string();
+}
 
 float singleOr(const std::string& text, float fallback) {
     auto v = display::parseSingle(text);
@@ -94,11 +97,17 @@ const std::vector<QPointer<frmPic>>& ImageWindows::all() {
     return windowList();
 }
 
-int ImageWindows::count() { return static_cast<int>(all().size()); }
+int ImageWindows::count() {
+    return static_cast<int>(all().size());
+}
 
-frmPic* ImageWindows::active() { return activeWindow().data(); }
+frmPic* ImageWindows::active() {
+    return activeWindow().data();
+}
 
-QString ImageWindows::activeCaption() { return activeCaptionText(); }
+QString ImageWindows::activeCaption() {
+    return activeCaptionText();
+}
 
 void ImageWindows::setActive(frmPic* w) {
     activeWindow() = w;
@@ -115,13 +124,21 @@ bool ImageWindows::baseShared(const std::string& base, const frmPic* except) {
     return false;
 }
 
-bool ImageWindows::attributesLoaded() { return panelLoadedFlag(); }
+bool ImageWindows::attributesLoaded() {
+    return panelLoadedFlag();
+}
 
-void ImageWindows::setAttributesLoaded(bool loaded) { panelLoadedFlag() = loaded; }
+void ImageWindows::setAttributesLoaded(bool loaded) {
+    panelLoadedFlag() = loaded;
+}
 
-ViewWindow ImageWindows::lastView() { return lastViewWindow(); }
+ViewWindow ImageWindows::lastView() {
+    return lastViewWindow();
+}
 
-void ImageWindows::setLastView(const ViewWindow& v) { lastViewWindow() = v; }
+void ImageWindows::setLastView(const ViewWindow& v) {
+    lastViewWindow() = v;
+}
 
 void ImageWindows::add(frmPic* w) {
     windowList().emplace_back(w);
@@ -168,8 +185,8 @@ LoadResult frmPic::load(DisplayRequest& req) {
     if (req.optComposition) {
         fs::path file = resolveName(req.txtDEM, ".kvc");
         Composition c;
-        CompositionRead read = readComposition(file, h.workingDirectory(),
-                                               palettesFolder(h.programFolder()), c);
+        CompositionRead read =
+            readComposition(file, h.workingDirectory(), palettesFolder(h.programFolder()), c);
         if (read == CompositionRead::NotFound) {
             h.message(MessageIcon::None, kErrorTitle, "KUV composition file not found");
             return LoadResult::CompositionMissing;
@@ -219,7 +236,8 @@ LoadResult frmPic::load(DisplayRequest& req) {
     std::string name = req.txtDEM;
     auto notBlank = name.find_first_not_of(" \t");
     if (notBlank == std::string::npos) {
-        h.message(MessageIcon::Exclamation, kErrorTitleLower, "You must specify an image for display.");
+        h.message(MessageIcon::Exclamation, kErrorTitleLower,
+                  "You must specify an image for display.");
         return LoadResult::Failed;
     }
     fs::path header = req.optComposition ? fs::path(name) : resolveName(name, ".dep");
@@ -335,8 +353,7 @@ void frmPic::unloadWindow() {
     // The hillshade cache goes with the last window that uses its base, and
     // only when this run wrote it.
     std::string base = st_.shpZoomTag;
-    if (base.find_first_not_of(" \t") != std::string::npos &&
-        !ImageWindows::baseShared(base, this))
+    if (base.find_first_not_of(" \t") != std::string::npos && !ImageWindows::baseShared(base, this))
         HillshadeCacheRegistry::instance().release(hillshadeCachePath(base));
     ImageWindows::remove(this);
     renderer_.clear();
@@ -491,8 +508,8 @@ bool frmPic::renderImage(int startCol, int endCol, int startRow, int endRow) {
     }
 
     // Size: the auto-scale share of the free area.
-    const float ppc = static_cast<float>(viewScale(st_.viewWidthCells, st_.viewHeightCells, area,
-                                                   settings.autoScalePercent, true));
+    const float ppc = static_cast<float>(
+        viewScale(st_.viewWidthCells, st_.viewHeightCells, area, settings.autoScalePercent, true));
     const int clientW = std::max(
         1, static_cast<int>(display::roundEven(static_cast<double>(ppc) * st_.viewWidthCells)));
     const int clientH = std::max(

@@ -45,7 +45,7 @@ enum class LoadResult {
 
 class frmPic : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Opens a new image window from the request (the Load handler). A
     // composition writes its image, palette, range and switches back into
     // `request`. Returns the result; on Shown, `window` (if given) is the
@@ -102,12 +102,12 @@ public:
     // The focus handler (also run when the window's sub-window activates).
     void gotFocus();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void changeEvent(QEvent*) override;
 
-private:
+  private:
     explicit frmPic(QWidget* parent = nullptr);
     LoadResult load(DisplayRequest& request);
     void unloadWindow();
@@ -130,7 +130,7 @@ private:
 
 // The open image windows, in load order, and the active one.
 class ImageWindows {
-public:
+  public:
     // Windows in the order they were loaded (counted windows only).
     static const std::vector<QPointer<frmPic>>& all();
     static int count();
@@ -151,7 +151,7 @@ public:
     static ViewWindow lastView();
     static void setLastView(const ViewWindow& v);
 
-private:
+  private:
     friend class frmPic;
     static void add(frmPic* w);
     static void remove(frmPic* w);

@@ -44,7 +44,8 @@ int rawShade(float p, float q) {
 }
 
 void computeRawShades(const float* z, int cols, int rows, float gridRes, std::uint8_t* shades,
-                      int& minRaw, int& maxRaw, const std::function<void(float)>& afterInteriorRow) {
+                      int& minRaw, int& maxRaw,
+                      const std::function<void(float)>& afterInteriorRow) {
     minRaw = 999;
     maxRaw = -1;
     if (cols <= 0 || rows <= 0) return;
@@ -129,7 +130,9 @@ HillshadeCacheRegistry& HillshadeCacheRegistry::instance() {
     return registry;
 }
 
-static std::string cacheKey(const fs::path& p) { return p.lexically_normal().string(); }
+static std::string cacheKey(const fs::path& p) {
+    return p.lexically_normal().string();
+}
 
 void HillshadeCacheRegistry::recordWrite(const fs::path& cache, const Record& r) {
     std::string key = cacheKey(cache);

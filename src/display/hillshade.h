@@ -14,10 +14,10 @@ namespace kuv {
 
 // Light direction constants. A uses 3.14159 for pi.
 struct HillshadeConstants {
-    static double A();  // tan(45 × 3.14159 / 180)
-    static double B();  // 1 / 2^0.5
-    static double D();  // (A² + B²)^0.5
-    static double B2(); // B × B
+    static double A();   // tan(45 × 3.14159 / 180)
+    static double B();   // 1 / 2^0.5
+    static double D();   // (A² + B²)^0.5
+    static double B2();  // B × B
 };
 
 // The raw shade of a cell from its rises p (east) and q (south), formed in
@@ -50,7 +50,7 @@ std::filesystem::path hillshadeCachePath(const std::filesystem::path& baseHeader
 // data file (size and modification time) they were computed with. Only
 // these caches are reused and only these are deleted.
 class HillshadeCacheRegistry {
-public:
+  public:
     struct Record {
         int contrast = 0;
         FileStamp base;
@@ -67,7 +67,7 @@ public:
     bool release(const std::filesystem::path& cache);
     void clear() { records_.clear(); }
 
-private:
+  private:
     std::vector<std::pair<std::string, Record>> records_;
 };
 

@@ -46,7 +46,9 @@ FileStamp stampOf(const std::filesystem::path& path) {
     return stampFromStat(st);
 }
 
-CellFile::~CellFile() { close(); }
+CellFile::~CellFile() {
+    close();
+}
 
 void CellFile::close() {
     if (fd_ >= 0) ::close(fd_);

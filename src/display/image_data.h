@@ -24,7 +24,7 @@ FileStamp stampOf(const std::filesystem::path& path);
 // opened read-only. The file must hold at least rows × cols cells
 // (`exactSize`: exactly that many).
 class CellFile {
-public:
+  public:
     CellFile() = default;
     ~CellFile();
     CellFile(const CellFile&) = delete;
@@ -42,7 +42,7 @@ public:
     // large chunk.
     bool readAll(void* out) const;
 
-private:
+  private:
     int fd_ = -1;
     int cols_ = 0;
     int rows_ = 0;
@@ -52,7 +52,7 @@ private:
 
 // The image data file: 4-byte cells, at least rows × cols of them.
 class ImageDataFile : public CellFile {
-public:
+  public:
     bool open(const std::filesystem::path& dataPath, int cols, int rows) {
         return CellFile::open(dataPath, cols, rows, 4, false);
     }

@@ -13,29 +13,29 @@ namespace kuv {
 
 struct ImageWindowState {
     // Hidden controls (value, then tag).
-    std::string txtName;     // full path of the image header
-    std::string txtPalette;  // palette name in the palettes folder, or a full .plt path
-    std::string txtMinVal;   // display minimum, text of a single
-    std::string txtMaxVal;   // display maximum
-    int chkAutoscale = 1;    // 1: palette stretched between minimum and maximum
-    std::string chkAutoscaleTag;  // "pan" while pan mode is on
-    int chkEqualize = 0;     // 1: histogram equalisation
-    int chkHS = 0;           // 1: hillshading
-    std::string chkHSTag;    // grid shown: "1"
-    int chkScalebar = 0;     // 1: scale bar shown
-    std::string chkScalebarTag;  // grid spacing
-    std::string shpZoomTag;  // header path of the hillshade base; empty: none
-    std::string lblUnitsTag;  // scale-bar length
-    std::string lblZeroTag;   // scale-bar divisions
-    std::string lblMaxTag;    // scale-bar units
-    std::string Line1Tag;     // scale-bar corner "1".."4"
+    std::string txtName;           // full path of the image header
+    std::string txtPalette;        // palette name in the palettes folder, or a full .plt path
+    std::string txtMinVal;         // display minimum, text of a single
+    std::string txtMaxVal;         // display maximum
+    int chkAutoscale = 1;          // 1: palette stretched between minimum and maximum
+    std::string chkAutoscaleTag;   // "pan" while pan mode is on
+    int chkEqualize = 0;           // 1: histogram equalisation
+    int chkHS = 0;                 // 1: hillshading
+    std::string chkHSTag;          // grid shown: "1"
+    int chkScalebar = 0;           // 1: scale bar shown
+    std::string chkScalebarTag;    // grid spacing
+    std::string shpZoomTag;        // header path of the hillshade base; empty: none
+    std::string lblUnitsTag;       // scale-bar length
+    std::string lblZeroTag;        // scale-bar divisions
+    std::string lblMaxTag;         // scale-bar units
+    std::string Line1Tag;          // scale-bar corner "1".."4"
     std::string listFillTag;       // grid origin x
     std::string listPointSizeTag;  // grid origin y
     std::string listVisibleTag;    // grid colour
-    std::string Picture1Tag;  // pixelsPerCell of the last render, as text
+    std::string Picture1Tag;       // pixelsPerCell of the last render, as text
     // Per vector layer, parallel lists.
-    std::vector<std::string> listVecOverlay, listPalette, listVisible, listLineWidth,
-        listPointSize, listFill, listLegName, listLegClr, listVecType;
+    std::vector<std::string> listVecOverlay, listPalette, listVisible, listLineWidth, listPointSize,
+        listFill, listLegName, listLegClr, listVecType;
 
     // The image from its header.
     double north = 0, south = 0, east = 0, west = 0;

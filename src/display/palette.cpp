@@ -11,7 +11,9 @@ namespace kuv {
 
 namespace fs = std::filesystem;
 
-fs::path palettesFolder(const fs::path& programFolder) { return programFolder / "palettes"; }
+fs::path palettesFolder(const fs::path& programFolder) {
+    return programFolder / "palettes";
+}
 
 fs::path palettePathFor(const std::string& text, const fs::path& programFolder) {
     if (text.find('/') != std::string::npos) return fs::path(text);
@@ -112,7 +114,8 @@ PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFil
 
 namespace kuv {
 
-std::optional<std::filesystem::path> settingsImagePalette(const std::filesystem::path& programFolder) {
+std::optional<std::filesystem::path> settingsImagePalette(
+    const std::filesystem::path& programFolder) {
     std::ifstream in(programFolder / "KUV_settings", std::ios::binary);
     if (!in) return std::nullopt;
     std::string line;

@@ -79,7 +79,8 @@ namespace kuv {
 
 // Line 1 of the settings file KUV_settings in the program folder: the full
 // path of the default image palette. Empty when the file cannot be read.
-std::optional<std::filesystem::path> settingsImagePalette(const std::filesystem::path& programFolder);
+std::optional<std::filesystem::path> settingsImagePalette(
+    const std::filesystem::path& programFolder);
 
 // The default palette's name for the Display Image dialog: a path inside
 // the palettes folder gives its bare name (no folder, no ".plt"); any other

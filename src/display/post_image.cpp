@@ -15,10 +15,14 @@ bool refuse() {
 
 ColourMapping unshaded(ColourMapping m) {
     switch (m) {
-        case ColourMapping::ScaledShaded: return ColourMapping::Scaled;
-        case ColourMapping::EqualisedShaded: return ColourMapping::Equalised;
-        case ColourMapping::UnscaledShaded: return ColourMapping::Unscaled;
-        default: return m;
+        case ColourMapping::ScaledShaded:
+            return ColourMapping::Scaled;
+        case ColourMapping::EqualisedShaded:
+            return ColourMapping::Equalised;
+        case ColourMapping::UnscaledShaded:
+            return ColourMapping::Unscaled;
+        default:
+            return m;
     }
 }
 
@@ -64,7 +68,8 @@ bool postImage(const PostImageInput& in, std::uint8_t* bytes, std::size_t stride
         std::vector<std::uint64_t> counts(static_cast<std::size_t>(n), 0);
         for (int r = 0; r < in.rows; ++r) {
             if (!data.readSpan(r, 0, in.cols, row.data())) return refuse();
-            for (std::size_t c = 0; c < w; ++c) ++counts[static_cast<std::size_t>(sm.index(row[c]))];
+            for (std::size_t c = 0; c < w; ++c)
+                ++counts[static_cast<std::size_t>(sm.index(row[c]))];
         }
         table = equalisationTable(counts, static_cast<std::uint64_t>(w) * in.rows, n);
     }
@@ -92,7 +97,8 @@ bool postImage(const PostImageInput& in, std::uint8_t* bytes, std::size_t stride
             }
         } else {
             colourBlock(row.data(), shaded ? shadeRow.data() : nullptr, in.cols, 1, p, line);
-            std::copy(line.bits.begin(), line.bits.begin() + static_cast<std::ptrdiff_t>(3 * w), out);
+            std::copy(line.bits.begin(), line.bits.begin() + static_cast<std::ptrdiff_t>(3 * w),
+                      out);
         }
     }
     return true;

@@ -25,7 +25,9 @@ struct PostImageInput {
 };
 
 // Bytes per row of the caller's array: 4 × ((24 × cols + 31) \ 32).
-inline std::size_t postImageStride(int cols) { return static_cast<std::size_t>(dibRowBytes(cols)); }
+inline std::size_t postImageStride(int cols) {
+    return static_cast<std::size_t>(dibRowBytes(cols));
+}
 
 // Fills `bytes` (stride × rows, zeroed by the caller) with the picture:
 // image row r at memory row rows - 1 - r, cell c at bytes 3c (blue), 3c + 1

@@ -6,7 +6,9 @@
 
 namespace kuv {
 
-ViewWindow fullExtent(int cols, int rows) { return ViewWindow{0, cols - 1, 0, rows - 1}; }
+ViewWindow fullExtent(int cols, int rows) {
+    return ViewWindow{0, cols - 1, 0, rows - 1};
+}
 
 bool isFullExtent(const ViewWindow& v, int cols, int rows) {
     return v.startCol == 0 && v.startRow == 0 && v.endCol == cols - 1 && v.endRow == rows - 1;
@@ -15,7 +17,8 @@ bool isFullExtent(const ViewWindow& v, int cols, int rows) {
 double viewScale(int viewWidthCells, int viewHeightCells, const ViewArea& area,
                  float autoScalePercent, bool withStatusBar) {
     const double t = kTwipsPerPixel;
-    double availH = area.mainHeight - area.toolbarHeight - (withStatusBar ? area.statusBarHeight : 0.0);
+    double availH =
+        area.mainHeight - area.toolbarHeight - (withStatusBar ? area.statusBarHeight : 0.0);
     double availW = area.mainWidth - area.panelWidth;
     double ratioH = (static_cast<double>(viewHeightCells) * t) / availH;
     double ratioW = (static_cast<double>(viewWidthCells) * t) / availW;

@@ -14,8 +14,12 @@ struct ViewWindow {
     int startRow = 0;
     int endRow = 0;
 
-    int widthCells() const { return (endCol > startCol ? endCol - startCol : startCol - endCol) + 1; }
-    int heightCells() const { return (endRow > startRow ? endRow - startRow : startRow - endRow) + 1; }
+    int widthCells() const {
+        return (endCol > startCol ? endCol - startCol : startCol - endCol) + 1;
+    }
+    int heightCells() const {
+        return (endRow > startRow ? endRow - startRow : startRow - endRow) + 1;
+    }
     bool operator==(const ViewWindow&) const = default;
 };
 

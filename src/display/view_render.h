@@ -43,7 +43,7 @@ enum class ShadeBuild { Built, Refused };
 
 // Keeps the cells and shades of the last render of one window.
 class ViewRenderer {
-public:
+  public:
     // Reads what the view needs (unless it is still current) and colours it
     // into `dib`. When the shades cannot be read, `buildShades` is asked to
     // build the cache and the read is tried once more; a refusal renders
@@ -62,7 +62,7 @@ public:
     // Forgets the cells and shades read (the next render reads again).
     void clear();
 
-private:
+  private:
     bool readValues(const RenderInput& in);
     bool readShades(const RenderInput& in);
 

@@ -18,12 +18,32 @@ std::string lines(std::initializer_list<const char*> ls) {
 
 TEST(Composition, ReadsEveryLineAndResolvesRelativePaths) {
     TempDir dir;
-    writeTextFile(dir / "c.kvc",
-                  lines({"dem.dep", "grey", "1.5", "99", "Autoscale", "Hillshading", "sub/base.dep",
-                         "No Histo Equalize", "Scalebar", "500", "4", "kilometers", "2", "Grid",
-                         "250", "10", "20", "255", "2", "roads.vtr\t/abs/rivers.vtr\t",
-                         "mono_black.plt\t/p/blue.plt\t", "true\tfalse\t", "1\tuse values\t",
-                         "3\t4\t", "false\ttrue\t", "Roads\tRivers\t"}));
+    writeTextFile(dir / "c.kvc", lines({"dem.dep",
+                                        "grey",
+                                        "1.5",
+                                        "99",
+                                        "Autoscale",
+                                        "Hillshading",
+                                        "sub/base.dep",
+                                        "No Histo Equalize",
+                                        "Scalebar",
+                                        "500",
+                                        "4",
+                                        "kilometers",
+                                        "2",
+                                        "Grid",
+                                        "250",
+                                        "10",
+                                        "20",
+                                        "255",
+                                        "2",
+                                        "roads.vtr\t/abs/rivers.vtr\t",
+                                        "mono_black.plt\t/p/blue.plt\t",
+                                        "true\tfalse\t",
+                                        "1\tuse values\t",
+                                        "3\t4\t",
+                                        "false\ttrue\t",
+                                        "Roads\tRivers\t"}));
     Composition c;
     ASSERT_EQ(readComposition(dir / "c.kvc", "/wd", "/prog/palettes", c), CompositionRead::Ok);
     EXPECT_EQ(c.imagePath, std::filesystem::path("/wd/dem.dep"));
@@ -54,10 +74,26 @@ TEST(Composition, ReadsEveryLineAndResolvesRelativePaths) {
 
 TEST(Composition, AbsoluteImageAndBaseAreKept) {
     TempDir dir;
-    writeTextFile(dir / "c.kvc", lines({"/data/x.dep", "grey", "0", "1", "No Autoscale",
-                                        "No Hillshading", "/data/b.dep", "Histo Equalize",
-                                        "No Scalebar", "", "", "", "", "No Grid", "", "", "", "",
-                                        "0", "ignored\t"}));
+    writeTextFile(dir / "c.kvc", lines({"/data/x.dep",
+                                        "grey",
+                                        "0",
+                                        "1",
+                                        "No Autoscale",
+                                        "No Hillshading",
+                                        "/data/b.dep",
+                                        "Histo Equalize",
+                                        "No Scalebar",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        "No Grid",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        "0",
+                                        "ignored\t"}));
     Composition c;
     ASSERT_EQ(readComposition(dir / "c.kvc", "/wd", "/pal", c), CompositionRead::Ok);
     EXPECT_EQ(c.imagePath, std::filesystem::path("/data/x.dep"));
@@ -70,9 +106,9 @@ TEST(Composition, AbsoluteImageAndBaseAreKept) {
 
 TEST(Composition, OlderLayoutHasNoBaseLine) {
     TempDir dir;
-    writeTextFile(dir / "c.kvc", lines({"dem.dep", "grey", "0", "1", "Autoscale", "Hillshading",
-                                        "No Scalebar", "Scalebar", "1000", "2", "meters", "3", "Grid",
-                                        "100"}));
+    writeTextFile(dir / "c.kvc",
+                  lines({"dem.dep", "grey", "0", "1", "Autoscale", "Hillshading", "No Scalebar",
+                         "Scalebar", "1000", "2", "meters", "3", "Grid", "100"}));
     Composition c;
     ASSERT_EQ(readComposition(dir / "c.kvc", "/wd", "/pal", c), CompositionRead::Ok);
     EXPECT_TRUE(c.olderLayout);
@@ -91,9 +127,24 @@ TEST(Composition, MissingAndMalformedFiles) {
     TempDir dir;
     Composition c;
     EXPECT_EQ(readComposition(dir / "none.kvc", "/wd", "/pal", c), CompositionRead::NotFound);
-    auto head = std::vector<const char*>{"a.dep", "grey", "0", "1", "Autoscale", "No Hillshading",
-                                         "", "No Histo Equalize", "No Scalebar", "", "", "", "",
-                                         "No Grid", "", "", "", ""};
+    auto head = std::vector<const char*>{"a.dep",
+                                         "grey",
+                                         "0",
+                                         "1",
+                                         "Autoscale",
+                                         "No Hillshading",
+                                         "",
+                                         "No Histo Equalize",
+                                         "No Scalebar",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "No Grid",
+                                         "",
+                                         "",
+                                         "",
+                                         ""};
     auto file = [&](std::vector<const char*> tail) {
         std::string t;
         for (const char* l : head) t += std::string(l) + "\r\n";

@@ -40,19 +40,22 @@ inline void writePalettes(const std::filesystem::path& programFolder) {
     auto put = [&](const std::string& name, const std::string& text) {
         writeTextFile(dir / (name + ".plt"), text);
     };
-    put("high_relief", rampPalette({{20, 110, 70}, {140, 185, 90}, {225, 210, 140},
-                                    {165, 115, 70}, {245, 245, 245}},
-                                   256));
-    put("atlas_relief", rampPalette({{70, 130, 80}, {200, 220, 140}, {235, 190, 120},
-                                     {185, 130, 90}, {240, 235, 230}},
-                                    256));
+    put("high_relief",
+        rampPalette(
+            {{20, 110, 70}, {140, 185, 90}, {225, 210, 140}, {165, 115, 70}, {245, 245, 245}},
+            256));
+    put("atlas_relief",
+        rampPalette(
+            {{70, 130, 80}, {200, 220, 140}, {235, 190, 120}, {185, 130, 90}, {240, 235, 230}},
+            256));
     put("earthtones", rampPalette({{85, 65, 40}, {165, 135, 85}, {230, 210, 165}}, 256));
-    put("quant", rampPalette({{40, 60, 200}, {40, 200, 220}, {60, 190, 60}, {240, 230, 50},
-                              {220, 40, 30}},
-                             256));
-    put("light quant", rampPalette({{150, 170, 240}, {160, 235, 240}, {170, 230, 170},
-                                    {250, 245, 160}, {240, 160, 150}},
-                                   256));
+    put("quant",
+        rampPalette({{40, 60, 200}, {40, 200, 220}, {60, 190, 60}, {240, 230, 50}, {220, 40, 30}},
+                    256));
+    put("light quant",
+        rampPalette(
+            {{150, 170, 240}, {160, 235, 240}, {170, 230, 170}, {250, 245, 160}, {240, 160, 150}},
+            256));
     put("grey", rampPalette({{0, 0, 0}, {255, 255, 255}}, 256));
     put("blueyellow", rampPalette({{10, 20, 150}, {250, 240, 90}}, 256));
     put("blue_white_red", rampPalette({{30, 60, 200}, {255, 255, 255}, {200, 30, 30}}, 256));

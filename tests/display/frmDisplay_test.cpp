@@ -181,7 +181,7 @@ TEST_F(DisplayDialogTest, BatchDisplaysEachSelectedImageWithItsOwnRange) {
     EXPECT_EQ(ImageWindows::all()[0]->caption(), "a.dep");
     EXPECT_EQ(ImageWindows::all()[1]->caption(), "c.dep");
     EXPECT_EQ(ImageWindows::all()[0]->state().txtMinVal, "2");  // flat: minimum lowered by 1
-    EXPECT_EQ(frmDisplay::loaded(), d);  // batch keeps the dialog
+    EXPECT_EQ(frmDisplay::loaded(), d);                         // batch keeps the dialog
 }
 
 TEST_F(DisplayDialogTest, DeleteAsksFirstAndRemovesHeaderAndData) {
@@ -207,9 +207,10 @@ TEST_F(DisplayDialogTest, DeleteAsksFirstAndRemovesHeaderAndData) {
 
 TEST_F(DisplayDialogTest, ACompositionOpensWithItsOwnPaletteAndRange) {
     image("dem", 20, 10);
-    test::writeTextFile(wd / "comp.kvc",
-                        "dem.dep\r\nearthtones\r\n1\r\n900\r\nAutoscale\r\nNo Hillshading\r\n\r\n"
-                        "Histo Equalize\r\nNo Scalebar\r\n\r\n\r\n\r\n\r\nNo Grid\r\n\r\n\r\n\r\n\r\n0\r\n");
+    test::writeTextFile(
+        wd / "comp.kvc",
+        "dem.dep\r\nearthtones\r\n1\r\n900\r\nAutoscale\r\nNo Hillshading\r\n\r\n"
+        "Histo Equalize\r\nNo Scalebar\r\n\r\n\r\n\r\n\r\nNo Grid\r\n\r\n\r\n\r\n\r\n0\r\n");
     d->optComposition->click();
     EXPECT_FALSE(d->Frame2->isEnabled());
     d->txtDEM->setText("comp");

@@ -21,7 +21,8 @@ std::string composition(const std::string& image, const std::string& palette, bo
     const char* lines[] = {"0", "1000", "Autoscale", hillshade ? "Hillshading" : "No Hillshading"};
     std::string t = image + "\r\n" + palette + "\r\n";
     for (const char* l : lines) t += std::string(l) + "\r\n";
-    t += base + "\r\nNo Histo Equalize\r\nNo Scalebar\r\n1000\r\n2\r\nmeters\r\n4\r\nNo Grid\r\n"
+    t += base +
+         "\r\nNo Histo Equalize\r\nNo Scalebar\r\n1000\r\n2\r\nmeters\r\n4\r\nNo Grid\r\n"
          "\r\n\r\n\r\n\r\n0\r\n";
     return t;
 }
@@ -386,8 +387,8 @@ TEST_F(HillshadeBusyTest, AWindowClosedDuringItsHillshadeClosesAfterIt) {
     int nestedRuns = 0;
     ih.duringProgress = [&] {
         EXPECT_TRUE(w->busy());
-        w->close();           // refused while the computation runs
-        w->calcHillshade();   // a second computation does not start
+        w->close();          // refused while the computation runs
+        w->calcHillshade();  // a second computation does not start
         ++nestedRuns;
         EXPECT_EQ(ImageWindows::count(), 1);
     };

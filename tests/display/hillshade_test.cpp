@@ -18,8 +18,8 @@ TEST(RawShade, WorkedPlanes) {
     struct Case {
         float p, q;
         int raw;
-    } cases[] = {{0, 0, 50},  {1, 0, 88},   {-1, 0, 12}, {0, 1, 82},
-                 {0, -1, 18}, {1, 1, 95},   {-1, -1, 5}, {0.5f, 0, 75}};
+    } cases[] = {{0, 0, 50},  {1, 0, 88}, {-1, 0, 12}, {0, 1, 82},
+                 {0, -1, 18}, {1, 1, 95}, {-1, -1, 5}, {0.5f, 0, 75}};
     for (const Case& c : cases) EXPECT_EQ(rawShade(c.p, c.q), c.raw) << c.p << "," << c.q;
     EXPECT_EQ(rawShade(std::numeric_limits<float>::infinity(), 0), 100);
     EXPECT_EQ(rawShade(std::nanf(""), 0), 50);

@@ -42,10 +42,10 @@ TEST_F(PaletteFixture, ComponentRules) {
         const char* line;
         int r, g, b;
     } cases[] = {
-        {"300\t20\t10", 0, 20, 10},      // out of range stores 0
+        {"300\t20\t10", 0, 20, 10},        // out of range stores 0
         {"12.5\t13.5\t255", 12, 14, 255},  // halves to even
-        {"40\tgreen\t7", 40, 40, 7},     // not a number: the value before it
-        {" 5 \t 6\t7 ", 5, 6, 7},         // blanks around numbers
+        {"40\tgreen\t7", 40, 40, 7},       // not a number: the value before it
+        {" 5 \t 6\t7 ", 5, 6, 7},          // blanks around numbers
         {"-0.4\t255.4\t-1", 0, 255, 0},
     };
     for (const Case& c : cases) {
@@ -91,7 +91,8 @@ TEST_F(PaletteFixture, LineEndsMayBeCrLfCrOrLf) {
 }
 
 TEST_F(PaletteFixture, FewerThanTwoColoursAreRefusedAndThePreviousPaletteKept) {
-    for (const char* text : {"", "10\t20\t30\r\n", "10\t20\t30\r\n\r\n", "garbage\r\n1\t1\t1\r\n"}) {
+    for (const char* text :
+         {"", "10\t20\t30\r\n", "10\t20\t30\r\n\r\n", "garbage\r\n1\t1\t1\r\n"}) {
         PaletteColours mat;
         mat.rgb = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
         rec.clear();
