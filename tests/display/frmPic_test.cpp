@@ -345,6 +345,14 @@ TEST_F(ImageWindowTest, InTheMdiAreaWindowsAreFixedSizeSubWindows) {
     EXPECT_EQ(area->subWindowList().size(), 1);
     EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
     EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // Minimise and restore: rendered again where it was, no message.
+    const QPoint at = sub->pos();
+    sub->showMinimized();
+    EXPECT_EQ(w->state().wasMinimised, 1);
+    sub->showNormal();
+    EXPECT_EQ(w->state().wasMinimised, 0);
+    EXPECT_EQ(sub->pos(), at);
+    EXPECT_TRUE(rec.messages.empty());
     sub->close();
     EXPECT_EQ(ImageWindows::count(), 0);
     flush();
