@@ -79,10 +79,20 @@ TEST_F(HelpViewerTest, MissingFilesAreReported) {
         EXPECT_EQ(rec_.messages[0].icon, MessageIcon::None);
         EXPECT_TRUE(h.txtHelp->toPlainText().isEmpty());
     }
+    // Without index.hlp the Index tab keeps the list it has.
+    std::filesystem::remove(help_ / "index.hlp");
+    {
+        frmHelp h(help_);
+        h.clickIndex();
+        EXPECT_EQ(rec_.messages.back().text, "Help file not found");
+        EXPECT_EQ(h.lstContents->count(), 2);
+        write("index.hlp", "slope\r\n\tslope.htm\tSlope tool\r\n");
+    }
+    const std::size_t before = rec_.messages.size();
     std::filesystem::remove(help_ / "contents.hlp");
     frmHelp h(help_);
     EXPECT_EQ(h.lstContents->count(), 0);
-    EXPECT_EQ(rec_.messages.size(), 2u);
+    EXPECT_EQ(rec_.messages.size(), before + 1);
     // Display with nothing listed does not fail.
     h.display();
     h.clickIndex();
