@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include "display/frmColour.h"
+#include "display/palette.h"
 #include "host/host.h"
 #include "shell/app_context.h"
 #include "shell/child_windows.h"

@@ -79,8 +79,6 @@ Settings& settings() {
 
 fs::path settingsFilePath(const fs::path& programFolder) { return programFolder / kSettingsFileName; }
 
-fs::path palettesFolder(const fs::path& programFolder) { return programFolder / "palettes"; }
-
 std::string palettePathText(const fs::path& programFolder, const std::string& fileName) {
     return (programFolder / "palettes").string() + "/" + fileName;
 }

@@ -74,7 +74,6 @@ inline constexpr int kMaxDisplayResolution = 1200;
 std::filesystem::path settingsFilePath(const std::filesystem::path& programFolder);
 // programFolder + "/palettes/" + fileName, as the file stores palette paths.
 std::string palettePathText(const std::filesystem::path& programFolder, const std::string& fileName);
-std::filesystem::path palettesFolder(const std::filesystem::path& programFolder);
 
 // Conversions of the file's (and the dialog's) texts. Whole numbers take
 // decimal texts rounded half to even; a text out of the type's range, or

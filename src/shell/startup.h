@@ -29,6 +29,10 @@ struct StartUpOptions {
 // fails is passed over.
 void startUp(frmKUV& window, Host& host, const StartUpOptions& options);
 
+// Connects the image windows and the Display Image dialog to the settings
+// and the System Settings dialog.
+void wireDisplayHooks();
+
 // Waits until `wait` has elapsed on the steady clock, without processing events.
 void waitElapsed(std::chrono::milliseconds wait);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "display/palette.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/number_text.h"

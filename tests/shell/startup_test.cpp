@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <gtest/gtest.h>
 
+#include "display/display_hooks.h"
+#include "display/frmPic.h"
 #include "gui_fixture.h"
 #include "host/recording_host.h"
 #include "shell/frmKUV.h"
@@ -69,7 +71,7 @@ TEST_F(StartUpTest, RunsItsStepsInOrderAndShowsTheWindowLast) {
     frmKUV window;
     StartUpHost host(window);
     shellFlags().profileMode = true;
-    shellFlags().attributesLoaded = true;
+    ImageWindows::setAttributesLoaded(true);
     startUp(window, host, options());
 
     // The only message of a first start comes after the splash, with the
@@ -92,7 +94,7 @@ TEST_F(StartUpTest, RunsItsStepsInOrderAndShowsTheWindowLast) {
     EXPECT_EQ(window.windowTitle(), "Quorvel");
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_FALSE(shellFlags().profileMode);
-    EXPECT_FALSE(shellFlags().attributesLoaded);
+    EXPECT_FALSE(ImageWindows::attributesLoaded());
     EXPECT_EQ(settings().displayResolution, 96);
     EXPECT_EQ(window.workspaceColour(), 0);
 }
