@@ -18,7 +18,7 @@
 
 #include "raster/number_text.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
+#include "dialogs/child_windows.h"
 #include "shell/form_style.h"
 
 namespace kuv::gui {
@@ -118,12 +118,13 @@ frmColour* frmColour::open(Request request) {
     if (!theChooser) {
         theChooser = new frmColour;
         theChooser->load(request);
-        ensureChildWindow(theChooser);
+        adoptChild(theChooser, ChildFrame::Fixed);
     }
     // A later request takes over the answer; the channels shown stay.
     theChooser->request_ = std::move(request);
-    placeChild(theChooser, centredLeftTwips(theChooser), 1000);
+    placeStandard(theChooser, 1000);
     showChild(theChooser);
+    activateChild(theChooser);
     return theChooser;
 }
 

@@ -8,7 +8,7 @@
 
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
+#include "dialogs/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/frmSplash.h"
 
@@ -50,10 +50,11 @@ frmAbout* frmAbout::instance() { return theAbout.data(); }
 frmAbout* frmAbout::open() {
     if (!theAbout) {
         theAbout = new frmAbout;
-        ensureChildWindow(theAbout);
+        adoptChild(theAbout, ChildFrame::Fixed);
     }
-    placeChild(theAbout, centredLeftTwips(theAbout), 1000);
+    placeStandard(theAbout, 1000);
     showChild(theAbout);
+    activateChild(theAbout);
     return theAbout;
 }
 

@@ -14,7 +14,7 @@
 
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
+#include "dialogs/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/working_directory.h"
 
@@ -84,10 +84,11 @@ frmSetWD* frmSetWD::instance() { return theSetWD.data(); }
 frmSetWD* frmSetWD::open() {
     if (!theSetWD) {
         theSetWD = new frmSetWD;
-        ensureChildWindow(theSetWD);
+        adoptChild(theSetWD, ChildFrame::Fixed);
     }
-    placeChild(theSetWD, centredLeftTwips(theSetWD), 1000);
+    placeStandard(theSetWD, 1000);
     showChild(theSetWD);
+    activateChild(theSetWD);
     return theSetWD;
 }
 

@@ -20,7 +20,7 @@
 #include "display/palette.h"
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
+#include "dialogs/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/frmKUV.h"
 #include "shell/printers.h"
@@ -103,22 +103,36 @@ frmSysSettings* frmSysSettings::instance() { return theSettings.data(); }
 
 bool frmSysSettings::settingsOpen() { return theSettingsOpen; }
 
-frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
+namespace {
+
+frmSysSettings* loadShared() {
     if (!theSettings) {
         theSettings = new frmSysSettings;
-        ensureChildWindow(theSettings);
+        adoptChild(theSettings, ChildFrame::Fixed);
     }
-    placeChild(theSettings, leftTwips, topTwips);
+    return theSettings;
+}
+
+void showShared() {
     showChild(theSettings);
+    activateChild(theSettings);
+}
+
+}  // namespace
+
+frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
+    loadShared();
+    if (QWidget* frame = frameOf(theSettings); frame != theSettings)
+        frame->move(twips(leftTwips), twips(topTwips));
+    showShared();
     return theSettings;
 }
 
 frmSysSettings* frmSysSettings::open() {
-    if (!theSettings) {
-        theSettings = new frmSysSettings;
-        ensureChildWindow(theSettings);
-    }
-    return openAt(centredLeftTwips(theSettings), 1000);
+    loadShared();
+    placeStandard(theSettings, 1000);
+    showShared();
+    return theSettings;
 }
 
 void frmSysSettings::buildControls() {

@@ -158,7 +158,7 @@ SettingsReadResult readSettingsFile(const fs::path& programFolder,
         }
     }
 
-    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kDefaultDisplayResolution;
+    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kFallbackDisplayResolution;
     s.workspaceColour = result.workspaceColour;
 
     PrinterSettings& p = s.printerSettings;

@@ -65,7 +65,7 @@ struct Settings {
 Settings& settings();
 
 inline constexpr int kSettingsLineCount = 23;
-inline constexpr std::int16_t kDefaultDisplayResolution = 96;
+inline constexpr std::int16_t kFallbackDisplayResolution = 96;
 // Display resolutions the program accepts (pixels per inch); outside this
 // range rendering arithmetic breaks down.
 inline constexpr int kMinDisplayResolution = 24;

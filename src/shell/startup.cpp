@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "dialogs/frmChart.h"
+#include "dialogs/frmDialog.h"
+#include "dialogs/frmValue.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
 #include "display/palette.h"
@@ -65,6 +68,16 @@ void wireDisplayHooks() {
     };
     hooks.settingsOpen = [] { return frmSysSettings::settingsOpen(); };
     hooks.openSettingsDialog = [] { frmSysSettings::openAt(100, 100); };
+    hooks.openFileDialog = [](QWidget* requester, const std::string& filter,
+                              const std::string& preselect,
+                              std::function<void(const std::string&)> onResult) {
+        FileRequest request;
+        request.requester = requester;
+        request.filter = filter;
+        request.preselect = preselect;
+        request.onResult = std::move(onResult);
+        frmDialog::request(std::move(request));
+    };
 }
 
 void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
@@ -72,6 +85,8 @@ void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
     host.setProgramFolder(folder);
     setHost(&host);
     wireDisplayHooks();
+    installReportWindow();
+    installChartWindow();
     if (auto* gui = dynamic_cast<GuiHost*>(&host))
         gui->attach(window.lblModule(), window.picProgress(), window.shpProgress());
     passOver([&] {

@@ -108,7 +108,7 @@ SysSettingsReading readSettingsForDialog(const fs::path& programFolder, Settings
             default: break;
         }
         if (failed) {
-            s.displayResolution = kDefaultDisplayResolution;
+            s.displayResolution = kFallbackDisplayResolution;
             failed = false;
         }
         bool* flag = n == 7 ? &s.displayLegend
@@ -122,7 +122,7 @@ SysSettingsReading readSettingsForDialog(const fs::path& programFolder, Settings
                 failed = true;
         }
     }
-    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kDefaultDisplayResolution;
+    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kFallbackDisplayResolution;
     return r;
 }
 

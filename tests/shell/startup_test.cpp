@@ -12,6 +12,7 @@
 #include "host/recording_host.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSplash.h"
+#include "shell/frmSysSettings.h"
 #include "shell/printers.h"
 #include "shell/settings_file.h"
 #include "shell/shared_flags.h"
@@ -154,6 +155,31 @@ TEST_F(StartUpTest, TakesTheStoredWorkingDirectoryAndSettings) {
     EXPECT_EQ(settings().imagePalettePath, palettePathText(folder.path(), "grey.plt"));
     // A printer that is not installed keeps its stored name.
     EXPECT_EQ(settings().printerSettings.printerName, "Plotter");
+}
+
+TEST_F(StartUpTest, ConnectsTheImageWindowsToTheSettings) {
+    frmKUV window;
+    RecordingHost host;
+    displayHooks() = DisplayHooks{};
+    startUp(window, host, options());
+    DisplayHooks& hooks = displayHooks();
+    ASSERT_TRUE(hooks.settings && hooks.settingsOpen && hooks.openSettingsDialog &&
+                hooks.openFileDialog);
+    settings().displayResolution = 144;
+    settings().keepDialogsOpen = true;
+    const DisplaySettings d = hooks.settings();
+    EXPECT_EQ(d.displayResolution, 144);
+    EXPECT_TRUE(d.keepDialogsOpen);
+    EXPECT_FALSE(hooks.settingsOpen());
+    // A window without a usable palette opens the settings at 100, 100 twips.
+    hooks.openSettingsDialog();
+    ASSERT_NE(frmSysSettings::instance(), nullptr);
+    EXPECT_TRUE(hooks.settingsOpen());
+    EXPECT_EQ(frmSysSettings::instance()->parentWidget()->pos(), QPoint(6, 6));
+    frmSysSettings::instance()->close();
+    test::settle();
+    EXPECT_FALSE(hooks.settingsOpen());
+    displayHooks() = DisplayHooks{};
 }
 
 TEST_F(StartUpTest, SaysSoWhenTheProgramFolderCannotBeWritten) {
