@@ -16,7 +16,7 @@ namespace kuv::gui {
 class frmKUV : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit frmKUV(QWidget* parent = nullptr);
     ~frmKUV() override;
 
@@ -44,10 +44,10 @@ public:
     static constexpr int kStripHeight = 420;
     static constexpr int kStatusBarHeight = 330;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QMdiArea* mdi_ = nullptr;
     QWidget* picture1_ = nullptr;
     QWidget* picStatusBar_ = nullptr;

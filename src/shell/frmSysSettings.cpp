@@ -16,11 +16,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "dialogs/child_windows.h"
 #include "display/frmColour.h"
 #include "display/palette.h"
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "dialogs/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/frmKUV.h"
 #include "shell/printers.h"
@@ -34,7 +34,9 @@ namespace {
 QPointer<frmSysSettings> theSettings;
 bool theSettingsOpen = false;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A label for a control whose place only the control has: right-aligned,
 // ending just before the control, level with it.
@@ -97,11 +99,17 @@ frmSysSettings::frmSysSettings(QWidget* parent) : QWidget(parent) {
     load();
 }
 
-frmSysSettings::~frmSysSettings() { theSettingsOpen = false; }
+frmSysSettings::~frmSysSettings() {
+    theSettingsOpen = false;
+}
 
-frmSysSettings* frmSysSettings::instance() { return theSettings.data(); }
+frmSysSettings* frmSysSettings::instance() {
+    return theSettings.data();
+}
 
-bool frmSysSettings::settingsOpen() { return theSettingsOpen; }
+bool frmSysSettings::settingsOpen() {
+    return theSettingsOpen;
+}
 
 namespace {
 
@@ -180,8 +188,8 @@ void frmSysSettings::buildControls() {
     for (auto [box, caption, prefix] :
          {std::tuple{txtMaxScreenSize, Label12, "Auto-scale images to "},
           std::tuple{txtDisplayRes, Label14, "Display resolution: "}}) {
-        const int textEnd = caption->x() + caption->fontMetrics().horizontalAdvance(
-                                               QString::fromLatin1(prefix));
+        const int textEnd =
+            caption->x() + caption->fontMetrics().horizontalAdvance(QString::fromLatin1(prefix));
         if (box->x() < textEnd) box->move(textEnd, box->y());
     }
 
@@ -422,7 +430,9 @@ void frmSysSettings::unitsClicked(int index) {
     showPaperBoxes(boxes);
 }
 
-void frmSysSettings::spinChanged(int position) { txtNumCopies->setText(QString::number(32767 - position)); }
+void frmSysSettings::spinChanged(int position) {
+    txtNumCopies->setText(QString::number(32767 - position));
+}
 
 SysSettingsForm frmSysSettings::form() const {
     SysSettingsForm f;

@@ -73,7 +73,8 @@ inline constexpr int kMaxDisplayResolution = 1200;
 
 std::filesystem::path settingsFilePath(const std::filesystem::path& programFolder);
 // programFolder + "/palettes/" + fileName, as the file stores palette paths.
-std::string palettePathText(const std::filesystem::path& programFolder, const std::string& fileName);
+std::string palettePathText(const std::filesystem::path& programFolder,
+                            const std::string& fileName);
 
 // Conversions of the file's (and the dialog's) texts. Whole numbers take
 // decimal texts rounded half to even; a text out of the type's range, or
@@ -104,8 +105,7 @@ struct SettingsReadResult {
 // is chosen (line 3 if installed, else the first installed printer, else
 // line 3 as read) and the other printer settings take their defaults.
 SettingsReadResult readSettingsFile(const std::filesystem::path& programFolder,
-                                    const std::vector<std::string>& installedPrinters,
-                                    Settings& s);
+                                    const std::vector<std::string>& installedPrinters, Settings& s);
 
 // What the System Settings dialog supplies for lines 1 to 6.
 struct SettingsDialogLines {

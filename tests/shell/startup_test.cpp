@@ -1,10 +1,10 @@
 #include "shell/startup.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
-#include <gtest/gtest.h>
 
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
@@ -33,7 +33,7 @@ bool splashVisible() {
 
 // Records, with each message, what start-up had done when it was shown.
 class StartUpHost : public RecordingHost {
-public:
+  public:
     struct Seen {
         std::string text;
         bool splashVisible;
@@ -50,7 +50,7 @@ public:
     using Host::message;
     std::vector<Seen> seen;
 
-private:
+  private:
     frmKUV& window_;
 };
 
