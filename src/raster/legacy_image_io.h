@@ -10,9 +10,12 @@
 namespace kuv {
 
 // Reads the data file into `grid` (every value × conversionFactor, the
-// product formed in double precision and converted to T), then sets the
-// ring to borderValue. A missing or short data file shows "File not read."
-// and returns false without touching the grid. Never creates a file.
+// product formed in double precision and converted to T; an integer T
+// rounds half to even and clamps to its range), then sets the ring to
+// borderValue. The grid must have rows 0..rows+1 and columns 0..cols+1.
+// A missing or short data file (or a grid of another size) shows
+// "File not read." and returns false without touching the grid. Opens the
+// data file read-only: never creates a file.
 template <class T>
 bool readLegacyImage(const std::filesystem::path& headerPath, LegacyGrid<T>& grid, double borderValue,
                      double conversionFactor, int rows, int cols);
