@@ -53,7 +53,8 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     const fs::path folder = target_.parent_path();
     // A hidden name beside the target, so the rename stays in one folder.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = folder / ("." + target_.filename().string() + "." + uniqueSuffix() + ".tmp");
+        fs::path candidate =
+            folder / ("." + target_.filename().string() + "." + uniqueSuffix() + ".tmp");
         if (createExclusive(candidate)) {
             temp_ = std::move(candidate);
             break;

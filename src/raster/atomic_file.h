@@ -11,7 +11,7 @@
 namespace kuv {
 
 class AtomicFile {
-public:
+  public:
     // Opens a temporary file beside `target` for binary writing.
     explicit AtomicFile(std::filesystem::path target);
     // Removes the temporary file unless it was committed.
@@ -32,7 +32,7 @@ public:
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& tempPath() const { return temp_; }
 
-private:
+  private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::ofstream out_;
@@ -48,20 +48,20 @@ bool writeTextFileAtomically(const std::filesystem::path& target, const std::str
 // ("tmpFill_3f9a1c", "tmpCalc_0b41e2.txt") such that no file of that stem
 // exists, with the extension, ".dep" or ".kuv". The suffix does not draw on
 // the host's random generator.
-std::filesystem::path uniqueScratchName(const std::filesystem::path& folder, const std::string& base,
-                                        const std::string& extension = "");
+std::filesystem::path uniqueScratchName(const std::filesystem::path& folder,
+                                        const std::string& base, const std::string& extension = "");
 
 // Removes an image pair (header and the data file derived from it) when it
 // goes out of scope, whatever path the code takes out of it.
 class ScratchImage {
-public:
+  public:
     explicit ScratchImage(std::filesystem::path headerPath) : header_(std::move(headerPath)) {}
     ~ScratchImage();
     ScratchImage(const ScratchImage&) = delete;
     ScratchImage& operator=(const ScratchImage&) = delete;
     const std::filesystem::path& header() const { return header_; }
 
-private:
+  private:
     std::filesystem::path header_;
 };
 

@@ -27,7 +27,9 @@ bool fileExists(const fs::path& path) {
     return true;
 }
 
-void testFileExists(const fs::path& path) { fileFound = fileExists(path); }
+void testFileExists(const fs::path& path) {
+    fileFound = fileExists(path);
+}
 
 void updateProgress(float& fraction) {
     if (fraction < 0.0f) fraction = 0.0f;

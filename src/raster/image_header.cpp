@@ -44,8 +44,10 @@ std::string_view valueText(std::string_view line, int lineNumber) {
 
 fs::path dataPathOf(const fs::path& headerPath) {
     std::string s = headerPath.string();
-    if (hasExtension(headerPath, ".dep")) s.resize(s.size() - 3);
-    else s += '.';
+    if (hasExtension(headerPath, ".dep"))
+        s.resize(s.size() - 3);
+    else
+        s += '.';
     s += "kuv";
     return fs::path(s);
 }
@@ -103,12 +105,24 @@ bool readHeader(const fs::path& headerPath, ImageHeader& header) {
                 continue;
             }
             switch (n) {
-                case 1: header.min = static_cast<float>(*v); break;
-                case 2: header.max = static_cast<float>(*v); break;
-                case 3: header.north = *v; break;
-                case 4: header.south = *v; break;
-                case 5: header.east = *v; break;
-                case 6: header.west = *v; break;
+                case 1:
+                    header.min = static_cast<float>(*v);
+                    break;
+                case 2:
+                    header.max = static_cast<float>(*v);
+                    break;
+                case 3:
+                    header.north = *v;
+                    break;
+                case 4:
+                    header.south = *v;
+                    break;
+                case 5:
+                    header.east = *v;
+                    break;
+                case 6:
+                    header.west = *v;
+                    break;
                 default: {
                     // A 16-bit conversion: a fraction rounds half to even;
                     // a value outside -32768..32767 is not stored.

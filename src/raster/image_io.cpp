@@ -32,11 +32,6 @@ namespace {
 
 const char* kErrorTitle = "An Error Has Occurred";
 
-bool existsAnyKind(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
 }  // namespace
 
 std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
@@ -59,8 +54,8 @@ std::string headerText(std::string_view separator, const std::string& minText,
     return s;
 }
 
-bool writeImagePair(const fs::path& outHeader, const std::string& header,
-                    const std::function<void(std::ostream&)>& writeData) {
+bool writeImagePair(const fs::path& outHeader, const std::function<void(std::ostream&)>& writeData,
+                    const std::function<std::string()>& makeHeader) {
     const fs::path dataPath = dataPathOf(outHeader);
 
     // Both files complete under temporary names before anything is replaced.
@@ -70,22 +65,28 @@ bool writeImagePair(const fs::path& outHeader, const std::string& header,
     if (!data.finish()) return false;
     AtomicFile head(outHeader);
     if (!head.good()) return false;
+    const std::string header = makeHeader();
     head.stream().write(header.data(), static_cast<std::streamsize>(header.size()));
     if (!head.finish()) return false;
 
     // Keep the old data file aside until the header is in place, so that a
     // failing last rename can put the old pair back.
     std::error_code ec;
+    const fs::file_type oldType = fs::symlink_status(dataPath, ec).type();
+    if (oldType == fs::file_type::directory) return false;  // never moves a folder aside
     fs::path backup;
-    if (existsAnyKind(dataPath)) {
-        backup = uniqueScratchName(dataPath.parent_path(), "." + dataPath.filename().string(), ".old");
+    if (oldType != fs::file_type::not_found) {
+        backup =
+            uniqueScratchName(dataPath.parent_path(), "." + dataPath.filename().string(), ".old");
         fs::rename(dataPath, backup, ec);
         if (ec) return false;
     }
     auto restore = [&] {
         std::error_code ignored;
-        if (!backup.empty()) fs::rename(backup, dataPath, ignored);
-        else fs::remove(dataPath, ignored);
+        if (!backup.empty())
+            fs::rename(backup, dataPath, ignored);
+        else
+            fs::remove(dataPath, ignored);
     };
     if (!data.commit()) {
         restore();
@@ -115,7 +116,9 @@ void reportWriteFailure(const fs::path& outHeader) {
                    "The image " + outHeader.string() + " could not be written.");
 }
 
-void reportReadFailure() { host().message(MessageIcon::None, kErrorTitle, "File not read."); }
+void reportReadFailure() {
+    host().message(MessageIcon::None, kErrorTitle, "File not read.");
+}
 
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
     FilePtr file(std::fopen(dataPath.c_str(), "rb"));
@@ -187,15 +190,32 @@ namespace {
 struct Range {
     float min = std::numeric_limits<float>::infinity();
     float max = -std::numeric_limits<float>::infinity();
+    // Strict comparisons skip NaN cells. Eight independent lanes keep the
+    // loop from waiting on one comparison chain (and let it vectorise); the
+    // lanes' results combine to the same minimum and maximum.
     void take(const float* p, std::size_t n) {
-        float lo = min, hi = max;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float v = p[i];
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
+        constexpr std::size_t kLanes = 8;
+        float lo[kLanes], hi[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lo[k] = min;
+            hi[k] = max;
         }
-        min = lo;
-        max = hi;
+        std::size_t i = 0;
+        for (; i + kLanes <= n; i += kLanes)
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                const float v = p[i + k];
+                lo[k] = v < lo[k] ? v : lo[k];
+                hi[k] = v > hi[k] ? v : hi[k];
+            }
+        for (; i < n; ++i) {
+            const float v = p[i];
+            lo[0] = v < lo[0] ? v : lo[0];
+            hi[0] = v > hi[0] ? v : hi[0];
+        }
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            if (lo[k] < min) min = lo[k];
+            if (hi[k] > max) max = hi[k];
+        }
     }
     // An empty block (or one of NaN cells only) gets the search's starting values.
     void finish() {
@@ -246,15 +266,26 @@ bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& o
         return false;
     }
 
-    const Range range = blockRange(grid, firstRow, lastRow, firstCol, lastCol);
-    const std::string header = detail::headerText("     ", formatSingle(range.min),
-                                                  formatSingle(range.max), *lines, dataType);
-    const bool ok = detail::writeImagePair(outHeader, header, [&](std::ostream& out) {
-        if (firstRow > lastRow || firstCol > lastCol) return;
-        const auto bytes = static_cast<std::streamsize>(lastCol - firstCol + 1) * 4;
-        for (int r = firstRow; r <= lastRow && out; ++r)
-            out.write(reinterpret_cast<const char*>(grid.data() + grid.index(firstCol, r)), bytes);
-    });
+    // The block's rows are written straight from the grid; each row's
+    // minimum and maximum are taken while it is in the cache.
+    Range range;
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            if (firstRow > lastRow || firstCol > lastCol) return;
+            const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
+            for (int r = firstRow; r <= lastRow && out; ++r) {
+                const float* row = grid.data() + grid.index(firstCol, r);
+                range.take(row, n);
+                out.write(reinterpret_cast<const char*>(row),
+                          static_cast<std::streamsize>(n * sizeof(float)));
+            }
+        },
+        [&] {
+            range.finish();
+            return detail::headerText("     ", formatSingle(range.min), formatSingle(range.max),
+                                      *lines, dataType);
+        });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
 }
@@ -276,12 +307,16 @@ bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, 
     }
 
     const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
-    const std::string header = detail::headerText("\t", formatSingle(range.min),
-                                                  formatSingle(range.max), *lines, dataType);
-    const bool ok = detail::writeImagePair(outHeader, header, [&](std::ostream& out) {
-        out.write(reinterpret_cast<const char*>(array.data()),
-                  static_cast<std::streamsize>(array.size() * sizeof(float)));
-    });
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(array.data()),
+                      static_cast<std::streamsize>(array.size() * sizeof(float)));
+        },
+        [&] {
+            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max),
+                                      *lines, dataType);
+        });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
 }

@@ -16,7 +16,8 @@ namespace kuv::detail {
 
 // Lines 3 to 8 of a template header, as read (without line ends); no value
 // when the file cannot be read or has fewer than eight lines.
-std::optional<std::array<std::string, 6>> templateLines(const std::filesystem::path& templateHeader);
+std::optional<std::array<std::string, 6>> templateLines(
+    const std::filesystem::path& templateHeader);
 
 // The nine header lines, each ended by CR LF: "min:" + separator + minText,
 // "max:" + separator + maxText, the six template lines, "data type:" TAB dataType.
@@ -24,11 +25,14 @@ std::string headerText(std::string_view separator, const std::string& minText,
                        const std::string& maxText, const std::array<std::string, 6>& lines,
                        std::string_view dataType);
 
-// Writes the data file (through writeData) and the header under temporary
-// names beside outHeader, then renames them into place, data first. Any
-// failure leaves an existing pair as it was and returns false.
-bool writeImagePair(const std::filesystem::path& outHeader, const std::string& header,
-                    const std::function<void(std::ostream&)>& writeData);
+// Writes the data file (through writeData) and then the header (the text
+// makeHeader gives once the data are written, so a writer can find the
+// minimum and maximum in the same pass) under temporary names beside
+// outHeader, and renames both into place, data first. Any failure leaves an
+// existing pair as it was and returns false.
+bool writeImagePair(const std::filesystem::path& outHeader,
+                    const std::function<void(std::ostream&)>& writeData,
+                    const std::function<std::string()>& makeHeader);
 
 // Appends ".dep" to the header path unless it already ends in it (any case).
 void ensureHeaderExtension(std::filesystem::path& outHeader);

@@ -25,8 +25,10 @@ T toElement(double v) {
     } else {
         if (std::isnan(v)) return T{};
         const double r = roundHalfEven(v);
-        if (r <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-        if (r >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+        if (r <= static_cast<double>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        if (r >= static_cast<double>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
         return static_cast<T>(r);
     }
 }
@@ -77,8 +79,8 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
 }
 
 template <class T>
-bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid, fs::path& outHeader,
-                      int firstRow, int lastRow, int firstCol, int lastCol,
+bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
                       std::string_view dataType) {
     checkOutputName(outHeader, kLegacyNameCharacters);
     detail::ensureHeaderExtension(outHeader);
@@ -97,53 +99,53 @@ bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
 
     // The minimum keeps the grid's precision, the maximum is single; the
     // ±9999999 starting values remain only for a block without values.
+    // Both are found while the rows are converted and written.
     bool any = false;
     T lo{}, hi{};
-    if (!emptyBlock) {
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const T* p = grid.data() + grid.index(r, firstCol);
-            for (int c = 0; c <= lastCol - firstCol; ++c) {
-                const T v = p[c];
-                if constexpr (std::is_floating_point_v<T>)
-                    if (std::isnan(v)) continue;
-                if (!any) {
-                    lo = hi = v;
-                    any = true;
-                } else {
-                    if (v < lo) lo = v;
-                    if (v > hi) hi = v;
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            if (emptyBlock) return;
+            std::vector<float> row(static_cast<std::size_t>(lastCol - firstCol + 1));
+            for (int r = firstRow; r <= lastRow && out; ++r) {
+                const T* p = grid.data() + grid.index(r, firstCol);
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    const T v = p[c];
+                    row[c] = static_cast<float>(v);
+                    if constexpr (std::is_floating_point_v<T>)
+                        if (std::isnan(v)) continue;
+                    if (!any) {
+                        lo = hi = v;
+                        any = true;
+                    } else {
+                        if (v < lo) lo = v;
+                        if (v > hi) hi = v;
+                    }
                 }
+                out.write(reinterpret_cast<const char*>(row.data()),
+                          static_cast<std::streamsize>(row.size() * sizeof(float)));
             }
-        }
-    }
-    const std::string minText =
-        any ? formatGeneral(static_cast<double>(lo), minimumDigits<T>()) : formatSingle(9999999.0f);
-    const std::string maxText =
-        formatSingle(any ? static_cast<float>(hi) : -9999999.0f);
-    const std::string header = detail::headerText("     ", minText, maxText, *lines, dataType);
-
-    const bool ok = detail::writeImagePair(outHeader, header, [&](std::ostream& out) {
-        if (emptyBlock) return;
-        std::vector<float> row(static_cast<std::size_t>(lastCol - firstCol + 1));
-        for (int r = firstRow; r <= lastRow && out; ++r) {
-            const T* p = grid.data() + grid.index(r, firstCol);
-            for (std::size_t c = 0; c < row.size(); ++c) row[c] = static_cast<float>(p[c]);
-            out.write(reinterpret_cast<const char*>(row.data()),
-                      static_cast<std::streamsize>(row.size() * sizeof(float)));
-        }
-    });
+        },
+        [&] {
+            const std::string minText =
+                any ? formatGeneral(static_cast<double>(lo), minimumDigits<T>())
+                    : formatSingle(9999999.0f);
+            const std::string maxText = formatSingle(any ? static_cast<float>(hi) : -9999999.0f);
+            return detail::headerText("     ", minText, maxText, *lines, dataType);
+        });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
 }
 
-template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, double, double, int, int);
+template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, double, double, int,
+                                      int);
 template bool readLegacyImage<float>(const fs::path&, LegacyGrid<float>&, double, double, int, int);
 template bool readLegacyImage<int>(const fs::path&, LegacyGrid<int>&, double, double, int, int);
-template bool writeLegacyImage<double>(const fs::path&, const LegacyGrid<double>&, fs::path&, int, int,
-                                       int, int, std::string_view);
-template bool writeLegacyImage<float>(const fs::path&, const LegacyGrid<float>&, fs::path&, int, int,
-                                      int, int, std::string_view);
-template bool writeLegacyImage<int>(const fs::path&, const LegacyGrid<int>&, fs::path&, int, int, int,
-                                    int, std::string_view);
+template bool writeLegacyImage<double>(const fs::path&, const LegacyGrid<double>&, fs::path&, int,
+                                       int, int, int, std::string_view);
+template bool writeLegacyImage<float>(const fs::path&, const LegacyGrid<float>&, fs::path&, int,
+                                      int, int, int, std::string_view);
+template bool writeLegacyImage<int>(const fs::path&, const LegacyGrid<int>&, fs::path&, int, int,
+                                    int, int, std::string_view);
 
 }  // namespace kuv

@@ -16,8 +16,12 @@ void dropTrailingZeros(std::string& s) {
     if (!s.empty() && s.back() == '.') s.pop_back();
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -41,7 +45,8 @@ std::string formatGeneral(double value, int digits) {
     // Round to `digits` significant digits first: the exponent after
     // rounding (9999999.5 becomes 1E+07) decides the form.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
     std::string sci(buf, res.ptr);
     const size_t ePos = sci.find('e');
     std::string mantissa = sci.substr(0, ePos);
@@ -65,9 +70,13 @@ std::string formatGeneral(double value, int digits) {
     return fixed;
 }
 
-std::string formatSingle(float value) { return formatGeneral(static_cast<double>(value), 7); }
+std::string formatSingle(float value) {
+    return formatGeneral(static_cast<double>(value), 7);
+}
 
-std::string formatDouble(double value) { return formatGeneral(value, 15); }
+std::string formatDouble(double value) {
+    return formatGeneral(value, 15);
+}
 
 std::optional<double> parseNumber(std::string_view text) {
     size_t b = 0, e = text.size();

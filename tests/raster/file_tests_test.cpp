@@ -20,10 +20,10 @@ TEST(FileExists, Cases) {
     writeTextFile(dir / "dem.dep", "x");
     const std::pair<fs::path, bool> cases[] = {
         {dir / "dem.dep", true},
-        {dir / "missing.dep", false},                   // the folder exists, the file does not
-        {dir / "no folder" / "dem.dep", false},         // a folder of the path is missing
-        {dir / "dem.dep" / "inner.dep", false},         // a folder of the path is a file
-        {dir / (std::string(300, 'n') + ".dep"), true}, // a name the file system rejects
+        {dir / "missing.dep", false},                    // the folder exists, the file does not
+        {dir / "no folder" / "dem.dep", false},          // a folder of the path is missing
+        {dir / "dem.dep" / "inner.dep", false},          // a folder of the path is a file
+        {dir / (std::string(300, 'n') + ".dep"), true},  // a name the file system rejects
     };
     for (const auto& [path, exists] : cases) {
         EXPECT_EQ(fileExists(path), exists) << path;

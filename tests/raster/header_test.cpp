@@ -20,20 +20,25 @@ struct Style {
     std::vector<std::string> keys;  // the nine key texts, separators included
 };
 
-const std::vector<std::string> kValues = {"-3.5", "1203.25", "4800", "4000", "3000", "2000",
-                                          "100",  "80",      "float"};
+const std::vector<std::string> kValues = {"-3.5", "1203.25", "4800", "4000", "3000",
+                                          "2000", "100",     "80",   "float"};
 
 const Style kStyles[] = {
-    {"TAB", {"min:\t", "max:\t", "north:\t", "south:\t", "east:\t", "west:\t", "cols:\t", "rows:\t",
-             "data type:\t"}},
-    {"copy block", {"min:     ", "max:     ", "north:\t", "south:\t", "east:\t", "west:\t", "cols:\t",
-                    "rows:\t", "data type:\t"}},
-    {"five blanks", {"min:     ", "max:     ", "north:     ", "south:     ", "east:     ",
-                     "west:     ", "cols:     ", "rows:     ", "data:     "}},
-    {"12 columns", {"min:        ", "max:        ", "north:      ", "south:      ", "east:       ",
-                    "west:       ", "cols:       ", "rows:       ", "data:       "}},
-    {"10 columns", {"min:      ", "max:      ", "north:    ", "south:    ", "east:      ",
-                    "west:      ", "cols:      ", "rows:      ", "data type:"}},
+    {"TAB",
+     {"min:\t", "max:\t", "north:\t", "south:\t", "east:\t", "west:\t", "cols:\t", "rows:\t",
+      "data type:\t"}},
+    {"copy block",
+     {"min:     ", "max:     ", "north:\t", "south:\t", "east:\t", "west:\t", "cols:\t", "rows:\t",
+      "data type:\t"}},
+    {"five blanks",
+     {"min:     ", "max:     ", "north:     ", "south:     ", "east:     ", "west:     ",
+      "cols:     ", "rows:     ", "data:     "}},
+    {"12 columns",
+     {"min:        ", "max:        ", "north:      ", "south:      ", "east:       ",
+      "west:       ", "cols:       ", "rows:       ", "data:       "}},
+    {"10 columns",
+     {"min:      ", "max:      ", "north:    ", "south:    ", "east:      ", "west:      ",
+      "cols:      ", "rows:      ", "data type:"}},
 };
 
 std::string joinLines(const std::vector<std::string>& lines, const std::string& end) {
@@ -64,7 +69,8 @@ TEST(ReadHeader, EveryKeyStyleAndLineEnd) {
     TempDir dir;
     for (const Style& style : kStyles) {
         for (const char* end : {"\r\n", "\n", "\r"}) {
-            SCOPED_TRACE(std::string(style.name) + " / " + (end[0] == '\r' ? (end[1] ? "CRLF" : "CR") : "LF"));
+            SCOPED_TRACE(std::string(style.name) + " / " +
+                         (end[0] == '\r' ? (end[1] ? "CRLF" : "CR") : "LF"));
             const auto path = dir / "h.dep";
             writeTextFile(path, joinLines(styledLines(style), end));
             ImageHeader h;
@@ -85,7 +91,8 @@ TEST(ReadHeader, NinthLineIsNotRead) {
         expectSample(h);
     }
     lines.pop_back();  // eight lines, the last without a line end
-    writeTextFile(dir / "h.dep", joinLines(lines, "\r\n").substr(0, joinLines(lines, "\r\n").size() - 2));
+    writeTextFile(dir / "h.dep",
+                  joinLines(lines, "\r\n").substr(0, joinLines(lines, "\r\n").size() - 2));
     ImageHeader h;
     EXPECT_TRUE(readHeader(dir / "h.dep", h));
     expectSample(h);
@@ -197,7 +204,8 @@ struct CommaPunct : std::numpunct<char> {
 
 TEST(ReadHeader, PeriodWhateverTheLocale) {
     TempDir dir;
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
     writeTextFile(dir / "h.dep", joinLines(styledLines(kStyles[0]), "\r\n"));
     ImageHeader h;
     const bool ok = readHeader(dir / "h.dep", h);

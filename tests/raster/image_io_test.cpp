@@ -31,7 +31,7 @@ std::uint32_t bitsOf(float v) {
 }
 
 class ImageIo : public ::testing::Test {
-protected:
+  protected:
     RecordingHost rec;
     ScopedHost scope{rec};
     TempDir dir;
@@ -113,7 +113,8 @@ TEST_F(ImageIo, ReadMultipliesByTheFactor) {
         ASSERT_TRUE(readImage(in, g, kBorder, factor));
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= 3; ++c)
-                EXPECT_EQ(g(c, r), static_cast<float>(static_cast<double>(values[(r - 1) * 3 + c - 1]) * factor));
+                EXPECT_EQ(g(c, r), static_cast<float>(
+                                       static_cast<double>(values[(r - 1) * 3 + c - 1]) * factor));
         EXPECT_EQ(g(0, 0), kBorder);  // the ring is not scaled
     }
     BorderedGrid g = BorderedGrid::withRing(3, 2);
@@ -125,7 +126,8 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
     const fs::path in = writeSample();
     auto expectRefused = [&](const fs::path& header, BorderedGrid& g, int cols) {
         rec.clear();
-        EXPECT_FALSE(readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols, kBorder, 1.0));
+        EXPECT_FALSE(
+            readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols, kBorder, 1.0));
         ASSERT_EQ(rec.messages.size(), 1u);
         EXPECT_EQ(rec.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(rec.messages[0].title, "An Error Has Occurred");
@@ -135,7 +137,7 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
     BorderedGrid g = BorderedGrid::withRing(3, 2, 7.0f);
     expectRefused(dir / "missing.dep", g, 3);
     fs::remove(dir / "in.kuv");
-    expectRefused(in, g, 3);  // header without data
+    expectRefused(in, g, 3);                   // header without data
     EXPECT_FALSE(fs::exists(dir / "in.kuv"));  // never created
     std::vector<char> bytes(23, 0);
     writeTextFile(dir / "in.kuv", std::string(bytes.begin(), bytes.end()));
@@ -154,8 +156,8 @@ TEST_F(ImageIo, WriteBlockModeWritesTheBlockAndReleasesTheGrid) {
     ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
     EXPECT_TRUE(g.empty());
     EXPECT_EQ(out, dir / "out.dep");
-    EXPECT_EQ(readTextFile(out), "min:     -2.25\r\nmax:     1234\r\n" + sampleLines3to8() +
-                                     "data type:\tfloat\r\n");
+    EXPECT_EQ(readTextFile(out),
+              "min:     -2.25\r\nmax:     1234\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
     EXPECT_EQ(readDataFile(dir / "out.kuv"), values);  // no ring value
     EXPECT_TRUE(rec.messages.empty());
     EXPECT_TRUE(leftovers().empty());
@@ -206,7 +208,7 @@ TEST_F(ImageIo, MinimumAndMaximumComeFromTheData) {
     EXPECT_EQ(header12(-10000000.0f, 1, 2), "min:     -1E+07\r\nmax:     -1E+07\r\n");
     // An empty block keeps the search's starting values.
     EXPECT_EQ(header12(5.0f, 2, 1), "min:     9999999\r\nmax:     -9999999\r\n");
-    EXPECT_EQ(readDataFile(dir / "mm.kuv").size(), 0u);
+    EXPECT_EQ(fs::file_size(dir / "mm.kuv"), 0u);
     // NaN cells take no part.
     BorderedGrid g = BorderedGrid::withRing(3, 1, std::numeric_limits<float>::quiet_NaN());
     g(2, 1) = 4.0f;
@@ -224,10 +226,8 @@ TEST_F(ImageIo, OutputNameCheck) {
         size_t boxes;
     };
     const Case cases[] = {
-        {"dem(1).dep", "dem_1_.dep", 2},
-        {"a+b,c,d.dep", "a_b_c_d.dep", 2},
-        {"x*y'z", "x_y_z.dep", 2},
-        {"it's-(a)-b", "it_s__a__b.dep", 4},
+        {"dem(1).dep", "dem_1_.dep", 2}, {"a+b,c,d.dep", "a_b_c_d.dep", 2},
+        {"x*y'z", "x_y_z.dep", 2},       {"it's-(a)-b", "it_s__a__b.dep", 4},
         {"plain", "plain.dep", 0},
     };
     for (const auto& c : cases) {
@@ -259,8 +259,8 @@ TEST_F(ImageIo, OutputMayBeTheTemplate) {
     ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
     fs::path out = in;
     ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
-    EXPECT_EQ(readTextFile(in), "min:     -4.5\r\nmax:     2468\r\n" + sampleLines3to8() +
-                                    "data type:\tfloat\r\n");
+    EXPECT_EQ(readTextFile(in),
+              "min:     -4.5\r\nmax:     2468\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
     EXPECT_EQ(readDataFile(dir / "in.kuv")[3], 2468.0f);
 }
 
@@ -318,6 +318,17 @@ TEST_F(ImageIo, FailedWriteLeavesTheOldPair) {
     EXPECT_NE(rec.messages[0].text.find("taken.dep"), std::string::npos);
     EXPECT_EQ(readTextFile(dir / "taken.kuv"), "old data");
     EXPECT_TRUE(fs::is_directory(dir / "taken.dep"));
+    EXPECT_TRUE(leftovers().empty());
+
+    // The data file's name is taken by a folder: it is left alone.
+    rec.clear();
+    fs::create_directory(dir / "folder.kuv");
+    BorderedGrid f = BorderedGrid::withRing(3, 2, 1.0f);
+    fs::path out2 = dir / "folder.dep";
+    EXPECT_FALSE(writeImage(in, std::move(f), out2, 1, 2, 1, 3));
+    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.kuv"));
+    EXPECT_FALSE(fs::exists(out2));
     EXPECT_TRUE(leftovers().empty());
 
     // A folder that is a file: nothing can be written.

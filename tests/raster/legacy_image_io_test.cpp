@@ -20,7 +20,7 @@ using test::writeImageFile;
 using test::writeTextFile;
 
 class LegacyIo : public ::testing::Test {
-protected:
+  protected:
     RecordingHost rec;
     ScopedHost scope{rec};
     TempDir dir;

@@ -52,17 +52,25 @@ TEST(NumberText, SingleAndDoubleDigits) {
 
 TEST(NumberText, ParseAcceptsSignDigitsPointExponent) {
     const std::pair<const char*, double> good[] = {
-        {"12", 12},        {" \t12 \t", 12}, {"-3.5", -3.5},  {"+4", 4},
-        {"1.", 1},         {".5", 0.5},      {"1e3", 1000},   {"1.5E-2", 0.015},
-        {"-2E+02", -200},  {"0", 0},         {"1.234568E+07", 12345680},
+        {"12", 12},
+        {" \t12 \t", 12},
+        {"-3.5", -3.5},
+        {"+4", 4},
+        {"1.", 1},
+        {".5", 0.5},
+        {"1e3", 1000},
+        {"1.5E-2", 0.015},
+        {"-2E+02", -200},
+        {"0", 0},
+        {"1.234568E+07", 12345680},
     };
     for (const auto& [text, value] : good) {
         auto v = parseNumber(text);
         ASSERT_TRUE(v.has_value()) << text;
         EXPECT_EQ(*v, value) << text;
     }
-    const char* bad[] = {"", "  ", "abc", "1,5", "12abc", "e5", "1e", "-", ".", "0x10",
-                         "1 2", "--1", "1e400"};
+    const char* bad[] = {"",  "  ", "abc",  "1,5", "12abc", "e5",   "1e",
+                         "-", ".",  "0x10", "1 2", "--1",   "1e400"};
     for (const char* text : bad) EXPECT_FALSE(parseNumber(text).has_value()) << text;
 }
 
@@ -83,9 +91,8 @@ TEST(NumberText, ParseReadsWhatTheWritersWrite) {
 
 TEST(NumberText, RoundHalfEven) {
     const std::pair<double, double> cases[] = {
-        {0.5, 0},   {1.5, 2},   {2.5, 2},     {3.5, 4},     {-0.5, 0},  {-1.5, -2},
-        {-2.5, -2}, {2.4, 2},   {2.6, 3},     {100.5, 100}, {101.5, 102}, {-7.2, -7},
-        {1e300, 1e300},
+        {0.5, 0}, {1.5, 2}, {2.5, 2},     {3.5, 4},     {-0.5, 0},  {-1.5, -2},     {-2.5, -2},
+        {2.4, 2}, {2.6, 3}, {100.5, 100}, {101.5, 102}, {-7.2, -7}, {1e300, 1e300},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;
 }
