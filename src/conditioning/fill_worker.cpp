@@ -52,8 +52,7 @@ bool runFill(const FillOptions& options, const std::function<void()>& onValidate
 
 bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& filled) {
     filled.release();
-    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpFill");
-    if (!hasExtension(scratch, ".dep")) scratch += ".dep";
+    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpFill", ".dep");
     ScratchImage removeOnExit(scratch);
     FillOptions options;
     options.demName = demName;

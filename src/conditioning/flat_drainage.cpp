@@ -102,8 +102,7 @@ bool enforceFlatDrainage(const FlatDrainageOptions& options,
 
 bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
                         const std::string& outputName) {
-    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpBreach");
-    if (!hasExtension(scratch, ".dep")) scratch += ".dep";
+    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpBreach", ".dep");
     const int rows = dem.rows(), cols = dem.cols();
     if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float")) return false;
     ScratchImage removeOnExit(scratch);
