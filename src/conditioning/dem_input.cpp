@@ -18,6 +18,11 @@ void showDemMissing() {
     host().message(MessageIcon::Exclamation, kTitleError, "DEM file does not exist.");
 }
 
+void showOutOfMemory() {
+    host().message(MessageIcon::Exclamation, kTitleError,
+                   "There is not enough memory to process this image.");
+}
+
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header) {
     if (readHeader(headerPath, header)) return true;
     host().message(MessageIcon::None, kTitleError, "File not read.");

@@ -4,6 +4,8 @@
 // header and its data with the checks every tool makes.
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "raster/grid.h"
@@ -40,5 +42,23 @@ bool refuseRingValues(const BorderedGrid& dem);
 // Tools that divide by the cell size refuse a header whose cell size is not
 // above 0: true (after a message) when it is refused.
 bool refuseCellSize(const ImageHeader& header);
+
+// "There is not enough memory to process this image." (exclamation, "An
+// Error Has Occurred").
+void showOutOfMemory();
+
+// Runs a run procedure's body; a grid too large for the memory left is
+// reported instead of escaping as an exception. Returns the body's result,
+// false when memory ran out.
+template <class Body>
+bool withMemoryGuard(Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    showOutOfMemory();
+    return false;
+}
 
 }  // namespace kuv

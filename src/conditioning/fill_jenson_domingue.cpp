@@ -140,22 +140,24 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
 
 bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
                        std::filesystem::path& outputFile, double conversionFactor, bool fixFlats) {
-    ImageHeader header;
-    BorderedGrid dem;
-    if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
-    if (refuseRingValues(dem) || refuseCellSize(header)) return false;
-    const SpillFillOutcome outcome =
-        jensonDomingueFill(dem, header.gridRes, flatIncrementForMax(header.max), fixFlats);
-    host().setStatusCaption("Running: Fill Depressions (writing file)");
-    if (!writeImage(demHeaderPath, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
-                    "float"))
-        return false;
-    if (outcome.pitsLeft > 0)
-        host().message(MessageIcon::Exclamation, "Warning",
-                       "The filling passes stopped with " + std::to_string(outcome.pitsLeft) +
-                           (outcome.pitsLeft == 1 ? " pit" : " pits") +
-                           " left, so the output still holds depressions.");
-    return true;
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
+        if (refuseRingValues(dem) || refuseCellSize(header)) return false;
+        const SpillFillOutcome outcome =
+            jensonDomingueFill(dem, header.gridRes, flatIncrementForMax(header.max), fixFlats);
+        host().setStatusCaption("Running: Fill Depressions (writing file)");
+        if (!writeImage(demHeaderPath, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
+                        "float"))
+            return false;
+        if (outcome.pitsLeft > 0)
+            host().message(MessageIcon::Exclamation, "Warning",
+                           "The filling passes stopped with " + std::to_string(outcome.pitsLeft) +
+                               (outcome.pitsLeft == 1 ? " pit" : " pits") +
+                               " left, so the output still holds depressions.");
+        return true;
+    });
 }
 
 }  // namespace kuv

@@ -319,13 +319,16 @@ void planchonDarbouxFill(BorderedGrid& dem, float epsilon) {
 
 bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
                      double conversionFactor, bool fixFlats) {
-    ImageHeader header;
-    BorderedGrid dem;
-    if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor)) return false;
-    const float epsilon = fixFlats ? flatIncrementForMax(header.max) : 0.0f;
-    planchonDarbouxFill(dem, epsilon);
-    host().setStatusCaption("Running: Fill Depressions (writing file)");
-    return writeImage(asciiDEM, std::move(dem), outputFile, 1, header.rows, 1, header.cols, "float");
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor)) return false;
+        const float epsilon = fixFlats ? flatIncrementForMax(header.max) : 0.0f;
+        planchonDarbouxFill(dem, epsilon);
+        host().setStatusCaption("Running: Fill Depressions (writing file)");
+        return writeImage(asciiDEM, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
+                          "float");
+    });
 }
 
 }  // namespace kuv

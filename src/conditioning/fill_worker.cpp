@@ -59,8 +59,10 @@ bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& fill
     options.outputName = scratch.string();
     options.fixFlats = fixFlats;
     if (!runFill(options)) return false;
-    ImageHeader header;
-    return readInputImage(scratch, header, filled, kBorder, 1.0);
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        return readInputImage(scratch, header, filled, kBorder, 1.0);
+    });
 }
 
 }  // namespace kuv

@@ -85,17 +85,17 @@ bool enforceFlatDrainage(const FlatDrainageOptions& options,
 
     if (onValidated) onValidated();
     h.setStatus("Running: Enforce Flat Drainage (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem)) {
-        h.clearStatus();
-        return false;
-    }
-    drainFlats(dem, increment);
-    h.progress(0.0f);
-    h.setStatusCaption("Running: Enforce Flat Drainage (writing file)");
-    const bool written =
-        writeImage(demHeader, std::move(dem), output, 1, header.rows, 1, header.cols, "float");
+    const bool written = withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem))
+            return false;
+        drainFlats(dem, increment);
+        h.progress(0.0f);
+        h.setStatusCaption("Running: Enforce Flat Drainage (writing file)");
+        return writeImage(demHeader, std::move(dem), output, 1, header.rows, 1, header.cols,
+                          "float");
+    });
     h.clearStatus();
     return written;
 }

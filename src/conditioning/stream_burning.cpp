@@ -75,7 +75,7 @@ bool burnStreams(const BurnStreamsOptions& o) {
 
     Host& h = host();
     h.setStatus("Running: Burn-in streams");
-    const bool written = [&] {
+    const bool written = withMemoryGuard([&] {
         ImageHeader demInfo, streamInfo;
         BorderedGrid dem, streams;
         if (!readInputImage(demHeader, demInfo, dem, kBorder, 1.0)) return false;
@@ -96,7 +96,7 @@ bool burnStreams(const BurnStreamsOptions& o) {
         streams.release();
         return writeImage(demHeader, std::move(dem), output, 1, demInfo.rows, 1, demInfo.cols,
                           "float");
-    }();
+    });
     h.clearStatus();
     return written;
 }
