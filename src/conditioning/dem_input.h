@@ -17,7 +17,7 @@ namespace kuv {
 inline constexpr const char* kTitleError = "An Error Has Occurred";
 inline constexpr const char* kTitleErrorLowerHas = "An Error has Occurred";
 
-// The text without leading and trailing blanks.
+// The string without leading and trailing blanks.
 std::string trimmed(const std::string& text);
 
 // "DEM file does not exist." (exclamation, "An Error Has Occurred").
