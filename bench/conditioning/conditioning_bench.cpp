@@ -60,9 +60,11 @@ void PlanchonDarbouxWithIncrements(benchmark::State& state) {
 }
 
 void JensonDomingue(benchmark::State& state) {
-    runOnCopies(state, [](BorderedGrid& g) {
-        kuv::jensonDomingueFill(g, 1.0f, kuv::flatIncrementForMax(maximumOf(g)), true);
+    long passes = 0;
+    runOnCopies(state, [&](BorderedGrid& g) {
+        passes = kuv::jensonDomingueFill(g, 1.0f, kuv::flatIncrementForMax(maximumOf(g)), true).passes;
     });
+    state.counters["passes"] = static_cast<double>(passes);
 }
 
 void FlatDrainage(benchmark::State& state) {

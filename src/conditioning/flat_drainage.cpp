@@ -18,6 +18,14 @@ namespace kuv {
 void drainFlats(BorderedGrid& dem, float increment) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     if (cols <= 0 || rows <= 0) return;
+    if (!(increment > 0.0f)) {
+        // Codes grow from 0 by the increment, so none rises above 0: nothing
+        // is absorbed or added and the DEM comes out as it went in. The scans
+        // are skipped; with a negative increment a code could count down to
+        // the unreached code -99 and they would never end.
+        host().setStatusCaption("Running: Enforce Flat Drainage (Pass: 1)");
+        return;
+    }
     std::ptrdiff_t off[8];
     for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
 

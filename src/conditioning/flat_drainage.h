@@ -21,7 +21,7 @@ inline constexpr float kDefaultDrainageIncrement = 0.002f;
 // yet reached. Flat scans in the eight orders then carry the increment
 // across the flats until a scan changes nothing, and every cell with a code
 // above 0 is raised by it. Shows "Running: Enforce Flat Drainage (Pass: n)"
-// before each scan.
+// before each scan. An increment of 0 or below leaves the DEM unchanged.
 void drainFlats(BorderedGrid& dem, float increment);
 
 // What the dialog's controls hold, as typed.

@@ -33,6 +33,22 @@ TEST(PlanchonDarboux, PriorityFloodEqualsTheScansOnRandomDems) {
     }
 }
 
+TEST(PlanchonDarboux, PriorityFloodEqualsTheScansOnLargerDems) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(7);
+    for (int trial = 0; trial < 12; ++trial) {
+        const int cols = 120 + static_cast<int>(gen() % 100), rows = 120 + static_cast<int>(gen() % 100);
+        BorderedGrid dem = test::randomDem(gen, cols, rows, trial % 2 ? 0.1f : 0.5f);
+        BorderedGrid fast = dem, scans = dem;
+        priorityFloodFill(fast);
+        planchonDarbouxScans(scans, 0.0f);
+        std::string where;
+        ASSERT_TRUE(test::sameAllCells(fast, scans, &where)) << "trial " << trial << ": " << where;
+        recorder.clear();
+    }
+}
+
 // The scanning method (with its explicit dry-upward stack) against a
 // line-by-line transcription with the recursive step, with increments.
 TEST(PlanchonDarboux, ScansEqualThePlainMethodWithIncrements) {

@@ -184,6 +184,13 @@ Rows plane() {
     return p;
 }
 
+// A flat of 118 cells in the middle row draining west over its edge cell.
+Rows longFlat() {
+    Rows d = filled(120, 3, 20);
+    for (int c = 0; c < 119; ++c) d[1][c] = 10;
+    return d;
+}
+
 const Rows closedFlat = {{9, 9, 9, 9, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 9, 9, 9, 9}};
 
 class DrainFlatsCases : public ::testing::TestWithParam<DrainCase> {};
@@ -208,9 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DrainCase{"no two equal neighbours", {{1, 2}, {3, 4}}, 0.002f, {{1, 2}, {3, 4}}, 1},
                       DrainCase{"a flat without an outlet stays", closedFlat, 0.002f, closedFlat, 1},
                       DrainCase{"an increment of 0 changes nothing", filled(5, 5, 10), 0.0f,
-                                filled(5, 5, 10), 2},
+                                filled(5, 5, 10), 1},
                       DrainCase{"a negative increment changes nothing", filled(5, 5, 10), -0.5f,
-                                filled(5, 5, 10), 2}),
+                                filled(5, 5, 10), 1},
+                      DrainCase{"a negative increment on a flat of over 99 cells ends too",
+                                longFlat(), -1.0f, longFlat(), 1}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DrainFlats, ProgressRisesFromZeroToOneInEveryScanOrder) {
