@@ -120,9 +120,36 @@ void StreamBurning(benchmark::State& state, bool gradient) {
 void StreamBurningSimple(benchmark::State& state) { StreamBurning(state, false); }
 void StreamBurningGradient(benchmark::State& state) { StreamBurning(state, true); }
 
+// The whole procedure on files: read, fill without increments, write.
+void FillDepressionsOnFiles(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kuv_bench_fill_" + std::to_string(size));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path header = folder / "dem.dep";
+    {
+        std::ofstream f(header, std::ios::binary);
+        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
+          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        const BorderedGrid& g = dem(size);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
+    }
+    for (auto _ : state) {
+        std::filesystem::path out = folder / "filled.dep";
+        benchmark::DoNotOptimize(kuv::fillDepressions(header, out, 1.0, false));
+    }
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(size) * size,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove_all(folder);
+}
+
 #define SIZES ->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 BENCHMARK(PlanchonDarbouxFastPath) SIZES;
+BENCHMARK(FillDepressionsOnFiles) SIZES;
 BENCHMARK(PlanchonDarbouxWithIncrements) SIZES;
 BENCHMARK(FlatDrainage) SIZES;
 BENCHMARK(FlatDrainageAfterFill) SIZES;

@@ -35,7 +35,9 @@ struct FillOptions {
 // calls `onValidated` (where the dialog hides itself), shows "Running: Fill
 // Depressions (pre-processing)", runs the chosen method, shows "Filling
 // operation failed." when it fails, and clears the status. Returns true once
-// the output has been written.
+// the output has been written. A run that got past validation (onValidated
+// was called) ends with the dialog closed unless dialogs are kept open, also
+// when the fill failed; a refused run leaves the dialog as it was.
 bool runFill(const FillOptions& options, const std::function<void()>& onValidated = {});
 
 // The fill worker: fills the DEM named `demName` (as the caller's DEM box
