@@ -6,8 +6,9 @@
 namespace kuv {
 
 // False when the file is missing (its folder exists, or a folder of the
-// path does not); true otherwise, also when the file system refuses the
-// query for another reason (access denied, a name it rejects).
+// path does not exist or is a file); true otherwise, also when the file
+// system refuses the query for another reason (access denied, a name it
+// rejects).
 bool fileExists(const std::filesystem::path& path);
 
 // The older form: sets fileFound, with the same meaning as fileExists.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -29,11 +32,21 @@ inline constexpr std::int32_t kMaxImageDimension = 32767;
 // ".kuv" appended.
 std::filesystem::path dataPathOf(const std::filesystem::path& headerPath);
 
-// Reads the header into `header`. Lines may end in CR LF, LF or CR; on
-// each of lines 1 to 8 the value is the text after the key's colon, trimmed.
-// Returns true when the file exists and lines 1 to 8 all give values with
-// 0 < rows, cols <= 32767. Fields that could be read are stored even when
-// the header is refused; no message is shown.
+// The first `maxLines` lines of a text file, each without its line end
+// (CR LF, LF or CR). No value when the file cannot be opened or read.
+std::optional<std::vector<std::string>> readHeaderLines(const std::filesystem::path& path,
+                                                        int maxLines = 9);
+
+// Reads the header into `header`, by line position (the key is not
+// checked). Lines may end in CR LF, LF or CR; on each of lines 1 to 8 the
+// value is the text after the key's colon, trimmed (lines 1 and 2 without a
+// colon: the text after the first TAB, else after the last blank, else the
+// whole line). cols and rows round half to even. Returns true when the file
+// exists and lines 1 to 8 all give numbers with 0 < rows, cols <= 32767.
+// Fields that could be read are stored even when the header is refused; a
+// field whose text is not a number (or a cols/rows outside -32768..32767)
+// keeps its value. gridRes is recomputed when rows and cols are not zero.
+// No message is shown.
 bool readHeader(const std::filesystem::path& headerPath, ImageHeader& header);
 
 // Cell size from the extent: (|north - south| / rows + |east - west| / cols) / 2,

@@ -1,1 +1,324 @@
 #include "raster/image_io.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "host/host.h"
+#include "raster/atomic_file.h"
+#include "raster/image_header.h"
+#include "raster/image_names.h"
+#include "raster/image_pair_writer.h"
+#include "raster/number_text.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+// Data files hold little-endian floats; cells move between file and grid
+// without conversion.
+static_assert(std::endian::native == std::endian::little,
+              "image data files are little-endian; add a byte swap for this platform");
+static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
+
+namespace detail {
+
+namespace {
+
+const char* kErrorTitle = "An Error Has Occurred";
+
+}  // namespace
+
+std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
+    auto lines = readHeaderLines(templateHeader, 8);
+    if (!lines || lines->size() < 8) return std::nullopt;
+    std::array<std::string, 6> out;
+    for (int i = 0; i < 6; ++i) out[i] = (*lines)[i + 2];
+    return out;
+}
+
+std::string headerText(std::string_view separator, const std::string& minText,
+                       const std::string& maxText, const std::array<std::string, 6>& lines,
+                       std::string_view dataType) {
+    std::string s;
+    s.reserve(256);
+    s.append("min:").append(separator).append(minText).append("\r\n");
+    s.append("max:").append(separator).append(maxText).append("\r\n");
+    for (const auto& l : lines) s.append(l).append("\r\n");
+    s.append("data type:\t").append(dataType).append("\r\n");
+    return s;
+}
+
+bool writeImagePair(const fs::path& outHeader, const std::function<void(std::ostream&)>& writeData,
+                    const std::function<std::string()>& makeHeader) {
+    const fs::path dataPath = dataPathOf(outHeader);
+
+    // Both files complete under temporary names before anything is replaced.
+    AtomicFile data(dataPath);
+    if (!data.good()) return false;
+    writeData(data.stream());
+    if (!data.finish()) return false;
+    AtomicFile head(outHeader);
+    if (!head.good()) return false;
+    const std::string header = makeHeader();
+    head.stream().write(header.data(), static_cast<std::streamsize>(header.size()));
+    if (!head.finish()) return false;
+
+    // Keep the old data file aside until the header is in place, so that a
+    // failing last rename can put the old pair back.
+    std::error_code ec;
+    const fs::file_type oldType = fs::symlink_status(dataPath, ec).type();
+    if (oldType == fs::file_type::directory) return false;  // never moves a folder aside
+    fs::path backup;
+    if (oldType != fs::file_type::not_found) {
+        backup =
+            uniqueScratchName(dataPath.parent_path(), "." + dataPath.filename().string(), ".old");
+        fs::rename(dataPath, backup, ec);
+        if (ec) return false;
+    }
+    auto restore = [&] {
+        std::error_code ignored;
+        if (!backup.empty())
+            fs::rename(backup, dataPath, ignored);
+        else
+            fs::remove(dataPath, ignored);
+    };
+    if (!data.commit()) {
+        restore();
+        return false;
+    }
+    if (!head.commit()) {
+        restore();
+        return false;
+    }
+    if (!backup.empty()) fs::remove(backup, ec);
+    return true;
+}
+
+void ensureHeaderExtension(fs::path& outHeader) {
+    if (!hasExtension(outHeader, ".dep")) outHeader += ".dep";
+}
+
+void reportTemplateFailure(const fs::path& templateHeader, const fs::path& outHeader) {
+    host().message(MessageIcon::Exclamation, kErrorTitle,
+                   "The header file " + templateHeader.string() +
+                       " could not be read, so the image " + outHeader.string() +
+                       " was not written.");
+}
+
+void reportWriteFailure(const fs::path& outHeader) {
+    host().message(MessageIcon::Exclamation, kErrorTitle,
+                   "The image " + outHeader.string() + " could not be written.");
+}
+
+void reportReadFailure() {
+    host().message(MessageIcon::None, kErrorTitle, "File not read.");
+}
+
+FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
+    FilePtr file(std::fopen(dataPath.c_str(), "rb"));
+    struct stat st {};
+    if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<long long>(st.st_size) < 4LL * rows * cols)
+        return nullptr;
+    return file;
+}
+
+}  // namespace detail
+
+bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int rowHi, int colLo,
+               int colHi, int cols, float borderValue, double conversionFactor) {
+    const int rows = rowHi - rowLo - 1;
+    if (grid.empty() || grid.rowLo() != rowLo || grid.rowHi() != rowHi || grid.colLo() != colLo ||
+        grid.colHi() != colHi || cols != colHi - colLo - 1 || cols < 0 || rows < 0) {
+        // The grid does not match the image it is to receive.
+        detail::reportReadFailure();
+        return false;
+    }
+
+    const fs::path dataPath = dataPathOf(headerPath);
+    const detail::FilePtr file = detail::openDataFile(dataPath, rows, cols);
+    if (!file) {
+        detail::reportReadFailure();
+        return false;
+    }
+
+    // Each file row goes straight into its grid row: no image-sized scratch.
+    const bool scale = conversionFactor != 1.0;
+    const auto n = static_cast<std::size_t>(cols);
+    for (int r = rowLo + 1; r < rowHi; ++r) {
+        float* row = grid.data() + grid.index(colLo + 1, r);
+        if (std::fread(row, sizeof(float), n, file.get()) != n) {
+            detail::reportReadFailure();
+            return false;
+        }
+        if (scale)
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<float>(static_cast<double>(row[i]) * conversionFactor);
+    }
+    grid.setRing(borderValue);
+    return true;
+}
+
+bool readImage(const fs::path& headerPath, BorderedGrid& grid, float borderValue,
+               double conversionFactor) {
+    return readImage(headerPath, grid, grid.rowLo(), grid.rowHi(), grid.colLo(), grid.colHi(),
+                     grid.cols(), borderValue, conversionFactor);
+}
+
+void checkOutputName(fs::path& outHeader, std::string_view characters) {
+    std::string name = outHeader.filename().string();
+    bool changed = false;
+    for (char ch : characters) {
+        if (name.find(ch) == std::string::npos) continue;
+        host().message(MessageIcon::Exclamation, "Warning",
+                       "Inappropriate character in file name. File name has been changed.");
+        for (char& c : name)
+            if (c == ch) c = '_';
+        changed = true;
+    }
+    if (changed) outHeader.replace_filename(name);
+}
+
+namespace {
+
+struct Range {
+    float min = std::numeric_limits<float>::infinity();
+    float max = -std::numeric_limits<float>::infinity();
+    // Strict comparisons skip NaN cells. Eight independent lanes keep the
+    // loop from waiting on one comparison chain (and let it vectorise); the
+    // lanes' results combine to the same minimum and maximum.
+    void take(const float* p, std::size_t n) {
+        constexpr std::size_t kLanes = 8;
+        float lo[kLanes], hi[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lo[k] = min;
+            hi[k] = max;
+        }
+        std::size_t i = 0;
+        for (; i + kLanes <= n; i += kLanes)
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                const float v = p[i + k];
+                lo[k] = v < lo[k] ? v : lo[k];
+                hi[k] = v > hi[k] ? v : hi[k];
+            }
+        for (; i < n; ++i) {
+            const float v = p[i];
+            lo[0] = v < lo[0] ? v : lo[0];
+            hi[0] = v > hi[0] ? v : hi[0];
+        }
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            if (lo[k] < min) min = lo[k];
+            if (hi[k] > max) max = hi[k];
+        }
+    }
+    // An empty block (or one of NaN cells only) gets the search's starting values.
+    void finish() {
+        if (min > max) {
+            min = 9999999.0f;
+            max = -9999999.0f;
+        }
+    }
+};
+
+bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol, int lastCol) {
+    if (firstRow > lastRow || firstCol > lastCol) return true;  // empty block
+    return !g.empty() && firstRow >= g.rowLo() && lastRow <= g.rowHi() && firstCol >= g.colLo() &&
+           lastCol <= g.colHi();
+}
+
+Range blockRange(const BorderedGrid& g, int firstRow, int lastRow, int firstCol, int lastCol) {
+    Range range;
+    if (firstCol <= lastCol) {
+        const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
+        for (int r = firstRow; r <= lastRow; ++r) range.take(g.data() + g.index(firstCol, r), n);
+    }
+    range.finish();
+    return range;
+}
+
+}  // namespace
+
+bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& outHeader,
+                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+    // The grid is the writer's now: released on every path out.
+    struct Release {
+        BorderedGrid& g;
+        ~Release() { g.release(); }
+    } release{grid};
+
+    checkOutputName(outHeader, kImageNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+
+    // Read before anything is replaced: the output may be the template.
+    const auto lines = detail::templateLines(templateHeader);
+    if (!lines) {
+        detail::reportTemplateFailure(templateHeader, outHeader);
+        return false;
+    }
+    if (!blockInside(grid, firstRow, lastRow, firstCol, lastCol)) {
+        detail::reportWriteFailure(outHeader);
+        return false;
+    }
+
+    // The block's rows are written straight from the grid; each row's
+    // minimum and maximum are taken while it is in the cache.
+    Range range;
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            if (firstRow > lastRow || firstCol > lastCol) return;
+            const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
+            for (int r = firstRow; r <= lastRow && out; ++r) {
+                const float* row = grid.data() + grid.index(firstCol, r);
+                range.take(row, n);
+                out.write(reinterpret_cast<const char*>(row),
+                          static_cast<std::streamsize>(n * sizeof(float)));
+            }
+        },
+        [&] {
+            range.finish();
+            return detail::headerText("     ", formatSingle(range.min), formatSingle(range.max),
+                                      *lines, dataType);
+        });
+    if (!ok) detail::reportWriteFailure(outHeader);
+    return ok;
+}
+
+bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
+                     int firstRow, int lastRow, int firstCol, int lastCol,
+                     std::string_view dataType) {
+    checkOutputName(outHeader, kImageNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+
+    const auto lines = detail::templateLines(templateHeader);
+    if (!lines) {
+        detail::reportTemplateFailure(templateHeader, outHeader);
+        return false;
+    }
+    if (!blockInside(array, firstRow, lastRow, firstCol, lastCol)) {
+        detail::reportWriteFailure(outHeader);
+        return false;
+    }
+
+    const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(array.data()),
+                      static_cast<std::streamsize>(array.size() * sizeof(float)));
+        },
+        [&] {
+            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max),
+                                      *lines, dataType);
+        });
+    if (!ok) detail::reportWriteFailure(outHeader);
+    return ok;
+}
+
+}  // namespace kuv

@@ -22,9 +22,12 @@ inline constexpr float kBorder = 999999.0f;
 // image's data file, multiplying every value by conversionFactor (the
 // product rounded to single precision; a factor of 1 keeps the file's bits),
 // then sets the ring to borderValue.
+// Rows go straight from the file into the grid (no image-sized scratch).
 // A data file that is missing, unreadable or shorter than 4 × rows × cols
-// bytes shows "File not read." (no icon, "An Error Has Occurred"), leaves
-// the grid as it was and returns false.
+// bytes, or a grid whose bounds do not match cols, shows "File not read."
+// (no icon, "An Error Has Occurred"), leaves the grid as it was and returns
+// false. (An I/O error in the middle of a file of the right length also
+// returns false after the message, with the rows read so far stored.)
 bool readImage(const std::filesystem::path& headerPath, BorderedGrid& grid, int rowLo, int rowHi,
                int colLo, int colHi, int cols, float borderValue, double conversionFactor);
 // The same over the grid's own bounds.

@@ -1,1 +1,151 @@
 #include "raster/legacy_image_io.h"
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_pair_writer.h"
+#include "raster/number_text.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A value converted to the grid's element type: floating types take it as
+// it is, integer types round half to even and clamp to their range.
+template <class T>
+T toElement(double v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(v);
+    } else {
+        if (std::isnan(v)) return T{};
+        const double r = roundHalfEven(v);
+        if (r <= static_cast<double>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        if (r >= static_cast<double>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        return static_cast<T>(r);
+    }
+}
+
+// Significant digits of the minimum's text: the grid's own precision.
+template <class T>
+constexpr int minimumDigits() {
+    return std::is_same_v<T, float> ? 7 : 15;
+}
+
+}  // namespace
+
+template <class T>
+bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double borderValue,
+                     double conversionFactor, int rows, int cols) {
+    if (rows < 0 || cols < 0 || grid.empty() || grid.rows() != rows || grid.cols() != cols) {
+        detail::reportReadFailure();
+        return false;
+    }
+    const detail::FilePtr file = detail::openDataFile(dataPathOf(headerPath), rows, cols);
+    if (!file) {
+        detail::reportReadFailure();
+        return false;
+    }
+    // One row buffer at a time. The length is checked up front; an I/O
+    // error in the middle of the file is reported with the rows read so
+    // far already stored (keeping them out would need an image-sized copy).
+    std::vector<float> row(static_cast<std::size_t>(cols));
+    for (int r = 1; r <= rows; ++r) {
+        if (std::fread(row.data(), sizeof(float), row.size(), file.get()) != row.size()) {
+            detail::reportReadFailure();
+            return false;
+        }
+        T* out = grid.data() + grid.index(r, 1);
+        for (int c = 0; c < cols; ++c)
+            out[c] = toElement<T>(static_cast<double>(row[c]) * conversionFactor);
+    }
+    const T border = toElement<T>(borderValue);
+    for (int i = 0; i <= cols + 1; ++i) {
+        grid(0, i) = border;
+        grid(rows + 1, i) = border;
+    }
+    for (int i = 0; i <= rows + 1; ++i) {
+        grid(i, 0) = border;
+        grid(i, cols + 1) = border;
+    }
+    return true;
+}
+
+template <class T>
+bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+                      std::string_view dataType) {
+    checkOutputName(outHeader, kLegacyNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+
+    const auto lines = detail::templateLines(templateHeader);
+    if (!lines) {
+        detail::reportTemplateFailure(templateHeader, outHeader);
+        return false;
+    }
+    const bool emptyBlock = firstRow > lastRow || firstCol > lastCol;
+    if (!emptyBlock && (grid.empty() || firstRow < 0 || lastRow > grid.rows() + 1 || firstCol < 0 ||
+                        lastCol > grid.cols() + 1)) {
+        detail::reportWriteFailure(outHeader);
+        return false;
+    }
+
+    // The minimum keeps the grid's precision, the maximum is single; the
+    // ±9999999 starting values remain only for a block without values.
+    // Both are found while the rows are converted and written.
+    bool any = false;
+    T lo{}, hi{};
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            if (emptyBlock) return;
+            std::vector<float> row(static_cast<std::size_t>(lastCol - firstCol + 1));
+            for (int r = firstRow; r <= lastRow && out; ++r) {
+                const T* p = grid.data() + grid.index(r, firstCol);
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    const T v = p[c];
+                    row[c] = static_cast<float>(v);
+                    if constexpr (std::is_floating_point_v<T>)
+                        if (std::isnan(v)) continue;
+                    if (!any) {
+                        lo = hi = v;
+                        any = true;
+                    } else {
+                        if (v < lo) lo = v;
+                        if (v > hi) hi = v;
+                    }
+                }
+                out.write(reinterpret_cast<const char*>(row.data()),
+                          static_cast<std::streamsize>(row.size() * sizeof(float)));
+            }
+        },
+        [&] {
+            const std::string minText =
+                any ? formatGeneral(static_cast<double>(lo), minimumDigits<T>())
+                    : formatSingle(9999999.0f);
+            const std::string maxText = formatSingle(any ? static_cast<float>(hi) : -9999999.0f);
+            return detail::headerText("     ", minText, maxText, *lines, dataType);
+        });
+    if (!ok) detail::reportWriteFailure(outHeader);
+    return ok;
+}
+
+template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, double, double, int,
+                                      int);
+template bool readLegacyImage<float>(const fs::path&, LegacyGrid<float>&, double, double, int, int);
+template bool readLegacyImage<int>(const fs::path&, LegacyGrid<int>&, double, double, int, int);
+template bool writeLegacyImage<double>(const fs::path&, const LegacyGrid<double>&, fs::path&, int,
+                                       int, int, int, std::string_view);
+template bool writeLegacyImage<float>(const fs::path&, const LegacyGrid<float>&, fs::path&, int,
+                                      int, int, int, std::string_view);
+template bool writeLegacyImage<int>(const fs::path&, const LegacyGrid<int>&, fs::path&, int, int,
+                                    int, int, std::string_view);
+
+}  // namespace kuv

@@ -10,12 +10,15 @@
 namespace kuv {
 
 // Reads the data file into `grid` (every value × conversionFactor, the
-// product formed in double precision and converted to T), then sets the
-// ring to borderValue. A missing or short data file shows "File not read."
-// and returns false without touching the grid. Never creates a file.
+// product formed in double precision and converted to T; an integer T
+// rounds half to even and clamps to its range), then sets the ring to
+// borderValue. The grid must have rows 0..rows+1 and columns 0..cols+1.
+// A missing or short data file (or a grid of another size) shows
+// "File not read." and returns false without touching the grid. Opens the
+// data file read-only: never creates a file.
 template <class T>
-bool readLegacyImage(const std::filesystem::path& headerPath, LegacyGrid<T>& grid, double borderValue,
-                     double conversionFactor, int rows, int cols);
+bool readLegacyImage(const std::filesystem::path& headerPath, LegacyGrid<T>& grid,
+                     double borderValue, double conversionFactor, int rows, int cols);
 
 // Writes the block rows firstRow..lastRow, columns firstCol..lastCol as a
 // new image pair: "min:     " with the minimum in the grid's own precision
@@ -29,15 +32,15 @@ bool writeLegacyImage(const std::filesystem::path& templateHeader, const LegacyG
                       std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                       int lastCol, std::string_view dataType = "float");
 
-extern template bool readLegacyImage<double>(const std::filesystem::path&, LegacyGrid<double>&, double,
-                                             double, int, int);
-extern template bool readLegacyImage<float>(const std::filesystem::path&, LegacyGrid<float>&, double,
-                                            double, int, int);
+extern template bool readLegacyImage<double>(const std::filesystem::path&, LegacyGrid<double>&,
+                                             double, double, int, int);
+extern template bool readLegacyImage<float>(const std::filesystem::path&, LegacyGrid<float>&,
+                                            double, double, int, int);
 extern template bool readLegacyImage<int>(const std::filesystem::path&, LegacyGrid<int>&, double,
                                           double, int, int);
-extern template bool writeLegacyImage<double>(const std::filesystem::path&, const LegacyGrid<double>&,
-                                              std::filesystem::path&, int, int, int, int,
-                                              std::string_view);
+extern template bool writeLegacyImage<double>(const std::filesystem::path&,
+                                              const LegacyGrid<double>&, std::filesystem::path&,
+                                              int, int, int, int, std::string_view);
 extern template bool writeLegacyImage<float>(const std::filesystem::path&, const LegacyGrid<float>&,
                                              std::filesystem::path&, int, int, int, int,
                                              std::string_view);

@@ -1,0 +1,56 @@
+#pragma once
+// Shared by the image writers: the template's copied lines, the header
+// text, and writing a header and data file as a pair under temporary names.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kuv::detail {
+
+// Lines 3 to 8 of a template header, as read (without line ends); no value
+// when the file cannot be read or has fewer than eight lines.
+std::optional<std::array<std::string, 6>> templateLines(
+    const std::filesystem::path& templateHeader);
+
+// The nine header lines, each ended by CR LF: "min:" + separator + minText,
+// "max:" + separator + maxText, the six template lines, "data type:" TAB dataType.
+std::string headerText(std::string_view separator, const std::string& minText,
+                       const std::string& maxText, const std::array<std::string, 6>& lines,
+                       std::string_view dataType);
+
+// Writes the data file (through writeData) and then the header (the text
+// makeHeader gives once the data are written, so a writer can find the
+// minimum and maximum in the same pass) under temporary names beside
+// outHeader, and renames both into place, data first. Any failure leaves an
+// existing pair as it was and returns false.
+bool writeImagePair(const std::filesystem::path& outHeader,
+                    const std::function<void(std::ostream&)>& writeData,
+                    const std::function<std::string()>& makeHeader);
+
+// Appends ".dep" to the header path unless it already ends in it (any case).
+void ensureHeaderExtension(std::filesystem::path& outHeader);
+
+// The messages of a failed write (exclamation icon, "An Error Has Occurred").
+void reportTemplateFailure(const std::filesystem::path& templateHeader,
+                           const std::filesystem::path& outHeader);
+void reportWriteFailure(const std::filesystem::path& outHeader);
+// "File not read." (no icon, "An Error Has Occurred").
+void reportReadFailure();
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a data file read-only (it is never created); empty when it is
+// missing, not a regular file or shorter than 4 × rows × cols bytes.
+FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
+
+}  // namespace kuv::detail

@@ -1,0 +1,369 @@
+#include "raster/image_io.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/recording_host.h"
+#include "raster/image_header.h"
+#include "support/test_support.h"
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readDataFile;
+using test::readTextFile;
+using test::TempDir;
+using test::writeImageFile;
+using test::writeTextFile;
+
+const char* kNameWarning = "Inappropriate character in file name. File name has been changed.";
+
+std::uint32_t bitsOf(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+
+class ImageIo : public ::testing::Test {
+  protected:
+    RecordingHost rec;
+    ScopedHost scope{rec};
+    TempDir dir;
+
+    // The 3 × 2 image used by most cases.
+    const std::vector<float> values{1.5f, -2.25f, 3.0f, 1234.0f, 0.1f, 1e-3f};
+    fs::path writeSample(const std::string& name = "in.dep") {
+        const fs::path p = dir / name;
+        writeImageFile(p, 3, 2, values, 10.0);
+        return p;
+    }
+    // The lines 3 to 8 writeImageFile gives the sample.
+    static std::string sampleLines3to8() {
+        return "north:\t20\r\nsouth:\t0\r\neast:\t30\r\nwest:\t0\r\ncols:\t3\r\nrows:\t2\r\n";
+    }
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string n = e.path().filename().string();
+            if (!n.empty() && n[0] == '.') out.push_back(n);
+        }
+        return out;
+    }
+};
+
+TEST_F(ImageIo, ReadFillsInteriorAndRing) {
+    const fs::path in = writeSample();
+    BorderedGrid g(0, 4, 0, 3, 7.0f);
+    ASSERT_TRUE(readImage(in, g, 0, 3, 0, 4, 3, 999999.0f, 1.0));
+    int ring = 0;
+    for (int r = 0; r <= 3; ++r)
+        for (int c = 0; c <= 4; ++c) {
+            if (r == 0 || r == 3 || c == 0 || c == 4) {
+                EXPECT_EQ(g(c, r), 999999.0f);
+                ++ring;
+            } else {
+                // Factor 1 keeps the file's bits.
+                EXPECT_EQ(bitsOf(g(c, r)), bitsOf(values[(r - 1) * 3 + (c - 1)])) << c << "," << r;
+            }
+        }
+    EXPECT_EQ(ring, 14);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_F(ImageIo, ReadIntoGridFromMinusOne) {
+    const fs::path in = writeSample();
+    BorderedGrid g(-1, 3, -1, 2);
+    ASSERT_TRUE(readImage(in, g, -99999.0f));
+    EXPECT_EQ(g(0, 0), 1.5f);
+    EXPECT_EQ(g(2, 1), 1e-3f);
+    for (int c = -1; c <= 3; ++c) {
+        EXPECT_EQ(g(c, -1), -99999.0f);
+        EXPECT_EQ(g(c, 2), -99999.0f);
+    }
+    for (int r = -1; r <= 2; ++r) {
+        EXPECT_EQ(g(-1, r), -99999.0f);
+        EXPECT_EQ(g(3, r), -99999.0f);
+    }
+}
+
+TEST_F(ImageIo, ReadKeepsBitsOfEveryValueAtFactorOne) {
+    // NaN payloads, infinities, subnormals and -0 pass unchanged.
+    const std::vector<float> odd{std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::denorm_min(), -0.0f};
+    writeImageFile(dir / "odd.dep", 2, 2, odd);
+    BorderedGrid g = BorderedGrid::withRing(2, 2);
+    ASSERT_TRUE(readImage(dir / "odd.dep", g, kBorder));
+    EXPECT_EQ(bitsOf(g(1, 1)), bitsOf(odd[0]));
+    EXPECT_EQ(bitsOf(g(2, 1)), bitsOf(odd[1]));
+    EXPECT_EQ(bitsOf(g(1, 2)), bitsOf(odd[2]));
+    EXPECT_EQ(bitsOf(g(2, 2)), bitsOf(odd[3]));
+}
+
+TEST_F(ImageIo, ReadMultipliesByTheFactor) {
+    const fs::path in = writeSample();
+    for (double factor : {kFeet, kDecimeters, kCentimeters}) {
+        BorderedGrid g = BorderedGrid::withRing(3, 2);
+        ASSERT_TRUE(readImage(in, g, kBorder, factor));
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(g(c, r), static_cast<float>(
+                                       static_cast<double>(values[(r - 1) * 3 + c - 1]) * factor));
+        EXPECT_EQ(g(0, 0), kBorder);  // the ring is not scaled
+    }
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    ASSERT_TRUE(readImage(in, g, kBorder, kDecimeters));
+    EXPECT_EQ(g(1, 2), 123.4f);  // 1234 decimetres
+}
+
+TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
+    const fs::path in = writeSample();
+    auto expectRefused = [&](const fs::path& header, BorderedGrid& g, int cols) {
+        rec.clear();
+        EXPECT_FALSE(
+            readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols, kBorder, 1.0));
+        ASSERT_EQ(rec.messages.size(), 1u);
+        EXPECT_EQ(rec.messages[0].icon, MessageIcon::None);
+        EXPECT_EQ(rec.messages[0].title, "An Error Has Occurred");
+        EXPECT_EQ(rec.messages[0].text, "File not read.");
+        for (size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g.data()[i], 7.0f);  // untouched
+    };
+    BorderedGrid g = BorderedGrid::withRing(3, 2, 7.0f);
+    expectRefused(dir / "missing.dep", g, 3);
+    fs::remove(dir / "in.kuv");
+    expectRefused(in, g, 3);                   // header without data
+    EXPECT_FALSE(fs::exists(dir / "in.kuv"));  // never created
+    std::vector<char> bytes(23, 0);
+    writeTextFile(dir / "in.kuv", std::string(bytes.begin(), bytes.end()));
+    expectRefused(in, g, 3);  // one byte short
+    writeSample();
+    expectRefused(in, g, 4);  // cols does not match the grid
+    BorderedGrid bigger = BorderedGrid::withRing(3, 3, 7.0f);
+    expectRefused(in, bigger, 3);  // more rows than the file holds
+}
+
+TEST_F(ImageIo, WriteBlockModeWritesTheBlockAndReleasesTheGrid) {
+    const fs::path in = writeSample();
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    ASSERT_TRUE(readImage(in, g, kBorder));
+    fs::path out = dir / "out";
+    ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    EXPECT_TRUE(g.empty());
+    EXPECT_EQ(out, dir / "out.dep");
+    EXPECT_EQ(readTextFile(out),
+              "min:     -2.25\r\nmax:     1234\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
+    EXPECT_EQ(readDataFile(dir / "out.kuv"), values);  // no ring value
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(leftovers().empty());
+
+    // What was written reads back.
+    ImageHeader h;
+    ASSERT_TRUE(readHeader(out, h));
+    EXPECT_EQ(h.min, -2.25f);
+    EXPECT_EQ(h.cols, 3);
+    EXPECT_EQ(h.gridRes, 10.0f);
+}
+
+TEST_F(ImageIo, WriteBlockModeSubBlock) {
+    const fs::path in = writeSample();
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    ASSERT_TRUE(readImage(in, g, kBorder));
+    fs::path out = dir / "part.dep";
+    ASSERT_TRUE(writeImage(in, std::move(g), out, 2, 2, 2, 3, "single"));
+    EXPECT_EQ(readDataFile(dir / "part.kuv"), (std::vector<float>{0.1f, 1e-3f}));
+    const std::string text = readTextFile(out);
+    EXPECT_EQ(text.substr(0, text.find("north")), "min:     0.001\r\nmax:     0.1\r\n");
+    EXPECT_NE(text.find("data type:\tsingle\r\n"), std::string::npos);
+}
+
+TEST_F(ImageIo, WriteWholeArrayMode) {
+    const fs::path in = writeSample();
+    BorderedGrid a(1, 3, 1, 2);
+    std::copy(values.begin(), values.end(), a.data());
+    fs::path out = dir / "whole.dep";
+    // The block only bounds the minimum and maximum: cell (2, 1) alone.
+    ASSERT_TRUE(writeImageWhole(in, a, out, 1, 1, 2, 2));
+    EXPECT_EQ(readDataFile(dir / "whole.kuv"), values);
+    EXPECT_EQ(readTextFile(out),
+              "min:\t-2.25\r\nmax:\t-2.25\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
+    EXPECT_EQ(std::vector<float>(a.data(), a.data() + a.size()), values);  // unchanged
+}
+
+TEST_F(ImageIo, MinimumAndMaximumComeFromTheData) {
+    const fs::path in = writeSample();
+    auto header12 = [&](float v, int firstRow, int lastRow) {
+        BorderedGrid g = BorderedGrid::withRing(3, 2, v);
+        fs::path out = dir / "mm.dep";
+        EXPECT_TRUE(writeImage(in, std::move(g), out, firstRow, lastRow, 1, 3));
+        const std::string text = readTextFile(out);
+        return text.substr(0, text.find("north"));
+    };
+    EXPECT_EQ(header12(10000000.0f, 1, 2), "min:     1E+07\r\nmax:     1E+07\r\n");
+    EXPECT_EQ(header12(-10000000.0f, 1, 2), "min:     -1E+07\r\nmax:     -1E+07\r\n");
+    // An empty block keeps the search's starting values.
+    EXPECT_EQ(header12(5.0f, 2, 1), "min:     9999999\r\nmax:     -9999999\r\n");
+    EXPECT_EQ(fs::file_size(dir / "mm.kuv"), 0u);
+    // NaN cells take no part.
+    BorderedGrid g = BorderedGrid::withRing(3, 1, std::numeric_limits<float>::quiet_NaN());
+    g(2, 1) = 4.0f;
+    fs::path out = dir / "nan.dep";
+    ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 1, 1, 3));
+    EXPECT_EQ(readTextFile(out).substr(0, 30), "min:     4\r\nmax:     4\r\nnorth:");
+}
+
+TEST_F(ImageIo, OutputNameCheck) {
+    const fs::path in = writeSample();
+    fs::create_directories(dir / "My-Data");
+    struct Case {
+        std::string name;
+        std::string result;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"dem(1).dep", "dem_1_.dep", 2}, {"a+b,c,d.dep", "a_b_c_d.dep", 2},
+        {"x*y'z", "x_y_z.dep", 2},       {"it's-(a)-b", "it_s__a__b.dep", 4},
+        {"plain", "plain.dep", 0},
+    };
+    for (const auto& c : cases) {
+        rec.clear();
+        BorderedGrid g = BorderedGrid::withRing(3, 2, 1.0f);
+        fs::path out = dir / "My-Data" / c.name;
+        ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+        EXPECT_EQ(out, dir / "My-Data" / c.result);  // the folder keeps its "-"
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_TRUE(fs::exists(dataPathOf(out)));
+        ASSERT_EQ(rec.messages.size(), c.boxes) << c.name;
+        for (const auto& m : rec.messages) {
+            EXPECT_EQ(m.icon, MessageIcon::Exclamation);
+            EXPECT_EQ(m.title, "Warning");
+            EXPECT_EQ(m.text, kNameWarning);
+        }
+    }
+    // The check on its own, with the legacy set: ' and , stay.
+    rec.clear();
+    fs::path p = dir / "a-b" / "x'y,(z)+1.dep";
+    checkOutputName(p, kLegacyNameCharacters);
+    EXPECT_EQ(p, dir / "a-b" / "x'y,_z__1.dep");
+    EXPECT_EQ(rec.messages.size(), 3u);
+}
+
+TEST_F(ImageIo, OutputMayBeTheTemplate) {
+    const fs::path in = writeSample();
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
+    fs::path out = in;
+    ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    EXPECT_EQ(readTextFile(in),
+              "min:     -4.5\r\nmax:     2468\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
+    EXPECT_EQ(readDataFile(dir / "in.kuv")[3], 2468.0f);
+}
+
+TEST_F(ImageIo, ReplacesAnExistingPairWithoutAsking) {
+    const fs::path in = writeSample();
+    writeImageFile(dir / "old.dep", 1, 1, {42.0f});
+    writeTextFile(dir / "lone.kuv", "stale data without a header");
+    for (const char* name : {"old.dep", "lone.dep"}) {
+        BorderedGrid g = BorderedGrid::withRing(3, 2, 3.0f);
+        fs::path out = dir / name;
+        ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+        EXPECT_EQ(readDataFile(dataPathOf(out)), std::vector<float>(6, 3.0f));
+    }
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(ImageIo, TemplateUnreadableWritesNothing) {
+    writeImageFile(dir / "old.dep", 1, 1, {42.0f});
+    const std::string oldHeader = readTextFile(dir / "old.dep");
+    writeTextFile(dir / "short.dep", "min:\t0\r\nmax:\t1\r\nnorth:\t1\r\n");
+    for (const char* templ : {"missing.dep", "short.dep"}) {
+        rec.clear();
+        BorderedGrid g = BorderedGrid::withRing(3, 2, 1.0f);
+        fs::path out = dir / "old.dep";
+        EXPECT_FALSE(writeImage(dir / templ, std::move(g), out, 1, 2, 1, 3));
+        EXPECT_TRUE(g.empty());
+        ASSERT_EQ(rec.messages.size(), 1u);
+        EXPECT_EQ(rec.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(rec.messages[0].title, "An Error Has Occurred");
+        EXPECT_NE(rec.messages[0].text.find(templ), std::string::npos);
+        EXPECT_EQ(readTextFile(dir / "old.dep"), oldHeader);
+        EXPECT_EQ(readDataFile(dir / "old.kuv"), std::vector<float>{42.0f});
+    }
+    rec.clear();
+    BorderedGrid a(1, 3, 1, 2);
+    fs::path out = dir / "new.dep";
+    EXPECT_FALSE(writeImageWhole(dir / "missing.dep", a, out, 1, 2, 1, 3));
+    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir / "new.kuv"));
+}
+
+TEST_F(ImageIo, FailedWriteLeavesTheOldPair) {
+    const fs::path in = writeSample();
+    // The header's name is taken by a folder: the data file can be written,
+    // the header cannot, and the old data file must come back.
+    fs::create_directory(dir / "taken.dep");
+    writeTextFile(dir / "taken.kuv", "old data");
+    BorderedGrid g = BorderedGrid::withRing(3, 2, 1.0f);
+    fs::path out = dir / "taken.dep";
+    EXPECT_FALSE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].title, "An Error Has Occurred");
+    EXPECT_NE(rec.messages[0].text.find("taken.dep"), std::string::npos);
+    EXPECT_EQ(readTextFile(dir / "taken.kuv"), "old data");
+    EXPECT_TRUE(fs::is_directory(dir / "taken.dep"));
+    EXPECT_TRUE(leftovers().empty());
+
+    // The data file's name is taken by a folder: it is left alone.
+    rec.clear();
+    fs::create_directory(dir / "folder.kuv");
+    BorderedGrid f = BorderedGrid::withRing(3, 2, 1.0f);
+    fs::path out2 = dir / "folder.dep";
+    EXPECT_FALSE(writeImage(in, std::move(f), out2, 1, 2, 1, 3));
+    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.kuv"));
+    EXPECT_FALSE(fs::exists(out2));
+    EXPECT_TRUE(leftovers().empty());
+
+    // A folder that is a file: nothing can be written.
+    rec.clear();
+    writeTextFile(dir / "afile", "x");
+    BorderedGrid a(1, 3, 1, 2);
+    fs::path bad = dir / "afile" / "out.dep";
+    EXPECT_FALSE(writeImageWhole(in, a, bad, 1, 2, 1, 3));
+    EXPECT_EQ(rec.messages.size(), 1u);
+}
+
+TEST_F(ImageIo, FailedWriteInReadOnlyFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    const fs::path in = writeSample();
+    fs::create_directory(dir / "ro");
+    writeImageFile(dir / "ro" / "old.dep", 1, 1, {42.0f});
+    const std::string oldHeader = readTextFile(dir / "ro" / "old.dep");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    BorderedGrid g = BorderedGrid::withRing(3, 2, 1.0f);
+    fs::path out = dir / "ro" / "old.dep";
+    EXPECT_FALSE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(readTextFile(dir / "ro" / "old.dep"), oldHeader);
+    EXPECT_EQ(readDataFile(dir / "ro" / "old.kuv"), std::vector<float>{42.0f});
+}
+
+TEST_F(ImageIo, BlockOutsideTheGridIsRefused) {
+    const fs::path in = writeSample();
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    fs::path out = dir / "o.dep";
+    EXPECT_FALSE(writeImage(in, std::move(g), out, 1, 4, 1, 3));
+    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace kuv

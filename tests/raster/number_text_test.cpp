@@ -1,0 +1,101 @@
+#include "raster/number_text.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace kuv {
+namespace {
+
+struct FormatCase {
+    double value;
+    int digits;
+    const char* text;
+};
+
+TEST(NumberText, GeneralForm) {
+    const FormatCase cases[] = {
+        {0.25, 7, "0.25"},
+        {-3.5, 7, "-3.5"},
+        {static_cast<float>(1234.56789), 7, "1234.568"},
+        {12345678, 7, "1.234568E+07"},
+        {static_cast<float>(0.00001), 7, "1E-05"},
+        {0.0001, 7, "0.0001"},
+        {9999999, 7, "9999999"},
+        {-9999999, 7, "-9999999"},
+        {10000000, 7, "1E+07"},
+        {9999999.5, 7, "1E+07"},  // rounding carries into the exponent
+        {0, 7, "0"},
+        {-0.0, 7, "0"},
+        {1203.25, 7, "1203.25"},
+        {100, 7, "100"},
+        {static_cast<float>(0.1), 7, "0.1"},
+        {1e100, 7, "1E+100"},
+        {-2.5e-7, 7, "-2.5E-07"},
+        {0.1, 15, "0.1"},
+        {1234.56789, 15, "1234.56789"},
+        {1.0 / 3.0, 15, "0.333333333333333"},
+        {999999999999999, 15, "999999999999999"},
+        {1e15, 15, "1E+15"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatGeneral(c.value, c.digits), c.text) << c.value << " with " << c.digits;
+}
+
+TEST(NumberText, SingleAndDoubleDigits) {
+    EXPECT_EQ(formatSingle(1234.56789f), "1234.568");
+    EXPECT_EQ(formatDouble(1234.56789), "1234.56789");
+    EXPECT_EQ(formatSingle(std::numeric_limits<float>::infinity()), "Infinity");
+    EXPECT_EQ(formatSingle(-std::numeric_limits<float>::infinity()), "-Infinity");
+}
+
+TEST(NumberText, ParseAcceptsSignDigitsPointExponent) {
+    const std::pair<const char*, double> good[] = {
+        {"12", 12},
+        {" \t12 \t", 12},
+        {"-3.5", -3.5},
+        {"+4", 4},
+        {"1.", 1},
+        {".5", 0.5},
+        {"1e3", 1000},
+        {"1.5E-2", 0.015},
+        {"-2E+02", -200},
+        {"0", 0},
+        {"1.234568E+07", 12345680},
+    };
+    for (const auto& [text, value] : good) {
+        auto v = parseNumber(text);
+        ASSERT_TRUE(v.has_value()) << text;
+        EXPECT_EQ(*v, value) << text;
+    }
+    const char* bad[] = {"",  "  ", "abc",  "1,5", "12abc", "e5",   "1e",
+                         "-", ".",  "0x10", "1 2", "--1",   "1e400"};
+    for (const char* text : bad) EXPECT_FALSE(parseNumber(text).has_value()) << text;
+}
+
+TEST(NumberText, ParseReadsWhatTheWritersWrite) {
+    EXPECT_EQ(parseNumber("Infinity"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseNumber("-Infinity"), -std::numeric_limits<double>::infinity());
+    auto nan = parseNumber("NaN");
+    ASSERT_TRUE(nan.has_value());
+    EXPECT_TRUE(std::isnan(*nan));
+    // Values that seven digits hold exactly come back unchanged (seven
+    // digits do not carry every float: 1234.56789 comes back as 1234.568).
+    for (float v : {0.25f, -3.5f, 1203.25f, 1e-5f, 9999999.0f, -1e7f, 0.1f}) {
+        auto back = parseNumber(formatSingle(v));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(static_cast<float>(*back), v) << formatSingle(v);
+    }
+}
+
+TEST(NumberText, RoundHalfEven) {
+    const std::pair<double, double> cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2},     {3.5, 4},     {-0.5, 0},  {-1.5, -2},     {-2.5, -2},
+        {2.4, 2}, {2.6, 3}, {100.5, 100}, {101.5, 102}, {-7.2, -7}, {1e300, 1e300},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;
+}
+
+}  // namespace
+}  // namespace kuv
