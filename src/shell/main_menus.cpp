@@ -11,8 +11,8 @@
 #include <QVariant>
 
 #include "shell/app_context.h"
+#include "shell/shared_flags.h"
 #include "shell/toolbar.h"
-#include "shell/view_modes.h"
 
 namespace kuv::gui {
 
@@ -209,8 +209,8 @@ void MainMenus::run(const MenuRow& r, QAction* a, bool wasChecked) {
             break;
         case MenuAction::Profile:
         case MenuAction::StreamProfile: {
-            bool& mode = r.action == MenuAction::Profile ? viewModes().profileMode
-                                                         : viewModes().streamProfileMode;
+            bool& mode = r.action == MenuAction::Profile ? kuv::shellFlags().profileMode
+                                                         : kuv::shellFlags().streamProfileMode;
             mode = !mode;
             a->setChecked(mode);
             break;

@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include "shell/app_context.h"
+#include "shell/frmSysSettings.h"
 
 namespace kuv::gui {
 
@@ -147,7 +148,7 @@ void setSettingsOpenQuery(std::function<bool()> query) {
 
 bool settingsOpen() {
     if (settingsOpenQuery()) return settingsOpenQuery()();
-    return existingSharedDialog("frmSysSettings") != nullptr;
+    return frmSysSettings::settingsOpen() || existingSharedDialog("frmSysSettings") != nullptr;
 }
 
 // ---- Presets ----------------------------------------------------------------
@@ -351,7 +352,7 @@ void placeDialog(QWidget* dialog, Placement placement, int topTwips) {
     if (frame == dialog || !main) return;  // a top-level window: the window system places it
 
     // Single precision, from the widths at this moment.
-    const float mainWidth = static_cast<float>(toTwips(main->frameGeometry().width()));
+    const float mainWidth = static_cast<float>(toTwips(main->width()));
     const float width = static_cast<float>(toTwips(frame->width()));
     float left = mainWidth / 2.0f - width / 2.0f;
     float top = static_cast<float>(topTwips);

@@ -58,8 +58,8 @@ QWidget* frameOf(QWidget* dialog);
 void setTag(QWidget* dialog, const QString& word);
 QString tag(const QWidget* dialog);
 
-// True while the System Settings dialog is loaded. By default: its shared
-// instance exists. The shell may install its own query.
+// True while the System Settings dialog is loaded (its own flag, or a
+// shared instance in this registry). A test may install its own query.
 void setSettingsOpenQuery(std::function<bool()> query);
 bool settingsOpen();
 
@@ -135,7 +135,7 @@ bool applyPreset(QWidget* dialog, const Preset& p);
 // ---- Placement and the opening sequence --------------------------------------
 
 enum class Placement {
-    Standard,      // Left = main window Width / 2 - dialog Width / 2; Top = `top`
+    Standard,      // Left = main window width / 2 - dialog Width / 2; Top = `top`
     ClientCentre,  // Left as Standard; Top = client-area height / 2 - dialog Height / 2
     BesidePanel,   // Left = panel Left + panel Width + 100; Top = panel Top
     None,          // not placed

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "shell/app_context.h"
-#include "shell/view_modes.h"
+#include "shell/shared_flags.h"
 
 namespace kuv::gui {
 
@@ -76,6 +76,8 @@ Toolbar::Toolbar(QWidget* strip, QWidget* clientArea, const std::filesystem::pat
         clientArea_->setMouseTracking(true);
         clientArea_->installEventFilter(this);
     }
+
+    refreshAvailability();
 
     // Every control vertically centred in the strip, the grip at Left 5.
     const int top = toPixels((stripHeightTwips() - kControlHeight) / 2.0f);
@@ -143,6 +145,24 @@ void Toolbar::layOutRow(float gripLeft) {
     }
 }
 
+bool Toolbar::available(const Control& c) const {
+    if (hooks_.commands.count(c.row->name)) return true;
+    switch (c.row->command) {
+        case ToolbarCommand::OpenDialog:
+            return isDialogRegistered(c.row->open.dialogClass);
+        case ToolbarCommand::PrintImage:
+            return static_cast<bool>(hooks_.printImage);
+        default:
+            return true;
+    }
+}
+
+void Toolbar::refreshAvailability() {
+    for (Control& c : controls_) {
+        if (c.row->role == ToolbarRole::Button) c.label->setEnabled(available(c));
+    }
+}
+
 void Toolbar::repaintButton(const QString& name) {
     if (QLabel* l = control(name)) l->repaint();
 }
@@ -178,6 +198,11 @@ void Toolbar::setHelp(const std::string& text) {
 void Toolbar::onMove(int i, int buttons, float x, float y) {
     Control& c = controls_[i];
     setHelp(c.row->help);
+    if (!c.label->isEnabled()) {
+        // A disabled button only tells what it would do.
+        restore(-1);
+        return;
+    }
     restore(i);
     if (buttons == 0) {
         show(c, Picture::Hover);
@@ -190,17 +215,23 @@ void Toolbar::onMove(int i, int buttons, float x, float y) {
 }
 
 void Toolbar::onDown(int i) {
-    show(controls_[i], Picture::Pressed);
+    if (controls_[i].label->isEnabled()) show(controls_[i], Picture::Pressed);
 }
 
 void Toolbar::onUp(int i) {
     Control& c = controls_[i];
+    if (!c.label->isEnabled()) return;
     show(c, c.row->releaseShowsNormal ? Picture::Normal : Picture::Hover);
 }
 
 void Toolbar::onClick(int i) {
     Control& c = controls_[i];
+    if (!c.label->isEnabled()) return;
     if (c.row->repaintsOnClick) c.label->repaint();
+    if (auto it = hooks_.commands.find(c.row->name); it != hooks_.commands.end()) {
+        if (it->second) it->second();
+        return;
+    }
     switch (c.row->command) {
         case ToolbarCommand::OpenDialog:
             openTool(c.row->open);
@@ -243,7 +274,7 @@ void Toolbar::distanceMouseMove() {
 }
 
 void Toolbar::distanceClick() {
-    bool& mode = viewModes().distanceMode;
+    bool& mode = kuv::shellFlags().distanceMode;
     mode = !mode;
     distanceOn_ = mode;
     const int i = find("imgDistance");
@@ -258,7 +289,7 @@ void Toolbar::clientAreaMouseMove() {
     setHelp("");
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     restore(-1);
-    distanceOn_ = viewModes().distanceMode;
+    distanceOn_ = kuv::shellFlags().distanceMode;
     const int i = find("imgDistance");
     if (i >= 0) {
         controls_[i].label->setPixmap(distanceOn_ ? controls_[i].pressed : controls_[i].normal);

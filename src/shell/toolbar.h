@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -37,6 +39,9 @@ class Toolbar : public QObject {
         std::function<void()> printImage;
         // The screen's width in twips; by default the strip's screen.
         std::function<int()> screenWidthTwips;
+        // Commands the shell runs itself, by button name ("imgWD"), in place
+        // of the button's own.
+        std::map<std::string, std::function<void()>> commands;
     };
 
     // Builds the row inside `strip` (Picture1) and lays it out with the grip
@@ -60,6 +65,11 @@ class Toolbar : public QObject {
     void layOutRow(float gripLeft);
     // Repaints a button as its click does.
     void repaintButton(const QString& name);
+
+    // A button whose dialog class is not registered (or whose action has no
+    // hook) is shown disabled: greyed, it gives its help text but does not
+    // hover, press or click. Call after registering dialogs late.
+    void refreshAvailability();
 
     // Pointer events in the row's own terms: `buttons` is the mask of the
     // mouse buttons held (1 left, 2 right, 4 middle), x and y are twips from
@@ -86,6 +96,7 @@ class Toolbar : public QObject {
         float left = 0;  // twips
     };
 
+    bool available(const Control& c) const;
     int find(const QString& name) const;
     int find(const QObject* label) const;
     void show(Control& c, Picture p);

@@ -9,7 +9,7 @@
 
 #include "menus_fixture.h"
 #include "shell/main_menus.h"
-#include "shell/view_modes.h"
+#include "shell/shared_flags.h"
 
 namespace kuv::gui {
 namespace {
@@ -280,7 +280,7 @@ class MenuTreeTest : public ::testing::Test {
   protected:
     void TearDown() override {
         kuv::test::unregisterFakeDialogs();
-        viewModes() = {};
+        kuv::shellFlags() = {};
     }
 };
 

@@ -387,7 +387,7 @@ StandInMainWindow::~StandInMainWindow() {
 }
 
 int StandInMainWindow::standardLeft(int dialogWidthPixels) const {
-    const float mainWidth = static_cast<float>(window.frameGeometry().width() * 15);
+    const float mainWidth = static_cast<float>(window.width() * 15);
     const float left = mainWidth / 2.0f - static_cast<float>(dialogWidthPixels * 15) / 2.0f;
     return static_cast<int>(std::trunc(left / 15));
 }

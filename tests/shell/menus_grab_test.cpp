@@ -7,12 +7,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <chrono>
 #include <filesystem>
 
+#include "host/recording_host.h"
 #include "menus_fixture.h"
+#include "shell/frmKUV.h"
 #include "shell/main_menus.h"
+#include "shell/shared_flags.h"
+#include "shell/startup.h"
 #include "shell/toolbar.h"
-#include "shell/view_modes.h"
+#include "support/test_support.h"
 
 namespace kuv::gui {
 namespace {
@@ -42,43 +47,47 @@ void grabSubmenus(QMenu* menu) {
 }
 
 TEST(MenusGrab, MainWindowWithEachTopMenuOpenAndTheToolbar) {
-    kuv::test::registerFakeDialogs();
+    namespace fs = std::filesystem;
+    kuv::test::registerFakeDialogs();  // so that the items show enabled
     {
-        kuv::test::StandInMainWindow main;
-        main.window.resize(1000, 640);
-        Toolbar::Hooks th;
-        th.setHelpText = [&main](const QString& t) { main.lblHelp->setText(t); };
-        auto* bar = new Toolbar(main.strip, main.area->viewport(),
-                                kuv::test::programFolder() / "toolbar", th);
-        MenuHooks mh;
-        mh.toolbarStrip = main.strip;
-        mh.toolbar = bar;
-        MainMenus menus(&main.window, mh);
+        kuv::test::TempDir folder;
+        fs::copy(kuv::test::programFolder() / "toolbar", folder / "toolbar",
+                 fs::copy_options::recursive);
+        RecordingHost host;
+        frmKUV window;
+        startUp(window, host, {folder.path(), std::chrono::milliseconds(0)});
+        window.showNormal();
+        window.resize(1000, 640);
         QCoreApplication::processEvents();
+        Toolbar* bar = window.toolbar();
+        ASSERT_NE(bar, nullptr);
 
-        // The toolbar in its three states, enlarged three times.
+        // The toolbar with one button hovered and one pressed, enlarged three times.
         bar->buttonMouseMove("imgReclass", 0, 100, 100);
         bar->buttonMouseDown("imgSlope");
-        QPixmap strip = main.strip->grab(QRect(0, 0, 540, main.strip->height()));
+        QPixmap strip = window.Picture1()->grab(QRect(0, 0, 540, window.Picture1()->height()));
         EXPECT_TRUE(strip.scaled(strip.size() * 3).save(file("toolbar_x3")));
-        EXPECT_TRUE(main.window.grab().save(file("main")));
+        EXPECT_TRUE(window.grab().save(file("main")));
 
-        QMenuBar* menuBar = main.window.menuBar();
+        QMenuBar* menuBar = window.menuBar();
         for (QAction* top : menuBar->actions()) {
             QMenu* m = top->menu();
             const QRect r = menuBar->actionGeometry(top);
             m->popup(menuBar->mapToGlobal(r.bottomLeft()));
             QCoreApplication::processEvents();
-            QImage shot = main.window.grab().toImage();
+            QImage shot = window.grab().toImage();
             {
                 QPainter p(&shot);
-                p.drawPixmap(main.window.mapFromGlobal(m->pos()), m->grab());
+                p.drawPixmap(window.mapFromGlobal(m->pos()), m->grab());
             }
             EXPECT_TRUE(shot.save(file("menu_" + m->objectName().toStdString())));
             m->hide();
             grabSubmenus(m);
         }
-        viewModes() = {};
+        window.close();
+        kuv::test::flushDeletes();
+        kuv::setHost(nullptr);
+        kuv::shellFlags() = {};
     }
     kuv::test::unregisterFakeDialogs();
 }

@@ -14,8 +14,8 @@
 #include "menus_fixture.h"
 #include "shell/app_context.h"
 #include "shell/main_menus.h"
+#include "shell/shared_flags.h"
 #include "shell/tool_opener.h"
-#include "shell/view_modes.h"
 
 namespace kuv::gui {
 namespace {
@@ -549,7 +549,7 @@ class OpenerTest : public ::testing::Test {
         main.reset();
         kuv::test::unregisterFakeDialogs();
         setSettingsOpenQuery(nullptr);
-        viewModes() = {};
+        kuv::shellFlags() = {};
     }
 
     FakeForm* open(const char* item, int index, const char* dialogClass) {

@@ -9,9 +9,9 @@
 
 #include "menus_fixture.h"
 #include "shell/app_context.h"
+#include "shell/shared_flags.h"
 #include "shell/tool_opener.h"
 #include "shell/toolbar.h"
-#include "shell/view_modes.h"
 
 namespace kuv::gui {
 namespace {
@@ -40,7 +40,7 @@ class ToolbarTest : public ::testing::Test {
     void TearDown() override {
         main.reset();
         kuv::test::unregisterFakeDialogs();
-        viewModes() = {};
+        kuv::shellFlags() = {};
     }
 
     QString help() const { return main->lblHelp->text(); }
@@ -273,18 +273,18 @@ TEST_F(ToolbarTest, GripRejectsMovesPastTheScreenAndChords) {
 }
 
 TEST_F(ToolbarTest, MeasureToggleSwitchesDistanceMode) {
-    EXPECT_FALSE(viewModes().distanceMode);
+    EXPECT_FALSE(kuv::shellFlags().distanceMode);
     EXPECT_FALSE(bar->distancePictureOn());
     click("imgDistance");
-    EXPECT_TRUE(viewModes().distanceMode);
+    EXPECT_TRUE(kuv::shellFlags().distanceMode);
     EXPECT_TRUE(bar->distancePictureOn());
     hover("imgDistance");  // its picture does not change on a move
     EXPECT_TRUE(bar->distancePictureOn());
     click("imgDistance");
-    EXPECT_FALSE(viewModes().distanceMode);
+    EXPECT_FALSE(kuv::shellFlags().distanceMode);
     EXPECT_FALSE(bar->distancePictureOn());
     // The client area's handler shows the picture of the mode.
-    viewModes().distanceMode = true;
+    kuv::shellFlags().distanceMode = true;
     moveOver(main->area->viewport());
     EXPECT_TRUE(bar->distancePictureOn());
 }
@@ -367,6 +367,38 @@ TEST_F(ToolbarTest, DisplayAndPaletteButtonsHandleSettingsAndMinimisedDialogs) {
     click("imgPalette");
     EXPECT_FALSE(palette->isMinimized());
     EXPECT_EQ(palette->pos(), QPoint(20, 20));
+}
+
+TEST(ToolbarWithoutDialogs, ButtonsOfUnbuiltDialogsAreDisabledButStillExplainThemselves) {
+    StandInMainWindow main;
+    Toolbar::Hooks hooks;
+    hooks.setHelpText = [&main](const QString& t) { main.lblHelp->setText(t); };
+    int setWD = 0;
+    hooks.commands["imgWD"] = [&setWD] { ++setWD; };
+    auto* bar = new Toolbar(main.strip, main.area->viewport(), pictureFolder(), hooks);
+
+    QLabel* reclass = bar->control("imgReclass");
+    EXPECT_FALSE(reclass->isEnabled());
+    EXPECT_FALSE(bar->control("imgPrint")->isEnabled());  // no print hook
+    EXPECT_TRUE(bar->control("imgDistance")->isEnabled());
+    QTest::mouseMove(reclass, QPoint(8, 8));
+    EXPECT_EQ(main.lblHelp->text(), "Reclass the values in an image");
+    EXPECT_EQ(bar->picture("imgReclass"), P::Normal);
+    bar->buttonMouseDown("imgReclass");
+    EXPECT_EQ(bar->picture("imgReclass"), P::Normal);
+    bar->buttonClick("imgReclass");
+    EXPECT_EQ(kuv::test::formCount("frmReclass"), 0);
+
+    // A command the shell runs itself enables its button.
+    ASSERT_TRUE(bar->control("imgWD")->isEnabled());
+    QTest::mouseClick(bar->control("imgWD"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    EXPECT_EQ(setWD, 1);
+
+    // Registered later, a dialog's button comes alive.
+    registerDialog("frmReclass", [] { return new QWidget; });
+    bar->refreshAvailability();
+    EXPECT_TRUE(reclass->isEnabled());
+    unregisterDialog("frmReclass");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "menus_fixture.h"
 #include "shell/app_context.h"
 #include "shell/main_menus.h"
+#include "shell/shared_flags.h"
 #include "shell/tool_opener.h"
-#include "shell/view_modes.h"
 
 namespace kuv::gui {
 namespace {
@@ -30,7 +30,7 @@ class WindowMenuTest : public ::testing::Test {
     void TearDown() override {
         main.reset();
         kuv::test::unregisterFakeDialogs();
-        viewModes() = {};
+        kuv::shellFlags() = {};
     }
 
     // The attributes panel, loaded first as image windows do, at x 0..149.
@@ -154,18 +154,18 @@ TEST_F(WindowMenuTest, TogglesFlipTheirOwnStateOnly) {
 
     // The profile toggles are disabled until an image window enables them.
     menus->trigger("mnuProfile");
-    EXPECT_FALSE(viewModes().profileMode);
+    EXPECT_FALSE(kuv::shellFlags().profileMode);
     menus->action("mnuProfile")->setEnabled(true);
     menus->action("mnuStreamProfile")->setEnabled(true);
     menus->trigger("mnuProfile");
-    EXPECT_TRUE(viewModes().profileMode);
+    EXPECT_TRUE(kuv::shellFlags().profileMode);
     EXPECT_TRUE(menus->action("mnuProfile")->isChecked());
-    EXPECT_FALSE(viewModes().streamProfileMode);
+    EXPECT_FALSE(kuv::shellFlags().streamProfileMode);
     menus->trigger("mnuStreamProfile");
-    EXPECT_TRUE(viewModes().streamProfileMode);
-    EXPECT_TRUE(viewModes().profileMode);
+    EXPECT_TRUE(kuv::shellFlags().streamProfileMode);
+    EXPECT_TRUE(kuv::shellFlags().profileMode);
     menus->trigger("mnuProfile");
-    EXPECT_FALSE(viewModes().profileMode);
+    EXPECT_FALSE(kuv::shellFlags().profileMode);
     EXPECT_FALSE(menus->action("mnuProfile")->isChecked());
     EXPECT_TRUE(menus->action("mnuStreamProfile")->isChecked());
 }
