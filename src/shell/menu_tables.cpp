@@ -21,11 +21,11 @@ Presets operator+(Presets a, const Presets& b) {
     return a;
 }
 
-// ---- Opening specifications ----
+// ---- Openers ----
 
-OpenSpec opens(const char* dialogClass, Instance instance, Presets presets = {},
-               int topTwips = 1000) {
-    OpenSpec s;
+OpenCommand opens(const char* dialogClass, Instance instance, Presets presets = {},
+                  int topTwips = 1000) {
+    OpenCommand s;
     s.dialogClass = dialogClass;
     s.instance = instance;
     s.presets = std::move(presets);
@@ -33,12 +33,12 @@ OpenSpec opens(const char* dialogClass, Instance instance, Presets presets = {},
     return s;
 }
 
-OpenSpec placedAs(OpenSpec s, Placement placement) {
+OpenCommand placedAs(OpenCommand s, Placement placement) {
     s.placement = placement;
     return s;
 }
 
-OpenSpec guarded(OpenSpec s) {
+OpenCommand guarded(OpenCommand s) {
     s.settingsGuard = true;
     return s;
 }
@@ -63,10 +63,10 @@ MenuRow sep(int level, const char* name) {
     return row(level, RowKind::Separator, name, -1, "-");
 }
 
-MenuRow item(int level, const char* name, int index, const char* caption, OpenSpec spec) {
+MenuRow item(int level, const char* name, int index, const char* caption, OpenCommand command) {
     MenuRow r = row(level, RowKind::Item, name, index, caption);
     r.action = MenuAction::OpenDialog;
-    r.open = std::move(spec);
+    r.open = std::move(command);
     return r;
 }
 
@@ -143,7 +143,7 @@ Presets depit(const char* mode, const char* dialogCaption, Presets layoutPresets
     return Presets{tag(mode)} + layoutPresets + Presets{caption(dialogCaption)} + outputFileName();
 }
 
-OpenSpec depitDialog(Presets presets) {
+OpenCommand depitDialog(Presets presets) {
     return opens("frmDepit", kNew, std::move(presets));
 }
 
@@ -174,35 +174,35 @@ Presets linkAttributePresets(const char* mode, const char* dialogCaption) {
 
 // ---- Frequent openers ----
 
-OpenSpec rasterImportExport(Instance instance, const char* option) {
+OpenCommand rasterImportExport(Instance instance, const char* option) {
     return opens("frmIE", instance, {select(option)}, 750);
 }
 
-OpenSpec vectorImportExport(Instance instance, const char* option) {
+OpenCommand vectorImportExport(Instance instance, const char* option) {
     return opens("frmIEVec", instance, {select(option)}, 750);
 }
 
-OpenSpec textEditor() {
+OpenCommand textEditor() {
     return placedAs(opens("frmValue", kNew, {afterShow(tag(""))}), Placement::ClientCentre);
 }
 
-OpenSpec fileAttributes() {
+OpenCommand fileAttributes() {
     return opens("frmFileAtts", kNew, {width(9480), height(5805)});
 }
 
-OpenSpec paletteManager() {
+OpenCommand paletteManager() {
     return opens("frmPalette", kShared, {width(7800), height(4170)});
 }
 
-OpenSpec displayImage() {
+OpenCommand displayImage() {
     return guarded(opens("frmDisplay", kShared));
 }
 
-OpenSpec rasterCalculator() {
+OpenCommand rasterCalculator() {
     return opens("frmCalc", kNew, {width(8910), height(6435)});
 }
 
-OpenSpec costAccumulation() {
+OpenCommand costAccumulation() {
     return opens(
         "frmSpread", kNew,
         {afterPlace(caption("Cost Accumulation")), afterPlace(select("optNoniso")),
@@ -215,7 +215,7 @@ OpenSpec costAccumulation() {
          afterPlace(height(3565))});
 }
 
-OpenSpec landscape(const char* mode, const char* dialogCaption, Presets layoutPresets) {
+OpenCommand landscape(const char* mode, const char* dialogCaption, Presets layoutPresets) {
     return opens("frmLandscapePosition", kNew,
                  layoutPresets + Presets{tag(mode), caption(dialogCaption)});
 }
@@ -649,12 +649,12 @@ ToolbarRow control(const char* name, int index, ToolbarRole role, int width, con
 }
 
 ToolbarRow button(const char* name, int index, const char* picture, const char* tooltip,
-                  const char* help, OpenSpec spec) {
+                  const char* help, OpenCommand command) {
     ToolbarRow r = control(name, index, ToolbarRole::Button, 360, picture);
     r.tooltip = tooltip;
     r.help = help;
     r.command = ToolbarCommand::OpenDialog;
-    r.open = std::move(spec);
+    r.open = std::move(command);
     return r;
 }
 

@@ -4,7 +4,7 @@
 // One table per top menu. Each row is an item, a separator or a submenu, at a
 // nesting level below its top menu (0 for the top menu's own entries); the
 // rows of a submenu follow it one level deeper. An item either opens a dialog
-// (its OpenSpec: the dialog class, new or shared instance, presets and
+// (its OpenCommand: the dialog class, new or shared instance, presets and
 // placement) or does one of the main window's own actions. Numbered groups
 // of items (mnuSlope 0 to 4) are rows with the same name and their index.
 
@@ -20,14 +20,14 @@ enum class RowKind { Item, Separator, Submenu };
 // What an item does besides (or instead of) opening a dialog.
 enum class MenuAction {
     None,               // nothing (hidden items without behaviour)
-    OpenDialog,         // the opening sequence with the row's OpenSpec
+    OpenDialog,         // the opening sequence with the row's OpenCommand
     Exit,               // closes the main window
     PrintImage,         // prints the active image window
     CloseImage,         // closes the active child window
     Clipboard,          // copies the active image window to the clipboard
     Metafile,           // saves the active image window as a metafile
-    ScaleBar,           // checked: switches the scale bar off; else opens the OpenSpec
-    Grid,               // checked: switches the grid off; else opens the OpenSpec
+    ScaleBar,           // checked: switches the scale bar off; else opens the OpenCommand
+    Grid,               // checked: switches the grid off; else opens the OpenCommand
     AttributesVisible,  // shows or hides the image attributes panel
     ToolbarVisible,     // shows or hides the toolbar strip
     Tile,               // arranges the child windows in two columns
@@ -48,7 +48,7 @@ struct MenuRow {
     bool checkable = false;
     bool checked = false;  // at start
     MenuAction action = MenuAction::None;
-    OpenSpec open;
+    OpenCommand open;
     std::string repaintsButton;  // a toolbar button repainted before the command
 
     // Name with the index, as "mnuSlope(2)", or the bare name.
@@ -80,7 +80,7 @@ struct ToolbarRow {
     std::string tooltip;
     std::string help;  // the text in lblHelp while the pointer is over it
     ToolbarCommand command = ToolbarCommand::None;
-    OpenSpec open;
+    OpenCommand open;
     bool releaseShowsNormal = false;  // after release: normal instead of hover
     bool repaintsOnClick = true;
     std::string picture;  // base name of its pictures in the toolbar folder

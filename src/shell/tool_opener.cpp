@@ -387,11 +387,11 @@ void showDialog(QWidget* dialog) {
 
 namespace {
 
-void applyPhase(QWidget* dialog, const OpenSpec& spec, Phase phase) {
-    for (const Preset& p : spec.presets) {
+void applyPhase(QWidget* dialog, const OpenCommand& command, Phase phase) {
+    for (const Preset& p : command.presets) {
         if (p.phase != phase) continue;
         if (!applyPreset(dialog, p)) {
-            qWarning("%s: a preset names no control \"%s\"", spec.dialogClass.c_str(),
+            qWarning("%s: a preset names no control \"%s\"", command.dialogClass.c_str(),
                      p.control.c_str());
         }
     }
@@ -399,32 +399,32 @@ void applyPhase(QWidget* dialog, const OpenSpec& spec, Phase phase) {
 
 }  // namespace
 
-QWidget* openTool(const OpenSpec& spec) {
-    if (spec.dialogClass.empty() || !isDialogRegistered(spec.dialogClass)) return nullptr;
-    QWidget* dialog = spec.instance == Instance::Shared ? sharedDialog(spec.dialogClass)
-                                                        : newDialog(spec.dialogClass);
+QWidget* openTool(const OpenCommand& command) {
+    if (command.dialogClass.empty() || !isDialogRegistered(command.dialogClass)) return nullptr;
+    QWidget* dialog = command.instance == Instance::Shared ? sharedDialog(command.dialogClass)
+                                                           : newDialog(command.dialogClass);
     if (!dialog) return nullptr;
     QWidget* frame = frameOf(dialog);
 
-    if (spec.settingsGuard && settingsOpen()) {
+    if (command.settingsGuard && settingsOpen()) {
         // The shared instance is forgotten at once, so that a command in the
         // same event makes a new one rather than reusing the closing one.
-        if (spec.instance == Instance::Shared) sharedInstances().erase(spec.dialogClass);
+        if (command.instance == Instance::Shared) sharedInstances().erase(command.dialogClass);
         frame->close();
         return nullptr;
     }
 
-    applyPhase(dialog, spec, Phase::Load);
+    applyPhase(dialog, command, Phase::Load);
 
-    if (spec.placement != Placement::None && (frame->isMinimized() || frame->isMaximized())) {
+    if (command.placement != Placement::None && (frame->isMinimized() || frame->isMaximized())) {
         // It cannot be moved: it is only restored.
         frame->showNormal();
         return dialog;
     }
-    placeDialog(dialog, spec.placement, spec.top);
-    applyPhase(dialog, spec, Phase::AfterPlace);
+    placeDialog(dialog, command.placement, command.top);
+    applyPhase(dialog, command, Phase::AfterPlace);
     showDialog(dialog);
-    applyPhase(dialog, spec, Phase::AfterShow);
+    applyPhase(dialog, command, Phase::AfterShow);
     return dialog;
 }
 

@@ -141,7 +141,7 @@ enum class Placement {
     None,          // not placed
 };
 
-struct OpenSpec {
+struct OpenCommand {
     std::string dialogClass;  // empty: the command opens nothing
     Instance instance = Instance::New;
     std::vector<Preset> presets;
@@ -160,7 +160,7 @@ struct OpenSpec {
 //      AfterShow presets.
 // Returns the dialog, or nullptr when the class is not registered or the
 // guard refused.
-QWidget* openTool(const OpenSpec& spec);
+QWidget* openTool(const OpenCommand& command);
 
 // Places a dialog as a command would (used by openTool).
 void placeDialog(QWidget* dialog, Placement placement, int topTwips = 1000);
