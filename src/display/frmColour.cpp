@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "dialogs/child_windows.h"
 #include "raster/number_text.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
 #include "shell/form_style.h"
 
 namespace kuv::gui {
@@ -33,16 +33,26 @@ struct BasicColour {
 };
 
 const BasicColour kBasicColours[20] = {
-    {"Black", 0, 0, 0},          {"White", 255, 255, 255},
-    {"Red", 255, 0, 0},          {"Green", 0, 255, 0},
-    {"Blue", 0, 0, 255},         {"Yellow", 255, 255, 0},
-    {"Magenta", 255, 0, 255},    {"Cyan", 0, 255, 255},
-    {"Dark Red", 186, 0, 0},     {"Dark Green", 0, 150, 0},
-    {"Dark Blue", 0, 0, 150},    {"Orange", 255, 150, 0},
-    {"Pink", 255, 222, 222},     {"Cream", 255, 255, 210},
-    {"Teal", 0, 171, 171},       {"Brown", 150, 90, 0},
-    {"Light Gray", 200, 200, 200}, {"Medium-Light Gray", 150, 150, 150},
-    {"Medium-Dark Gray", 75, 75, 75}, {"Dark Gray", 20, 20, 20},
+    {"Black", 0, 0, 0},
+    {"White", 255, 255, 255},
+    {"Red", 255, 0, 0},
+    {"Green", 0, 255, 0},
+    {"Blue", 0, 0, 255},
+    {"Yellow", 255, 255, 0},
+    {"Magenta", 255, 0, 255},
+    {"Cyan", 0, 255, 255},
+    {"Dark Red", 186, 0, 0},
+    {"Dark Green", 0, 150, 0},
+    {"Dark Blue", 0, 0, 150},
+    {"Orange", 255, 150, 0},
+    {"Pink", 255, 222, 222},
+    {"Cream", 255, 255, 210},
+    {"Teal", 0, 171, 171},
+    {"Brown", 150, 90, 0},
+    {"Light Gray", 200, 200, 200},
+    {"Medium-Light Gray", 150, 150, 150},
+    {"Medium-Dark Gray", 75, 75, 75},
+    {"Dark Gray", 20, 20, 20},
 };
 
 // Layout in twips.
@@ -63,14 +73,14 @@ constexpr int kColumnLeft = 2040;
 
 // A gradient bar: black at the top to the full channel at the bottom.
 class GradientBar : public QFrame {
-public:
+  public:
     GradientBar(int channel, QWidget* parent) : QFrame(parent), channel_(channel) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
         setFocusPolicy(Qt::TabFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override {
         QFrame::paintEvent(e);
         QPainter p(this);
@@ -81,7 +91,8 @@ protected:
         // single precision, rounded half to even.
         const float step = static_cast<float>(h) / 256.0f;
         for (int i = 0; i < h; ++i) {
-            int v = static_cast<int>(roundHalfEven(static_cast<double>(i) / static_cast<double>(step)));
+            int v =
+                static_cast<int>(roundHalfEven(static_cast<double>(i) / static_cast<double>(step)));
             if (v > 255) v = 255;
             QColor c(channel_ == 0 ? v : 0, channel_ == 1 ? v : 0, channel_ == 2 ? v : 0);
             p.setPen(c);
@@ -89,16 +100,16 @@ protected:
         }
     }
 
-private:
+  private:
     int channel_;
 };
 
 // The pointer beside a bar: a small triangle pointing at the bar.
 class ChannelPointer : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -112,18 +123,21 @@ protected:
 
 }  // namespace
 
-frmColour* frmColour::instance() { return theChooser.data(); }
+frmColour* frmColour::instance() {
+    return theChooser.data();
+}
 
 frmColour* frmColour::open(Request request) {
     if (!theChooser) {
         theChooser = new frmColour;
         theChooser->load(request);
-        ensureChildWindow(theChooser);
+        adoptChild(theChooser, ChildFrame::Fixed);
     }
     // A later request takes over the answer; the channels shown stay.
     theChooser->request_ = std::move(request);
-    placeChild(theChooser, centredLeftTwips(theChooser), 1000);
+    placeStandard(theChooser, 1000);
     showChild(theChooser);
+    activateChild(theChooser);
     return theChooser;
 }
 
@@ -143,7 +157,8 @@ frmColour::frmColour(QWidget* parent) : QWidget(parent) {
         box->setFrameStyle(QFrame::Box | QFrame::Plain);
         box->setAutoFillBackground(true);
         QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, QColor(kBasicColours[i].r, kBasicColours[i].g, kBasicColours[i].b));
+        pal.setColor(QPalette::Window,
+                     QColor(kBasicColours[i].r, kBasicColours[i].g, kBasicColours[i].b));
         box->setPalette(pal);
         box->setToolTip(QString::fromLatin1(kBasicColours[i].name));
         setTwipsGeometry(box, kBoxesLeft + (i % 4) * kBoxPitch, kBoxesTop + (i / 4) * kBoxPitch,
@@ -308,7 +323,8 @@ bool frmColour::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             if (type == QEvent::MouseMove) {
-                if (dragging_[ch]) dragPointer(ch, static_cast<QMouseEvent*>(event)->position().toPoint().y());
+                if (dragging_[ch])
+                    dragPointer(ch, static_cast<QMouseEvent*>(event)->position().toPoint().y());
                 return true;
             }
             if (type == QEvent::MouseButtonRelease) {

@@ -25,7 +25,7 @@ namespace kuv::gui {
 class frmColour : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     struct Request {
         // Who asked; when it is gone, nobody takes the answer.
         QPointer<QWidget> requester;
@@ -71,11 +71,11 @@ public:
     static constexpr int kWidth = 5340;
     static constexpr int kHeight = 3540;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void load(const Request& request);
     void setChannel(Channel c, int value);
     void showSample();

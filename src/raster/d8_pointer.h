@@ -28,7 +28,12 @@ inline constexpr double kDiagonal = 1.4142;
 // firstRow..lastRow and columns firstCol..lastCol (ring included): the
 // first and last row and column of that range get 99, every other cell the
 // code of its steepest lower neighbour (first in the order NE..N on ties),
-// or 0 when no neighbour is lower. Updates the progress bar after each row.
+// or 0 when no neighbour is lower. Slopes are drop / distance: for the
+// cardinal neighbours a single-precision quotient by cellSize, for the
+// diagonal ones a double quotient by 1.4142 × cellSize; near-ties between
+// the two are decided by exactly these values. After each row the progress
+// is r / (lastRow - firstRow) (1 for a single-row range). demName is not
+// used; callers pass the DEM's header path.
 template <class P>
 void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& demName, Grid<P>& pointer,
                    int firstRow, int lastRow, int firstCol, int lastCol, float cellSize);

@@ -11,6 +11,10 @@ namespace kuv {
 // -99. `diagonal` selects 8-connectivity, otherwise 4-connectivity. Regions
 // whose value equals the ring value and that meet the ring as their first
 // pairing candidate are joined through it, which the one caller relies on.
+// The status caption shows "Running: Group  (pre-processing)" and then
+// "Running: Group  (Pass n of 3)"; progress runs per row in passes 1 and 2
+// and per pair record k / (P + 1) in pass 3 (thinned to about a thousand
+// updates), so the bar stays shown after a pass 3 with records.
 void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols, int rows);
 
 }  // namespace kuv

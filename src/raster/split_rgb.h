@@ -14,12 +14,20 @@ extern BorderedGrid sharedGrid;
 extern ImageHeader sharedHeader;
 
 // The band header path: `outHeader` with the suffix inserted before the dot
-// that begins the file name's extension (appended when it has none).
+// that begins the file name's extension ("rgb.old.dep" gives
+// "rgb.old_red.dep"); a file name without an extension gets the suffix and
+// ".dep" appended. Folder names keep their dots.
 std::filesystem::path bandHeaderPath(const std::filesystem::path& outHeader, const char* suffix);
 
-// Reads the composite at inHeader and writes the three band images derived
-// from outHeader. Returns false, writing nothing, when the input cannot be
-// read; false after a message when a band cannot be written.
+// Reads the composite at inHeader into sharedHeader and sharedGrid, rounds
+// every cell half to even to a 32-bit integer and writes the three band
+// images (0..255, headers in the 12-column style) named from outHeader, in
+// the order red, green, blue; existing band files are replaced. The status
+// caption shows "Running: Split RGB" while it runs and is cleared at the end.
+// Returns false and writes nothing when the input cannot be read, or when a
+// cell holds no packed colour (NaN, infinite or outside the 32-bit range):
+// a message says why. Returns false after a message when a band cannot be
+// written.
 bool splitRGB(const std::filesystem::path& inHeader, const std::filesystem::path& outHeader);
 
 }  // namespace kuv

@@ -6,9 +6,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "dialogs/child_windows.h"
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/frmSplash.h"
 
@@ -45,15 +45,18 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent) {
     label2_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-frmAbout* frmAbout::instance() { return theAbout.data(); }
+frmAbout* frmAbout::instance() {
+    return theAbout.data();
+}
 
 frmAbout* frmAbout::open() {
     if (!theAbout) {
         theAbout = new frmAbout;
-        ensureChildWindow(theAbout);
+        adoptChild(theAbout, ChildFrame::Fixed);
     }
-    placeChild(theAbout, centredLeftTwips(theAbout), 1000);
+    placeStandard(theAbout, 1000);
     showChild(theAbout);
+    activateChild(theAbout);
     return theAbout;
 }
 

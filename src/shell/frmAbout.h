@@ -11,7 +11,7 @@ namespace kuv::gui {
 class frmAbout : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit frmAbout(QWidget* parent = nullptr);
 
     QLabel* Image1() const { return image1_; }
@@ -26,11 +26,11 @@ public:
     static constexpr int kWidth = 9735;
     static constexpr int kHeight = 4200;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QLabel* image1_;
     QLabel* label2_;
 };

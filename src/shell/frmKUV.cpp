@@ -26,10 +26,10 @@ namespace {
 
 // The toolbar strip: keeps a white highlight line along its top edge.
 class ToolbarStrip : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(Qt::white);
@@ -39,16 +39,16 @@ protected:
 
 // The status bar: keeps the progress box and the status text at the right edge.
 class StatusStrip : public QWidget {
-public:
+  public:
     StatusStrip(frmKUV* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         owner_->placeStatusItems();
     }
 
-private:
+  private:
     frmKUV* owner_;
 };
 

@@ -19,7 +19,7 @@ class Toolbar;
 class frmKUV : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit frmKUV(QWidget* parent = nullptr);
     ~frmKUV() override;
 
@@ -49,10 +49,10 @@ public:
     static constexpr int kStripHeight = 420;
     static constexpr int kStatusBarHeight = 330;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QMdiArea* mdi_ = nullptr;
     QWidget* picture1_ = nullptr;
     QWidget* picStatusBar_ = nullptr;

@@ -12,9 +12,9 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "dialogs/child_windows.h"
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/working_directory.h"
 
@@ -36,7 +36,9 @@ fs::path normalFolder(const fs::path& folder) {
     return fs::path(s);
 }
 
-QString text(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString text(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 }  // namespace
 
@@ -79,15 +81,18 @@ frmSetWD::frmSetWD(QWidget* parent) : QWidget(parent) {
     connect(cmdExit_, &QPushButton::clicked, this, [this] { closeChild(this); });
 }
 
-frmSetWD* frmSetWD::instance() { return theSetWD.data(); }
+frmSetWD* frmSetWD::instance() {
+    return theSetWD.data();
+}
 
 frmSetWD* frmSetWD::open() {
     if (!theSetWD) {
         theSetWD = new frmSetWD;
-        ensureChildWindow(theSetWD);
+        adoptChild(theSetWD, ChildFrame::Fixed);
     }
-    placeChild(theSetWD, centredLeftTwips(theSetWD), 1000);
+    placeStandard(theSetWD, 1000);
     showChild(theSetWD);
+    activateChild(theSetWD);
     return theSetWD;
 }
 
@@ -141,13 +146,15 @@ bool frmSetWD::setFolderPath(const fs::path& folder) {
     int depth = 0;
     for (const fs::path& a : chain) {
         QString name = a == a.root_path() ? text(a) : QString::fromStdString(a.filename().string());
-        auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, dirFolder_);
+        auto* item =
+            new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, dirFolder_);
         item->setData(Qt::UserRole, text(a));
         current = item;
         ++depth;
     }
     for (const QString& name : children) {
-        auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + name, dirFolder_);
+        auto* item =
+            new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + name, dirFolder_);
         item->setData(Qt::UserRole, text(p / name.toStdString()));
     }
     dirFolder_->setCurrentItem(current);

@@ -17,7 +17,7 @@ namespace kuv::gui {
 class frmSetWD : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit frmSetWD(QWidget* parent = nullptr);
 
     QComboBox* drvWhichDrive() const { return drvWhichDrive_; }
@@ -41,7 +41,7 @@ public:
     static constexpr int kWidth = 3645;
     static constexpr int kHeight = 3465;
 
-private:
+  private:
     void fillDrives();
     void selectDriveOf(const std::filesystem::path& folder);
     void entryClicked(QListWidgetItem* item);

@@ -21,7 +21,7 @@ QPixmap loadSplashPicture(const std::filesystem::path& programFolder);
 class frmSplash : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit frmSplash(const std::filesystem::path& programFolder, QWidget* parent = nullptr);
 
     QLabel* Image1() const { return image1_; }
@@ -30,7 +30,7 @@ public:
     static constexpr int kWidth = 9750;
     static constexpr int kHeight = 4200;
 
-private:
+  private:
     QLabel* image1_;
     QLabel* label1_;
 };

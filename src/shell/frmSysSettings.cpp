@@ -16,10 +16,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "dialogs/child_windows.h"
 #include "display/frmColour.h"
+#include "display/palette.h"
 #include "host/host.h"
 #include "shell/app_context.h"
-#include "shell/child_windows.h"
 #include "shell/form_style.h"
 #include "shell/frmKUV.h"
 #include "shell/printers.h"
@@ -33,7 +34,9 @@ namespace {
 QPointer<frmSysSettings> theSettings;
 bool theSettingsOpen = false;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A label for a control whose place only the control has: right-aligned,
 // ending just before the control, level with it.
@@ -96,28 +99,48 @@ frmSysSettings::frmSysSettings(QWidget* parent) : QWidget(parent) {
     load();
 }
 
-frmSysSettings::~frmSysSettings() { theSettingsOpen = false; }
+frmSysSettings::~frmSysSettings() {
+    theSettingsOpen = false;
+}
 
-frmSysSettings* frmSysSettings::instance() { return theSettings.data(); }
+frmSysSettings* frmSysSettings::instance() {
+    return theSettings.data();
+}
 
-bool frmSysSettings::settingsOpen() { return theSettingsOpen; }
+bool frmSysSettings::settingsOpen() {
+    return theSettingsOpen;
+}
 
-frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
+namespace {
+
+frmSysSettings* loadShared() {
     if (!theSettings) {
         theSettings = new frmSysSettings;
-        ensureChildWindow(theSettings);
+        adoptChild(theSettings, ChildFrame::Fixed);
     }
-    placeChild(theSettings, leftTwips, topTwips);
+    return theSettings;
+}
+
+void showShared() {
     showChild(theSettings);
+    activateChild(theSettings);
+}
+
+}  // namespace
+
+frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
+    loadShared();
+    if (QWidget* frame = frameOf(theSettings); frame != theSettings)
+        frame->move(twips(leftTwips), twips(topTwips));
+    showShared();
     return theSettings;
 }
 
 frmSysSettings* frmSysSettings::open() {
-    if (!theSettings) {
-        theSettings = new frmSysSettings;
-        ensureChildWindow(theSettings);
-    }
-    return openAt(centredLeftTwips(theSettings), 1000);
+    loadShared();
+    placeStandard(theSettings, 1000);
+    showShared();
+    return theSettings;
 }
 
 void frmSysSettings::buildControls() {
@@ -165,8 +188,8 @@ void frmSysSettings::buildControls() {
     for (auto [box, caption, prefix] :
          {std::tuple{txtMaxScreenSize, Label12, "Auto-scale images to "},
           std::tuple{txtDisplayRes, Label14, "Display resolution: "}}) {
-        const int textEnd = caption->x() + caption->fontMetrics().horizontalAdvance(
-                                               QString::fromLatin1(prefix));
+        const int textEnd =
+            caption->x() + caption->fontMetrics().horizontalAdvance(QString::fromLatin1(prefix));
         if (box->x() < textEnd) box->move(textEnd, box->y());
     }
 
@@ -407,7 +430,9 @@ void frmSysSettings::unitsClicked(int index) {
     showPaperBoxes(boxes);
 }
 
-void frmSysSettings::spinChanged(int position) { txtNumCopies->setText(QString::number(32767 - position)); }
+void frmSysSettings::spinChanged(int position) {
+    txtNumCopies->setText(QString::number(32767 - position));
+}
 
 SysSettingsForm frmSysSettings::form() const {
     SysSettingsForm f;

@@ -23,7 +23,7 @@ namespace kuv::gui {
 class frmSysSettings : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Loading: re-reads the settings file and fills the controls; when a
     // default palette had to be replaced, writes the settings file at once.
     explicit frmSysSettings(QWidget* parent = nullptr);
@@ -106,11 +106,11 @@ public:
     static constexpr int kWidth = 7335;
     static constexpr int kHeight = 5115;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void load();
     void openColourChooser();

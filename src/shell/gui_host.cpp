@@ -15,23 +15,32 @@ namespace {
 
 QMessageBox::Icon iconFor(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Exclamation: return QMessageBox::Warning;
-        case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::Question: return QMessageBox::Question;
-        case MessageIcon::Critical: return QMessageBox::Critical;
-        case MessageIcon::None: break;
+        case MessageIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Critical:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButtons buttonsFor(MessageButtons buttons) {
     switch (buttons) {
-        case MessageButtons::OK: return QMessageBox::Ok;
-        case MessageButtons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-        case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case MessageButtons::OK:
+            return QMessageBox::Ok;
+        case MessageButtons::OKCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MessageButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
         case MessageButtons::YesNoCancel:
             return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        case MessageButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+        case MessageButtons::RetryCancel:
+            return QMessageBox::Retry | QMessageBox::Cancel;
         case MessageButtons::AbortRetryIgnore:
             return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     }
@@ -40,20 +49,29 @@ QMessageBox::StandardButtons buttonsFor(MessageButtons buttons) {
 
 QMessageBox::StandardButton buttonFor(MessageAnswer answer) {
     switch (answer) {
-        case MessageAnswer::OK: return QMessageBox::Ok;
-        case MessageAnswer::Cancel: return QMessageBox::Cancel;
-        case MessageAnswer::Yes: return QMessageBox::Yes;
-        case MessageAnswer::No: return QMessageBox::No;
-        case MessageAnswer::Retry: return QMessageBox::Retry;
-        case MessageAnswer::Abort: return QMessageBox::Abort;
-        case MessageAnswer::Ignore: return QMessageBox::Ignore;
+        case MessageAnswer::OK:
+            return QMessageBox::Ok;
+        case MessageAnswer::Cancel:
+            return QMessageBox::Cancel;
+        case MessageAnswer::Yes:
+            return QMessageBox::Yes;
+        case MessageAnswer::No:
+            return QMessageBox::No;
+        case MessageAnswer::Retry:
+            return QMessageBox::Retry;
+        case MessageAnswer::Abort:
+            return QMessageBox::Abort;
+        case MessageAnswer::Ignore:
+            return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }
 
 }  // namespace
 
-GuiHost::GuiHost() { sinceLastPump_.start(); }
+GuiHost::GuiHost() {
+    sinceLastPump_.start();
+}
 
 void GuiHost::attach(QLabel* lblModule, QFrame* picProgress, QFrame* shpProgress) {
     lblModule_ = lblModule;
@@ -75,14 +93,22 @@ std::unique_ptr<QMessageBox> GuiHost::makeMessageBox(const MessageRequest& reque
 
 MessageAnswer GuiHost::answerFor(int standardButton) {
     switch (standardButton) {
-        case QMessageBox::Ok: return MessageAnswer::OK;
-        case QMessageBox::Cancel: return MessageAnswer::Cancel;
-        case QMessageBox::Yes: return MessageAnswer::Yes;
-        case QMessageBox::No: return MessageAnswer::No;
-        case QMessageBox::Retry: return MessageAnswer::Retry;
-        case QMessageBox::Abort: return MessageAnswer::Abort;
-        case QMessageBox::Ignore: return MessageAnswer::Ignore;
-        default: break;
+        case QMessageBox::Ok:
+            return MessageAnswer::OK;
+        case QMessageBox::Cancel:
+            return MessageAnswer::Cancel;
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Retry:
+            return MessageAnswer::Retry;
+        case QMessageBox::Abort:
+            return MessageAnswer::Abort;
+        case QMessageBox::Ignore:
+            return MessageAnswer::Ignore;
+        default:
+            break;
     }
     return MessageAnswer::Cancel;
 }
@@ -127,7 +153,8 @@ void GuiHost::progress(float fraction) {
             picProgress_->hide();
         } else {
             const float f = fraction > 0.0f ? fraction : 0.0f;
-            const int width = static_cast<int>(std::lround(f * static_cast<float>(picProgress_->width())));
+            const int width =
+                static_cast<int>(std::lround(f * static_cast<float>(picProgress_->width())));
             shpProgress_->resize(width, shpProgress_->height());
             shpProgress_->show();
             picProgress_->show();
@@ -136,7 +163,9 @@ void GuiHost::progress(float fraction) {
     pump(false);
 }
 
-void GuiHost::processEvents() { pump(false); }
+void GuiHost::processEvents() {
+    pump(false);
+}
 
 void GuiHost::showReport(const std::string& title, const std::string& text) {
     openReport(title, text);

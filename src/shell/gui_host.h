@@ -19,7 +19,7 @@ class QWidget;
 namespace kuv::gui {
 
 class GuiHost : public Host {
-public:
+  public:
     GuiHost();
 
     // The status bar items the host draws into.
@@ -43,7 +43,7 @@ public:
     // Shortest time between two event-loop turns for progress updates.
     static constexpr int kMinPumpIntervalMs = 33;
 
-private:
+  private:
     // Lets the interface repaint without taking user input; unless forced,
     // at most once per kMinPumpIntervalMs.
     void pump(bool force);

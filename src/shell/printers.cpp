@@ -11,7 +11,8 @@ std::function<std::vector<std::string>()> theSource;
 std::vector<std::string> installedPrinterNames() {
     if (theSource) return theSource();
     std::vector<std::string> names;
-    for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        names.push_back(name.toStdString());
     return names;
 }
 

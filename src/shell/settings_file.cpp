@@ -77,9 +77,9 @@ Settings& settings() {
     return instance;
 }
 
-fs::path settingsFilePath(const fs::path& programFolder) { return programFolder / kSettingsFileName; }
-
-fs::path palettesFolder(const fs::path& programFolder) { return programFolder / "palettes"; }
+fs::path settingsFilePath(const fs::path& programFolder) {
+    return programFolder / kSettingsFileName;
+}
 
 std::string palettePathText(const fs::path& programFolder, const std::string& fileName) {
     return (programFolder / "palettes").string() + "/" + fileName;
@@ -106,9 +106,13 @@ std::optional<bool> textToBool(const std::string& text) {
     return std::nullopt;
 }
 
-std::string boolText(bool value) { return value ? "True" : "False"; }
+std::string boolText(bool value) {
+    return value ? "True" : "False";
+}
 
-std::string singleText(float value) { return formatSingle(value); }
+std::string singleText(float value) {
+    return formatSingle(value);
+}
 
 SettingsReadResult readSettingsFile(const fs::path& programFolder,
                                     const std::vector<std::string>& installedPrinters,
@@ -119,7 +123,8 @@ SettingsReadResult readSettingsFile(const fs::path& programFolder,
     if (file.status == TextFileStatus::Missing) {
         host().message(MessageIcon::Exclamation, kErrorTitle, "KUV_settings file not located");
     } else if (file.status == TextFileStatus::Unreadable) {
-        host().message(MessageIcon::Exclamation, kErrorTitle, "KUV_settings file could not be read");
+        host().message(MessageIcon::Exclamation, kErrorTitle,
+                       "KUV_settings file could not be read");
     } else {
         result.fileFound = true;
         PrinterSettings& p = s.printerSettings;
@@ -135,32 +140,73 @@ SettingsReadResult readSettingsFile(const fs::path& programFolder,
                 case 2:
                     if (auto v = textToInt32(line)) result.workspaceColour = *v;
                     break;
-                case 3: printerChoice = line; break;
-                case 4: setSingle(line, s.autoScalePercent); break;
-                case 5: break;  // the default vector palette is read from the file when needed
-                case 6: setInt16(line, s.displayResolution); break;
-                case 7: setBool(line, s.displayLegend); break;
-                case 8: setSingle(line, p.bottomMargin); break;
-                case 9: p.colourMode = line; break;
-                case 10: setInt16(line, p.copies); break;
-                case 11: setSingle(line, p.leftMargin); break;
-                case 12: p.paperUnits = line; break;
-                case 13: p.printerName = line; break;
-                case 14: p.orientation = line; break;
-                case 15: p.paperBin = line; break;
-                case 16: p.paperSize = line; break;
-                case 17: p.printQuality = line; break;
-                case 18: setSingle(line, p.rightMargin); break;
-                case 19: setSingle(line, p.topMargin); break;
-                case 20: setSingle(line, p.paperWidth); break;
-                case 21: setSingle(line, p.paperHeight); break;
-                case 22: setBool(line, s.recentreImages); break;
-                case 23: setBool(line, s.keepDialogsOpen); break;
+                case 3:
+                    printerChoice = line;
+                    break;
+                case 4:
+                    setSingle(line, s.autoScalePercent);
+                    break;
+                case 5:
+                    break;  // the default vector palette is read from the file when needed
+                case 6:
+                    setInt16(line, s.displayResolution);
+                    break;
+                case 7:
+                    setBool(line, s.displayLegend);
+                    break;
+                case 8:
+                    setSingle(line, p.bottomMargin);
+                    break;
+                case 9:
+                    p.colourMode = line;
+                    break;
+                case 10:
+                    setInt16(line, p.copies);
+                    break;
+                case 11:
+                    setSingle(line, p.leftMargin);
+                    break;
+                case 12:
+                    p.paperUnits = line;
+                    break;
+                case 13:
+                    p.printerName = line;
+                    break;
+                case 14:
+                    p.orientation = line;
+                    break;
+                case 15:
+                    p.paperBin = line;
+                    break;
+                case 16:
+                    p.paperSize = line;
+                    break;
+                case 17:
+                    p.printQuality = line;
+                    break;
+                case 18:
+                    setSingle(line, p.rightMargin);
+                    break;
+                case 19:
+                    setSingle(line, p.topMargin);
+                    break;
+                case 20:
+                    setSingle(line, p.paperWidth);
+                    break;
+                case 21:
+                    setSingle(line, p.paperHeight);
+                    break;
+                case 22:
+                    setBool(line, s.recentreImages);
+                    break;
+                case 23:
+                    setBool(line, s.keepDialogsOpen);
+                    break;
             }
         }
     }
 
-    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kDefaultDisplayResolution;
+    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kFallbackDisplayResolution;
     s.workspaceColour = result.workspaceColour;
 
     PrinterSettings& p = s.printerSettings;

@@ -65,7 +65,7 @@ struct Settings {
 Settings& settings();
 
 inline constexpr int kSettingsLineCount = 23;
-inline constexpr std::int16_t kDefaultDisplayResolution = 96;
+inline constexpr std::int16_t kFallbackDisplayResolution = 96;
 // Display resolutions the program accepts (pixels per inch); outside this
 // range rendering arithmetic breaks down.
 inline constexpr int kMinDisplayResolution = 24;
@@ -73,8 +73,8 @@ inline constexpr int kMaxDisplayResolution = 1200;
 
 std::filesystem::path settingsFilePath(const std::filesystem::path& programFolder);
 // programFolder + "/palettes/" + fileName, as the file stores palette paths.
-std::string palettePathText(const std::filesystem::path& programFolder, const std::string& fileName);
-std::filesystem::path palettesFolder(const std::filesystem::path& programFolder);
+std::string palettePathText(const std::filesystem::path& programFolder,
+                            const std::string& fileName);
 
 // Conversions of the file's (and the dialog's) texts. Whole numbers take
 // decimal texts rounded half to even; a text out of the type's range, or
@@ -105,8 +105,7 @@ struct SettingsReadResult {
 // is chosen (line 3 if installed, else the first installed printer, else
 // line 3 as read) and the other printer settings take their defaults.
 SettingsReadResult readSettingsFile(const std::filesystem::path& programFolder,
-                                    const std::vector<std::string>& installedPrinters,
-                                    Settings& s);
+                                    const std::vector<std::string>& installedPrinters, Settings& s);
 
 // What the System Settings dialog supplies for lines 1 to 6.
 struct SettingsDialogLines {

@@ -1,13 +1,11 @@
 #pragma once
-// Program-wide switches that the main window, its menus and toolbar and
-// the image windows share. All are false when the program starts.
+// Program-wide switches that the main window's menus and toolbar set and
+// the image windows read. All are false when the program starts. (Whether
+// the attributes panel is loaded is kept by the image windows.)
 
 namespace kuv {
 
 struct ShellFlags {
-    // The image attributes panel is loaded (set by the image windows,
-    // cleared by the panel when it closes).
-    bool attributesLoaded = false;
     // Profile drawing in image windows (Terrain Analysis menu toggles).
     bool profileMode = false;
     bool streamProfileMode = false;

@@ -11,10 +11,17 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "dialogs/frmChart.h"
+#include "dialogs/frmDialog.h"
+#include "dialogs/frmValue.h"
+#include "display/display_hooks.h"
+#include "display/frmPic.h"
+#include "display/palette.h"
 #include "host/host.h"
 #include "shell/app_context.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSplash.h"
+#include "shell/frmSysSettings.h"
 #include "shell/gui_host.h"
 #include "shell/printers.h"
 #include "shell/settings_file.h"
@@ -46,10 +53,40 @@ void waitElapsed(std::chrono::milliseconds wait) {
     }
 }
 
+void wireDisplayHooks() {
+    DisplayHooks& hooks = displayHooks();
+    hooks.settings = [] {
+        DisplaySettings d;
+        // The Display Image dialog reads its default palette from the file.
+        d.imagePalettePath = settingsImagePalette(kuv::host().programFolder());
+        const Settings& s = settings();
+        if (s.autoScalePercent > 0.0f) d.autoScalePercent = s.autoScalePercent;
+        d.displayResolution = s.displayResolution;
+        d.recentreImages = s.recentreImages;
+        d.keepDialogsOpen = s.keepDialogsOpen;
+        return d;
+    };
+    hooks.settingsOpen = [] { return frmSysSettings::settingsOpen(); };
+    hooks.openSettingsDialog = [] { frmSysSettings::openAt(100, 100); };
+    hooks.openFileDialog = [](QWidget* requester, const std::string& filter,
+                              const std::string& preselect,
+                              std::function<void(const std::string&)> onResult) {
+        FileRequest request;
+        request.requester = requester;
+        request.filter = filter;
+        request.preselect = preselect;
+        request.onResult = std::move(onResult);
+        frmDialog::request(std::move(request));
+    };
+}
+
 void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
     const std::filesystem::path& folder = options.programFolder;
     host.setProgramFolder(folder);
     setHost(&host);
+    wireDisplayHooks();
+    installReportWindow();
+    installChartWindow();
     if (auto* gui = dynamic_cast<GuiHost*>(&host))
         gui->attach(window.lblModule(), window.picProgress(), window.shpProgress());
     passOver([&] {
@@ -109,7 +146,7 @@ void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
     });
 
     // 8. Flags.
-    shellFlags().attributesLoaded = false;
+    ImageWindows::setAttributesLoaded(false);
     shellFlags().profileMode = false;
 
     window.showMaximized();

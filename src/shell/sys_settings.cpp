@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "display/palette.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/number_text.h"
@@ -17,7 +18,9 @@ namespace {
 
 const char* const kErrorTitle = "An Error Has Occurred";
 
-void refuse(const char* text) { host().message(MessageIcon::Exclamation, kErrorTitle, text); }
+void refuse(const char* text) {
+    host().message(MessageIcon::Exclamation, kErrorTitle, text);
+}
 
 double unitFactor(const std::string& units) {
     if (units == "Inches") return 1.0;
@@ -86,7 +89,9 @@ SysSettingsReading readSettingsForDialog(const fs::path& programFolder, Settings
                 else
                     failed = true;
                 break;
-            case 3: r.printerChoice = line; break;
+            case 3:
+                r.printerChoice = line;
+                break;
             case 4:
                 if (auto v = textToSingle(line))
                     s.autoScalePercent = *v;
@@ -104,13 +109,14 @@ SysSettingsReading readSettingsForDialog(const fs::path& programFolder, Settings
                 else
                     failed = true;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (failed) {
-            s.displayResolution = kDefaultDisplayResolution;
+            s.displayResolution = kFallbackDisplayResolution;
             failed = false;
         }
-        bool* flag = n == 7 ? &s.displayLegend
+        bool* flag = n == 7    ? &s.displayLegend
                      : n == 22 ? &s.recentreImages
                      : n == 23 ? &s.keepDialogsOpen
                                : nullptr;
@@ -121,7 +127,7 @@ SysSettingsReading readSettingsForDialog(const fs::path& programFolder, Settings
                 failed = true;
         }
     }
-    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kDefaultDisplayResolution;
+    if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kFallbackDisplayResolution;
     return r;
 }
 
@@ -267,8 +273,9 @@ ApplyResult applySettings(SysSettingsForm& f, Settings& s, const fs::path& progr
     }
 
     if (!writeSettingsFile(programFolder, dialogLines(f), s)) {
-        refuse("KUV_settings could not be written. Please ensure that the KUV system files are "
-               "not 'read-only'.");
+        refuse(
+            "KUV_settings could not be written. Please ensure that the KUV system files are "
+            "not 'read-only'.");
         return ApplyResult::NotSaved;
     }
     return ApplyResult::Saved;

@@ -65,9 +65,9 @@ SysSettingsReading readSettingsForDialog(const std::filesystem::path& programFol
 
 // The entry a palette list selects for a palette path.
 struct PaletteChoice {
-    std::string path;         // the path in force (the fallback's when replaced)
-    std::string entry;        // the list entry to select, "" for none
-    bool replaced = false;    // the path named no file and the fallback was taken
+    std::string path;       // the path in force (the fallback's when replaced)
+    std::string entry;      // the list entry to select, "" for none
+    bool replaced = false;  // the path named no file and the fallback was taken
 };
 // When `path` names an existing file, the entry equal to its file name
 // part: the path's last (length of path - length of the list's folder - 1)

@@ -13,8 +13,8 @@ TextFileLines readTextFileLines(const fs::path& path) {
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) {
-        bool missing = !ec || ec == std::errc::no_such_file_or_directory ||
-                       ec == std::errc::not_a_directory;
+        bool missing =
+            !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
         result.status = missing ? TextFileStatus::Missing : TextFileStatus::Unreadable;
         return result;
     }

@@ -11,9 +11,13 @@ namespace kuv {
 
 namespace fs = std::filesystem;
 
-fs::path workingDirectoryFilePath(const fs::path& programFolder) { return programFolder / "KUV_cwd"; }
+fs::path workingDirectoryFilePath(const fs::path& programFolder) {
+    return programFolder / "KUV_cwd";
+}
 
-fs::path fallbackWorkingDirectory(const fs::path& programFolder) { return programFolder / "Samples"; }
+fs::path fallbackWorkingDirectory(const fs::path& programFolder) {
+    return programFolder / "Samples";
+}
 
 bool folderIsWritable(const fs::path& folder, const std::string& scratchBase) {
     std::error_code ec;
@@ -35,7 +39,8 @@ bool folderIsWritable(const fs::path& folder, const std::string& scratchBase) {
 }
 
 bool writeWorkingDirectoryFile(const fs::path& programFolder, const fs::path& folder) {
-    return writeTextFileAtomically(workingDirectoryFilePath(programFolder), folder.string() + "\r\n");
+    return writeTextFileAtomically(workingDirectoryFilePath(programFolder),
+                                   folder.string() + "\r\n");
 }
 
 WorkingDirectoryReading readWorkingDirectory(const fs::path& programFolder) {

@@ -1,5 +1,6 @@
 #include "display/frmColour.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "gui_fixture.h"
 #include "shell/form_style.h"
@@ -52,7 +52,8 @@ TEST_F(ColourTest, LoadsTheRequestersColour) {
     EXPECT_EQ(c->channel(frmColour::Green), 1);
     EXPECT_EQ(c->channel(frmColour::Blue), 200);
     EXPECT_EQ(c->channelBox(frmColour::Blue)->text(), "200");
-    EXPECT_EQ(valueFromColour(c->picSample()->palette().color(QPalette::Window)), 5 + 256 + 65536 * 200);
+    EXPECT_EQ(valueFromColour(c->picSample()->palette().color(QPalette::Window)),
+              5 + 256 + 65536 * 200);
     EXPECT_NEAR(marked(c, frmColour::Blue), 200, 2);
     EXPECT_EQ(c->basicColour(13)->toolTip(), "Pink");
     test::saveGrab(c, "colour");
@@ -93,7 +94,7 @@ TEST_F(ColourTest, TypedValues) {
     };
     const Case cases[] = {
         {"255.5", 0, "0"}, {"254.5", 254, "254.5"}, {"0.5", 0, "0.5"}, {"12.7", 13, "12.7"},
-        {"-1", 0, "0"},    {"abc", 0, "0"},          {"", 0, "0"},       {"255", 255, "255"},
+        {"-1", 0, "0"},    {"abc", 0, "0"},         {"", 0, "0"},      {"255", 255, "255"},
     };
     Requester a;
     frmColour* c = frmColour::open(a.request(100));
@@ -120,21 +121,24 @@ TEST_F(ColourTest, DraggingAPointerStaysOnItsBar) {
     QWidget* bar = c->bar(frmColour::Green);
     const QPoint middle(ptr->width() / 2, ptr->height() / 2);
     QTest::mousePress(ptr, Qt::LeftButton, {}, middle);
-    QMouseEvent downFar(QEvent::MouseMove, QPointF(middle.x(), 5000), ptr->mapToGlobal(QPointF(middle.x(), 5000)),
-                        Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent downFar(QEvent::MouseMove, QPointF(middle.x(), 5000),
+                        ptr->mapToGlobal(QPointF(middle.x(), 5000)), Qt::NoButton, Qt::LeftButton,
+                        {});
     QApplication::sendEvent(ptr, &downFar);
     EXPECT_EQ(c->channel(frmColour::Green), 255);
     EXPECT_EQ(ptr->y() + ptr->height() / 2, bar->y() + bar->height());
-    QMouseEvent upFar(QEvent::MouseMove, QPointF(middle.x(), -5000), ptr->mapToGlobal(QPointF(middle.x(), -5000)),
-                      Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent upFar(QEvent::MouseMove, QPointF(middle.x(), -5000),
+                      ptr->mapToGlobal(QPointF(middle.x(), -5000)), Qt::NoButton, Qt::LeftButton,
+                      {});
     QApplication::sendEvent(ptr, &upFar);
     EXPECT_EQ(c->channel(frmColour::Green), 0);
     EXPECT_EQ(ptr->y() + ptr->height() / 2, bar->y());
     // Half way down the bar.
     const int target = bar->y() + bar->height() / 2;
     const int localY = target - ptr->y();
-    QMouseEvent half(QEvent::MouseMove, QPointF(middle.x(), localY), ptr->mapToGlobal(QPointF(middle.x(), localY)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent half(QEvent::MouseMove, QPointF(middle.x(), localY),
+                     ptr->mapToGlobal(QPointF(middle.x(), localY)), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(ptr, &half);
     EXPECT_EQ(c->channel(frmColour::Green), 128);
     EXPECT_EQ(c->channelBox(frmColour::Green)->text(), "128");

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "display/frmColour.h"
 #include "gui_fixture.h"
@@ -167,7 +167,8 @@ TEST(SetWD, OpensOnTheWorkingDirectoryAndMovesOnOneClick) {
 TEST(SetWD, CancelChangesNothing) {
     Shell shell;
     fs::create_directory(shell.work / "sub");
-    writeTextFile(workingDirectoryFilePath(shell.folder.path()), shell.work.path().string() + "\r\n");
+    writeTextFile(workingDirectoryFilePath(shell.folder.path()),
+                  shell.work.path().string() + "\r\n");
     frmSetWD* dialog = frmSetWD::open();
     ASSERT_TRUE(dialog->setFolderPath(shell.work / "sub"));
     QTest::mouseClick(dialog->cmdExit(), Qt::LeftButton);

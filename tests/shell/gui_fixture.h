@@ -13,12 +13,12 @@ namespace kuv::test {
 
 // A fresh program folder with the shipped palettes, splash picture and icon.
 class ProgramFolderCopy {
-public:
+  public:
     ProgramFolderCopy();
     const std::filesystem::path& path() const { return dir_.path(); }
     std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
 
-private:
+  private:
     TempDir dir_;
 };
 

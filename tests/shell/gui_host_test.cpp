@@ -1,12 +1,12 @@
 #include "shell/gui_host.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "gui_fixture.h"
 #include "shell/app_context.h"
@@ -40,8 +40,8 @@ TEST(GuiHostBox, ShowsTheRequestedIconTitleAndButtons) {
          QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel},
     };
     for (const Case& c : cases) {
-        auto box = GuiHost::makeMessageBox({c.icon, "Warning", "Delete it?", c.buttons, c.defaultAnswer},
-                                           nullptr);
+        auto box = GuiHost::makeMessageBox(
+            {c.icon, "Warning", "Delete it?", c.buttons, c.defaultAnswer}, nullptr);
         EXPECT_EQ(box->icon(), c.boxIcon);
         EXPECT_EQ(box->windowTitle(), "Warning");
         EXPECT_EQ(box->text(), "Delete it?");

@@ -155,7 +155,7 @@ TEST(SettingsFile, TwelveLinesChooseThePrinterByLineThree) {
         {{"A", "B"}, "B", "B"},
         {{"A", "B"}, "b", "A"},  // letter case counts
         {{"A", "B"}, "C", "A"},
-        {{}, "C", "C"},          // no printer installed: the stored name stays
+        {{}, "C", "C"},  // no printer installed: the stored name stays
     };
     for (const Case& c : cases) {
         ProgramFolder pf;
@@ -198,8 +198,8 @@ TEST(SettingsFile, ShortFileWithAPrinterNameKeepsWhatItDoesNotSay) {
 
 TEST(SettingsFile, DisplayResolutionLine) {
     const std::pair<const char*, int> cases[] = {
-        {"0", 96}, {"120", 120}, {"abc", 96}, {"96.5", 96}, {"97.5", 98},
-        {"-20", 96}, {"5000", 96}, {"40000", 96},
+        {"0", 96},    {"120", 120}, {"abc", 96},  {"96.5", 96},
+        {"97.5", 98}, {"-20", 96},  {"5000", 96}, {"40000", 96},
     };
     for (const auto& [line6, expected] : cases) {
         ProgramFolder pf;
@@ -227,9 +227,29 @@ TEST(SettingsFile, ExtraLinesAreIgnoredAndLineEndsMayBeLF) {
     ProgramFolder pf;
     RecordingHost host;
     ScopedHost scope(host);
-    std::string text = lines({pf.palette("grey.plt").c_str(), "65280", "", "50", "", "72", "False",
-                              "1", "Grey", "1", "1", "Inches", "P", "Portrait", "Default",
-                              "Letter", "High", "1", "1", "8.5", "11", "True", "True"},
+    std::string text = lines({pf.palette("grey.plt").c_str(),
+                              "65280",
+                              "",
+                              "50",
+                              "",
+                              "72",
+                              "False",
+                              "1",
+                              "Grey",
+                              "1",
+                              "1",
+                              "Inches",
+                              "P",
+                              "Portrait",
+                              "Default",
+                              "Letter",
+                              "High",
+                              "1",
+                              "1",
+                              "8.5",
+                              "11",
+                              "True",
+                              "True"},
                              "\n");
     for (int i = 24; i <= 30; ++i) text += "garbage\n";
     writeTextFile(settingsFilePath(pf.path()), text);
@@ -261,8 +281,8 @@ TEST(SettingsFile, SingleLinesAndRewritingFromMemory) {
     ScopedHost scope(host);
     EXPECT_FALSE(readSettingsLine(pf.path(), 5).has_value());
     writeTextFile(settingsFilePath(pf.path()),
-                  lines({pf.palette("grey.plt").c_str(), "5", "P", "70", pf.palette("qual.plt").c_str(),
-                         "100"}));
+                  lines({pf.palette("grey.plt").c_str(), "5", "P", "70",
+                         pf.palette("qual.plt").c_str(), "100"}));
     EXPECT_EQ(readSettingsLine(pf.path(), 5), pf.palette("qual.plt"));
     EXPECT_FALSE(readSettingsLine(pf.path(), 7).has_value());
 

@@ -1,15 +1,18 @@
 #include "shell/startup.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
-#include <gtest/gtest.h>
 
+#include "display/display_hooks.h"
+#include "display/frmPic.h"
 #include "gui_fixture.h"
 #include "host/recording_host.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSplash.h"
+#include "shell/frmSysSettings.h"
 #include "shell/printers.h"
 #include "shell/settings_file.h"
 #include "shell/shared_flags.h"
@@ -30,7 +33,7 @@ bool splashVisible() {
 
 // Records, with each message, what start-up had done when it was shown.
 class StartUpHost : public RecordingHost {
-public:
+  public:
     struct Seen {
         std::string text;
         bool splashVisible;
@@ -47,7 +50,7 @@ public:
     using Host::message;
     std::vector<Seen> seen;
 
-private:
+  private:
     frmKUV& window_;
 };
 
@@ -69,7 +72,7 @@ TEST_F(StartUpTest, RunsItsStepsInOrderAndShowsTheWindowLast) {
     frmKUV window;
     StartUpHost host(window);
     shellFlags().profileMode = true;
-    shellFlags().attributesLoaded = true;
+    ImageWindows::setAttributesLoaded(true);
     startUp(window, host, options());
 
     // The only message of a first start comes after the splash, with the
@@ -92,7 +95,7 @@ TEST_F(StartUpTest, RunsItsStepsInOrderAndShowsTheWindowLast) {
     EXPECT_EQ(window.windowTitle(), "Quorvel");
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_FALSE(shellFlags().profileMode);
-    EXPECT_FALSE(shellFlags().attributesLoaded);
+    EXPECT_FALSE(ImageWindows::attributesLoaded());
     EXPECT_EQ(settings().displayResolution, 96);
     EXPECT_EQ(window.workspaceColour(), 0);
 }
@@ -152,6 +155,31 @@ TEST_F(StartUpTest, TakesTheStoredWorkingDirectoryAndSettings) {
     EXPECT_EQ(settings().imagePalettePath, palettePathText(folder.path(), "grey.plt"));
     // A printer that is not installed keeps its stored name.
     EXPECT_EQ(settings().printerSettings.printerName, "Plotter");
+}
+
+TEST_F(StartUpTest, ConnectsTheImageWindowsToTheSettings) {
+    frmKUV window;
+    RecordingHost host;
+    displayHooks() = DisplayHooks{};
+    startUp(window, host, options());
+    DisplayHooks& hooks = displayHooks();
+    ASSERT_TRUE(hooks.settings && hooks.settingsOpen && hooks.openSettingsDialog &&
+                hooks.openFileDialog);
+    settings().displayResolution = 144;
+    settings().keepDialogsOpen = true;
+    const DisplaySettings d = hooks.settings();
+    EXPECT_EQ(d.displayResolution, 144);
+    EXPECT_TRUE(d.keepDialogsOpen);
+    EXPECT_FALSE(hooks.settingsOpen());
+    // A window without a usable palette opens the settings at 100, 100 twips.
+    hooks.openSettingsDialog();
+    ASSERT_NE(frmSysSettings::instance(), nullptr);
+    EXPECT_TRUE(hooks.settingsOpen());
+    EXPECT_EQ(frmSysSettings::instance()->parentWidget()->pos(), QPoint(6, 6));
+    frmSysSettings::instance()->close();
+    test::settle();
+    EXPECT_FALSE(hooks.settingsOpen());
+    displayHooks() = DisplayHooks{};
 }
 
 TEST_F(StartUpTest, SaysSoWhenTheProgramFolderCannotBeWritten) {

@@ -15,9 +15,17 @@ using test::writeTextFile;
 
 TEST(Hash3Pattern, RoundsToThreeDecimalsAndKeepsThePoint) {
     const std::pair<double, const char*> cases[] = {
-        {14.0, "14."},      {8.267716, "8.268"}, {0.5, ".5"},     {210.0, "210."},
-        {11.692913, "11.693"}, {0.0, "."},       {-0.5, "-.5"},   {8.5, "8.5"},
-        {279.4, "279.4"},   {0.0004, "."},       {1234.5678, "1234.568"},
+        {14.0, "14."},
+        {8.267716, "8.268"},
+        {0.5, ".5"},
+        {210.0, "210."},
+        {11.692913, "11.693"},
+        {0.0, "."},
+        {-0.5, "-.5"},
+        {8.5, "8.5"},
+        {279.4, "279.4"},
+        {0.0004, "."},
+        {1234.5678, "1234.568"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(formatHash3(value), text) << value;
 }
@@ -31,8 +39,8 @@ struct PaperCase {
 
 TEST(PaperSize, ChosenSizeShowsInTheCurrentUnit) {
     const PaperCase cases[] = {
-        {"Inches", "Letter", "8.5", "11"},  {"cm", "Letter", "21.59", "27.94"},
-        {"mm", "Letter", "215.9", "279.4"}, {"Inches", "Legal", "8.5", "14."},
+        {"Inches", "Letter", "8.5", "11"},   {"cm", "Letter", "21.59", "27.94"},
+        {"mm", "Letter", "215.9", "279.4"},  {"Inches", "Legal", "8.5", "14."},
         {"Inches", "A4", "8.268", "11.693"}, {"mm", "A4", "210.", "297."},
         {"cm", "Legal", "21.59", "35.56"},
     };
@@ -119,8 +127,8 @@ struct Dialog {
         form.autoScaleText = "80";
         form.resolutionText = "96";
         form.copiesText = "1";
-        form.leftMarginText = form.rightMarginText = form.topMarginText =
-            form.bottomMarginText = "0.5";
+        form.leftMarginText = form.rightMarginText = form.topMarginText = form.bottomMarginText =
+            "0.5";
         form.paperWidthText = "8.5";
         form.paperHeightText = "11";
     }
@@ -295,8 +303,8 @@ TEST(DialogReading, ResolutionFallsBackAfterAFailedConversion) {
     const Case cases[] = {
         {{a, "0", "", "80", a, "120", "True"}, 120},
         {{a, "0", "", "80", a, "abc"}, 96},
-        {{a, "zero", "", "80", a, "120"}, 120},           // a later good line 6 wins
-        {{a, "0", "", "80", a, "120", "maybe"}, 120},     // no line read after the failure
+        {{a, "zero", "", "80", a, "120"}, 120},            // a later good line 6 wins
+        {{a, "0", "", "80", a, "120", "maybe"}, 120},      // no line read after the failure
         {{a, "0", "", "80", a, "120", "maybe", "1"}, 96},  // the next line's check catches it
         {{a, "0", "", "80", a, "0"}, 96},
     };

@@ -102,7 +102,8 @@ TEST(SetWorkingDirectory, WritableFolderIsStoredAndTaken) {
     EXPECT_TRUE(setWorkingDirectory(program.path(), work.path()));
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.workingDirectory(), work.path());
-    EXPECT_EQ(readTextFile(workingDirectoryFilePath(program.path())), work.path().string() + "\r\n");
+    EXPECT_EQ(readTextFile(workingDirectoryFilePath(program.path())),
+              work.path().string() + "\r\n");
     EXPECT_EQ(countStartingWith(work.path(), "tmpFile2"), 0);
 }
 
@@ -134,7 +135,8 @@ TEST(SetWorkingDirectory, FileThatCannotBeSavedIsReportedButTheFolderIsTaken) {
     ScopedHost scope(host);
     EXPECT_TRUE(setWorkingDirectory(program.path(), work.path()));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "Please ensure that the KUV system files are not 'read-only'.");
+    EXPECT_EQ(host.messages[0].text,
+              "Please ensure that the KUV system files are not 'read-only'.");
     EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
     EXPECT_EQ(host.workingDirectory(), work.path());
 }

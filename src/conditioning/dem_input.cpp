@@ -1,0 +1,66 @@
+#include "conditioning/dem_input.h"
+
+#include <cmath>
+
+#include "host/host.h"
+#include "raster/image_io.h"
+
+namespace kuv {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+void showDemMissing() {
+    host().message(MessageIcon::Exclamation, kTitleError, "DEM file does not exist.");
+}
+
+void showOutOfMemory() {
+    host().message(MessageIcon::Exclamation, kTitleError,
+                   "There is not enough memory to process this image.");
+}
+
+bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header) {
+    if (readHeader(headerPath, header)) return true;
+    host().message(MessageIcon::None, kTitleError, "File not read.");
+    return false;
+}
+
+bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header, BorderedGrid& grid,
+                    float borderValue, double conversionFactor) {
+    if (!readInputHeader(headerPath, header)) return false;
+    grid = BorderedGrid::withRing(header.cols, header.rows);
+    if (!readImage(headerPath, grid, borderValue, conversionFactor)) {
+        grid.release();
+        return false;
+    }
+    return true;
+}
+
+bool refuseRingValues(const BorderedGrid& dem) {
+    const int cols = dem.cols(), rows = dem.rows();
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            if (row[c] >= kBorder) {
+                host().message(MessageIcon::Exclamation, kTitleError,
+                               "The DEM holds elevations of 999999 or more. This tool uses "
+                               "999999 to mark the edge of the grid and cannot process it.");
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool refuseCellSize(const ImageHeader& header) {
+    if (std::isfinite(header.gridRes) && header.gridRes > 0.0f) return false;
+    host().message(MessageIcon::Exclamation, kTitleError,
+                   "The DEM's header gives no cell size above 0.");
+    return true;
+}
+
+}  // namespace kuv

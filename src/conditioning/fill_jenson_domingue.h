@@ -1,0 +1,40 @@
+#pragma once
+// Depression filling in the manner of Jenson and Domingue (1988): single-cell
+// pits are raised to their lowest neighbour; then, pass by pass, the cells
+// without a downslope neighbour are grouped into pits, the watershed of each
+// pit is labelled, its spill level found, and every cell of the watershed
+// below that level raised to it. Flow directions in each pass come from a
+// copy of the DEM whose flats have been given a gradient, so that the flats
+// left by an earlier pass drain toward their outlets instead of counting as
+// pits.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "raster/grid.h"
+
+namespace kuv {
+
+struct SpillFillOutcome {
+    long passes = 0;          // passes run (the last one found the stop condition)
+    std::int32_t pitsLeft = 0;  // pit groups of the last pass; above 0 when the
+                                // passes stopped because their number stopped changing
+};
+
+// Fills `dem` (a bordered grid with the ring at 999999, data cells below it)
+// in place. flatIncrement is the increment of every pass's flat fixing; with
+// fixFlats the filled DEM's flats get a gradient too, and `dem` becomes that
+// grid (its ring again 999999). Status captions and progress go to the host.
+SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flatIncrement,
+                                    bool fixFlats);
+
+// The fill dialog's second method on image files: reads the DEM (elevations
+// times conversionFactor), refuses a DEM reaching 999999 or without a cell
+// size, fills it with the increment flatIncrementForMax(header maximum),
+// writes `outputFile` ("float", header lines 3 to 8 from the DEM) and warns
+// when depressions remain. Returns true once the output has been written;
+// failures have been reported.
+bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
+                       std::filesystem::path& outputFile, double conversionFactor, bool fixFlats);
+
+}  // namespace kuv

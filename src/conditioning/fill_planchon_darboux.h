@@ -1,0 +1,49 @@
+#pragma once
+// Depression filling by the water-surface method of Planchon and Darboux.
+//
+// A water surface is laid over the DEM, fixed to the terrain on the edge
+// cells and lowered until every cell rests on the terrain or on the surface
+// of a neighbour. With a flat increment ε each lowering step adds ε, so that
+// filled areas keep a slight slope toward their outlets.
+//
+// The grids here are bordered grids (columns 0..cols+1, rows 0..rows+1);
+// the fill works on the data cells 1..cols by 1..rows and neither reads nor
+// writes the ring. Edge cells are the data cells of the first and last row
+// and column; they never change.
+
+#include <filesystem>
+
+#include "raster/grid.h"
+
+namespace kuv {
+
+// Fills `dem` in place. ε = 0 takes the priority-flood fast path, which
+// gives the scanning method's result bit for bit; ε ≠ 0 runs the scans.
+// Status captions "Running: Fill Depressions (pass: n)" and progress go to
+// the host.
+void planchonDarbouxFill(BorderedGrid& dem, float epsilon);
+
+// Without increments the filled surface is fully determined: every cell
+// takes the lowest level at which water can leave it for the edge, the
+// highest terrain value on its best path out. A priority flood from the edge
+// cells finds that level in one pass.
+void priorityFloodFill(BorderedGrid& dem);
+
+// The water-surface method itself: the dry-upward step from every edge cell
+// (its nesting bounded at 1500, as the scans reach whatever it leaves), then
+// scans cycling through the eight scan orders until one changes nothing.
+// The result is W + flats when ε ≠ 0 and W alone otherwise.
+void planchonDarbouxScans(BorderedGrid& dem, float epsilon);
+
+// Fills every depression of the DEM whose header is `asciiDEM` and writes
+// the result to `outputFile` ("float", header lines 3 to 8 from the DEM).
+// Elevations are multiplied by conversionFactor when it is not 1; with
+// fixFlats the flat increment flatIncrementForMax(header maximum) is added
+// across filled flats. `outputFile` comes back as it was written (the
+// image writer may correct the name). Returns true once the output has been
+// written; a failed read or write has been reported and leaves any existing
+// output as it was.
+bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
+                     double conversionFactor, bool fixFlats);
+
+}  // namespace kuv

@@ -1,0 +1,120 @@
+#include "conditioning/flat_drainage.h"
+
+#include <string>
+
+#include "conditioning/dem_input.h"
+#include "conditioning/flat_scan.h"
+#include "host/host.h"
+#include "raster/atomic_file.h"
+#include "raster/d8_pointer.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/number_text.h"
+
+namespace kuv {
+
+void drainFlats(BorderedGrid& dem, float increment) {
+    const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
+    if (cols <= 0 || rows <= 0) return;
+    if (!(increment > 0.0f)) {
+        // Codes grow from 0 by the increment, so none rises above 0: nothing
+        // is absorbed or added and the DEM comes out as it went in. The scans
+        // are skipped; with a negative increment a code could count down to
+        // the unreached code -99 and they would never end.
+        host().setStatusCaption("Running: Enforce Flat Drainage (Pass: 1)");
+        return;
+    }
+    std::ptrdiff_t off[8];
+    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
+
+    BorderedGrid codes(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
+    const float* B = dem.data();
+    float* M = codes.data();
+    for (int r = 1; r <= rows; ++r) {
+        const bool edgeRow = r == 1 || r == rows;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = dem.index(c, r);
+            const float z = B[i];
+            bool equal = false, lower = false;
+            for (int k = 0; k < 8; ++k) {
+                const float e = B[i + off[k]];
+                equal |= e == z;
+                lower |= e < z;
+            }
+            if (!equal)
+                M[i] = -999.0f;
+            else if (lower || edgeRow || c == 1 || c == cols)
+                M[i] = 0.0f;
+            else
+                M[i] = -99.0f;
+        }
+    }
+
+    FlatScanner(codes, dem, nullptr, increment, FlatScanRules::drainage())
+        .scanUntilStable([](long pass) {
+            host().setStatusCaption("Running: Enforce Flat Drainage (Pass: " + std::to_string(pass) +
+                                    ")");
+        });
+
+    float* Bw = dem.data();
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = dem.index(0, r);
+        for (int c = 1; c <= cols; ++c)
+            if (M[i0 + c] > 0.0f) Bw[i0 + c] = Bw[i0 + c] + M[i0 + c];
+    }
+}
+
+bool enforceFlatDrainage(const FlatDrainageOptions& options,
+                         const std::function<void()>& onValidated) {
+    Host& h = host();
+    const std::filesystem::path demHeader = resolveName(options.demName);
+    if (!fileExists(demHeader)) {
+        showDemMissing();
+        return false;
+    }
+    if (trimmed(options.demName).empty() || trimmed(options.outputName).empty()) {
+        h.message(MessageIcon::Exclamation, kTitleErrorLowerHas,
+                  "It is necessary to enter a DEM or Output name.");
+        return false;
+    }
+    float increment = kDefaultDrainageIncrement;
+    if (!trimmed(options.incrementText).empty()) {
+        const auto value = parseNumber(options.incrementText);
+        if (!value) {
+            h.message(MessageIcon::Exclamation, kTitleErrorLowerHas,
+                      "The increment value must be a number.");
+            return false;
+        }
+        increment = static_cast<float>(*value);
+    }
+    std::filesystem::path output = resolveName(options.outputName);
+
+    if (onValidated) onValidated();
+    h.setStatus("Running: Enforce Flat Drainage (pre-processing)");
+    const bool written = withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem))
+            return false;
+        drainFlats(dem, increment);
+        h.progress(0.0f);
+        h.setStatusCaption("Running: Enforce Flat Drainage (writing file)");
+        return writeImage(demHeader, std::move(dem), output, 1, header.rows, 1, header.cols,
+                          "float");
+    });
+    h.clearStatus();
+    return written;
+}
+
+bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
+                        const std::string& outputName) {
+    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpBreach", ".dep");
+    const int rows = dem.rows(), cols = dem.cols();
+    if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float")) return false;
+    ScratchImage removeOnExit(scratch);
+    return enforceFlatDrainage({scratch.string(), outputName, ""});
+}
+
+}  // namespace kuv

@@ -1,0 +1,143 @@
+#include "conditioning/flat_scan.h"
+
+#include <cassert>
+
+#include "host/host.h"
+#include "raster/d8_pointer.h"
+
+namespace kuv {
+
+namespace {
+
+// Neighbour directions (indices into d8::dc/dr, north-east first) in the
+// order the propagation takes them: east, south, west, north, north-east,
+// south-east, south-west, north-west.
+constexpr int kPropagationOrder[8] = {1, 3, 5, 7, 0, 2, 4, 6};
+constexpr float kNoCodeYet = 9999999.0f;
+
+}  // namespace
+
+FlatScanner::FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedGrid* second,
+                         float increment, const FlatScanRules& rules)
+    : codes_(codes),
+      elevation_(elevation),
+      second_(second),
+      increment_(increment),
+      rules_(rules),
+      cols_(elevation.cols()),
+      rows_(elevation.rows()),
+      width_(elevation.width()),
+      rowCount_(static_cast<std::size_t>(rows_) + 2, 0),
+      colCount_(static_cast<std::size_t>(cols_) + 2, 0) {
+    assert(elevation.colLo() == 0 && elevation.rowLo() == 0);
+    assert(codes.colLo() == 0 && codes.rowLo() == 0 && codes.width() == width_);
+    assert(!second || second->size() == elevation.size());
+    for (int k = 0; k < 8; ++k) off_[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width_ + d8::dc[k];
+    for (int r = 1; r <= rows_; ++r) {
+        const float* m = codes_.rowPtr(r);
+        for (int c = 1; c <= cols_; ++c) {
+            if (m[c] == rules_.unreached) {
+                ++rowCount_[r];
+                ++colCount_[c];
+            }
+        }
+    }
+}
+
+void FlatScanner::visit(std::size_t i, int c, int r) {
+    float* B = elevation_.data();
+    float* M = codes_.data();
+    const float z = B[i];
+    float e[8], m[8];
+    for (int k = 0; k < 8; ++k) {
+        e[k] = B[i + off_[k]];
+        m[k] = M[i + off_[k]];
+    }
+
+    float code = M[i];
+    float lowest = kNoCodeYet;
+    for (int j = 0; j < 8; ++j) {
+        const int k = kPropagationOrder[j];
+        if (e[k] == z && m[k] > rules_.acceptAbove && m[k] < lowest) {
+            code = m[k] + increment_;
+            ++changes_;
+            lowest = m[k];
+        }
+    }
+    M[i] = code;
+    if (code != rules_.unreached) {
+        --rowCount_[r];
+        --colCount_[c];
+    }
+
+    if (!(code > rules_.absorbAbove)) return;
+    const float top = z + code;
+    for (int k = 0; k < 8; ++k) {
+        if (!(e[k] > z && e[k] < top)) continue;
+        const std::size_t n = i + off_[k];
+        const int nc = c + d8::dc[k], nr = r + d8::dr[k];
+        if (M[n] != rules_.unreached && interior(nc, nr)) {
+            ++rowCount_[nr];
+            ++colCount_[nc];
+        }
+        M[n] = rules_.unreached;
+        B[n] = z;
+        if (second_) second_->data()[n] = z;
+        ++changes_;
+    }
+}
+
+void FlatScanner::report(int line, int first, int last, int lines) {
+    if (rules_.progressFromStart) {
+        const int span = last > first ? last - first : first - last;
+        if (span == 0) return;  // a single line: no fraction to show
+        const int done = line > first ? line - first : first - line;
+        host().progress(static_cast<float>(done) / static_cast<float>(span));
+    } else {
+        host().progress(static_cast<float>(line) / static_cast<float>(lines));
+    }
+}
+
+long FlatScanner::scan(const ScanOrder& o) {
+    changes_ = 0;
+    if (cols_ <= 0 || rows_ <= 0) return 0;
+    const float* M = codes_.data();
+    const float unreached = rules_.unreached;
+    const int r0 = o.rowsForward ? 1 : rows_, r1 = o.rowsForward ? rows_ : 1;
+    const int c0 = o.colsForward ? 1 : cols_, c1 = o.colsForward ? cols_ : 1;
+    const int dr = o.rowsForward ? 1 : -1, dc = o.colsForward ? 1 : -1;
+    if (o.rowByRow) {
+        for (int r = r0;; r += dr) {
+            if (rowCount_[r] > 0) {
+                const std::size_t i0 = static_cast<std::size_t>(r) * width_;
+                for (int c = c0;; c += dc) {
+                    if (M[i0 + c] == unreached) {
+                        visit(i0 + c, c, r);
+                        if (rowCount_[r] == 0) break;  // nothing left to visit in this row
+                    }
+                    if (c == c1) break;
+                }
+            }
+            report(r, r0, r1, rows_);
+            if (r == r1) break;
+        }
+    } else {
+        for (int c = c0;; c += dc) {
+            if (colCount_[c] > 0) {
+                for (int r = r0;; r += dr) {
+                    const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
+                    if (M[i] == unreached) {
+                        visit(i, c, r);
+                        if (colCount_[c] == 0) break;
+                    }
+                    if (r == r1) break;
+                }
+            }
+            report(c, c0, c1, cols_);
+            if (c == c1) break;
+        }
+    }
+    return changes_;
+}
+
+}  // namespace kuv

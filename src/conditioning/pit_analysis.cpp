@@ -1,0 +1,207 @@
+#include "conditioning/pit_analysis.h"
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "host/host.h"
+#include "raster/d8_pointer.h"
+
+namespace kuv {
+
+const float kNotAPit = std::numeric_limits<float>::quiet_NaN();
+
+bool sameGroupValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+namespace {
+
+void offsetsFor(int width, std::ptrdiff_t (&off)[8]) {
+    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
+}
+
+void rowProgress(int r, int rows) { host().progress(static_cast<float>(r) / static_cast<float>(rows)); }
+
+// Union-find over first-scan labels; the last element stands for the ring's
+// label -99.
+class LabelSets {
+public:
+    explicit LabelSets(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
+    std::int32_t find(std::int32_t x) {
+        while (parent_[x] != x) {
+            parent_[x] = parent_[parent_[x]];
+            x = parent_[x];
+        }
+        return x;
+    }
+    void unite(std::int32_t a, std::int32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a == b) return;
+        if (a < b)
+            parent_[b] = a;
+        else
+            parent_[a] = b;
+    }
+
+private:
+    std::vector<std::int32_t> parent_;
+};
+
+}  // namespace
+
+std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
+    const int cols = pitGrid.cols(), rows = pitGrid.rows(), width = pitGrid.width();
+    groupGrid.allocate(pitGrid.colLo(), pitGrid.colHi(), pitGrid.rowLo(), pitGrid.rowHi(), kNoLabel);
+    if (cols <= 0 || rows <= 0) return 0;
+    std::ptrdiff_t off[8];
+    offsetsFor(width, off);
+    const float* P = pitGrid.data();
+    std::int32_t* G = groupGrid.data();
+
+    // First scan: the labelled neighbours north-east, west, north-west, north.
+    constexpr int kEarlier[4] = {0, 5, 6, 7};
+    std::int32_t counter = 1;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = groupGrid.index(c, r);
+            if (c == 1 && r == 1) {
+                G[i] = 0;
+                continue;
+            }
+            std::int32_t label = kNoLabel;
+            for (int k : kEarlier) {
+                const std::size_t n = i + off[k];
+                if (G[n] != kNoLabel && sameGroupValue(P[n], P[i])) {
+                    label = G[n];
+                    break;
+                }
+            }
+            G[i] = label != kNoLabel ? label : counter++;
+        }
+        rowProgress(r, rows);
+    }
+
+    // Second scan: each cell links its label with the first neighbour of the
+    // same value and another label. Chains of links join labels.
+    const std::int32_t ringNode = counter;
+    LabelSets sets(static_cast<std::size_t>(counter) + 1);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = groupGrid.index(c, r);
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t n = i + off[k];
+                if (G[n] != G[i] && sameGroupValue(P[n], P[i])) {
+                    sets.unite(G[i], G[n] == kNoLabel ? ringNode : G[n]);
+                    break;
+                }
+            }
+        }
+        rowProgress(r, rows);
+    }
+
+    // Numbers 1.. by the root of each label's set.
+    for (int r = 1; r <= rows; ++r) {
+        std::int32_t* g = groupGrid.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) g[c] = sets.find(g[c]) + 1;
+    }
+    return counter + 1;
+}
+
+void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid) {
+    const int cols = groupGrid.cols(), rows = groupGrid.rows(), width = groupGrid.width();
+    if (cols <= 0 || rows <= 0) return;
+    std::ptrdiff_t off[8];
+    offsetsFor(width, off);
+    // The step of each code; codes other than the eight directions (0, and 99
+    // on the ring) move nowhere.
+    std::ptrdiff_t step[256] = {};
+    for (int k = 0; k < 8; ++k) step[d8::code[k]] = off[k];
+    const std::uint8_t* D = d8Codes.data();
+    std::int32_t* G = groupGrid.data();
+    // A walk descends strictly in the grid the codes came from, so it ends
+    // within as many steps as there are cells; the bound only guards codes
+    // that were not made that way.
+    const std::size_t maxSteps = groupGrid.size();
+
+    auto walk = [&](std::size_t start) {
+        // Trace to the first numbered cell, or to a cell that moves nowhere.
+        std::int32_t label = kNoLabel;
+        std::size_t p = start;
+        for (std::size_t s = 0; s <= maxSteps; ++s) {
+            const std::ptrdiff_t d = step[D[p]];
+            if (d == 0) {
+                label = G[p] != 0 ? G[p] : kNoLabel;
+                break;
+            }
+            p += d;
+            if (G[p] != 0) {
+                label = G[p];
+                break;
+            }
+        }
+        // Paint the path with the label.
+        p = start;
+        for (std::size_t s = 0; s <= maxSteps; ++s) {
+            G[p] = label;
+            const std::ptrdiff_t d = step[D[p]];
+            if (d == 0) break;
+            p += d;
+            if (G[p] != 0) break;
+        }
+    };
+
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = groupGrid.index(c, r);
+            bool inflow = false;
+            for (int k = 0; k < 8 && !inflow; ++k) inflow = D[i + off[k]] == d8::inflowCode[k];
+            if (!inflow && G[i] == 0) walk(i);
+        }
+        rowProgress(r, rows);
+    }
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = groupGrid.index(c, r);
+            if (G[i] == 0) walk(i);
+        }
+        rowProgress(r, rows);
+    }
+    for (int r = 1; r <= rows; ++r) {
+        std::int32_t* g = groupGrid.rowPtr(r);
+        for (int c = 1; c <= cols; ++c)
+            if (g[c] == kNoLabel) g[c] = 0;
+    }
+}
+
+void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
+                    std::vector<float>& spillTable) {
+    spillTable.assign(static_cast<std::size_t>(groupCount) + 1, 9999999.0f);
+    const int cols = groupGrid.cols(), rows = groupGrid.rows(), width = groupGrid.width();
+    if (cols <= 0 || rows <= 0) return;
+    std::ptrdiff_t off[8];
+    offsetsFor(width, off);
+    const std::int32_t* G = groupGrid.data();
+    const float* Z = dem.data();
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = groupGrid.index(c, r);
+            const std::int32_t g = G[i];
+            if (g == 0) continue;
+            bool boundary = false;
+            for (int k = 0; k < 8 && !boundary; ++k) boundary = G[i + off[k]] != g;
+            if (!boundary) continue;
+            float m = 999999.0f;
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t n = i + off[k];
+                if (G[n] != g && Z[n] <= m) m = Z[n];
+            }
+            const float z = Z[i];
+            if (m < z) m = z;
+            if (m == 999999.0f) m = z;
+            if (g > 0 && g <= groupCount && m < spillTable[g]) spillTable[g] = m;
+        }
+        rowProgress(r, rows);
+    }
+}
+
+}  // namespace kuv

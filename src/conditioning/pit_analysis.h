@@ -1,0 +1,55 @@
+#pragma once
+// Pit analysis of the pit-to-spill fill: pit groups, the watershed that
+// drains into each pit, and each watershed's spill level.
+//
+// All grids are indexed (column, row) with columns 0..cols+1 and rows
+// 0..rows+1 (a one-cell ring around the DEM). Group and watershed numbers are
+// whole numbers held as 32-bit integers, so no two groups can share a number
+// however large the grid; -99 marks "no label" and the ring.
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/grid.h"
+
+namespace kuv {
+
+using LabelGrid = Grid<std::int32_t>;
+
+inline constexpr std::int32_t kNoLabel = -99;
+
+// The value pit cells are grouped on: a pit cell's elevation, or kNotAPit for
+// every other cell and the ring. kNotAPit equals no elevation (not even
+// itself under ==), so cells outside pits never join a pit's group, also
+// when the pit lies at elevation 0; sameGroupValue makes it equal to itself.
+extern const float kNotAPit;
+bool sameGroupValue(float a, float b);
+
+// Gives every data cell a group number so that neighbouring cells of the same
+// pitGrid value share one. First scan (north to south, west to east): cell
+// (1, 1) takes label 0, every other cell the label of the first of its
+// north-east, west, north-west and north neighbours that is labelled and has
+// the same value, else a new label. Second scan: each cell links its label
+// with the label of the first neighbour (north-east, east, ..., north; ring
+// cells take part with label -99) of the same value and another label.
+// Labels linked by a chain of links share a number. The ring gets -99.
+// Returns a number above every group number given.
+std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
+
+// Turns groupGrid (group numbers at the pit cells, 0 at the other data cells,
+// -99 on the ring) into a watershed grid: each data cell takes the number of
+// the numbered cell its D8 path reaches, 0 when the path ends at a cell
+// without a number. d8Codes holds D8 pointer codes (99 on the ring).
+void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid);
+
+// The spill level of every watershed 1..groupCount: the lowest, over the
+// watershed's boundary cells (a neighbour of another number, the ring
+// included), of the higher of the cell's elevation and its lowest neighbour
+// in another watershed; neighbours at 999999 or above count as water leaving
+// the DEM (the cell offers its own elevation). spillTable[g] is the level of
+// watershed g, 9999999 where no cell offered one; it is resized to
+// groupCount + 1.
+void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
+                    std::vector<float>& spillTable);
+
+}  // namespace kuv

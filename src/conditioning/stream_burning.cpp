@@ -1,0 +1,104 @@
+#include "conditioning/stream_burning.h"
+
+#include <cmath>
+
+#include "conditioning/dem_input.h"
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/number_text.h"
+#include "raster/spread.h"
+
+namespace kuv {
+
+namespace {
+
+void columnProgress(int c, int cols) {
+    host().progress(static_cast<float>(c) / static_cast<float>(cols));
+}
+
+bool refuse(const char* title, const char* text) {
+    host().message(MessageIcon::Exclamation, title, text);
+    return false;
+}
+
+}  // namespace
+
+void burnStreamsSimple(BorderedGrid& dem, const BorderedGrid& streams, float decrement) {
+    const int cols = dem.cols(), rows = dem.rows();
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r)
+            if (streams(c, r) != 0.0f) dem(c, r) = dem(c, r) - decrement;
+        columnProgress(c, cols);
+    }
+}
+
+void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float cellSize,
+                         float decrement, float decayCoefficient) {
+    const int cols = dem.cols(), rows = dem.rows();
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            const float ratio = cellSize / (cellSize + distance(c, r));
+            const double lowering = static_cast<double>(decrement) *
+                                    std::pow(static_cast<double>(ratio),
+                                             static_cast<double>(decayCoefficient));
+            dem(c, r) = static_cast<float>(static_cast<double>(dem(c, r)) - lowering);
+        }
+        columnProgress(c, cols);
+    }
+}
+
+bool burnStreams(const BurnStreamsOptions& o) {
+    if (trimmed(o.demName).empty() || trimmed(o.outputName).empty())
+        return refuse(kTitleErrorLowerHas, "It is necessary to enter an Input or Output image name.");
+    if (trimmed(o.decrementText).empty())
+        return refuse(kTitleErrorLowerHas, "It is necessary to enter an elevation decrement value.");
+    if (trimmed(o.streamsName).empty())
+        return refuse(kTitleErrorLowerHas, "It is necessary to enter a stream image name.");
+    if (o.gradient && trimmed(o.decayText).empty())
+        return refuse(kTitleErrorLowerHas, "It is necessary to enter the decay coefficient.");
+    const std::filesystem::path demHeader = resolveName(o.demName);
+    if (!fileExists(demHeader)) return refuse(kTitleError, "DEM file does not exist.");
+    const auto decrement = parseNumber(o.decrementText);
+    if (!decrement) return refuse(kTitleErrorLowerHas, "The elevation decrement must be a number.");
+    const std::filesystem::path streamHeader = resolveName(o.streamsName);
+    if (!fileExists(streamHeader)) return refuse(kTitleError, "Stream file does not exist.");
+    std::optional<double> decay;
+    if (o.gradient) {
+        decay = parseNumber(o.decayText);
+        if (!decay) return refuse(kTitleErrorLowerHas, "The decay coefficient must be a number.");
+    }
+    const float H = static_cast<float>(*decrement);
+    std::filesystem::path output = resolveName(o.outputName);
+
+    Host& h = host();
+    h.setStatus("Running: Burn-in streams");
+    const bool written = withMemoryGuard([&] {
+        ImageHeader demInfo, streamInfo;
+        BorderedGrid dem, streams;
+        if (!readInputImage(demHeader, demInfo, dem, kBorder, 1.0)) return false;
+        if (!readInputHeader(streamHeader, streamInfo)) return false;
+        if (streamInfo.cols != demInfo.cols || streamInfo.rows != demInfo.rows)
+            return refuse("An error Has Occurred", "Images do not have the same dimensions.");
+        if (o.gradient && refuseCellSize(demInfo)) return false;
+        streams = BorderedGrid::withRing(streamInfo.cols, streamInfo.rows);
+        if (!readImage(streamHeader, streams, kBorder, 1.0)) return false;
+        if (o.gradient) {
+            BorderedGrid distance = BorderedGrid::withRing(demInfo.cols, demInfo.rows);
+            if (!calcSpread(distance, streams, streamHeader)) return false;
+            streams.release();
+            burnStreamsGradient(dem, distance, demInfo.gridRes, H, static_cast<float>(*decay));
+        } else {
+            burnStreamsSimple(dem, streams, H);
+        }
+        streams.release();
+        return writeImage(demHeader, std::move(dem), output, 1, demInfo.rows, 1, demInfo.cols,
+                          "float");
+    });
+    h.clearStatus();
+    return written;
+}
+
+}  // namespace kuv

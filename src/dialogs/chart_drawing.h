@@ -1,0 +1,73 @@
+#pragma once
+// A chart described without widgets, so that analysis code can show one:
+// the window's caption and size, its user coordinate system and what is
+// drawn on it, in order. The interface registers the opener that turns a
+// drawing into a chart window; with none registered a chart goes nowhere.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dialogs/chart_scale.h"
+
+namespace kuv {
+
+struct ChartColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+struct ChartDrawing {
+    struct Line {
+        double x1, y1, x2, y2;
+        ChartColour colour;
+    };
+    struct Box {
+        double x1, y1, x2, y2;
+        ChartColour colour;
+        bool filled = false;
+    };
+    struct Text {
+        double x, y;  // user position of the text's top-left corner
+        std::string text;
+        ChartColour colour;
+    };
+    struct Bars {
+        int numBins;
+        double lowLimit;
+        double barInt;
+        double maxBin;
+        std::vector<std::int32_t> counts;  // counts[i - 1] is the count of bar i
+    };
+    using Item = std::variant<Line, Box, Text, Bars>;
+
+    std::string caption = "Chart";
+    int widthTwips = 7350;
+    int heightTwips = 5295;
+    UserScale scale;
+    std::vector<Item> items;
+
+    void line(double x1, double y1, double x2, double y2, ChartColour c = {}) {
+        items.emplace_back(Line{x1, y1, x2, y2, c});
+    }
+    void box(double x1, double y1, double x2, double y2, ChartColour c = {}, bool filled = false) {
+        items.emplace_back(Box{x1, y1, x2, y2, c, filled});
+    }
+    void text(double x, double y, std::string t, ChartColour c = {}) {
+        items.emplace_back(Text{x, y, std::move(t), c});
+    }
+    void bars(int numBins, double lowLimit, double barInt, double maxBin,
+              std::vector<std::int32_t> counts) {
+        items.emplace_back(Bars{numBins, lowLimit, barInt, maxBin, std::move(counts)});
+    }
+};
+
+using ChartOpener = std::function<void(const ChartDrawing&)>;
+void setChartOpener(ChartOpener opener);
+// Opens a chart window with the drawing (nothing happens without an opener).
+void showChart(const ChartDrawing& drawing);
+
+}  // namespace kuv

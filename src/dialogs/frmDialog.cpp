@@ -1,0 +1,111 @@
+#include "dialogs/frmDialog.h"
+
+#include <QLineEdit>
+
+#include "dialogs/child_windows.h"
+#include "host/host.h"
+
+namespace kuv::gui {
+
+namespace {
+
+const FileListDialogLayout kLayout{
+    6390,
+    3795,
+    {120, 120, 2295, 315},    // drvWhichDrive
+    {120, 600, 2295, 2115},   // Dir1
+    {2520, 120, 3750, 2625},  // File1
+    {1422, 2880, 3255, 315},  // txtFileName
+    {342, 2910, 1035, 255},   // Label1
+    {1422, 3360, 3255, 315},  // cboFileType
+    {357, 3390, 1035, 255},   // Label2
+    {4800, 2880, 1215, 315},  // cmdOK
+    {4800, 3360, 1215, 315},  // cmdExit
+};
+
+QPointer<frmDialog>& shared() {
+    static QPointer<frmDialog> instance;
+    return instance;
+}
+
+}  // namespace
+
+frmDialog::frmDialog() : FileListDialog(kLayout, QString::fromLatin1(kCaptionOpenFile.data())) {
+    setObjectName("frmDialog");
+}
+
+frmDialog* frmDialog::current() {
+    frmDialog* d = shared().data();
+    return d && !d->isClosing() ? d : nullptr;
+}
+
+frmDialog* frmDialog::request(FileRequest r) {
+    frmDialog* d = current();
+    const bool fresh = d == nullptr;
+    if (fresh) {
+        d = new frmDialog;
+        adoptChild(d, ChildFrame::Fixed);
+    }
+    if (!d->load(std::move(r))) {
+        // The load ends without showing anything: the request is void.
+        d->onResult_ = nullptr;
+        if (fresh)
+            delete frameOf(d);
+        else
+            d->closeDialog();
+        return nullptr;
+    }
+    if (fresh) shared() = d;
+    return d;
+}
+
+bool frmDialog::load(FileRequest r) {
+    setWindowTitle(QString::fromLatin1(kCaptionOpenFile.data()));
+    if (!loadFilter(r.filter)) return false;
+    if (pattern() == "*.rcs") setWindowTitle(QString::fromLatin1(kCaptionOpenScript.data()));
+
+    requester_ = r.requester;
+    hasRequester_ = !r.requester.isNull();
+    onResult_ = std::move(r.onResult);
+
+    if (!r.caption.empty()) setWindowTitle(fromBytes(r.caption));
+    if (!r.noCentre) {
+        placeStandard(this, 1000);
+        showChild(this);
+        activateChild(this);
+    }
+    if (!r.proposedName.empty()) txtFileName->setText(fromBytes(r.proposedName));
+    if (!r.preselect.empty()) initializeFileList(r.preselect);
+    return true;
+}
+
+void frmDialog::initializeFileList(const std::string& imageName) {
+    selectFile(imageName);
+}
+
+std::string frmDialog::nameBoxForSelection(const std::string& fileName) const {
+    return nameBoxAfterClick(fileName, folder(), pattern(), showsHome());
+}
+
+void frmDialog::doYourThing() {
+    if (isClosing()) return;
+    if (typed().empty()) {
+        host().message(MessageIcon::Exclamation, "An Error Has Occurred", kNoFileChosenMessage);
+        return;
+    }
+    const std::optional<std::string> result = fileDialogResult(state());
+    deliver(result.value_or(std::string()));
+}
+
+void frmDialog::deliver(const std::string& result) {
+    auto take = std::move(onResult_);
+    onResult_ = nullptr;
+    QPointer<QObject> requester = requester_;
+    const bool requesterGone = hasRequester_ && requester.isNull();
+    closeDialog();
+    if (result.empty() || requesterGone || !take) return;
+    if (auto* w = qobject_cast<QWidget*>(requester.data())) activateChild(w);
+    take(result);
+}
+
+}  // namespace kuv::gui

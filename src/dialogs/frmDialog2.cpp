@@ -1,0 +1,97 @@
+#include "dialogs/frmDialog2.h"
+
+#include <QLineEdit>
+
+#include "dialogs/child_windows.h"
+#include "host/host.h"
+
+namespace kuv::gui {
+
+namespace {
+
+const FileListDialogLayout kLayout{
+    5400,
+    3810,
+    {120, 120, 2295, 315},    // drvWhichDrive
+    {120, 630, 2295, 2115},   // Dir1
+    {2520, 120, 2775, 2625},  // File1
+    {1418, 2880, 2295, 315},  // txtFileName
+    {353, 2910, 1035, 255},   // Label1
+    {1418, 3360, 2295, 315},  // cboFileType
+    {353, 3390, 1035, 255},   // Label2
+    {3833, 2880, 1215, 315},  // cmdOK
+    {3833, 3360, 1215, 315},  // cmdExit
+};
+
+QPointer<frmDialog2>& shared() {
+    static QPointer<frmDialog2> instance;
+    return instance;
+}
+
+}  // namespace
+
+frmDialog2::frmDialog2()
+    : FileListDialog(kLayout, QString::fromLatin1(kCaptionOpenPalette.data())) {
+    setObjectName("frmDialog2");
+}
+
+frmDialog2* frmDialog2::current() {
+    frmDialog2* d = shared().data();
+    return d && !d->isClosing() ? d : nullptr;
+}
+
+frmDialog2* frmDialog2::request(PaletteFileRequest r) {
+    frmDialog2* d = current();
+    const bool fresh = d == nullptr;
+    if (fresh) {
+        d = new frmDialog2;
+        adoptChild(d, ChildFrame::Fixed);
+    }
+    if (!d->load(std::move(r))) {
+        d->onResult_ = nullptr;
+        if (fresh)
+            delete frameOf(d);
+        else
+            d->closeDialog();
+        return nullptr;
+    }
+    if (fresh) shared() = d;
+    return d;
+}
+
+bool frmDialog2::load(PaletteFileRequest r) {
+    setWindowTitle(QString::fromLatin1(kCaptionOpenPalette.data()));
+    if (!loadFilter(kPaletteFilter)) return false;
+    requester_ = r.requester;
+    hasRequester_ = !r.requester.isNull();
+    onResult_ = std::move(r.onResult);
+    if (r.save) setWindowTitle(QString::fromLatin1(kCaptionSavePaletteAs.data()));
+    placeStandard(this, 1000);
+    showChild(this);
+    activateChild(this);
+    if (!r.proposedName.empty()) txtFileName->setText(fromBytes(r.proposedName));
+    return true;
+}
+
+std::string frmDialog2::nameBoxForSelection(const std::string& fileName) const {
+    return paletteNameBoxAfterClick(fileName, folder(), showsHome());
+}
+
+void frmDialog2::doYourThing() {
+    if (isClosing()) return;
+    if (typed().empty()) {
+        host().message(MessageIcon::Exclamation, "An Error Has Occurred", kNoFileChosenMessage);
+        return;
+    }
+    const std::string path = paletteDialogResult(state(), host().programFolder().string());
+    auto take = std::move(onResult_);
+    onResult_ = nullptr;
+    QPointer<QObject> requester = requester_;
+    const bool requesterGone = hasRequester_ && requester.isNull();
+    closeDialog();
+    if (path.empty() || requesterGone || !take) return;
+    if (auto* w = qobject_cast<QWidget*>(requester.data())) activateChild(w);
+    take(path);
+}
+
+}  // namespace kuv::gui

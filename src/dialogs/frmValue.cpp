@@ -1,0 +1,292 @@
+#include "dialogs/frmValue.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "dialogs/child_windows.h"
+#include "dialogs/editor_text_file.h"
+#include "dialogs/frmDialog.h"
+#include "dialogs/text_printer.h"
+#include "host/host.h"
+#include "shell/app_context.h"
+
+namespace kuv::gui {
+
+namespace {
+
+constexpr const char* kEditorCaption = "ASCII Text Editor";
+constexpr const char* kOpenFilter =
+    "|Text File (*.txt)|ASCII file (*.asc)|KUV Image File (*.dep)|Raster Calc Script (*.rcs)|"
+    "KUV Depression Info File (*.dif)|All Files (*.*)|";
+constexpr const char* kSaveFilter =
+    "|Text File (*.txt)|ASCII File (*.asc)|KUV Image File (*.dep)|Raster Calc Script (*.rcs)|"
+    "All Files (*.*)|";
+
+// Editor text uses "\n" between lines; files and reports use CR LF (a lone
+// CR also ends a line).
+QString toWidgetText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return fromBytes(out);
+}
+
+std::string fromWidgetText(QString text) {
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return toBytes(text);
+}
+
+}  // namespace
+
+frmValue::frmValue() {
+    setObjectName("frmValue");
+    setWindowTitle(kEditorCaption);
+    resize(twips(9990), twips(6645));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar = new QMenuBar(this);
+    layout->setMenuBar(menuBar);
+
+    txtEditor = new QPlainTextEdit(this);
+    txtEditor->setObjectName("txtEditor");
+    txtEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font("Arial");
+    font.setPointSizeF(9.75);
+    txtEditor->setFont(font);
+    txtEditor->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char('x')) * 8);
+    layout->addWidget(txtEditor);
+    connect(txtEditor, &QPlainTextEdit::textChanged, this, [this] {
+        if (!loading_) textChanged_ = true;
+    });
+
+    mnuFile = menuBar->addMenu("&File");
+    mnuOpen = mnuFile->addAction("&Open", this, [this] { OpenASCIIFile(); });
+    mnuFile->addSeparator();
+    mnuSave = mnuFile->addAction("&Save", this, [this] { save(); });
+    mnuSaveAs = mnuFile->addAction("Save &As", this, [this] { saveAs(); });
+    mnuPrint = mnuFile->addAction("&Print", this, [this] { printText(); });
+    mnuFile->addSeparator();
+    mnuClose = mnuFile->addAction("&Close", this, [this] { closeText(); });
+    mnuExit = mnuFile->addAction("&Exit", this, [this] { exitWindow(); });
+
+    mnuEdit = menuBar->addMenu("&Edit");
+    mnuCut = mnuEdit->addAction("Cu&t", this, [this] {
+        QApplication::clipboard()->clear();
+        if (txtEditor->textCursor().hasSelection()) txtEditor->cut();
+    });
+    mnuCopy = mnuEdit->addAction("&Copy", this, [this] {
+        QApplication::clipboard()->clear();
+        if (txtEditor->textCursor().hasSelection()) txtEditor->copy();
+    });
+    mnuPaste = mnuEdit->addAction("&Paste", this, [this] { txtEditor->paste(); });
+    mnuDelete = mnuEdit->addAction("&Delete", this, [this] {
+        QTextCursor c = txtEditor->textCursor();
+        c.removeSelectedText();
+        txtEditor->setTextCursor(c);
+    });
+    mnuEdit->addSeparator();
+    mnuSelectAll = mnuEdit->addAction("&Select All", this, [this] { txtEditor->selectAll(); });
+}
+
+frmValue* frmValue::openReport(const std::string& title, const std::string& text) {
+    auto* w = new frmValue;
+    adoptChild(w, ChildFrame::Sizeable);
+    if (!title.empty()) w->setWindowTitle(fromBytes(title));
+    placeInClientCentre(w);
+    w->setTag("");
+    w->appendText(text);
+    showChild(w);
+    return w;
+}
+
+frmValue* frmValue::openTextEditor() {
+    auto* w = new frmValue;
+    adoptChild(w, ChildFrame::Sizeable);
+    placeInClientCentre(w);
+    showChild(w);
+    w->setTag("");
+    return w;
+}
+
+std::string frmValue::caption() const {
+    return toBytes(windowTitle());
+}
+
+void frmValue::appendText(const std::string& text) {
+    QTextCursor c(txtEditor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(toWidgetText(text));
+}
+
+std::string frmValue::editorText() const {
+    return fromWidgetText(txtEditor->document()->toRawText());
+}
+
+void frmValue::setEditorText(const std::string& text) {
+    loading_ = true;
+    txtEditor->setPlainText(toWidgetText(text));
+    loading_ = false;
+    textChanged_ = false;
+}
+
+void frmValue::resetToNoFile() {
+    setEditorText("");
+    tag_.clear();
+    setWindowTitle(kEditorCaption);
+}
+
+frmValue::Question frmValue::askToSave() {
+    if (editorText().empty()) textChanged_ = false;
+    if (!textChanged_) return Question::None;
+    switch (host().message(MessageIcon::Exclamation, caption(),
+                           "The text has changed.\nDo you want to save the changes?",
+                           MessageButtons::YesNoCancel, MessageAnswer::Yes)) {
+        case MessageAnswer::Yes:
+            return Question::Yes;
+        case MessageAnswer::No:
+            return Question::No;
+        default:
+            return Question::Cancel;
+    }
+}
+
+void frmValue::requestFile(const std::string& mode) {
+    editorMode_ = mode;
+    FileRequest r;
+    r.requester = this;
+    r.filter = mode == "Open" ? kOpenFilter : kSaveFilter;
+    r.caption = std::string(mode == "Open" ? kCaptionOpenForEditor : kCaptionSaveTextAs);
+    r.onResult = [this](const std::string& path) { takeFileDialogResult(path); };
+    frmDialog::request(std::move(r));
+}
+
+void frmValue::OpenASCIIFile() {
+    // A changed text is offered for saving first; the editor keeps its text
+    // until another file has been read.
+    switch (askToSave()) {
+        case Question::Yes:
+            saveAs();
+            return;
+        case Question::Cancel:
+            return;
+        default:
+            break;
+    }
+    requestFile("Open");
+}
+
+void frmValue::saveAs() {
+    requestFile("Save As");
+}
+
+void frmValue::save() {
+    if (tag_.empty()) {
+        saveAs();
+        return;
+    }
+    if (writeTo(tag_)) textChanged_ = false;
+}
+
+void frmValue::printText() {
+    printTextPages(editorText(), currentTextPrintSettings());
+}
+
+void frmValue::closeText() {
+    switch (askToSave()) {
+        case Question::Yes:
+            saveAs();
+            return;
+        case Question::Cancel:
+            return;
+        default:
+            resetToNoFile();
+            return;
+    }
+}
+
+void frmValue::exitWindow() {
+    closeChild(this);
+}
+
+bool frmValue::writeTo(const std::string& path) {
+    if (writeEditorFile(path, editorText())) return true;
+    host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+                   "The text could not be saved as " + path + ".");
+    return false;
+}
+
+void frmValue::takeFileDialogResult(const std::string& path) {
+    if (path.empty()) return;
+    if (editorMode_ == "Open") {
+        std::string text;
+        switch (readEditorFile(path, text)) {
+            case EditorReadStatus::Ok:
+                setEditorText(text);
+                tag_ = path;
+                setWindowTitle(fromBytes(std::string(kEditorCaption) + ": " + path));
+                break;
+            case EditorReadStatus::TooLarge:
+                host().message(MessageIcon::None, "KUV", "Text Editor out of memory.");
+                break;
+            case EditorReadStatus::Unreadable:
+                host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+                               "The file " + path + " could not be read.");
+                break;
+        }
+    } else if (editorMode_ == "Save As") {
+        if (writeTo(path)) {
+            tag_ = path;
+            setWindowTitle(fromBytes(std::string(kEditorCaption) + ": " + path));
+            textChanged_ = false;
+        }
+    }
+}
+
+void frmValue::closeEvent(QCloseEvent* event) {
+    switch (askToSave()) {
+        case Question::Yes:
+            event->ignore();
+            saveAs();
+            return;
+        case Question::Cancel:
+            event->ignore();
+            return;
+        default:
+            break;
+    }
+    loading_ = true;
+    txtEditor->clear();
+    loading_ = false;
+    tag_.clear();
+    textChanged_ = false;
+    event->accept();
+}
+
+void installReportWindow() {
+    setReportOpener([](const std::string& title, const std::string& text) {
+        frmValue::openReport(title, text);
+    });
+}
+
+}  // namespace kuv::gui

@@ -1,0 +1,85 @@
+#pragma once
+// What the image windows and the Display Image dialog need of the main
+// window, the settings, the attributes panel, the vector overlays and the
+// shared file dialog. The shell wires these at start-up; each hook left
+// empty has the plain behaviour documented beside it (as in tests).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "display/view_geometry.h"
+
+class QWidget;
+
+namespace kuv::gui {
+
+class frmPic;
+
+struct DisplaySettings {
+    // Line 1 of the settings: the default image palette; empty when the
+    // settings file could not be read.
+    std::optional<std::filesystem::path> imagePalettePath;
+    float autoScalePercent = 80.0f;  // 40..95
+    int displayResolution = 96;      // pixels per inch; 0 or less counts as 96
+    bool recentreImages = false;
+    bool keepDialogsOpen = false;
+};
+
+struct DisplayHooks {
+    // The settings. Empty: line 1 of KUV_settings in the program folder and
+    // the defaults above.
+    std::function<DisplaySettings()> settings;
+    // True while the settings dialog is open. Empty: false.
+    std::function<bool()> settingsOpen;
+    // Opens the settings dialog at 100, 100 twips. Empty: nothing.
+    std::function<void()> openSettingsDialog;
+
+    // The main window's free area in twips (outer width and height, toolbar
+    // and status-bar heights, attributes-panel width). Empty: measured from
+    // the registered main window, else from the screen.
+    std::function<ViewArea()> viewArea;
+
+    // Image menus. `true` when an image window loads: enable mnuClip,
+    // mnuMetafile, mnuCloseImage, mnuProfile, mnuStreamProfile, mnuScalebar,
+    // mnuGrid, mnuComposition. `false` when the last one closes: disable and
+    // uncheck them, end profileMode and streamProfileMode, disable
+    // mnuNewImage and mnuImageAttributesVis.
+    std::function<void(bool anyImageWindow)> imageMenus;
+    // mnuNewImage follows the zoomed state of the active image window.
+    std::function<void(bool zoomed)> newImageEnabled;
+    // Check marks of mnuScalebar and mnuGrid when a window gets the focus.
+    std::function<void(bool scalebar, bool grid)> imageMenuChecks;
+
+    // The attributes panel: loaded by the first image window (at 0, 0, 8280
+    // twips high; mnuImageAttributesVis enabled and checked), unloaded when
+    // the last one closes.
+    std::function<void()> loadAttributesPanel;
+    std::function<void()> unloadAttributesPanel;
+    // The panel's "Crop Image", "Zoom Out" and "Full Extent" buttons:
+    // enabled when a render shows part of the image.
+    std::function<void(bool partOfImage)> panelViewButtons;
+    // The panel's hillshading contrast text, 0..50. Empty: "30".
+    std::function<std::string()> hillshadeContrast;
+    // The vector overlays and the panel's copy of the window state (the
+    // overlay display's part of refreshVec). Empty: nothing.
+    std::function<void(frmPic&)> refreshVec;
+
+    // The shared file dialog: opened for `requester` with a filter such as
+    // "|KUV Image File (*.dep)|" and a preselected name; the chosen name (a
+    // bare name in the working directory, else a full path) goes to
+    // `onResult` of that requester only. Empty: the "..." buttons are off.
+    std::function<void(QWidget* requester, const std::string& filter, const std::string& preselect,
+                       std::function<void(const std::string&)> onResult)>
+        openFileDialog;
+    // Opens a new file attributes manager ("View Image Attributes").
+    std::function<void()> openFileAttributes;
+};
+
+DisplayHooks& displayHooks();
+
+// The settings through the hook, or the file and the defaults.
+DisplaySettings currentDisplaySettings();
+
+}  // namespace kuv::gui

@@ -1,0 +1,404 @@
+#include "oracles.h"
+
+#include <cstring>
+#include <vector>
+
+#include "raster/d8_pointer.h"
+
+namespace kuv::oracle {
+
+namespace {
+
+// Neighbours in the order north-east, east, south-east, south, south-west,
+// west, north-west, north.
+constexpr int DC[8] = {1, 1, 1, 0, -1, -1, -1, 0};
+constexpr int DR[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+
+struct Order {
+    int stRow, endRow, stepRow, stCol, endCol, stepCol;
+    bool colsFirst;
+};
+Order orderFor(int m, int cols, int rows) {
+    switch (m) {
+        case 1: return {1, rows, 1, 1, cols, 1, true};
+        case 2: return {rows, 1, -1, cols, 1, -1, false};
+        case 3: return {rows, 1, -1, 1, cols, 1, true};
+        case 4: return {1, rows, 1, cols, 1, -1, false};
+        case 5: return {1, rows, 1, 1, cols, 1, false};
+        case 6: return {1, rows, 1, cols, 1, -1, true};
+        case 7: return {rows, 1, -1, 1, cols, 1, false};
+        default: return {rows, 1, -1, cols, 1, -1, true};
+    }
+}
+bool within(int v, int end, int step) { return step > 0 ? v <= end : v >= end; }
+
+template <class Visit>
+void scanCells(const Order& o, Visit&& visit) {
+    if (o.colsFirst) {
+        for (int r = o.stRow; within(r, o.endRow, o.stepRow); r += o.stepRow)
+            for (int c = o.stCol; within(c, o.endCol, o.stepCol); c += o.stepCol) visit(c, r);
+    } else {
+        for (int c = o.stCol; within(c, o.endCol, o.stepCol); c += o.stepCol)
+            for (int r = o.stRow; within(r, o.endRow, o.stepRow); r += o.stepRow) visit(c, r);
+    }
+}
+
+// --- water surface ---------------------------------------------------------
+
+struct WaterSurface {
+    int cols, rows;
+    BorderedGrid Z, W, F;
+    float eps;
+    bool changed = false;
+    int depth = 0;
+
+    bool inData(int c, int r) const { return c >= 1 && c <= cols && r >= 1 && r <= rows; }
+
+    void fillDryUpward(int c, int r) {
+        ++depth;
+        if (depth <= 1500) {
+            for (int k = 0; k < 8; ++k) {
+                const int qc = c + DC[k], qr = r + DR[k];
+                if (!inData(qc, qr)) continue;
+                if (W(qc, qr) == 9999999.0f && Z(qc, qr) >= W(c, r) + F(c, r) + eps) {
+                    W(qc, qr) = Z(qc, qr);
+                    F(qc, qr) = 0.0f;
+                    changed = true;
+                    fillDryUpward(qc, qr);
+                }
+            }
+        }
+        --depth;
+    }
+
+    void fillDirectionalScan(const Order& o) {
+        changed = false;
+        scanCells(o, [&](int c, int r) {
+            if (!(W(c, r) > Z(c, r))) return;
+            for (int k = 0; k < 8; ++k) {
+                const float X = W(c + DC[k], r + DR[k]), Y = F(c + DC[k], r + DR[k]);
+                if (Z(c, r) >= X + Y + eps) {
+                    W(c, r) = Z(c, r);
+                    F(c, r) = 0.0f;
+                    changed = true;
+                    fillDryUpward(c, r);
+                    return;
+                }
+                if (W(c, r) > X + Y + eps) {
+                    W(c, r) = X;
+                    F(c, r) = Y + eps;
+                    changed = true;
+                }
+            }
+        });
+    }
+};
+
+}  // namespace
+
+BorderedGrid planchonDarboux(const BorderedGrid& dem, float epsilon, bool addFlats) {
+    WaterSurface s;
+    s.cols = dem.cols();
+    s.rows = dem.rows();
+    s.Z = dem;
+    s.W = BorderedGrid::withRing(s.cols, s.rows, 0.0f);
+    s.F = BorderedGrid::withRing(s.cols, s.rows, 0.0f);
+    s.eps = epsilon;
+    for (int r = 1; r <= s.rows; ++r)
+        for (int c = 1; c <= s.cols; ++c) {
+            const bool edge = r == 1 || r == s.rows || c == 1 || c == s.cols;
+            s.W(c, r) = edge ? s.Z(c, r) : 9999999.0f;
+        }
+    for (int r = 1; r <= s.rows; ++r)
+        for (int c = 1; c <= s.cols; ++c)
+            if (r == 1 || r == s.rows || c == 1 || c == s.cols) s.fillDryUpward(c, r);
+    int m = 1;
+    do {
+        if (m == 9) m = 1;
+        s.fillDirectionalScan(orderFor(m, s.cols, s.rows));
+        ++m;
+    } while (s.changed);
+    BorderedGrid out = dem;
+    for (int r = 1; r <= s.rows; ++r)
+        for (int c = 1; c <= s.cols; ++c)
+            out(c, r) = addFlats ? s.W(c, r) + s.F(c, r) : s.W(c, r);
+    return out;
+}
+
+// --- flat fixing of the fill -------------------------------------------------
+
+namespace {
+
+void flatScanFix(BorderedGrid& marks, BorderedGrid& B, BorderedGrid& Z, const Order& o, float inc,
+                 int& counter) {
+    counter = 0;
+    scanCells(o, [&](int c, int r) {
+        if (marks(c, r) != 0.0f) return;
+        const float z = B(c, r);
+        float e[8], m[8];
+        for (int k = 0; k < 8; ++k) {
+            e[k] = B(c + DC[k], r + DR[k]);
+            m[k] = marks(c + DC[k], r + DR[k]);
+        }
+        // east, south, west, north, north-east, south-east, south-west, north-west
+        const int prop[8] = {1, 3, 5, 7, 0, 2, 4, 6};
+        float lowest = 9999999.0f;
+        for (int k : prop) {
+            if (e[k] == z && m[k] > 0.0f && m[k] < lowest) {
+                marks(c, r) = m[k] + inc;
+                ++counter;
+                lowest = m[k];
+            }
+        }
+        const float v = marks(c, r);
+        for (int k = 0; k < 8; ++k) {
+            if (v > inc && e[k] > z && e[k] < z + v) {
+                marks(c + DC[k], r + DR[k]) = 0.0f;
+                B(c + DC[k], r + DR[k]) = z;
+                Z(c + DC[k], r + DR[k]) = z;
+                ++counter;
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void fixFlatCells(BorderedGrid& B, BorderedGrid& Z, float inc) {
+    const int cols = B.cols(), rows = B.rows();
+    BorderedGrid marks = BorderedGrid::withRing(cols, rows, 0.0f);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float z = B(c, r);
+            bool equal = false, lower = false;
+            for (int k = 0; k < 8; ++k) {
+                if (B(c + DC[k], r + DR[k]) == z) equal = true;
+                if (B(c + DC[k], r + DR[k]) < z) lower = true;
+            }
+            if (!equal)
+                marks(c, r) = -999.0f;
+            else if (lower)
+                marks(c, r) = inc;
+            else if (r == 1 || r == rows || c == 1 || c == cols)
+                marks(c, r) = inc;
+            else
+                marks(c, r) = 0.0f;
+        }
+    int order = 1, counter = 0;
+    do {
+        if (order == 9) order = 1;
+        flatScanFix(marks, B, Z, orderFor(order, cols, rows), inc, counter);
+        ++order;
+    } while (counter > 0);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (marks(c, r) > 0.0f) B(c, r) = B(c, r) + marks(c, r);
+}
+
+// --- flat drainage -------------------------------------------------------------
+
+long drainFlats(BorderedGrid& B, float inc) {
+    const int cols = B.cols(), rows = B.rows();
+    BorderedGrid codes = BorderedGrid::withRing(cols, rows, 0.0f);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float z = B(c, r);
+            bool equal = false, lower = false;
+            for (int k = 0; k < 8; ++k) {
+                if (B(c + DC[k], r + DR[k]) == z) equal = true;
+                if (B(c + DC[k], r + DR[k]) < z) lower = true;
+            }
+            const bool edge = r == 1 || r == rows || c == 1 || c == cols;
+            codes(c, r) = !equal ? -999.0f : (lower || edge) ? 0.0f : -99.0f;
+        }
+    long scans = 0;
+    float counter;
+    int k = 1;
+    do {
+        ++scans;
+        if (k == 9) k = 1;
+        counter = 0.0f;
+        scanCells(orderFor(k, cols, rows), [&](int c, int r) {
+            if (codes(c, r) != -99.0f) return;
+            const float z = B(c, r);
+            float e[8], t[8];
+            for (int j = 0; j < 8; ++j) {
+                e[j] = B(c + DC[j], r + DR[j]);
+                t[j] = codes(c + DC[j], r + DR[j]);
+            }
+            const int prop[8] = {1, 3, 5, 7, 0, 2, 4, 6};
+            float lowest = 9999999.0f;
+            for (int j : prop) {
+                if (e[j] == z && t[j] > -99.0f && t[j] < lowest) {
+                    codes(c, r) = t[j] + inc;
+                    counter = counter + 1.0f;
+                    lowest = t[j];
+                }
+            }
+            const float v = codes(c, r);
+            for (int j = 0; j < 8; ++j) {
+                if (v > 0.0f && e[j] > z && e[j] < z + v) {
+                    codes(c + DC[j], r + DR[j]) = -99.0f;
+                    B(c + DC[j], r + DR[j]) = z;
+                    counter = counter + 1.0f;
+                }
+            }
+        });
+        ++k;
+    } while (counter != 0.0f);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (codes(c, r) > 0.0f) B(c, r) = B(c, r) + codes(c, r);
+    return scans;
+}
+
+// --- pit grouping -------------------------------------------------------------
+
+void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
+    const int cols = P.cols(), rows = P.rows();
+    G = LabelGrid::withRing(cols, rows, -99);
+    long counter = 1;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (c == 1 && r == 1) {
+                G(c, r) = 0;
+                continue;
+            }
+            const int earlier[4] = {0, 5, 6, 7};  // NE, W, NW, N
+            bool found = false;
+            for (int k : earlier) {
+                const int nc = c + DC[k], nr = r + DR[k];
+                if (G(nc, nr) != -99 && sameGroupValue(P(nc, nr), P(c, r))) {
+                    G(c, r) = G(nc, nr);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) G(c, r) = static_cast<std::int32_t>(counter++);
+        }
+    struct Pair {
+        long a, b, cls;
+        bool expanded;
+    };
+    std::vector<Pair> pairs;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            for (int k = 0; k < 8; ++k) {
+                const int nc = c + DC[k], nr = r + DR[k];
+                if (sameGroupValue(P(nc, nr), P(c, r)) && G(nc, nr) != G(c, r)) {
+                    const long a = G(c, r), b = G(nc, nr);
+                    bool listed = false;
+                    for (const Pair& p : pairs)
+                        if ((p.a == a && p.b == b) || (p.a == b && p.b == a)) listed = true;
+                    if (!listed) pairs.push_back({a, b, -1, false});
+                    break;
+                }
+            }
+    auto shares = [](const Pair& p, const Pair& q) {
+        return p.a == q.a || p.a == q.b || p.b == q.a || p.b == q.b;
+    };
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].cls != -1) continue;
+        pairs[i].cls = counter;
+        pairs[i].expanded = true;
+        for (Pair& q : pairs)
+            if (shares(q, pairs[i])) q.cls = counter;
+        bool expandedAny;
+        do {
+            expandedAny = false;
+            for (Pair& p : pairs) {
+                if (p.cls != counter || p.expanded) continue;
+                p.expanded = true;
+                expandedAny = true;
+                for (Pair& q : pairs)
+                    if (shares(q, p)) q.cls = counter;
+            }
+        } while (expandedAny);
+        ++counter;
+    }
+    std::vector<long> map(static_cast<std::size_t>(counter) + 1);
+    for (long k = 1; k <= counter - 1; ++k) {
+        const long label = k - 1;
+        map[k] = label;
+        for (const Pair& p : pairs)
+            if (p.a == label || p.b == label) {
+                map[k] = p.cls;
+                break;
+            }
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) G(c, r) = static_cast<std::int32_t>(map[G(c, r) + 1]);
+}
+
+// --- pit-to-spill fill -------------------------------------------------------
+
+SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool fixFlats) {
+    const int cols = dem.cols(), rows = dem.rows();
+    for (int r = 2; r <= rows - 1; ++r)
+        for (int c = 2; c <= cols - 1; ++c) {
+            bool allHigher = true;
+            float lowest = 3.4e38f;
+            for (int k = 0; k < 8; ++k) {
+                const float e = dem(c + DC[k], r + DR[k]);
+                if (!(e > dem(c, r))) allHigher = false;
+                if (e < lowest) lowest = e;
+            }
+            if (allHigher) dem(c, r) = lowest;
+        }
+    SpillFillResult res;
+    std::int32_t previous = 9999999;
+    for (;;) {
+        ++res.passes;
+        BorderedGrid copy = dem;
+        oracle::fixFlatCells(copy, dem, inc);
+        PointerGrid d8 = PointerGrid::withRing(cols, rows, 0);
+        calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
+        BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
+        auto isPit = [&](int c, int r) {
+            return r >= 2 && r <= rows - 1 && c >= 2 && c <= cols - 1 && d8(c, r) == 0;
+        };
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (isPit(c, r)) pitGrid(c, r) = dem(c, r);
+        LabelGrid groups;
+        oracle::groupPitCells(pitGrid, groups);
+        std::int32_t highest = 0;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                if (groups(c, r) > highest) highest = groups(c, r);
+                if (!isPit(c, r)) groups(c, r) = 0;
+            }
+        std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (groups(c, r) != 0) present[groups(c, r)] = 1;
+        for (std::size_t k = 1; k < present.size(); ++k) present[k] = present[k - 1] + present[k];
+        const std::int32_t count = present.back();
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (groups(c, r) != 0) groups(c, r) = present[groups(c, r)];
+        if (count == 0 || count == previous) {
+            res.pitsLeft = count;
+            break;
+        }
+        previous = count;
+        kuv::labelPitWatersheds(d8, groups);
+        std::vector<float> spill;
+        kuv::findPourPoints(groups, dem, count, spill);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const std::int32_t g = groups(c, r);
+                if (g != 0 && dem(c, r) < spill[g]) dem(c, r) = spill[g];
+            }
+    }
+    if (fixFlats) {
+        BorderedGrid fin = BorderedGrid::withRing(cols, rows, 999999.0f);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) fin(c, r) = dem(c, r);
+        oracle::fixFlatCells(fin, dem, inc);
+        dem = fin;
+    }
+    return res;
+}
+
+}  // namespace kuv::oracle

@@ -1,0 +1,37 @@
+#pragma once
+// Plain implementations of the conditioning algorithms, written step by step
+// from their description without any shortcut: the oracles the fast code is
+// compared with. Grids are bordered grids (data cells 1..cols, 1..rows).
+
+#include <cstdint>
+
+#include "conditioning/pit_analysis.h"
+#include "raster/grid.h"
+
+namespace kuv::oracle {
+
+// The water-surface fill on ring-less grids, with the recursive dry-upward
+// step (depth limit 1500) and the 9999999 marker; returns W, or W + flats
+// when addFlats. Works on the data cells of `dem`.
+BorderedGrid planchonDarboux(const BorderedGrid& dem, float epsilon, bool addFlats);
+
+// Flat fixing of the pit-to-spill fill: marks, plain scans (every cell of
+// every line visited), addition.
+void fixFlatCells(BorderedGrid& matrixB, BorderedGrid& Z, float flatIncrement);
+
+// Flat drainage: codes, plain scans, addition. Returns the number of scans.
+long drainFlats(BorderedGrid& dem, float increment);
+
+// Pit grouping by the pair list and class expansion (quadratic); numbers
+// as floats would give them, compared only for identity.
+void groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
+
+// The pit-to-spill fill assembled from the oracles above (and the plain
+// watershed and spill-level procedures).
+struct SpillFillResult {
+    long passes = 0;
+    std::int32_t pitsLeft = 0;
+};
+SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float flatIncrement, bool fixFlats);
+
+}  // namespace kuv::oracle

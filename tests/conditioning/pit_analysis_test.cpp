@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "conditioning/pit_analysis.h"
+#include "grid_fixtures.h"
+#include "host/recording_host.h"
+#include "oracles.h"
+#include "raster/d8_pointer.h"
+
+namespace kuv {
+namespace {
+
+using Rows = std::vector<std::vector<float>>;
+const float N = kNotAPit;
+
+// True when both grids split the data cells into the same groups.
+bool samePartition(const LabelGrid& a, const LabelGrid& b, std::string* why) {
+    std::map<std::int32_t, std::int32_t> ab, ba;
+    for (int r = 1; r <= a.rows(); ++r)
+        for (int c = 1; c <= a.cols(); ++c) {
+            const auto x = a(c, r), y = b(c, r);
+            if ((ab.count(x) && ab[x] != y) || (ba.count(y) && ba[y] != x)) {
+                *why = "cell (" + std::to_string(c) + ", " + std::to_string(r) + ")";
+                return false;
+            }
+            ab[x] = y;
+            ba[y] = x;
+        }
+    return true;
+}
+
+LabelGrid groupsOf(const Rows& pitValues) {
+    LabelGrid g;
+    groupPitCells(test::gridFromRows(pitValues, N), g);
+    return g;
+}
+
+TEST(GroupPitCells, CellsTouchingAtACornerShareAGroupDifferentValuesDoNot) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    LabelGrid g = groupsOf({{N, N, N, N}, {N, 5, N, N}, {N, N, 5, 6}, {N, N, N, N}});
+    EXPECT_EQ(g(2, 2), g(3, 3));
+    EXPECT_NE(g(3, 3), g(4, 3));
+    EXPECT_NE(g(2, 2), g(1, 1)) << "a pit never joins the cells outside pits";
+    EXPECT_EQ(g(1, 1), g(4, 4)) << "cells outside pits group among themselves";
+    EXPECT_EQ(g(0, 0), kNoLabel);
+}
+
+TEST(GroupPitCells, AUOpenToTheNorthIsOneGroup) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    LabelGrid g = groupsOf({{N, N, N, N, N},
+                            {N, 3, N, 3, N},
+                            {N, 3, N, 3, N},
+                            {N, 3, 3, 3, N},
+                            {N, N, N, N, N}});
+    for (auto [c, r] : {std::pair{2, 3}, {2, 4}, {3, 4}, {4, 4}, {4, 3}, {4, 2}}) {
+        EXPECT_EQ(g(c, r), g(2, 2)) << c << "," << r;
+    }
+}
+
+TEST(GroupPitCells, PitsAtElevationZeroStaySeparateFromOtherCellsAndFromEachOther) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    LabelGrid g = groupsOf({{N, N, N, N, N, N},
+                            {N, 0, N, N, 0, N},
+                            {N, N, N, N, N, N}});
+    EXPECT_NE(g(2, 2), g(5, 2));
+    EXPECT_NE(g(2, 2), g(1, 1));
+    EXPECT_NE(g(5, 2), g(1, 1));
+}
+
+TEST(GroupPitCells, UnionFindGivesThePairListsGroupsOnRandomGrids) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(5);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 20), rows = 1 + static_cast<int>(gen() % 20);
+        const int kinds = 2 + static_cast<int>(gen() % 3);
+        BorderedGrid p = BorderedGrid::withRing(cols, rows, N);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const int v = static_cast<int>(gen() % (kinds + 2));
+                // As in the fill's pit grid, cells on the DEM's edge are never
+                // pits (the label map relies on cell (1, 1) pairing with the ring).
+                const bool edge = r == 1 || r == rows || c == 1 || c == cols;
+                p(c, r) = (edge || v >= kinds) ? N : static_cast<float>(v);  // 0 is a pit value too
+            }
+        LabelGrid fast, plain;
+        groupPitCells(p, fast);
+        oracle::groupPitCells(p, plain);
+        std::string why;
+        if (!samePartition(fast, plain, &why)) {
+            std::string dump;
+            for (int r = 1; r <= rows; ++r) {
+                for (int c = 1; c <= cols; ++c)
+                    dump += (std::isnan(p(c, r)) ? std::string("N") : std::to_string(int(p(c, r)))) + "/" +
+                            std::to_string(fast(c, r)) + "/" + std::to_string(plain(c, r)) + " ";
+                dump += "\n";
+            }
+            FAIL() << "trial " << trial << ": " << why << "\n" << dump;
+        }
+        recorder.clear();
+    }
+}
+
+// D8 codes by hand: E = 2, W = 32, S = 8, N = 128, 0 = no lower neighbour.
+PointerGrid codes(const std::vector<std::vector<int>>& rows) {
+    const int r = static_cast<int>(rows.size()), c = static_cast<int>(rows[0].size());
+    PointerGrid g = PointerGrid::withRing(c, r, d8::Ring);
+    for (int y = 1; y <= r; ++y)
+        for (int x = 1; x <= c; ++x) g(x, y) = static_cast<std::uint8_t>(rows[y - 1][x - 1]);
+    return g;
+}
+
+LabelGrid labels(const std::vector<std::vector<std::int32_t>>& rows) {
+    const int r = static_cast<int>(rows.size()), c = static_cast<int>(rows[0].size());
+    LabelGrid g = LabelGrid::withRing(c, r, kNoLabel);
+    for (int y = 1; y <= r; ++y)
+        for (int x = 1; x <= c; ++x) g(x, y) = rows[y - 1][x - 1];
+    return g;
+}
+
+std::vector<std::vector<std::int32_t>> labelRows(const LabelGrid& g) {
+    std::vector<std::vector<std::int32_t>> out;
+    for (int y = 1; y <= g.rows(); ++y) {
+        out.emplace_back();
+        for (int x = 1; x <= g.cols(); ++x) out.back().push_back(g(x, y));
+    }
+    return out;
+}
+
+TEST(LabelPitWatersheds, EveryCellTakesTheNumberItsPathReaches) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    // Row 1 drains east to the pit 1 at (4, 1); row 2 drains west to a cell
+    // without a number at (1, 2); (6, 1) is a pit nothing drains into.
+    PointerGrid d8 = codes({{2, 2, 2, 0, 32, 0}, {0, 32, 32, 128, 32, 32}});
+    LabelGrid g = labels({{0, 0, 0, 1, 0, 2}, {0, 0, 0, 0, 0, 0}});
+    labelPitWatersheds(d8, g);
+    EXPECT_EQ(labelRows(g), (std::vector<std::vector<std::int32_t>>{{1, 1, 1, 1, 1, 2},
+                                                                    {0, 0, 0, 1, 1, 1}}));
+    EXPECT_EQ(g(0, 0), kNoLabel);
+}
+
+TEST(LabelPitWatersheds, APathThroughPaintedCellsTakesTheirNumber) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    // (1, 1) -> (2, 1) -> (3, 1) -> pit 7 at (4, 1); (2, 2) joins that path.
+    PointerGrid d8 = codes({{2, 2, 2, 0}, {0, 128, 0, 0}});
+    LabelGrid g = labels({{0, 0, 0, 7}, {3, 0, 0, 0}});
+    labelPitWatersheds(d8, g);
+    EXPECT_EQ(labelRows(g), (std::vector<std::vector<std::int32_t>>{{7, 7, 7, 7}, {3, 7, 0, 0}}));
+}
+
+TEST(FindPourPoints, TheSpillLevelIsTheLowestPassOutOfTheWatershed) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    // The 7 by 7 DEM after its single-cell pit was raised; one watershed of
+    // every cell except the three cells of column 7 that drain off the DEM.
+    BorderedGrid dem = test::gridFromRows({{9, 9, 9, 9, 9, 9, 9},
+                                           {9, 8, 8, 8, 8, 8, 9},
+                                           {9, 8, 3, 3, 4, 8, 9},
+                                           {9, 8, 3, 3, 4, 6, 5},
+                                           {9, 8, 5, 5, 5, 8, 9},
+                                           {9, 8, 8, 8, 8, 8, 9},
+                                           {9, 9, 9, 9, 9, 9, 9}});
+    std::vector<std::vector<std::int32_t>> w(7, std::vector<std::int32_t>(7, 1));
+    w[2][6] = w[3][6] = w[4][6] = 0;
+    std::vector<float> spill;
+    findPourPoints(labels(w), dem, 1, spill);
+    ASSERT_EQ(spill.size(), 2u);
+    EXPECT_EQ(spill[1], 6.0f);
+}
+
+TEST(FindPourPoints, AWatershedAtTheEdgeSpillsAtItsLowestEdgeCell) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    BorderedGrid dem = test::gridFromRows({{4, 3, 7}, {5, 1, 6}});
+    std::vector<float> spill;
+    findPourPoints(labels({{1, 1, 2}, {1, 1, 2}}), dem, 2, spill);
+    EXPECT_EQ(spill[1], 4.0f);  // (1, 1) borders only the ring and its own cells
+    EXPECT_EQ(spill[2], 6.0f);  // (3, 2): its lowest other neighbour is 1, so it offers 6
+}
+
+}  // namespace
+}  // namespace kuv
