@@ -10,15 +10,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "host/host.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
-#include "shell/frmAbout.h"
-#include "shell/frmSetWD.h"
-#include "shell/frmSysSettings.h"
-#include "shell/main_menus.h"
-#include "shell/tool_dialogs.h"
-#include "shell/toolbar.h"
+#include "shell/menu_wiring.h"
 
 namespace kuv::gui {
 
@@ -117,14 +111,7 @@ frmKUV::frmKUV(QWidget* parent) : QMainWindow(parent) {
 
     kuv::gui::setMainWindow(this, mdi_);
 
-    // The menu bar, from the menu tables; the shell's own dialogs open themselves.
-    registerToolDialogs();
-    MenuHooks hooks;
-    hooks.toolbarStrip = picture1_;
-    hooks.commands["mnuSetWD"] = [] { frmSetWD::open(); };
-    hooks.commands["mnuSysSettings"] = [] { frmSysSettings::open(); };
-    hooks.commands["mnuAbout"] = [] { frmAbout::open(); };
-    menus_ = new MainMenus(this, hooks);
+    menus_ = buildMainMenus(this, picture1_);
 }
 
 frmKUV::~frmKUV() {
@@ -138,15 +125,7 @@ void frmKUV::setWorkspaceColour(std::int32_t value) {
 
 void frmKUV::layOutToolbarStrip() {
     picture1_->setFixedHeight(twips(kStripHeight));
-    if (!toolbar_) {
-        // The toolbar's row of buttons, its pictures from the program folder.
-        Toolbar::Hooks hooks;
-        hooks.setHelpText = [this](const QString& text) { lblHelp_->setText(text); };
-        hooks.commands["imgWD"] = [] { frmSetWD::open(); };
-        toolbar_ =
-            new Toolbar(picture1_, mdi_->viewport(), host().programFolder() / "toolbar", hooks);
-        menus_->hooks().toolbar = toolbar_;
-    }
+    if (!toolbar_) toolbar_ = buildToolbar(picture1_, mdi_->viewport(), lblHelp_, menus_);
     picture1_->update();
 }
 

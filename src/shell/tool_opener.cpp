@@ -114,24 +114,8 @@ QWidget* existingSharedDialog(const std::string& dialogClass) {
 
 QWidget* frameDialog(QWidget* dialog) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(dialog->parentWidget())) return sub;
-    if (dialog->isWindow() && dialog->testAttribute(Qt::WA_DeleteOnClose) && !mdiArea())
-        return dialog;
-    const QSize size = dialog->size();
-    QMdiSubWindow* sub = addChildWindow(dialog);
-    if (!sub) {
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        if (!dialog->isWindow()) dialog->setWindowFlag(Qt::Window);
-        return dialog;
-    }
-    const QMargins m = sub->contentsMargins();
-    sub->resize(size + QSize(m.left() + m.right(), m.top() + m.bottom()));
-    sub->hide();
-    return sub;
-}
-
-QWidget* frameOf(QWidget* dialog) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(dialog->parentWidget())) return sub;
-    return dialog;
+    if (dialog->isWindow() && dialog->testAttribute(Qt::WA_DeleteOnClose)) return dialog;
+    return adoptChild(dialog, ChildFrame::Fixed);
 }
 
 void setTag(QWidget* dialog, const QString& word) {

@@ -24,6 +24,8 @@
 
 #include <QString>
 
+#include "dialogs/child_windows.h"  // frameOf
+
 class QWidget;
 
 namespace kuv::gui {
@@ -47,12 +49,10 @@ QWidget* sharedDialog(const std::string& dialogClass);
 // The shared instance if one is loaded, else nullptr; never creates.
 QWidget* existingSharedDialog(const std::string& dialogClass);
 
-// Puts a dialog into the MDI area as a hidden sub-window sized to hold it,
-// unless it is framed already; returns the frame. Without an MDI area the
-// dialog stays a top-level window and is its own frame.
+// Puts a dialog into the MDI area as a hidden fixed-size sub-window that
+// holds it, unless it is framed already; returns the frame. Without an MDI
+// area the dialog stays a top-level window and is its own frame.
 QWidget* frameDialog(QWidget* dialog);
-// The window that frames the dialog: its MDI sub-window, or itself.
-QWidget* frameOf(QWidget* dialog);
 
 // The mode word of a dialog instance (its Tag), empty unless a command sets it.
 void setTag(QWidget* dialog, const QString& word);

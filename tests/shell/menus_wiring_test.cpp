@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "dialogs/frmValue.h"
+#include "display/display_hooks.h"
 #include "host/recording_host.h"
 #include "menus_fixture.h"
 #include "shell/app_context.h"
@@ -92,6 +96,37 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_FALSE(window.toolbar()->control("imgReclass")->isEnabled());
     window.menus()->trigger("mnuToolBar");
     EXPECT_TRUE(window.Picture1()->isHidden());
+}
+
+TEST_F(MainWindowWiringTest, BuiltWindowsOpenAndImageWindowsManageTheImageItems) {
+    auto editors = [this] {
+        int n = 0;
+        for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+            n += qobject_cast<frmValue*>(sub->widget()) != nullptr;
+        return n;
+    };
+    window.menus()->trigger("mnuTextEdit");
+    QTest::mouseClick(window.toolbar()->control("imgText"), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, 6));
+    EXPECT_EQ(editors(), 2);
+    EXPECT_TRUE(window.menus()->action("mnuContents")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuDisp")->isEnabled());
+    EXPECT_TRUE(window.toolbar()->control("imgFileOpenButton")->isEnabled());
+
+    // An image window loads: the image items come on; the last closes: off.
+    ASSERT_TRUE(static_cast<bool>(displayHooks().imageMenus));
+    displayHooks().imageMenus(true);
+    EXPECT_TRUE(window.menus()->action("mnuCloseImage")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuProfile")->isEnabled());
+    window.menus()->trigger("mnuProfile");
+    EXPECT_TRUE(shellFlags().profileMode);
+    displayHooks().imageMenuChecks(true, false);
+    EXPECT_TRUE(window.menus()->action("mnuScalebar")->isChecked());
+    displayHooks().imageMenus(false);
+    EXPECT_FALSE(window.menus()->action("mnuCloseImage")->isEnabled());
+    EXPECT_FALSE(window.menus()->action("mnuProfile")->isChecked());
+    EXPECT_FALSE(window.menus()->action("mnuScalebar")->isChecked());
+    EXPECT_FALSE(shellFlags().profileMode);
 }
 
 }  // namespace

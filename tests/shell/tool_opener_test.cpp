@@ -764,7 +764,8 @@ TEST_F(OpenerTest, ScaleBarAndGridOpenBesideThePanelOrSwitchOff) {
     FakeForm* panel = open("mnuImageAttributesVis", -1, "frmCoord");
     ASSERT_NE(panel, nullptr);  // Image Attributes Visible loads and shows the panel
     QWidget* panelFrame = frameOf(panel);
-    panelFrame->setGeometry(10, 20, 150, 300);
+    setDialogSize(panel, 150 * 15, 300 * 15);
+    panelFrame->move(10, 20);
 
     menus->trigger("mnuScalebar");
     menus->trigger("mnuScalebar");

@@ -36,7 +36,8 @@ class WindowMenuTest : public ::testing::Test {
     // The attributes panel, loaded first as image windows do, at x 0..149.
     QWidget* loadPanel(bool shown = true) {
         QWidget* panel = sharedDialog("frmCoord");
-        frameOf(panel)->setGeometry(0, 0, 150, 400);
+        setDialogSize(panel, 150 * 15, 400 * 15);
+        frameOf(panel)->move(0, 0);
         if (shown) showDialog(panel);
         return frameOf(panel);
     }
