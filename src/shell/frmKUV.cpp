@@ -12,6 +12,7 @@
 
 #include "shell/app_context.h"
 #include "shell/form_style.h"
+#include "shell/menu_wiring.h"
 
 namespace kuv::gui {
 
@@ -109,6 +110,8 @@ frmKUV::frmKUV(QWidget* parent) : QMainWindow(parent) {
     placeStatusItems();
 
     kuv::gui::setMainWindow(this, mdi_);
+
+    menus_ = buildMainMenus(this, picture1_);
 }
 
 frmKUV::~frmKUV() {
@@ -122,6 +125,7 @@ void frmKUV::setWorkspaceColour(std::int32_t value) {
 
 void frmKUV::layOutToolbarStrip() {
     picture1_->setFixedHeight(twips(kStripHeight));
+    if (!toolbar_) toolbar_ = buildToolbar(picture1_, mdi_->viewport(), lblHelp_, menus_);
     picture1_->update();
 }
 

@@ -13,6 +13,9 @@ class QMdiArea;
 
 namespace kuv::gui {
 
+class MainMenus;
+class Toolbar;
+
 class frmKUV : public QMainWindow {
     Q_OBJECT
 
@@ -27,6 +30,8 @@ class frmKUV : public QMainWindow {
     QLabel* lblModule() const { return lblModule_; }
     QFrame* picProgress() const { return picProgress_; }
     QFrame* shpProgress() const { return shpProgress_; }
+    MainMenus* menus() const { return menus_; }
+    Toolbar* toolbar() const { return toolbar_; }
 
     // The workspace (background) colour, red + 256 green + 65536 blue.
     void setWorkspaceColour(std::int32_t value);
@@ -56,6 +61,8 @@ class frmKUV : public QMainWindow {
     QFrame* picProgress_ = nullptr;
     QFrame* shpProgress_ = nullptr;
     std::int32_t workspaceColour_ = 0;
+    MainMenus* menus_ = nullptr;
+    Toolbar* toolbar_ = nullptr;
 };
 
 }  // namespace kuv::gui

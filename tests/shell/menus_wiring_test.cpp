@@ -1,0 +1,133 @@
+// The main window as the program starts it: its menu bar and toolbar come
+// from the tables, and the shell's own dialogs open from both.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+
+#include "dialogs/frmValue.h"
+#include "display/display_hooks.h"
+#include "host/recording_host.h"
+#include "menus_fixture.h"
+#include "shell/app_context.h"
+#include "shell/frmAbout.h"
+#include "shell/frmKUV.h"
+#include "shell/frmSetWD.h"
+#include "shell/frmSysSettings.h"
+#include "shell/main_menus.h"
+#include "shell/shared_flags.h"
+#include "shell/startup.h"
+#include "shell/tool_opener.h"
+#include "shell/toolbar.h"
+#include "support/test_support.h"
+
+namespace kuv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindowWiringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy(kuv::test::programFolder() / "toolbar", folder / "toolbar",
+                 fs::copy_options::recursive);
+        startUp(window, host, {folder.path(), std::chrono::milliseconds(0)});
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        window.close();
+        kuv::test::flushDeletes();
+        kuv::setHost(nullptr);
+        kuv::shellFlags() = {};
+    }
+
+    kuv::test::TempDir folder;
+    RecordingHost host;
+    frmKUV window;
+};
+
+TEST_F(MainWindowWiringTest, StartUpBuildsTheMenusAndTheToolbarRow) {
+    ASSERT_NE(window.menus(), nullptr);
+    ASSERT_NE(window.toolbar(), nullptr);
+    QStringList titles;
+    for (QAction* a : window.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Display", "&Pre-processing", "&Image Processing",
+                                   "&Statistical Analysis", "&GIS Analysis", "&Terrain Analysis",
+                                   "&Window", "&Help"}));
+    // The row stands in the strip, centred in its 420 twips.
+    QLabel* distance = window.toolbar()->control("imgDistance");
+    ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->parentWidget(), window.Picture1());
+    EXPECT_EQ(distance->x(), twips(7633));
+    EXPECT_EQ(distance->y(), twips(45));
+    // Hover help reaches the status bar's label.
+    QTest::mouseMove(window.toolbar()->control("imgWD"), QPoint(6, 6));
+    EXPECT_EQ(window.lblHelp()->text(), "Set or change the working directory");
+    QTest::mouseMove(window.mdiArea()->viewport(), QPoint(300, 300));
+    EXPECT_EQ(window.lblHelp()->text(), "");
+}
+
+TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
+    window.menus()->trigger("mnuSetWD");
+    ASSERT_NE(frmSetWD::instance(), nullptr);
+    EXPECT_TRUE(frmSetWD::instance()->isVisible());
+    frmSetWD* wd = frmSetWD::instance();
+    QTest::mouseClick(window.toolbar()->control("imgWD"), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, 6));
+    EXPECT_EQ(frmSetWD::instance(), wd);
+
+    window.menus()->trigger("mnuAbout");
+    ASSERT_NE(frmAbout::instance(), nullptr);
+    EXPECT_TRUE(frmAbout::instance()->isVisible());
+
+    window.menus()->trigger("mnuSysSettings");
+    EXPECT_TRUE(frmSysSettings::settingsOpen());
+    EXPECT_TRUE(settingsOpen());
+
+    // Items of dialogs not built yet are disabled; Toolbar Visible works.
+    EXPECT_FALSE(window.menus()->action("mnuRemoveDeps")->isEnabled());
+    EXPECT_FALSE(window.toolbar()->control("imgReclass")->isEnabled());
+    window.menus()->trigger("mnuToolBar");
+    EXPECT_TRUE(window.Picture1()->isHidden());
+}
+
+TEST_F(MainWindowWiringTest, BuiltWindowsOpenAndImageWindowsManageTheImageItems) {
+    auto editors = [this] {
+        int n = 0;
+        for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+            n += qobject_cast<frmValue*>(sub->widget()) != nullptr;
+        return n;
+    };
+    window.menus()->trigger("mnuTextEdit");
+    QTest::mouseClick(window.toolbar()->control("imgText"), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, 6));
+    EXPECT_EQ(editors(), 2);
+    EXPECT_TRUE(window.menus()->action("mnuContents")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuDisp")->isEnabled());
+    EXPECT_TRUE(window.toolbar()->control("imgFileOpenButton")->isEnabled());
+
+    // An image window loads: the image items come on; the last closes: off.
+    ASSERT_TRUE(static_cast<bool>(displayHooks().imageMenus));
+    displayHooks().imageMenus(true);
+    EXPECT_TRUE(window.menus()->action("mnuCloseImage")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuProfile")->isEnabled());
+    window.menus()->trigger("mnuProfile");
+    EXPECT_TRUE(shellFlags().profileMode);
+    displayHooks().imageMenuChecks(true, false);
+    EXPECT_TRUE(window.menus()->action("mnuScalebar")->isChecked());
+    displayHooks().imageMenus(false);
+    EXPECT_FALSE(window.menus()->action("mnuCloseImage")->isEnabled());
+    EXPECT_FALSE(window.menus()->action("mnuProfile")->isChecked());
+    EXPECT_FALSE(window.menus()->action("mnuScalebar")->isChecked());
+    EXPECT_FALSE(shellFlags().profileMode);
+}
+
+}  // namespace
+}  // namespace kuv::gui
