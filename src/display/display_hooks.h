@@ -10,6 +10,7 @@
 #include <string>
 
 #include "display/view_geometry.h"
+#include "display/view_interaction.h"
 
 class QWidget;
 
@@ -25,6 +26,14 @@ struct DisplaySettings {
     int displayResolution = 96;      // pixels per inch; 0 or less counts as 96
     bool recentreImages = false;
     bool keepDialogsOpen = false;
+};
+
+// The main window's switches that the image windows' mouse handlers read.
+struct MouseModes {
+    bool profile = false;        // profileMode: a left press adds a profile vertex
+    bool streamProfile = false;  // streamProfileMode: a left release traces a flow path
+    bool distance = false;       // distanceMode: a left drag measures
+    bool label = false;          // labelMode: the I-beam pointer
 };
 
 struct DisplayHooks {
@@ -75,6 +84,37 @@ struct DisplayHooks {
         openFileDialog;
     // Opens a new file attributes manager ("View Image Attributes").
     std::function<void()> openFileAttributes;
+
+    // The main window's mouse switches: profileMode, streamProfileMode,
+    // distanceMode and labelMode. Empty: all off.
+    std::function<MouseModes()> mouseModes;
+    // A double click ended the drawn profile: profileMode off and the check
+    // mark of mnuProfile removed. Empty: nothing.
+    std::function<void()> profileModeEnded;
+    // The attributes panel's read-out labels (Label7, Label1, Label3,
+    // Label6, Label2, Label4, Label5), written on every mouse move over an
+    // image window. Empty: nothing.
+    std::function<void(const ReadOutText&)> readOut;
+    // The main window's lblHelp text. Empty: nothing.
+    std::function<void(const std::string&)> helpText;
+    // A right press ends pan mode: the panel's cmdPan gets an empty Tag and
+    // the open-hand picture (the window's own pan marker is cleared by the
+    // window). Empty: nothing.
+    std::function<void()> panModeOff;
+
+    // The watershed dialog: its DEM box (txtDEM) and its outlet list
+    // (Text1: "x TAB y" lines joined by CR LF). Empty: no DEM, and outlets
+    // are neither recorded nor redrawn. `digitizingMenus` enables
+    // mnuCloseImage when the digitising window starts.
+    std::function<std::string()> watershedDEM;
+    std::function<std::string()> outletList;
+    std::function<void(const std::string&)> setOutletList;
+    std::function<void()> digitizingMenus;
+
+    // The scale-bar properties dialog (frmScale) for this window, placed
+    // just right of the attributes panel and shown; opened by a double click
+    // or right press on the scale bar. Empty: nothing.
+    std::function<void(frmPic&)> openScaleBarProperties;
 };
 
 DisplayHooks& displayHooks();

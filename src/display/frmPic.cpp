@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/ScaleBarBox.h"
 #include "display/composition.h"
 #include "display/display_hooks.h"
 #include "display/display_numbers.h"
@@ -140,9 +142,9 @@ void ImageWindows::setLastView(const ViewWindow& v) {
     lastViewWindow() = v;
 }
 
-void ImageWindows::add(frmPic* w) {
+void ImageWindows::add(frmPic* w, bool imageMenus) {
     windowList().emplace_back(w);
-    if (displayHooks().imageMenus) displayHooks().imageMenus(true);
+    if (imageMenus && displayHooks().imageMenus) displayHooks().imageMenus(true);
 }
 
 void ImageWindows::remove(frmPic* w) {
@@ -157,6 +159,19 @@ frmPic::frmPic(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     // Design size until the first render.
     resize(twips(4470), twips(4440));
+    // Moves without a button update the read-out.
+    setMouseTracking(true);
+    lblDist_ = new QLabel(this);
+    lblDist_->setObjectName("lblDist");
+    lblDist_->setAlignment(Qt::AlignCenter);
+    lblDist_->setAutoFillBackground(true);
+    QPalette pal = lblDist_->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    lblDist_->setPalette(pal);
+    lblDist_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblDist_->hide();
+    picScalebar_ = new ScaleBarBox(this);
 }
 
 frmPic::~frmPic() {
@@ -273,23 +288,7 @@ LoadResult frmPic::load(DisplayRequest& req) {
     counted_ = true;
     ImageWindows::add(this);
 
-    sub_ = addChildWindow(this);
-    if (sub_) {
-        sub_->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                             Qt::WindowCloseButtonHint);
-        sub_->setWindowTitle(caption_);
-        sub_->ensurePolished();
-        QSize outer = sub_->sizeHint();
-        QSize inner = sizeHint().isValid() ? sizeHint() : size();
-        st_.nonClientWidthPx = static_cast<float>(std::max(0, outer.width() - inner.width()));
-        st_.nonClientHeightPx = static_cast<float>(std::max(0, outer.height() - inner.height()));
-        connect(sub_, &QMdiSubWindow::windowStateChanged, this, &frmPic::onWindowStateChanged);
-    } else {
-        setWindowTitle(caption_);
-        st_.nonClientWidthPx = 0;
-        st_.nonClientHeightPx = 0;
-    }
+    ensureSubWindow();
 
     if (req.optComposition && st_.chkHS == 1) calcHillshade();
 
@@ -324,6 +323,31 @@ LoadResult frmPic::load(DisplayRequest& req) {
     ImageWindows::setActive(this);
     if (displayHooks().newImageEnabled) displayHooks().newImageEnabled(st_.zoomed);
     return LoadResult::Shown;
+}
+
+void frmPic::ensureSubWindow() {
+    if (!framed_) {
+        framed_ = true;
+        sub_ = addChildWindow(this);
+        if (sub_) {
+            sub_->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                 Qt::WindowCloseButtonHint);
+            connect(sub_, &QMdiSubWindow::windowStateChanged, this, &frmPic::onWindowStateChanged);
+        }
+    }
+    if (sub_) {
+        sub_->setWindowTitle(caption_);
+        sub_->ensurePolished();
+        QSize outer = sub_->sizeHint();
+        QSize inner = sizeHint().isValid() ? sizeHint() : size();
+        st_.nonClientWidthPx = static_cast<float>(std::max(0, outer.width() - inner.width()));
+        st_.nonClientHeightPx = static_cast<float>(std::max(0, outer.height() - inner.height()));
+    } else {
+        setWindowTitle(caption_);
+        st_.nonClientWidthPx = 0;
+        st_.nonClientHeightPx = 0;
+    }
 }
 
 void frmPic::saveBitmap() {
@@ -427,11 +451,24 @@ void frmPic::gotFocus() {
         displayHooks().imageMenuChecks(st_.chkScalebar == 1, st_.chkHSTag == "1");
     if (displayHooks().newImageEnabled) displayHooks().newImageEnabled(st_.zoomed);
     refreshVec();
+    if (st_.digitizeOutlets) redrawOutlets();
 }
 
 void frmPic::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!picture_.isNull()) p.drawImage(0, 0, picture_);
+    // The zoom rectangle and the distance line go over the picture.
+    if (zoomShown_) {
+        QPen pen(Qt::white);
+        pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cellToPixel_.mapRect(zoomRect_));
+    }
+    if (distanceShown_) {
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(cellToPixel_.map(distanceLine_));
+    }
 }
 
 void frmPic::cls() {
@@ -721,9 +758,5 @@ void frmPic::calcHillshade() {
         });
     }
 }
-
-void frmPic::drawScale() {}
-
-void frmPic::drawGrid() {}
 
 }  // namespace kuv::gui

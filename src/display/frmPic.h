@@ -15,11 +15,17 @@
 
 #include "display/colour_mapping.h"
 #include "display/image_window_state.h"
+#include "display/profile.h"
+#include "display/view_interaction.h"
 #include "display/view_render.h"
 
 #include <QMdiSubWindow>
 
+class QLabel;
+
 namespace kuv::gui {
+
+class ScaleBarBox;
 
 // What the Display Image dialog hands a new window (its controls by name).
 struct DisplayRequest {
@@ -102,10 +108,42 @@ class frmPic : public QWidget {
     // The focus handler (also run when the window's sub-window activates).
     void gotFocus();
 
+    // Outlet digitising: the one shared window that serves it (created on
+    // first use, never through the Display Image dialog), and the operation
+    // that shows the watershed dialog's DEM in it and switches it to
+    // recording outlet clicks.
+    static frmPic* digitizer();
+    void watershedMode();
+    // Draws the outlets of the watershed dialog's list (red circles).
+    void redrawOutlets();
+
+    // Profiles: a vertex of the drawn line at window point (x, y); the
+    // drawn line presented (report and chart) and cleared; a flow path
+    // traced from a cell and presented.
+    void addProfileVertex(double x, double y);
+    void profile();
+    void streamProfile(int row, int col);
+    const ProfileLine& profileLine() const { return line_; }
+
+    // The hidden scale-bar check box's click: hides the bar unless it is 1.
+    void chkScalebarClick();
+    // The scale bar taking the focus makes its window the active one.
+    void scaleBarGotFocus();
+    ScaleBarBox* picScalebar() const { return picScalebar_; }
+    // The distance label, and whether the zoom rectangle is shown.
+    QLabel* lblDist() const { return lblDist_; }
+    bool zoomRectangleShown() const { return zoomShown_; }
+    // Window cell coordinates of a pixel of the client area (its centre).
+    QPointF pixelToCell(const QPointF& pixel) const;
+
   protected:
     void paintEvent(QPaintEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void changeEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
 
   private:
     explicit frmPic(QWidget* parent = nullptr);
@@ -116,6 +154,15 @@ class frmPic : public QWidget {
     void saveBitmap();
     void onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
     ViewArea viewArea() const;
+    void ensureSubWindow();
+    MapExtent extent() const;
+    void drawCellLine(double c1, double r1, double c2, double r2, const QColor& colour,
+                      double width);
+    void drawCircle(double c, double r, const QColor& colour);
+    void leftPress(const QPointF& cell);
+    void leftRelease(const QPointF& cell);
+    void rightPress();
+    void mouseMoved(const QPointF& cell, Qt::MouseButtons buttons);
 
     ImageWindowState st_;
     QString caption_;
@@ -124,8 +171,19 @@ class frmPic : public QWidget {
     QImage picture_;
     QTransform cellToPixel_;
     bool counted_ = false;
+    bool framed_ = false;
     bool busy_ = false;
     bool closePending_ = false;
+    // The pressed cell of the left-button gesture in progress.
+    int pressCol_ = 0, pressRow_ = 0;
+    // The zoom rectangle and the distance line (cell coordinates).
+    bool zoomShown_ = false;
+    QRectF zoomRect_;
+    bool distanceShown_ = false;
+    QLineF distanceLine_;
+    QLabel* lblDist_ = nullptr;
+    ScaleBarBox* picScalebar_ = nullptr;
+    ProfileLine line_;
 };
 
 // The open image windows, in load order, and the active one.
@@ -153,7 +211,8 @@ class ImageWindows {
 
   private:
     friend class frmPic;
-    static void add(frmPic* w);
+    // `imageMenus`: the window switches the image menus on as it is counted.
+    static void add(frmPic* w, bool imageMenus = true);
     static void remove(frmPic* w);
 };
 
