@@ -28,8 +28,8 @@ bool keepDialogsOpen() {
     return keepOpenQuery() ? keepOpenQuery()() : false;
 }
 
-ConditioningDialog::ConditioningDialog(const char* formName, const char* caption,
-                                       int widthTwips, int heightTwips) {
+ConditioningDialog::ConditioningDialog(const char* formName, const char* caption, int widthTwips,
+                                       int heightTwips) {
     setObjectName(formName);
     setWindowTitle(caption);
     if (QMainWindow* main = mainWindow()) setWindowIcon(main->windowIcon());

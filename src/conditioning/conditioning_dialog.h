@@ -32,8 +32,7 @@ class ConditioningDialog : public QWidget {
   protected:
     // A fixed client area of widthTwips × heightTwips, framed as a child of
     // the main window (hidden until it is shown), with the main window's icon.
-    ConditioningDialog(const char* formName, const char* caption, int widthTwips,
-                       int heightTwips);
+    ConditioningDialog(const char* formName, const char* caption, int widthTwips, int heightTwips);
 
     // Sets `w` at (left, top) with the given size, all in twips of its parent.
     template <class W>
@@ -41,8 +40,7 @@ class ConditioningDialog : public QWidget {
         placeWidget(w, name, left, top, width, height);
         return w;
     }
-    static void placeWidget(QWidget* w, const char* name, int left, int top, int width,
-                            int height);
+    static void placeWidget(QWidget* w, const char* name, int left, int top, int width, int height);
 
     // Asks the shared file dialog for a KUV image; the answer goes into `box`
     // of this dialog only, after which `afterAnswer` runs (if any).

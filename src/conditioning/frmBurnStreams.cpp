@@ -10,8 +10,8 @@ frmBurnStreams::frmBurnStreams()
     txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 3960, 345);
     cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4170, 330, 390, 345);
 
-    Frame2 = place(new QGroupBox("Streams File (1's for stream cells):", this), "Frame2", 120,
-                   900, 4680, 780);
+    Frame2 = place(new QGroupBox("Streams File (1's for stream cells):", this), "Frame2", 120, 900,
+                   4680, 780);
     txtStreams = place(new QLineEdit(Frame2), "txtStreams", 120, 330, 3960, 345);
     cmdOpen2 = place(new QPushButton("...", Frame2), "cmdOpen2", 4170, 330, 390, 345);
 
@@ -21,9 +21,9 @@ frmBurnStreams::frmBurnStreams()
     Frame4 = place(new QGroupBox("Options:", this), "Frame4", 4920, 60, 6360, 3090);
     optSimple = place(new QRadioButton("Apply an elevation decrement only", Frame4), "optSimple",
                       240, 330, 6000, 300);
-    optComplex =
-        place(new QRadioButton("Apply an elevation decrement and a gradient toward streams", Frame4),
-              "optComplex", 240, 630, 6000, 300);
+    optComplex = place(
+        new QRadioButton("Apply an elevation decrement and a gradient toward streams", Frame4),
+        "optComplex", 240, 630, 6000, 300);
     optComplex->setChecked(true);
     Label2 = place(new QLabel("Z = [g / (g + d)]^k x H", Frame4), "Label2", 600, 1005, 5520, 300);
     Label3 = place(new QLabel("Where: g = grid resolution, d = distance from stream,  k = decay "
@@ -33,11 +33,9 @@ frmBurnStreams::frmBurnStreams()
     for (QLabel* l : {Label2, Label3}) l->setTextFormat(Qt::PlainText);
     Label3->setWordWrap(true);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1 = place(new QLabel("Elevation decrement (H):", Frame4), "Label1", 600, 2160, 2700,
-                   300);
+    Label1 = place(new QLabel("Elevation decrement (H):", Frame4), "Label1", 600, 2160, 2700, 300);
     txtDecrement = place(new QLineEdit("1", Frame4), "txtDecrement", 3420, 2137, 1440, 345);
-    Label4 =
-        place(new QLabel("Decay co-efficient (k):", Frame4), "Label4", 600, 2610, 2700, 300);
+    Label4 = place(new QLabel("Decay co-efficient (k):", Frame4), "Label4", 600, 2610, 2700, 300);
     txtDecayCoeff = place(new QLineEdit("1.5", Frame4), "txtDecayCoeff", 3420, 2587, 1440, 345);
 
     cmdOK = place(new QPushButton("OK", this), "cmdOK", 2130, 2760, 1215, 390);
@@ -96,7 +94,8 @@ void frmBurnStreams::OpenFile(QLineEdit* box) {
 }
 
 bool frmBurnStreams::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == txtDEM || watched == txtStreams)) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == txtDEM || watched == txtStreams)) {
         OpenFile(static_cast<QLineEdit*>(watched));
         return true;
     }

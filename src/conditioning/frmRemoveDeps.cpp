@@ -27,8 +27,8 @@ frmRemoveDeps::frmRemoveDeps()
     optJenson =
         place(new QRadioButton("Jenson and Domingue ", Frame4), "optJenson", 480, 930, 4560, 300);
     optPlanchon->setChecked(true);
-    chkFlats = place(new QCheckBox("Enforce drainage on flats", Frame4), "chkFlats", 240, 1245,
-                     4800, 300);
+    chkFlats =
+        place(new QCheckBox("Enforce drainage on flats", Frame4), "chkFlats", 240, 1245, 4800, 300);
     chkFlats->setChecked(true);
 
     cmdOK = place(new QPushButton("OK", this), "cmdOK", 2655, 4575, 1215, 390);

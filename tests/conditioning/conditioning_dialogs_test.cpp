@@ -214,8 +214,8 @@ TEST_F(ConditioningDialogTest, FeetAreWrittenInTheConvertedUnit) {
     d->txtOutput->setText("m");
     d->optFeet->click();
     d->doYourThing();
-    EXPECT_EQ(cells("m"), (std::vector<float>{static_cast<float>(10 * 0.305),
-                                              static_cast<float>(20 * 0.305)}));
+    EXPECT_EQ(cells("m"),
+              (std::vector<float>{static_cast<float>(10 * 0.305), static_cast<float>(20 * 0.305)}));
 }
 
 TEST_F(ConditioningDialogTest, KeepDialogsOpenKeepsTheFillDialogVisibleAndLoaded) {
@@ -442,20 +442,40 @@ TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
     auto flats = [] { return new frmEnforceFlats; };
     auto burn = [] { return new frmBurnStreams; };
     Case cases[] = {
-        {fill, [](auto* d) { static_cast<frmRemoveDeps*>(d)->cmdOpenFile->click(); }, "txtDEM",
+        {fill,
+         [](auto* d) { static_cast<frmRemoveDeps*>(d)->cmdOpenFile->click(); },
+         "txtDEM",
          {"txtOutput"}},
-        {fill, [](auto* d) { QTest::mouseDClick(static_cast<frmRemoveDeps*>(d)->txtDEM, Qt::LeftButton); },
-         "txtDEM", {"txtOutput"}},
-        {flats, [](auto* d) { static_cast<frmEnforceFlats*>(d)->cmdOpenFile->click(); }, "txtDEM",
+        {fill,
+         [](auto* d) {
+             QTest::mouseDClick(static_cast<frmRemoveDeps*>(d)->txtDEM, Qt::LeftButton);
+         },
+         "txtDEM",
+         {"txtOutput"}},
+        {flats,
+         [](auto* d) { static_cast<frmEnforceFlats*>(d)->cmdOpenFile->click(); },
+         "txtDEM",
          {"txtOutput", "txtIncrement"}},
-        {flats, [](auto* d) { QTest::mouseDClick(static_cast<frmEnforceFlats*>(d)->txtDEM, Qt::LeftButton); },
-         "txtDEM", {"txtOutput", "txtIncrement"}},
-        {burn, [](auto* d) { static_cast<frmBurnStreams*>(d)->cmdOpenFile->click(); }, "txtDEM",
+        {flats,
+         [](auto* d) {
+             QTest::mouseDClick(static_cast<frmEnforceFlats*>(d)->txtDEM, Qt::LeftButton);
+         },
+         "txtDEM",
+         {"txtOutput", "txtIncrement"}},
+        {burn,
+         [](auto* d) { static_cast<frmBurnStreams*>(d)->cmdOpenFile->click(); },
+         "txtDEM",
          {"txtStreams", "txtOutput"}},
-        {burn, [](auto* d) { static_cast<frmBurnStreams*>(d)->cmdOpen2->click(); }, "txtStreams",
+        {burn,
+         [](auto* d) { static_cast<frmBurnStreams*>(d)->cmdOpen2->click(); },
+         "txtStreams",
          {"txtDEM", "txtOutput"}},
-        {burn, [](auto* d) { QTest::mouseDClick(static_cast<frmBurnStreams*>(d)->txtStreams, Qt::LeftButton); },
-         "txtStreams", {"txtDEM", "txtOutput"}},
+        {burn,
+         [](auto* d) {
+             QTest::mouseDClick(static_cast<frmBurnStreams*>(d)->txtStreams, Qt::LeftButton);
+         },
+         "txtStreams",
+         {"txtDEM", "txtOutput"}},
     };
     for (const Case& c : cases) {
         QPointer<gui::ConditioningDialog> d = c.make();
@@ -523,7 +543,7 @@ TEST_F(FlatDialogTest, LeavingTheDemBoxSuggestsTheIncrementFromTheHeaderMaximum)
     struct Case {
         float max;
         const char* suggestion;
-    } cases[] = {{500, "0.0002"}, {50, "0.00002"}, {5000, "0.002"},     {50000, "0.02"},
+    } cases[] = {{500, "0.0002"}, {50, "0.00002"}, {5000, "0.002"}, {50000, "0.02"},
                  {500000, "0.2"}, {999999, "0.2"}, {2000000, "2"}};
     for (const Case& c : cases) {
         writeHeaderFile(dir_ / "dem.dep", 3, 3, 3, 0, 3, 0, 0, c.max);
@@ -801,8 +821,8 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
             EXPECT_FALSE(gui::frameOf(w)->isVisible()) << name;
             delete gui::frameOf(w);
         });
-    EXPECT_EQ(names, (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats",
-                                               "frmBurnStreams"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams"}));
 }
 
 // Every control lies inside its parent, with room for its text.
@@ -839,7 +859,8 @@ TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
     frmBurnStreams* burn = shown<frmBurnStreams>();
     for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn}) {
         expectNothingClipped(d);
-        const fs::path png = fs::temp_directory_path() / ("kuv_" + d->objectName().toStdString() + ".png");
+        const fs::path png =
+            fs::temp_directory_path() / ("kuv_" + d->objectName().toStdString() + ".png");
         EXPECT_TRUE(d->grab().save(QString::fromStdString(png.string())));
     }
 }
