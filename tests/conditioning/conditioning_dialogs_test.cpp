@@ -410,6 +410,12 @@ TEST_F(AllDialogsTest, DialogsAreFixedChildWindowsOfTheMainWindow) {
         gui::showChild(d);
         EXPECT_EQ(sub->y(), gui::twips(1000));
         EXPECT_EQ(sub->x(), main.width() / 2 - sub->width() / 2);
+        // The frame fits around the dialog's fixed client area.
+        EXPECT_EQ(d->size(), d->minimumSize()) << c.name;
+        EXPECT_TRUE(sub->rect().contains(d->geometry())) << c.name;
+        const fs::path png =
+            fs::temp_directory_path() / ("kuv_mdi_" + d->objectName().toStdString() + ".png");
+        EXPECT_TRUE(main.grab().save(QString::fromStdString(png.string())));
         sub->close();
         settle();
         EXPECT_FALSE(d) << c.name;
