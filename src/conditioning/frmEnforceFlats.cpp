@@ -71,9 +71,15 @@ void frmEnforceFlats::doYourThing() {
 }
 
 void frmEnforceFlats::OpenFile() {
-    QPointer<frmEnforceFlats> self(this);
-    openImageFile(txtDEM, [self] {
-        if (self) self->cmdOpenFile->setFocus(Qt::OtherFocusReason);
+    openFileFrom(cmdOpenFile);
+}
+
+void frmEnforceFlats::openFileFrom(QWidget* asking) {
+    // The focus goes back to the control that asked, so that leaving it
+    // afterwards suggests the increment for the chosen DEM.
+    QPointer<QWidget> back(asking);
+    openImageFile(txtDEM, [back] {
+        if (back) back->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -92,7 +98,7 @@ bool frmEnforceFlats::eventFilter(QObject* watched, QEvent* event) {
         if (next && next != watched && isAncestorOf(next)) suggestIncrement();
     }
     if (watched == txtDEM && type == QEvent::MouseButtonDblClick) {
-        OpenFile();
+        openFileFrom(txtDEM);
         return true;
     }
     if (watched == txtIncrement && type == QEvent::FocusIn)

@@ -29,7 +29,7 @@ class frmEnforceFlats : public ConditioningDialog {
     // the dialog as it was. Does nothing while a run is in progress.
     void doYourThing();
     // "...": the file dialog, whose answer goes into txtDEM (the focus then
-    // rests on "..." as before, so leaving it suggests the increment).
+    // rests on "..." again, so leaving it suggests the increment).
     void OpenFile();
     // The increment suggestion for the DEM box's name: written into
     // txtIncrement when the DEM exists (nothing for an empty box, a message
@@ -51,6 +51,9 @@ class frmEnforceFlats : public ConditioningDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void openFileFrom(QWidget* asking);
 };
 
 }  // namespace kuv::gui

@@ -596,22 +596,32 @@ TEST_F(FlatDialogTest, TheFocusLeavingTheDialogSuggestsNothing) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(FlatDialogTest, AFileChosenWithTheButtonIsSuggestedForOnLeavingIt) {
+TEST_F(FlatDialogTest, AChosenFileIsSuggestedForOnLeavingTheControlThatAsked) {
     writeHeaderFile(dir_ / "dem.dep", 3, 3, 3, 0, 3, 0, 0, 50);
-    focus(d_->cmdOpenFile);
-    d_->cmdOpenFile->click();
-    frmDialog* f = frmDialog::current();
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(f->selectFile("dem.dep"));
-    f->doYourThing();
-    settle();
-    ASSERT_TRUE(d_);
-    EXPECT_EQ(d_->txtDEM->text(), "dem");
-    d_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d_));
-    EXPECT_EQ(QApplication::focusWidget(), d_->cmdOpenFile);
-    focus(d_->txtOutput);
-    EXPECT_EQ(d_->txtIncrement->text(), "0.00002");
+    for (bool button : {true, false}) {
+        d_->txtDEM->clear();
+        d_->txtIncrement->clear();
+        QWidget* asking = button ? static_cast<QWidget*>(d_->cmdOpenFile) : d_->txtDEM;
+        focus(asking);
+        if (button)
+            d_->cmdOpenFile->click();
+        else
+            QTest::mouseDClick(d_->txtDEM, Qt::LeftButton);
+        frmDialog* f = frmDialog::current();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->selectFile("dem.dep"));
+        f->doYourThing();
+        settle();
+        ASSERT_TRUE(d_);
+        EXPECT_EQ(d_->txtDEM->text(), "dem");
+        EXPECT_EQ(d_->txtIncrement->text(), "") << "no suggestion before the focus moves on";
+        d_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d_));
+        EXPECT_EQ(QApplication::focusWidget(), asking);
+        focus(d_->txtOutput);
+        EXPECT_EQ(d_->txtIncrement->text(), "0.00002") << (button ? "button" : "double click");
+    }
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(FlatDialogTest, TheIncrementBoxSelectsItsTextOnFocus) {
