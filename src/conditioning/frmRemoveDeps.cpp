@@ -1,0 +1,92 @@
+#include "conditioning/frmRemoveDeps.h"
+
+#include <QEvent>
+
+namespace kuv::gui {
+
+frmRemoveDeps::frmRemoveDeps()
+    : ConditioningDialog("frmRemoveDeps", "Remove Topographic Depressions", 5400, 5100) {
+    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
+    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
+    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
+
+    Frame2 = place(new QGroupBox("Output DEM Name:", this), "Frame2", 120, 900, 5160, 780);
+    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 4920, 345);
+
+    Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
+    optMeters = place(new QRadioButton("Meters", Frame3), "optMeters", 240, 330, 2300, 300);
+    optDec = place(new QRadioButton("Decimeters", Frame3), "optDec", 2640, 330, 2300, 300);
+    optCent = place(new QRadioButton("Centimeters", Frame3), "optCent", 240, 645, 2300, 300);
+    optFeet = place(new QRadioButton("Feet", Frame3), "optFeet", 2640, 645, 2300, 300);
+    optMeters->setChecked(true);
+
+    Frame4 = place(new QGroupBox("Options:", this), "Frame4", 120, 2835, 5160, 1620);
+    Label4 = place(new QLabel("Filling Method:", Frame4), "Label4", 240, 330, 3000, 300);
+    optPlanchon = place(new QRadioButton("Planchon and Darboux  (Recommended)", Frame4),
+                        "optPlanchon", 480, 630, 4560, 300);
+    optJenson =
+        place(new QRadioButton("Jenson and Domingue ", Frame4), "optJenson", 480, 930, 4560, 300);
+    optPlanchon->setChecked(true);
+    chkFlats =
+        place(new QCheckBox("Enforce drainage on flats", Frame4), "chkFlats", 240, 1245, 4800, 300);
+    chkFlats->setChecked(true);
+
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 2655, 4575, 1215, 390);
+    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 4065, 4575, 1215, 390);
+
+    setTabOrder(txtDEM, cmdOpenFile);
+    setTabOrder(cmdOpenFile, txtOutput);
+    setTabOrder(txtOutput, optMeters);
+    setTabOrder(optMeters, optPlanchon);
+    setTabOrder(optPlanchon, chkFlats);
+    setTabOrder(chkFlats, cmdOK);
+    setTabOrder(cmdOK, cmdExit);
+
+    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
+    connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
+    txtDEM->installEventFilter(this);
+}
+
+FillOptions frmRemoveDeps::options() const {
+    FillOptions o;
+    o.demName = textOf(txtDEM);
+    o.outputName = textOf(txtOutput);
+    o.unit = optDec->isChecked()    ? ElevationUnit::Decimeters
+             : optCent->isChecked() ? ElevationUnit::Centimeters
+             : optFeet->isChecked() ? ElevationUnit::Feet
+                                    : ElevationUnit::Meters;
+    o.method = optJenson->isChecked() ? FillMethod::JensonDomingue : FillMethod::PlanchonDarboux;
+    o.fixFlats = chkFlats->isChecked();
+    return o;
+}
+
+void frmRemoveDeps::doYourThing() {
+    guardedRun(cmdOK, [this] {
+        const bool keepOpen = keepDialogsOpen();
+        bool validated = false;
+        QPointer<frmRemoveDeps> self(this);
+        runFill(options(), [&] {
+            validated = true;
+            if (self) hideForRun(keepOpen);
+        });
+        // A run that got past the checks closes the dialog, also when the
+        // fill failed (its message has been shown).
+        if (self && validated && !keepOpen) unload();
+    });
+}
+
+void frmRemoveDeps::OpenFile() {
+    openImageFile(txtDEM);
+}
+
+bool frmRemoveDeps::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
+        OpenFile();
+        return true;
+    }
+    return ConditioningDialog::eventFilter(watched, event);
+}
+
+}  // namespace kuv::gui

@@ -1,0 +1,15 @@
+#include "conditioning/register_conditioning_dialogs.h"
+
+#include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmEnforceFlats.h"
+#include "conditioning/frmRemoveDeps.h"
+
+namespace kuv::gui {
+
+void registerConditioningDialogs(const DialogRegistrar& registerDialog) {
+    registerDialog("frmRemoveDeps", [] { return new frmRemoveDeps; });
+    registerDialog("frmEnforceFlats", [] { return new frmEnforceFlats; });
+    registerDialog("frmBurnStreams", [] { return new frmBurnStreams; });
+}
+
+}  // namespace kuv::gui

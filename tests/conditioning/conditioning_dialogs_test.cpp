@@ -1,0 +1,885 @@
+// The conditioning tools' dialogs: what their widgets decide (initial state,
+// option clicks, Enter, the increment suggestion, the file dialog's answer,
+// hiding and closing by "Keep dialog boxes open", no second run while one is
+// in progress), and one fixture DEM run end to end from each.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmEnforceFlats.h"
+#include "conditioning/frmRemoveDeps.h"
+#include "conditioning/register_conditioning_dialogs.h"
+#include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
+#include "host/recording_host.h"
+#include "shell/app_context.h"
+#include "support/test_support.h"
+
+namespace kuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::frmBurnStreams;
+using gui::frmDialog;
+using gui::frmEnforceFlats;
+using gui::frmRemoveDeps;
+
+// A recording host that lets a test look at the dialog while a tool runs
+// (at each status text it shows).
+class ObservingHost : public RecordingHost {
+  public:
+    std::function<void(const std::string&)> onStatus;
+    void setStatus(const std::string& text) override {
+        RecordingHost::setStatus(text);
+        if (onStatus) onStatus(text);
+    }
+};
+
+class ConditioningDialogTest : public ::testing::Test {
+  protected:
+    ConditioningDialogTest() : scope_(host_) { host_.setWorkingDirectory(dir_.path()); }
+
+    ~ConditioningDialogTest() override {
+        gui::setKeepDialogsOpenQuery({});
+        settle();
+        QList<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!w->parentWidget()) left.append(w);
+        for (const QPointer<QWidget>& w : left) delete w.data();
+        settle();
+    }
+
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    void keepOpen(bool on) {
+        gui::setKeepDialogsOpenQuery([on] { return on; });
+    }
+
+    fs::path writeDem(const std::string& name, int cols, int rows, const std::vector<float>& v) {
+        fs::path header = dir_ / (name + ".dep");
+        writeImageFile(header, cols, rows, v);
+        return header;
+    }
+
+    std::vector<float> cells(const std::string& name) const {
+        return readDataFile(dir_ / (name + ".kuv"));
+    }
+
+    template <class D>
+    D* shown() {
+        auto* d = new D;
+        gui::showChild(d);
+        return d;
+    }
+
+    std::vector<std::string> messages() const { return host_.messageTexts(); }
+
+    TempDir dir_;
+    ObservingHost host_;
+    ScopedHost scope_;
+};
+
+// 5 × 5 with a one-cell pit in the centre.
+const std::vector<float> kPitDem = {5, 5, 5, 5, 5,  //
+                                    5, 4, 4, 4, 5,  //
+                                    5, 4, 1, 4, 5,  //
+                                    5, 4, 4, 4, 5,  //
+                                    5, 5, 5, 5, 3};
+
+// ---- The fill dialog ----------------------------------------------------------
+
+TEST_F(ConditioningDialogTest, FillDialogStartsWithItsDesignState) {
+    frmRemoveDeps d;
+    EXPECT_EQ(d.windowTitle(), "Remove Topographic Depressions");
+    EXPECT_EQ(d.optPlanchon->text(), "Planchon and Darboux  (Recommended)");
+    EXPECT_EQ(d.optJenson->text(), "Jenson and Domingue ");
+    EXPECT_TRUE(d.optMeters->isChecked());
+    EXPECT_TRUE(d.optPlanchon->isChecked());
+    EXPECT_TRUE(d.chkFlats->isChecked());
+    const FillOptions o = d.options();
+    EXPECT_EQ(o.unit, ElevationUnit::Meters);
+    EXPECT_EQ(o.method, FillMethod::PlanchonDarboux);
+    EXPECT_TRUE(o.fixFlats);
+}
+
+TEST_F(ConditioningDialogTest, FillDialogReadsItsControls) {
+    frmRemoveDeps d;
+    struct Case {
+        QRadioButton* option;
+        ElevationUnit unit;
+    } cases[] = {{d.optDec, ElevationUnit::Decimeters},
+                 {d.optCent, ElevationUnit::Centimeters},
+                 {d.optFeet, ElevationUnit::Feet},
+                 {d.optMeters, ElevationUnit::Meters}};
+    for (const Case& c : cases) {
+        c.option->click();
+        EXPECT_EQ(d.options().unit, c.unit) << c.option->text().toStdString();
+    }
+    d.optJenson->click();
+    d.chkFlats->click();
+    d.txtDEM->setText(" dem ");
+    d.txtOutput->setText("/x/out.dep");
+    const FillOptions o = d.options();
+    EXPECT_EQ(o.method, FillMethod::JensonDomingue);
+    EXPECT_FALSE(o.fixFlats);
+    EXPECT_EQ(o.demName, " dem ");  // as typed; the run procedure trims only to test
+    EXPECT_EQ(o.outputName, "/x/out.dep");
+}
+
+TEST_F(ConditioningDialogTest, FillRefusalsLeaveTheDialogAsItWas) {
+    writeDem("dem", 5, 5, kPitDem);
+    struct Case {
+        const char* dem;
+        const char* output;
+        const char* message;
+        const char* title;
+    } cases[] = {
+        {"   ", "out", "It is necessary to enter a DEM or Output name.", "An Error has Occurred"},
+        {"dem", "  ", "It is necessary to enter a DEM or Output name.", "An Error has Occurred"},
+        {"nodem", "out", "DEM file does not exist.", "An Error Has Occurred"},
+    };
+    for (const Case& c : cases) {
+        host_.clear();
+        QPointer<frmRemoveDeps> d = shown<frmRemoveDeps>();
+        d->txtDEM->setText(c.dem);
+        d->txtOutput->setText(c.output);
+        d->cmdOK->click();
+        settle();
+        ASSERT_TRUE(d) << c.dem;
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->cmdOK->isEnabled());
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text, c.message);
+        EXPECT_EQ(host_.messages[0].title, c.title);
+        EXPECT_EQ(host_.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(host_.statusEvents.empty());
+        EXPECT_EQ(d->txtDEM->text(), c.dem);
+        EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
+        delete gui::frameOf(d);
+    }
+}
+
+TEST_F(ConditioningDialogTest, EnterInTheOutputBoxFillsAndTheDialogHidesAndCloses) {
+    writeDem("dem", 5, 5, kPitDem);
+    QPointer<frmRemoveDeps> d = shown<frmRemoveDeps>();
+    std::vector<bool> visibleWhileRunning;
+    host_.onStatus = [&](const std::string&) {
+        visibleWhileRunning.push_back(d && d->isVisible());
+    };
+    d->txtDEM->setText("dem");
+    d->chkFlats->setChecked(false);
+    // Enter in the DEM box does nothing.
+    QTest::keyClick(d->txtDEM, Qt::Key_Return);
+    EXPECT_TRUE(host_.statusEvents.empty());
+    EXPECT_TRUE(messages().empty());
+    QTest::keyClicks(d->txtOutput, "filled");
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    ASSERT_FALSE(host_.statusEvents.empty());
+    EXPECT_EQ(host_.statusEvents.front().text, "Running: Fill Depressions (pre-processing)");
+    EXPECT_FALSE(host_.statusVisible());
+    EXPECT_EQ(visibleWhileRunning, std::vector<bool>(visibleWhileRunning.size(), false));
+    settle();
+    EXPECT_FALSE(d) << "the dialog closes after the run";
+    std::vector<float> expected = kPitDem;
+    expected[12] = 4;  // the pit is filled to its spill level
+    EXPECT_EQ(cells("filled"), expected);
+}
+
+TEST_F(ConditioningDialogTest, FeetAreWrittenInTheConvertedUnit) {
+    writeDem("dem", 2, 1, {10, 20});
+    frmRemoveDeps* d = shown<frmRemoveDeps>();
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText("m");
+    d->optFeet->click();
+    d->doYourThing();
+    EXPECT_EQ(cells("m"),
+              (std::vector<float>{static_cast<float>(10 * 0.305), static_cast<float>(20 * 0.305)}));
+}
+
+TEST_F(ConditioningDialogTest, KeepDialogsOpenKeepsTheFillDialogVisibleAndLoaded) {
+    keepOpen(true);
+    writeDem("dem", 5, 5, kPitDem);
+    QPointer<frmRemoveDeps> d = shown<frmRemoveDeps>();
+    bool visible = false;
+    host_.onStatus = [&](const std::string&) { visible = d->isVisible(); };
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText("filled");
+    d->cmdOK->click();
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->cmdOK->isEnabled());
+    EXPECT_EQ(d->txtOutput->text(), "filled");
+    EXPECT_TRUE(fs::exists(dir_ / "filled.dep"));
+    // Ready for another run with the same entries.
+    fs::remove(dir_ / "filled.dep");
+    d->cmdOK->click();
+    EXPECT_TRUE(fs::exists(dir_ / "filled.dep"));
+}
+
+TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksStillClosesTheDialog) {
+    writeDem("dem", 5, 5, kPitDem);
+    fs::remove(dir_ / "dem.kuv");  // the header is there, the data is not
+    for (bool keep : {false, true}) {
+        keepOpen(keep);
+        host_.clear();
+        QPointer<frmRemoveDeps> d = shown<frmRemoveDeps>();
+        d->txtDEM->setText("dem");
+        d->txtOutput->setText("out");
+        d->cmdOK->click();
+        settle();
+        EXPECT_EQ(messages().back(), "Filling operation failed.");
+        EXPECT_FALSE(host_.statusVisible());
+        EXPECT_EQ(static_cast<bool>(d), keep);
+        EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
+        if (d) delete gui::frameOf(d);
+    }
+}
+
+// ---- What all three dialogs share ----------------------------------------------
+
+struct DialogCase {
+    const char* name;
+    std::function<gui::ConditioningDialog*(fs::path folder)> make;  // filled in, ready to run
+    std::function<void(gui::ConditioningDialog*)> run;
+    std::function<QPushButton*(gui::ConditioningDialog*)> ok;
+    const char* output;
+    bool hidesWhileRunning;
+};
+
+std::vector<DialogCase> dialogCases() {
+    return {
+        {"fill",
+         [](fs::path) {
+             auto* d = new frmRemoveDeps;
+             d->txtDEM->setText("dem");
+             d->txtOutput->setText("out");
+             return d;
+         },
+         [](gui::ConditioningDialog* d) { static_cast<frmRemoveDeps*>(d)->doYourThing(); },
+         [](gui::ConditioningDialog* d) { return static_cast<frmRemoveDeps*>(d)->cmdOK; }, "out",
+         true},
+        {"flat drainage",
+         [](fs::path) {
+             auto* d = new frmEnforceFlats;
+             d->txtDEM->setText("dem");
+             d->txtOutput->setText("out");
+             return d;
+         },
+         [](gui::ConditioningDialog* d) { static_cast<frmEnforceFlats*>(d)->doYourThing(); },
+         [](gui::ConditioningDialog* d) { return static_cast<frmEnforceFlats*>(d)->cmdOK; }, "out",
+         true},
+        {"stream burning",
+         [](fs::path) {
+             auto* d = new frmBurnStreams;
+             d->txtDEM->setText("dem");
+             d->txtStreams->setText("streams");
+             d->txtOutput->setText("out");
+             return d;
+         },
+         [](gui::ConditioningDialog* d) { static_cast<frmBurnStreams*>(d)->burnStreams(); },
+         [](gui::ConditioningDialog* d) { return static_cast<frmBurnStreams*>(d)->cmdOK; }, "out",
+         false},
+    };
+}
+
+class AllDialogsTest : public ConditioningDialogTest {
+  protected:
+    AllDialogsTest() {
+        writeDem("dem", 5, 5, kPitDem);
+        std::vector<float> streams(25, 0.0f);
+        streams[12] = 1;
+        writeDem("streams", 5, 5, streams);
+    }
+};
+
+TEST_F(AllDialogsTest, ARunningToolCannotBeStartedAgain) {
+    for (const DialogCase& c : dialogCases()) {
+        keepOpen(true);  // the dialog stays in reach while it runs
+        host_.clear();
+        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        gui::showChild(d);
+        QPushButton* ok = c.ok(d);
+        std::vector<bool> okEnabled;
+        int runsStarted = 0;
+        host_.onStatus = [&](const std::string& text) {
+            if (text.rfind("Running: ", 0) != 0) return;
+            if (++runsStarted > 1) return;  // a second run started: reported below
+            okEnabled.push_back(ok->isEnabled());
+            EXPECT_TRUE(d->running());
+            // OK, Enter or the run itself again: refused while this one runs.
+            ok->click();
+            c.run(d);
+        };
+        c.run(d);
+        host_.onStatus = nullptr;
+        EXPECT_EQ(runsStarted, 1) << c.name;
+        EXPECT_FALSE(okEnabled.empty()) << c.name;
+        for (bool e : okEnabled) EXPECT_FALSE(e) << c.name;
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_TRUE(ok->isEnabled()) << c.name;
+        EXPECT_FALSE(d->running()) << c.name;
+        EXPECT_TRUE(messages().empty()) << c.name << ": " << messages().front();
+        EXPECT_TRUE(fs::exists(dir_ / (std::string(c.output) + ".dep"))) << c.name;
+        delete gui::frameOf(d);
+        fs::remove(dir_ / "out.dep");
+        fs::remove(dir_ / "out.kuv");
+    }
+}
+
+TEST_F(AllDialogsTest, TheSettingDecidesWhetherTheDialogHidesAndCloses) {
+    for (const DialogCase& c : dialogCases()) {
+        for (bool keep : {false, true}) {
+            keepOpen(keep);
+            host_.clear();
+            QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+            gui::showChild(d);
+            std::vector<bool> visible;
+            host_.onStatus = [&](const std::string&) { visible.push_back(d->isVisible()); };
+            c.run(d);
+            host_.onStatus = nullptr;
+            settle();
+            const std::string what = std::string(c.name) + (keep ? ", kept open" : "");
+            ASSERT_FALSE(visible.empty()) << what;
+            const bool visibleDuringRun = keep || !c.hidesWhileRunning;
+            for (bool v : visible) EXPECT_EQ(v, visibleDuringRun) << what;
+            EXPECT_EQ(static_cast<bool>(d), keep) << what;
+            if (d) {
+                EXPECT_TRUE(d->isVisible()) << what;
+                delete gui::frameOf(d);
+            }
+        }
+    }
+}
+
+TEST_F(AllDialogsTest, CancelClosesTheDialogAndDiscardsItsEntries) {
+    for (const DialogCase& c : dialogCases()) {
+        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        gui::showChild(d);
+        auto* cancel = d->findChild<QPushButton*>("cmdExit");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Cancel");
+        cancel->click();
+        settle();
+        EXPECT_FALSE(d) << c.name;
+        EXPECT_TRUE(messages().empty());
+        EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
+    }
+}
+
+// In the MDI area the dialog is a fixed-size child window without minimise
+// or maximise buttons, placed 1000 twips down and centred on the main window.
+TEST_F(AllDialogsTest, DialogsAreFixedChildWindowsOfTheMainWindow) {
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1200, 800);
+    gui::setMainWindow(&main, area);
+    main.show();
+    for (const DialogCase& c : dialogCases()) {
+        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        auto* sub = qobject_cast<QMdiSubWindow*>(gui::frameOf(d));
+        ASSERT_NE(sub, nullptr) << c.name;
+        EXPECT_FALSE(sub->isVisible());
+        EXPECT_FALSE(sub->windowFlags() & Qt::WindowMinMaxButtonsHint) << c.name;
+        EXPECT_EQ(sub->minimumSize(), sub->maximumSize()) << c.name;
+        gui::placeStandard(d);
+        gui::showChild(d);
+        EXPECT_EQ(sub->y(), gui::twips(1000));
+        EXPECT_EQ(sub->x(), main.width() / 2 - sub->width() / 2);
+        // The frame fits around the dialog's fixed client area.
+        EXPECT_EQ(d->size(), d->minimumSize()) << c.name;
+        EXPECT_TRUE(sub->rect().contains(d->geometry())) << c.name;
+        const fs::path png =
+            fs::temp_directory_path() / ("kuv_mdi_" + d->objectName().toStdString() + ".png");
+        EXPECT_TRUE(main.grab().save(QString::fromStdString(png.string())));
+        sub->close();
+        settle();
+        EXPECT_FALSE(d) << c.name;
+    }
+    gui::setMainWindow(nullptr, nullptr);
+}
+
+// ---- The file dialog's answer ---------------------------------------------------
+
+class FileAnswerTest : public AllDialogsTest {
+  protected:
+    // Picks `file` in the open file dialog and accepts it.
+    void answer(const std::string& file) {
+        frmDialog* f = frmDialog::current();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->selectFile(file));
+        f->doYourThing();
+        settle();
+    }
+};
+
+TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
+    struct Case {
+        std::function<gui::ConditioningDialog*()> make;
+        std::function<void(gui::ConditioningDialog*)> ask;
+        const char* box;
+        std::vector<const char*> untouched;
+    };
+    auto fill = [] { return new frmRemoveDeps; };
+    auto flats = [] { return new frmEnforceFlats; };
+    auto burn = [] { return new frmBurnStreams; };
+    Case cases[] = {
+        {fill,
+         [](auto* d) { static_cast<frmRemoveDeps*>(d)->cmdOpenFile->click(); },
+         "txtDEM",
+         {"txtOutput"}},
+        {fill,
+         [](auto* d) {
+             QTest::mouseDClick(static_cast<frmRemoveDeps*>(d)->txtDEM, Qt::LeftButton);
+         },
+         "txtDEM",
+         {"txtOutput"}},
+        {flats,
+         [](auto* d) { static_cast<frmEnforceFlats*>(d)->cmdOpenFile->click(); },
+         "txtDEM",
+         {"txtOutput", "txtIncrement"}},
+        {flats,
+         [](auto* d) {
+             QTest::mouseDClick(static_cast<frmEnforceFlats*>(d)->txtDEM, Qt::LeftButton);
+         },
+         "txtDEM",
+         {"txtOutput", "txtIncrement"}},
+        {burn,
+         [](auto* d) { static_cast<frmBurnStreams*>(d)->cmdOpenFile->click(); },
+         "txtDEM",
+         {"txtStreams", "txtOutput"}},
+        {burn,
+         [](auto* d) { static_cast<frmBurnStreams*>(d)->cmdOpen2->click(); },
+         "txtStreams",
+         {"txtDEM", "txtOutput"}},
+        {burn,
+         [](auto* d) {
+             QTest::mouseDClick(static_cast<frmBurnStreams*>(d)->txtStreams, Qt::LeftButton);
+         },
+         "txtStreams",
+         {"txtDEM", "txtOutput"}},
+    };
+    for (const Case& c : cases) {
+        QPointer<gui::ConditioningDialog> d = c.make();
+        gui::showChild(d);
+        c.ask(d);
+        answer("dem.dep");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->findChild<QLineEdit*>(c.box)->text(), "dem") << c.box;
+        for (const char* other : c.untouched)
+            EXPECT_EQ(d->findChild<QLineEdit*>(other)->text(), "") << c.box << " " << other;
+        EXPECT_EQ(frmDialog::current(), nullptr);
+        delete gui::frameOf(d);
+    }
+}
+
+TEST_F(FileAnswerTest, TheAnswerGoesToTheDialogThatAskedOnly) {
+    frmRemoveDeps* a = shown<frmRemoveDeps>();
+    frmRemoveDeps* b = shown<frmRemoveDeps>();
+    a->cmdOpenFile->click();
+    answer("streams.dep");
+    EXPECT_EQ(a->txtDEM->text(), "streams");
+    EXPECT_EQ(b->txtDEM->text(), "");
+
+    // A dialog closed while its file dialog is open takes nothing, and
+    // nothing breaks.
+    QPointer<frmBurnStreams> c = shown<frmBurnStreams>();
+    c->cmdOpen2->click();
+    c->unload();
+    settle();
+    EXPECT_FALSE(c);
+    answer("dem.dep");
+    EXPECT_EQ(b->txtDEM->text(), "");
+}
+
+// ---- The flat-drainage dialog ----------------------------------------------------
+
+class FlatDialogTest : public ConditioningDialogTest {
+  protected:
+    FlatDialogTest() {
+        d_ = new frmEnforceFlats;
+        gui::showChild(d_);
+        d_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d_));
+    }
+    // Moves the focus from one control of the dialog to another.
+    static void focus(QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    QPointer<frmEnforceFlats> d_;
+};
+
+TEST_F(FlatDialogTest, DesignState) {
+    EXPECT_EQ(d_->windowTitle(), "Enforce Flat Area Drainage");
+    EXPECT_TRUE(d_->optJandD->isChecked());
+    EXPECT_FALSE(d_->optGandM->isChecked());
+    EXPECT_FALSE(d_->optGandM->isEnabled());
+    d_->optGandM->click();
+    EXPECT_TRUE(d_->optJandD->isChecked());
+    EXPECT_EQ(d_->txtIncrement->text(), "");
+    EXPECT_TRUE(d_->txtIncrement->alignment() & Qt::AlignRight);
+}
+
+TEST_F(FlatDialogTest, LeavingTheDemBoxSuggestsTheIncrementFromTheHeaderMaximum) {
+    struct Case {
+        float max;
+        const char* suggestion;
+    } cases[] = {{500, "0.0002"}, {50, "0.00002"}, {5000, "0.002"}, {50000, "0.02"},
+                 {500000, "0.2"}, {999999, "0.2"}, {2000000, "2"}};
+    for (const Case& c : cases) {
+        writeHeaderFile(dir_ / "dem.dep", 3, 3, 3, 0, 3, 0, 0, c.max);
+        focus(d_->txtDEM);
+        d_->txtDEM->setText("dem");
+        d_->txtIncrement->setText("7");  // a typed increment gives way to the suggestion
+        focus(d_->txtOutput);
+        EXPECT_EQ(d_->txtIncrement->text(), c.suggestion) << c.max;
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FlatDialogTest, LeavingTheButtonSuggestsToo) {
+    writeHeaderFile(dir_ / "dem.dep", 3, 3, 3, 0, 3, 0, 0, 500);
+    d_->txtDEM->setText("dem");
+    focus(d_->cmdOpenFile);
+    focus(d_->txtOutput);
+    EXPECT_EQ(d_->txtIncrement->text(), "0.0002");
+}
+
+TEST_F(FlatDialogTest, AnEmptyOrMissingDemLeavesTheIncrementAlone) {
+    d_->txtIncrement->setText("0.5");
+    focus(d_->txtDEM);
+    d_->txtDEM->setText("  ");
+    focus(d_->txtOutput);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(d_->txtIncrement->text(), "0.5");
+
+    focus(d_->txtDEM);
+    d_->txtDEM->setText("nodem");
+    focus(d_->txtOutput);
+    EXPECT_EQ(messages(), std::vector<std::string>{"DEM file does not exist."});
+    EXPECT_EQ(host_.messages[0].title, "An Error Has Occurred");
+    EXPECT_EQ(d_->txtIncrement->text(), "0.5");
+}
+
+TEST_F(FlatDialogTest, TheFocusLeavingTheDialogSuggestsNothing) {
+    d_->txtDEM->setText("nodem");
+    focus(d_->txtDEM);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FlatDialogTest, AChosenFileIsSuggestedForOnLeavingTheControlThatAsked) {
+    writeHeaderFile(dir_ / "dem.dep", 3, 3, 3, 0, 3, 0, 0, 50);
+    for (bool button : {true, false}) {
+        d_->txtDEM->clear();
+        d_->txtIncrement->clear();
+        QWidget* asking = button ? static_cast<QWidget*>(d_->cmdOpenFile) : d_->txtDEM;
+        focus(asking);
+        if (button)
+            d_->cmdOpenFile->click();
+        else
+            QTest::mouseDClick(d_->txtDEM, Qt::LeftButton);
+        frmDialog* f = frmDialog::current();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->selectFile("dem.dep"));
+        f->doYourThing();
+        settle();
+        ASSERT_TRUE(d_);
+        EXPECT_EQ(d_->txtDEM->text(), "dem");
+        EXPECT_EQ(d_->txtIncrement->text(), "") << "no suggestion before the focus moves on";
+        d_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d_));
+        EXPECT_EQ(QApplication::focusWidget(), asking);
+        focus(d_->txtOutput);
+        EXPECT_EQ(d_->txtIncrement->text(), "0.00002") << (button ? "button" : "double click");
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FlatDialogTest, TheIncrementBoxSelectsItsTextOnFocus) {
+    d_->txtIncrement->setText("0.002");
+    focus(d_->txtOutput);
+    d_->txtIncrement->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_EQ(d_->txtIncrement->selectedText(), "0.002");
+    EXPECT_EQ(d_->txtIncrement->selectionStart(), 0);
+}
+
+TEST_F(FlatDialogTest, EnterInEitherNameBoxRunsTheTool) {
+    writeDem("dem", 5, 5, std::vector<float>(25, 10.0f));
+    for (bool fromDemBox : {true, false}) {
+        QPointer<frmEnforceFlats> d = shown<frmEnforceFlats>();
+        d->txtDEM->setText("dem");
+        d->txtOutput->setText("drained");
+        d->txtIncrement->setText("0.002");
+        QTest::keyClick(fromDemBox ? d->txtDEM : d->txtOutput, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(d);
+        const std::vector<float> out = cells("drained");
+        ASSERT_EQ(out.size(), 25u);
+        EXPECT_FLOAT_EQ(out[12], 10.004f);
+        EXPECT_FLOAT_EQ(out[6], 10.002f);
+        EXPECT_EQ(out[0], 10.0f);
+        fs::remove(dir_ / "drained.dep");
+        fs::remove(dir_ / "drained.kuv");
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FlatDialogTest, RefusalsLeaveTheDialogAsItWas) {
+    writeDem("dem", 3, 3, std::vector<float>(9, 1.0f));
+    struct Case {
+        const char* dem;
+        const char* output;
+        const char* increment;
+        const char* message;
+    } cases[] = {
+        {"nodem", "out", "", "DEM file does not exist."},
+        {"dem", " ", "", "It is necessary to enter a DEM or Output name."},
+        {"dem", "out", "abc", "The increment value must be a number."},
+    };
+    for (const Case& c : cases) {
+        host_.clear();
+        d_->txtDEM->setText(c.dem);
+        d_->txtOutput->setText(c.output);
+        d_->txtIncrement->setText(c.increment);
+        d_->cmdOK->click();
+        settle();
+        ASSERT_TRUE(d_);
+        EXPECT_TRUE(d_->isVisible());
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(d_->txtIncrement->text(), c.increment);
+        EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
+    }
+}
+
+// ---- The stream-burning dialog -----------------------------------------------------
+
+TEST_F(ConditioningDialogTest, StreamBurningOptionClicksSetTheCoefficientBox) {
+    frmBurnStreams* d = shown<frmBurnStreams>();
+    EXPECT_EQ(d->windowTitle(), "Burn in Streams");
+    EXPECT_TRUE(d->optComplex->isChecked());
+    EXPECT_EQ(d->txtDecrement->text(), "1");
+    EXPECT_EQ(d->txtDecayCoeff->text(), "1.5");
+    EXPECT_TRUE(d->txtDecayCoeff->isEnabled());
+
+    d->optSimple->click();
+    EXPECT_EQ(d->txtDecayCoeff->text(), "");
+    EXPECT_FALSE(d->txtDecayCoeff->isEnabled());
+    EXPECT_FALSE(d->options().gradient);
+
+    d->optComplex->click();
+    EXPECT_EQ(d->txtDecayCoeff->text(), "1.5");
+    EXPECT_TRUE(d->txtDecayCoeff->isEnabled());
+    EXPECT_TRUE(d->options().gradient);
+
+    // Clicking the option already selected puts "1.5" back too.
+    d->txtDecayCoeff->setText("3");
+    d->optComplex->click();
+    EXPECT_EQ(d->txtDecayCoeff->text(), "1.5");
+}
+
+TEST_F(ConditioningDialogTest, StreamBurningEnterRunsFromTheDemAndStreamBoxesOnly) {
+    writeDem("dem", 3, 1, {5, 5, 5});
+    writeDem("streams", 3, 1, {0, 2, 0});  // any value other than 0 is a stream
+    struct Case {
+        const char* box;
+        bool runs;
+    } cases[] = {{"txtOutput", false}, {"txtDEM", true}, {"txtStreams", true}};
+    for (const Case& c : cases) {
+        host_.clear();
+        QPointer<frmBurnStreams> d = shown<frmBurnStreams>();
+        d->optSimple->click();
+        d->txtDEM->setText("dem");
+        d->txtStreams->setText("streams");
+        d->txtOutput->setText("burned");
+        d->txtDecrement->setText("2");
+        QTest::keyClick(d->findChild<QLineEdit*>(c.box), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(fs::exists(dir_ / "burned.dep"), c.runs) << c.box;
+        EXPECT_EQ(static_cast<bool>(d), !c.runs) << c.box;
+        EXPECT_TRUE(messages().empty()) << c.box;
+        if (c.runs) {
+            EXPECT_EQ(cells("burned"), (std::vector<float>{5, 3, 5})) << c.box;
+            EXPECT_EQ(host_.statusEvents.front().text, "Running: Burn-in streams");
+        }
+        if (d) delete gui::frameOf(d);
+        fs::remove(dir_ / "burned.dep");
+        fs::remove(dir_ / "burned.kuv");
+    }
+}
+
+TEST_F(ConditioningDialogTest, StreamBurningRefusalsLeaveTheDialogOpen) {
+    writeDem("dem", 3, 1, {5, 5, 5});
+    writeDem("streams", 3, 1, {0, 1, 0});
+    writeDem("wide", 4, 1, {0, 1, 0, 0});
+    struct Case {
+        const char* dem;
+        const char* streams;
+        const char* output;
+        const char* decrement;
+        bool simple;
+        const char* decay;
+        const char* message;
+        const char* title;
+    } cases[] = {
+        {"dem", "streams", " ", "1", false, "1.5",
+         "It is necessary to enter an Input or Output image name.", "An Error has Occurred"},
+        {"dem", "streams", "out", " ", false, "1.5",
+         "It is necessary to enter an elevation decrement value.", "An Error has Occurred"},
+        {"dem", "", "out", "1", false, "1.5", "It is necessary to enter a stream image name.",
+         "An Error has Occurred"},
+        {"dem", "streams", "out", "1", false, "", "It is necessary to enter the decay coefficient.",
+         "An Error has Occurred"},
+        {"nodem", "streams", "out", "1", false, "1.5", "DEM file does not exist.",
+         "An Error Has Occurred"},
+        {"dem", "nostreams", "out", "1", false, "1.5", "Stream file does not exist.",
+         "An Error Has Occurred"},
+        {"dem", "wide", "out", "1", true, "", "Images do not have the same dimensions.",
+         "An error Has Occurred"},
+    };
+    for (const Case& c : cases) {
+        host_.clear();
+        QPointer<frmBurnStreams> d = shown<frmBurnStreams>();
+        if (c.simple) d->optSimple->click();
+        d->txtDEM->setText(c.dem);
+        d->txtStreams->setText(c.streams);
+        d->txtOutput->setText(c.output);
+        d->txtDecrement->setText(c.decrement);
+        d->txtDecayCoeff->setText(c.decay);
+        d->cmdOK->click();
+        settle();
+        ASSERT_TRUE(d) << c.message;
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->cmdOK->isEnabled());
+        ASSERT_EQ(host_.messages.size(), 1u) << c.message;
+        EXPECT_EQ(host_.messages[0].text, c.message);
+        EXPECT_EQ(host_.messages[0].title, c.title);
+        EXPECT_EQ(host_.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
+        EXPECT_FALSE(host_.statusVisible());
+        delete gui::frameOf(d);
+    }
+}
+
+TEST_F(ConditioningDialogTest, StreamBurningRefusesValuesThatAreNotNumbers) {
+    writeDem("dem", 3, 1, {5, 5, 5});
+    writeDem("streams", 3, 1, {0, 1, 0});
+    for (const char* box : {"txtDecrement", "txtDecayCoeff"}) {
+        host_.clear();
+        QPointer<frmBurnStreams> d = shown<frmBurnStreams>();
+        d->txtDEM->setText("dem");
+        d->txtStreams->setText("streams");
+        d->txtOutput->setText("out");
+        d->findChild<QLineEdit*>(box)->setText("x1");
+        d->cmdOK->click();
+        settle();
+        ASSERT_TRUE(d) << box;
+        ASSERT_EQ(host_.messages.size(), 1u) << box;
+        EXPECT_EQ(host_.messages[0].icon, MessageIcon::Exclamation) << box;
+        EXPECT_FALSE(fs::exists(dir_ / "out.dep")) << box;
+        delete gui::frameOf(d);
+    }
+}
+
+TEST_F(ConditioningDialogTest, StreamBurningGradientModeEndToEnd) {
+    writeDem("dem", 3, 1, {5, 5, 5});
+    writeDem("streams", 3, 1, {1, 0, 0});
+    QPointer<frmBurnStreams> d = shown<frmBurnStreams>();
+    d->txtDEM->setText("dem");
+    d->txtStreams->setText("streams");
+    d->txtOutput->setText("grad");
+    d->txtDecayCoeff->setText("0");  // k = 0 lowers every cell by H
+    d->cmdOK->click();
+    settle();
+    EXPECT_FALSE(d);
+    EXPECT_EQ(cells("grad"), (std::vector<float>{4, 4, 4}));
+}
+
+// ---- Registration and layout ----------------------------------------------------------
+
+TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
+    std::vector<std::string> names;
+    gui::registerConditioningDialogs(
+        [&](const std::string& name, std::function<QWidget*()> factory) {
+            names.push_back(name);
+            QPointer<QWidget> w = factory();
+            ASSERT_TRUE(w) << name;
+            EXPECT_EQ(w->objectName().toStdString(), name);
+            EXPECT_FALSE(gui::frameOf(w)->isVisible()) << name;
+            delete gui::frameOf(w);
+        });
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams"}));
+}
+
+// Every control lies inside its parent, with room for its text.
+void expectNothingClipped(QWidget* dialog) {
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || w->parentWidget() == nullptr) continue;
+        const std::string what =
+            dialog->objectName().toStdString() + "." + w->objectName().toStdString();
+        if (w->objectName().isEmpty()) continue;  // internal parts of a control
+        const QRect inside = w->parentWidget()->rect();
+        EXPECT_TRUE(inside.contains(w->geometry())) << what;
+        const bool texty = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            EXPECT_GE(w->height(), label->heightForWidth(w->width())) << what;
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            EXPECT_GE(w->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+                << what;
+        } else if (texty) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << what;
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_GE(w->width(), g->fontMetrics().horizontalAdvance(g->title()) + 16) << what;
+        }
+        if (texty || qobject_cast<QLineEdit*>(w)) {
+            EXPECT_GE(w->height(), w->fontMetrics().height() + 4) << what;
+        }
+    }
+}
+
+TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
+    frmRemoveDeps* fill = shown<frmRemoveDeps>();
+    frmEnforceFlats* flats = shown<frmEnforceFlats>();
+    frmBurnStreams* burn = shown<frmBurnStreams>();
+    for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn}) {
+        expectNothingClipped(d);
+        const fs::path png =
+            fs::temp_directory_path() / ("kuv_" + d->objectName().toStdString() + ".png");
+        EXPECT_TRUE(d->grab().save(QString::fromStdString(png.string())));
+    }
+}
+
+}  // namespace
+}  // namespace kuv::test
