@@ -1,12 +1,22 @@
 #include "shell/tool_dialogs.h"
 
+#include "conditioning/conditioning_dialog.h"
+#include "conditioning/register_conditioning_dialogs.h"
+#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
-// One line per dialog class, e.g.
-//     registerDialog("frmRemoveDeps", [] { return new frmRemoveDeps; });
-// A menu item or toolbar button whose class is not listed here is disabled.
-void registerToolDialogs() {}
+// One line per area's dialogs, e.g.
+//     registerConditioningDialogs(registerDialog);
+// A menu item or toolbar button whose class is not registered is disabled.
+void registerToolDialogs() {
+    const auto registrar = [](const std::string& dialogClass, std::function<QWidget*()> factory) {
+        registerDialog(dialogClass, std::move(factory));
+    };
+    registerConditioningDialogs(registrar);
+    // "Keep dialog boxes open" decides whether a tool's dialog hides while it runs.
+    setKeepDialogsOpenQuery([] { return settings().keepDialogsOpen; });
+}
 
 }  // namespace kuv::gui

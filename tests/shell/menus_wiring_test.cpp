@@ -91,8 +91,15 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_TRUE(frmSysSettings::settingsOpen());
     EXPECT_TRUE(settingsOpen());
 
-    // Items of dialogs not built yet are disabled; Toolbar Visible works.
-    EXPECT_FALSE(window.menus()->action("mnuRemoveDeps")->isEnabled());
+    // Items of registered tool dialogs are enabled, those of dialogs not
+    // built yet disabled; Toolbar Visible works.
+    EXPECT_TRUE(window.menus()->action("mnuRemoveDeps")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuBurnStreams")->isEnabled());
+    EXPECT_FALSE(window.menus()->action("mnuWatershed")->isEnabled());
+    window.menus()->trigger("mnuRemoveDeps");
+    QWidget* fill = existingSharedDialog("frmRemoveDeps");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->isVisible());
     EXPECT_FALSE(window.toolbar()->control("imgReclass")->isEnabled());
     window.menus()->trigger("mnuToolBar");
     EXPECT_TRUE(window.Picture1()->isHidden());
