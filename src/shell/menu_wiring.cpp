@@ -10,6 +10,7 @@
 #include "dialogs/frmValue.h"
 #include "display/display_hooks.h"
 #include "display/frmDisplay.h"
+#include "display/frmNewImage.h"
 #include "display/frmPic.h"
 #include "host/host.h"
 #include "shell/frmAbout.h"
@@ -51,6 +52,19 @@ void connectImageWindows() {
         if (QAction* a = menuItem("mnuScalebar")) a->setChecked(scalebar);
         if (QAction* a = menuItem("mnuGrid")) a->setChecked(grid);
     };
+    // The mouse handlers read the main window's switches.
+    hooks.mouseModes = [] {
+        MouseModes m;
+        m.profile = shellFlags().profileMode;
+        m.streamProfile = shellFlags().streamProfileMode;
+        m.distance = shellFlags().distanceMode;
+        return m;
+    };
+    hooks.profileModeEnded = [] {
+        shellFlags().profileMode = false;
+        if (QAction* a = menuItem("mnuProfile")) a->setChecked(false);
+    };
+    hooks.digitizingMenus = [] { setItem("mnuCloseImage", true, false); };
 }
 
 }  // namespace
@@ -80,6 +94,8 @@ MainMenus* buildMainMenus(QMainWindow* window, QWidget* strip) {
     hooks.commands["mnuContents"] = [] { frmHelp::showHelp(); };
     hooks.commands["mnuDisp"] = [] { frmDisplay::openDisplayImage(); };
     hooks.commands["mnuExBitmap"] = [] { frmDisplay::openBitmapExport(); };
+    hooks.commands["mnuNewImage"] = [] { frmNewImage::openNewImage(); };
+    hooks.commands["mnuComposition"] = [] { frmNewImage::openComposition(); };
     auto* menus = new MainMenus(window, hooks);
     connectImageWindows();
     return menus;
@@ -88,6 +104,10 @@ MainMenus* buildMainMenus(QMainWindow* window, QWidget* strip) {
 Toolbar* buildToolbar(QWidget* strip, QWidget* clientArea, QLabel* lblHelp, MainMenus* menus) {
     Toolbar::Hooks hooks;
     hooks.setHelpText = [lblHelp](const QString& text) { lblHelp->setText(text); };
+    // Image windows put their hover help into the same label.
+    displayHooks().helpText = [lblHelp](const std::string& text) {
+        lblHelp->setText(QString::fromStdString(text));
+    };
     hooks.commands["imgWD"] = [] { frmSetWD::open(); };
     hooks.commands["imgText"] = [] { frmValue::openTextEditor(); };
     hooks.commands["imgFileOpenButton"] = [] { frmDisplay::openDisplayImage(); };

@@ -127,6 +127,18 @@ TEST_F(MainWindowWiringTest, BuiltWindowsOpenAndImageWindowsManageTheImageItems)
     EXPECT_TRUE(window.menus()->action("mnuProfile")->isEnabled());
     window.menus()->trigger("mnuProfile");
     EXPECT_TRUE(shellFlags().profileMode);
+    // The image windows' mouse handlers see the switches; a double click
+    // that ends the profile clears both the switch and its check mark.
+    ASSERT_TRUE(static_cast<bool>(displayHooks().mouseModes));
+    EXPECT_TRUE(displayHooks().mouseModes().profile);
+    EXPECT_FALSE(displayHooks().mouseModes().distance);
+    displayHooks().profileModeEnded();
+    EXPECT_FALSE(shellFlags().profileMode);
+    EXPECT_FALSE(window.menus()->action("mnuProfile")->isChecked());
+    EXPECT_TRUE(window.menus()->action("mnuComposition")->isEnabled());
+    ASSERT_TRUE(static_cast<bool>(displayHooks().helpText));
+    displayHooks().helpText("Image window");
+    EXPECT_EQ(window.findChild<QLabel*>("lblHelp")->text(), QString("Image window"));
     displayHooks().imageMenuChecks(true, false);
     EXPECT_TRUE(window.menus()->action("mnuScalebar")->isChecked());
     displayHooks().imageMenus(false);
