@@ -2,6 +2,7 @@
 
 #include "conditioning/conditioning_dialog.h"
 #include "conditioning/register_conditioning_dialogs.h"
+#include "hydrology/register_hydrology_dialogs.h"
 #include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 
@@ -15,6 +16,7 @@ void registerToolDialogs() {
         registerDialog(dialogClass, std::move(factory));
     };
     registerConditioningDialogs(registrar);
+    registerHydrologyDialogs(registrar);
     // "Keep dialog boxes open" decides whether a tool's dialog hides while it runs.
     setKeepDialogsOpenQuery([] { return settings().keepDialogsOpen; });
 }

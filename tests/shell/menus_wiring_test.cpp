@@ -95,6 +95,8 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     // built yet disabled; Toolbar Visible works.
     EXPECT_TRUE(window.menus()->action("mnuRemoveDeps")->isEnabled());
     EXPECT_TRUE(window.menus()->action("mnuBurnStreams")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuFlow", 0)->isEnabled());
+    EXPECT_TRUE(window.toolbar()->control("imgCA")->isEnabled());
     EXPECT_FALSE(window.menus()->action("mnuWatershed")->isEnabled());
     window.menus()->trigger("mnuRemoveDeps");
     QWidget* fill = existingSharedDialog("frmRemoveDeps");

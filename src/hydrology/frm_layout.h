@@ -1,0 +1,48 @@
+#pragma once
+// Layout helpers of the flow routing dialogs: controls placed in twips under
+// their form names, option buttons that can be left with none selected, and
+// a number box set into the blanks of its label ("CIT:        m^2").
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QString>
+
+#include "shell/app_context.h"
+#include "shell/form_style.h"
+
+namespace kuv::gui::flowform {
+
+// Names `w` and places it at (left, top, width, height) twips of its parent.
+template <class W>
+W* place(W* w, const char* name, int left, int top, int width, int height) {
+    w->setObjectName(QString::fromLatin1(name));
+    setTwipsGeometry(w, left, top, width, height);
+    return w;
+}
+
+// Clears an option button without selecting another of its group.
+inline void deselect(QRadioButton* option) {
+    if (!option->isChecked()) return;
+    const bool exclusive = option->autoExclusive();
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(exclusive);
+}
+
+// Puts `box` over the run of blanks that follows `lead` in the text of
+// `label` (the label was placed first), with the label's height plus a
+// little, so the unit the label ends in stays readable beside it.
+inline void fitIntoLabel(QLineEdit* box, const QLabel* label, const QString& lead) {
+    const QFontMetrics fm(label->font());
+    const QString text = label->text();
+    int end = static_cast<int>(lead.size());
+    while (end < text.size() && text[end] == QLatin1Char(' ')) ++end;
+    const int x = fm.horizontalAdvance(lead);
+    const int w = fm.horizontalAdvance(text.left(end)) - x - fm.horizontalAdvance(QLatin1Char(' '));
+    const int h = label->height() + 4;
+    box->setGeometry(label->x() + x, label->y() - 2, w, h);
+}
+
+}  // namespace kuv::gui::flowform

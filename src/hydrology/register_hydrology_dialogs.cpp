@@ -1,0 +1,13 @@
+#include "hydrology/register_hydrology_dialogs.h"
+
+#include "hydrology/frmCatchmentArea.h"
+
+namespace kuv::gui {
+
+void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
+    // Created hidden and framed as a fixed child window; the command places
+    // it (Top 750 twips), applies its presets and shows it.
+    registerDialog("frmCatchmentArea", [] { return new frmCatchmentArea; });
+}
+
+}  // namespace kuv::gui
