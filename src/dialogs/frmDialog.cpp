@@ -62,11 +62,7 @@ bool frmDialog::load(FileRequest r) {
     takeRequest(r.requester, std::move(r.onResult));
 
     if (!r.caption.empty()) setWindowTitle(fromBytes(r.caption));
-    if (!r.noCentre) {
-        placeStandard(this, 1000);
-        showChild(this);
-        activateChild(this);
-    }
+    if (!r.noCentre) openAtStandardPlace(this);
     if (!r.proposedName.empty()) txtFileName->setText(fromBytes(r.proposedName));
     if (!r.preselect.empty()) initializeFileList(r.preselect);
     return true;

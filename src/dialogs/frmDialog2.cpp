@@ -60,9 +60,7 @@ bool frmDialog2::load(PaletteFileRequest r) {
     if (!loadFilter(kPaletteFilter)) return false;
     takeRequest(r.requester, std::move(r.onResult));
     if (r.save) setWindowTitle(QString::fromLatin1(kCaptionSavePaletteAs.data()));
-    placeStandard(this, 1000);
-    showChild(this);
-    activateChild(this);
+    openAtStandardPlace(this);
     if (!r.proposedName.empty()) txtFileName->setText(fromBytes(r.proposedName));
     return true;
 }

@@ -152,9 +152,7 @@ frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
 }
 
 frmSysSettings* frmSysSettings::open() {
-    loadShared();
-    placeStandard(theSettings, 1000);
-    showShared();
+    openAtStandardPlace(loadShared());
     return theSettings;
 }
 
