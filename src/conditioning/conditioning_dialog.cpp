@@ -76,6 +76,20 @@ void ConditioningDialog::hideForRun(bool keepOpen) {
     host().processEvents();
 }
 
+void ConditioningDialog::runHidingOnceValidated(
+    QPushButton* ok, const std::function<void(const std::function<void()>&)>& run) {
+    guardedRun(ok, [&] {
+        const bool keepOpen = keepDialogsOpen();
+        bool validated = false;
+        QPointer<ConditioningDialog> self(this);
+        run([&] {
+            validated = true;
+            if (self) hideForRun(keepOpen);
+        });
+        if (self && validated && !keepOpen) unload();
+    });
+}
+
 void ConditioningDialog::unload() {
     if (unloading_) return;
     unloading_ = true;

@@ -54,6 +54,14 @@ class ConditioningDialog : public QWidget {
     // it once the entries have been validated).
     void hideForRun(bool keepOpen);
 
+    // A guarded run of a tool whose run procedure calls back once the entries
+    // have been validated: `run` gets that callback, which hides the dialog
+    // (unless dialogs are kept open). A run that got past the checks closes
+    // the dialog afterwards, also when the tool failed (its message has been
+    // shown), unless dialogs are kept open.
+    void runHidingOnceValidated(QPushButton* ok,
+                                const std::function<void(const std::function<void()>&)>& run);
+
     // The text of a box as typed, as 8-bit text.
     static std::string textOf(const QLineEdit* box);
 

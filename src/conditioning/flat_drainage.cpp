@@ -6,7 +6,6 @@
 #include "conditioning/flat_scan.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
-#include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
@@ -16,8 +15,7 @@
 namespace kuv {
 
 void drainFlats(BorderedGrid& dem, float increment) {
-    const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
-    if (cols <= 0 || rows <= 0) return;
+    if (dem.cols() <= 0 || dem.rows() <= 0) return;
     if (!(increment > 0.0f)) {
         // Codes grow from 0 by the increment, so none rises above 0: nothing
         // is absorbed or added and the DEM comes out as it went in. The scans
@@ -26,44 +24,14 @@ void drainFlats(BorderedGrid& dem, float increment) {
         host().setStatusCaption("Running: Enforce Flat Drainage (Pass: 1)");
         return;
     }
-    std::ptrdiff_t off[8];
-    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
-
-    BorderedGrid codes(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
-    const float* B = dem.data();
-    float* M = codes.data();
-    for (int r = 1; r <= rows; ++r) {
-        const bool edgeRow = r == 1 || r == rows;
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = dem.index(c, r);
-            const float z = B[i];
-            bool equal = false, lower = false;
-            for (int k = 0; k < 8; ++k) {
-                const float e = B[i + off[k]];
-                equal |= e == z;
-                lower |= e < z;
-            }
-            if (!equal)
-                M[i] = -999.0f;
-            else if (lower || edgeRow || c == 1 || c == cols)
-                M[i] = 0.0f;
-            else
-                M[i] = -99.0f;
-        }
-    }
-
-    FlatScanner(codes, dem, nullptr, increment, FlatScanRules::drainage())
+    const FlatScanRules rules = FlatScanRules::drainage();
+    BorderedGrid codes = markFlatCells(dem, 0.0f, rules.unreached);
+    FlatScanner(codes, dem, nullptr, increment, rules)
         .scanUntilStable([](long pass) {
             host().setStatusCaption("Running: Enforce Flat Drainage (Pass: " + std::to_string(pass) +
                                     ")");
         });
-
-    float* Bw = dem.data();
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t i0 = dem.index(0, r);
-        for (int c = 1; c <= cols; ++c)
-            if (M[i0 + c] > 0.0f) Bw[i0 + c] = Bw[i0 + c] + M[i0 + c];
-    }
+    raiseByCodes(dem, codes);
 }
 
 bool enforceFlatDrainage(const FlatDrainageOptions& options,

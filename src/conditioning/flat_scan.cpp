@@ -17,6 +17,47 @@ constexpr float kNoCodeYet = 9999999.0f;
 
 }  // namespace
 
+BorderedGrid markFlatCells(const BorderedGrid& elevation, float outlet, float unreached) {
+    const int cols = elevation.cols(), rows = elevation.rows(), width = elevation.width();
+    BorderedGrid codes(elevation.colLo(), elevation.colHi(), elevation.rowLo(), elevation.rowHi(),
+                       0.0f);
+    std::ptrdiff_t off[8];
+    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
+    const float* B = elevation.data();
+    float* M = codes.data();
+    for (int r = 1; r <= rows; ++r) {
+        const bool edgeRow = r == 1 || r == rows;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = elevation.index(c, r);
+            const float z = B[i];
+            bool equal = false, lower = false;
+            for (int k = 0; k < 8; ++k) {
+                const float e = B[i + off[k]];
+                equal |= e == z;
+                lower |= e < z;
+            }
+            if (!equal)
+                M[i] = -999.0f;
+            else if (lower || edgeRow || c == 1 || c == cols)
+                M[i] = outlet;
+            else
+                M[i] = unreached;
+        }
+    }
+    return codes;
+}
+
+void raiseByCodes(BorderedGrid& elevation, const BorderedGrid& codes) {
+    const int cols = elevation.cols(), rows = elevation.rows();
+    const float* M = codes.data();
+    float* B = elevation.data();
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = elevation.index(0, r);
+        for (int c = 1; c <= cols; ++c)
+            if (M[i0 + c] > 0.0f) B[i0 + c] = B[i0 + c] + M[i0 + c];
+    }
+}
+
 FlatScanner::FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedGrid* second,
                          float increment, const FlatScanRules& rules)
     : codes_(codes),

@@ -31,6 +31,16 @@ struct FlatScanRules {
     static FlatScanRules drainage() { return {-99.0f, -99.0f, 0.0f, true}; }
 };
 
+// The codes a flat scan starts from, a grid of the bounds of `elevation` (a
+// bordered grid whose ring is read as neighbours): for every data cell -999
+// without a neighbour of its own elevation, `outlet` when it also has a
+// lower neighbour or lies on the grid's edge, `unreached` otherwise; 0 on
+// the ring.
+BorderedGrid markFlatCells(const BorderedGrid& elevation, float outlet, float unreached);
+
+// Raises every data cell of `elevation` whose code is above 0 by that code.
+void raiseByCodes(BorderedGrid& elevation, const BorderedGrid& codes);
+
 class FlatScanner {
 public:
     // `codes` and `elevation` are bordered grids of the same bounds; the data

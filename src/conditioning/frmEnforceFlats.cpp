@@ -58,15 +58,8 @@ FlatDrainageOptions frmEnforceFlats::options() const {
 }
 
 void frmEnforceFlats::doYourThing() {
-    guardedRun(cmdOK, [this] {
-        const bool keepOpen = keepDialogsOpen();
-        bool validated = false;
-        QPointer<frmEnforceFlats> self(this);
-        enforceFlatDrainage(options(), [&] {
-            validated = true;
-            if (self) hideForRun(keepOpen);
-        });
-        if (self && validated && !keepOpen) unload();
+    runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
+        enforceFlatDrainage(options(), onValidated);
     });
 }
 

@@ -63,17 +63,8 @@ FillOptions frmRemoveDeps::options() const {
 }
 
 void frmRemoveDeps::doYourThing() {
-    guardedRun(cmdOK, [this] {
-        const bool keepOpen = keepDialogsOpen();
-        bool validated = false;
-        QPointer<frmRemoveDeps> self(this);
-        runFill(options(), [&] {
-            validated = true;
-            if (self) hideForRun(keepOpen);
-        });
-        // A run that got past the checks closes the dialog, also when the
-        // fill failed (its message has been shown).
-        if (self && validated && !keepOpen) unload();
+    runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
+        runFill(options(), onValidated);
     });
 }
 

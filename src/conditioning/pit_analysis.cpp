@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "host/host.h"
 #include "raster/d8_pointer.h"
+#include "raster/disjoint_sets.h"
 
 namespace kuv {
 
@@ -20,32 +20,6 @@ void offsetsFor(int width, std::ptrdiff_t (&off)[8]) {
 }
 
 void rowProgress(int r, int rows) { host().progress(static_cast<float>(r) / static_cast<float>(rows)); }
-
-// Union-find over first-scan labels; the last element stands for the ring's
-// label -99.
-class LabelSets {
-public:
-    explicit LabelSets(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
-    std::int32_t find(std::int32_t x) {
-        while (parent_[x] != x) {
-            parent_[x] = parent_[parent_[x]];
-            x = parent_[x];
-        }
-        return x;
-    }
-    void unite(std::int32_t a, std::int32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return;
-        if (a < b)
-            parent_[b] = a;
-        else
-            parent_[a] = b;
-    }
-
-private:
-    std::vector<std::int32_t> parent_;
-};
 
 }  // namespace
 
@@ -84,7 +58,8 @@ std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
     // Second scan: each cell links its label with the first neighbour of the
     // same value and another label. Chains of links join labels.
     const std::int32_t ringNode = counter;
-    LabelSets sets(static_cast<std::size_t>(counter) + 1);
+    // The last element stands for the ring's label -99.
+    DisjointSets sets(static_cast<std::size_t>(counter) + 1);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
             const std::size_t i = groupGrid.index(c, r);

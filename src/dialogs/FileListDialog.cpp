@@ -313,6 +313,41 @@ void FileListDialog::deleteSelectedFile() {
     refreshFiles();
 }
 
+void FileListDialog::takeRequest(const QPointer<QObject>& requester,
+                                 std::function<void(const std::string&)> onResult) {
+    requester_ = requester;
+    hasRequester_ = !requester.isNull();
+    onResult_ = std::move(onResult);
+}
+
+void FileListDialog::discardRequest(bool fresh) {
+    onResult_ = nullptr;
+    if (fresh)
+        delete frameOf(this);
+    else
+        closeDialog();
+}
+
+void FileListDialog::doYourThing() {
+    if (isClosing()) return;
+    if (typed().empty()) {
+        host().message(MessageIcon::Exclamation, "An Error Has Occurred", kNoFileChosenMessage);
+        return;
+    }
+    deliver(chosenName());
+}
+
+void FileListDialog::deliver(const std::string& result) {
+    auto take = std::move(onResult_);
+    onResult_ = nullptr;
+    QPointer<QObject> requester = requester_;
+    const bool requesterGone = hasRequester_ && requester.isNull();
+    closeDialog();
+    if (result.empty() || requesterGone || !take) return;
+    if (auto* w = qobject_cast<QWidget*>(requester.data())) activateChild(w);
+    take(result);
+}
+
 void FileListDialog::cancel() {
     closeDialog();
 }

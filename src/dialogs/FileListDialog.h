@@ -3,11 +3,14 @@
 // (frmDialog) and the palette file dialog (frmDialog2): a drive list, a
 // folder list, a file list filtered by the chosen type, the name box and the
 // type list. The two dialogs differ in what a click in the file list puts
-// into the name box, in what OK chooses and in how they answer.
+// into the name box and in what OK chooses; both answer one request at a
+// time, from its requester only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "dialogs/file_dialog_rules.h"
@@ -59,8 +62,9 @@ class FileListDialog : public QWidget {
     // Selects the first entry equal to `name`, as a click does.
     bool selectFile(const std::string& name);
 
-    // The OK action.
-    virtual void doYourThing() = 0;
+    // The OK action: an empty name box gets a message; otherwise the window
+    // closes and answers the request with what the dialog chooses.
+    virtual void doYourThing();
     // Cancel: closes with nothing chosen.
     virtual void cancel();
     // The Delete key in the file list: asks, then deletes the selected file.
@@ -84,6 +88,16 @@ class FileListDialog : public QWidget {
     // missing (the message has been shown).
     bool loadFilter(const std::string& filter);
 
+    // Takes a request: the window that asks (null: the answer goes to
+    // `onResult` unconditionally) and the function that takes the answer.
+    void takeRequest(const QPointer<QObject>& requester,
+                     std::function<void(const std::string&)> onResult);
+    // Ends a request whose load showed nothing: the request is void, and the
+    // dialog goes (deleted when `fresh`, made for this request; else closed).
+    void discardRequest(bool fresh);
+
+    // What OK answers for the current controls; "" answers nothing.
+    virtual std::string chosenName() const = 0;
     // What a selection in the file list puts into the name box.
     virtual std::string nameBoxForSelection(const std::string& fileName) const = 0;
     // Whether the data file of a header goes with it on Delete.
@@ -104,11 +118,18 @@ class FileListDialog : public QWidget {
     void onDriveChosen(int index);
     void onFolderActivated(QListWidgetItem* item);
     void onFileSelectionChanged();
+    // Closes the window and hands `result` to the request, unless it is
+    // empty or the requester has closed meanwhile; the requester is
+    // activated first.
+    void deliver(const std::string& result);
 
     std::vector<FileType> types_;
     std::string folder_;
     std::string pattern_ = "*.*";
     bool closing_ = false;
+    QPointer<QObject> requester_;
+    bool hasRequester_ = false;
+    std::function<void(const std::string&)> onResult_;
 };
 
 // The text of the only message an empty name box gives.

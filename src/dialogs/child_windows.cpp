@@ -62,6 +62,12 @@ void moveFrame(QWidget* content, int left, int top) {
 
 }  // namespace
 
+void openAtStandardPlace(QWidget* content) {
+    placeStandard(content, 1000);
+    showChild(content);
+    activateChild(content);
+}
+
 void placeStandard(QWidget* content, int topTwips) {
     QMainWindow* main = mainWindow();
     if (!main) return;

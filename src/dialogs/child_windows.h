@@ -34,6 +34,9 @@ void placeInClientCentre(QWidget* content);
 void showChild(QWidget* content);
 // Brings the window to the front and gives it the focus.
 void activateChild(QWidget* content);
+// How a dialog opens: placed as placeStandard does with its top at 1000
+// twips, shown and activated.
+void openAtStandardPlace(QWidget* content);
 // Closes the window; its close handling runs, and it is destroyed later.
 void closeChild(QWidget* content);
 

@@ -47,12 +47,7 @@ frmDialog* frmDialog::request(FileRequest r) {
         adoptChild(d, ChildFrame::Fixed);
     }
     if (!d->load(std::move(r))) {
-        // The load ends without showing anything: the request is void.
-        d->onResult_ = nullptr;
-        if (fresh)
-            delete frameOf(d);
-        else
-            d->closeDialog();
+        d->discardRequest(fresh);
         return nullptr;
     }
     if (fresh) shared() = d;
@@ -64,16 +59,10 @@ bool frmDialog::load(FileRequest r) {
     if (!loadFilter(r.filter)) return false;
     if (pattern() == "*.rcs") setWindowTitle(QString::fromLatin1(kCaptionOpenScript.data()));
 
-    requester_ = r.requester;
-    hasRequester_ = !r.requester.isNull();
-    onResult_ = std::move(r.onResult);
+    takeRequest(r.requester, std::move(r.onResult));
 
     if (!r.caption.empty()) setWindowTitle(fromBytes(r.caption));
-    if (!r.noCentre) {
-        placeStandard(this, 1000);
-        showChild(this);
-        activateChild(this);
-    }
+    if (!r.noCentre) openAtStandardPlace(this);
     if (!r.proposedName.empty()) txtFileName->setText(fromBytes(r.proposedName));
     if (!r.preselect.empty()) initializeFileList(r.preselect);
     return true;
@@ -87,25 +76,8 @@ std::string frmDialog::nameBoxForSelection(const std::string& fileName) const {
     return nameBoxAfterClick(fileName, folder(), pattern(), showsHome());
 }
 
-void frmDialog::doYourThing() {
-    if (isClosing()) return;
-    if (typed().empty()) {
-        host().message(MessageIcon::Exclamation, "An Error Has Occurred", kNoFileChosenMessage);
-        return;
-    }
-    const std::optional<std::string> result = fileDialogResult(state());
-    deliver(result.value_or(std::string()));
-}
-
-void frmDialog::deliver(const std::string& result) {
-    auto take = std::move(onResult_);
-    onResult_ = nullptr;
-    QPointer<QObject> requester = requester_;
-    const bool requesterGone = hasRequester_ && requester.isNull();
-    closeDialog();
-    if (result.empty() || requesterGone || !take) return;
-    if (auto* w = qobject_cast<QWidget*>(requester.data())) activateChild(w);
-    take(result);
+std::string frmDialog::chosenName() const {
+    return fileDialogResult(state()).value_or(std::string());
 }
 
 }  // namespace kuv::gui

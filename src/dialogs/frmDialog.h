@@ -49,9 +49,8 @@ class frmDialog : public FileListDialog {
     // extension) as a click does; no match changes nothing.
     void initializeFileList(const std::string& imageName);
 
-    void doYourThing() override;
-
   protected:
+    std::string chosenName() const override;
     std::string nameBoxForSelection(const std::string& fileName) const override;
     bool deletesDataFile() const override { return true; }
     bool clickSelectsName() const override { return true; }
@@ -59,11 +58,6 @@ class frmDialog : public FileListDialog {
   private:
     frmDialog();
     bool load(FileRequest request);
-    void deliver(const std::string& result);
-
-    QPointer<QObject> requester_;
-    bool hasRequester_ = false;
-    std::function<void(const std::string&)> onResult_;
 };
 
 }  // namespace kuv::gui

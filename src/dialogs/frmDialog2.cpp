@@ -48,11 +48,7 @@ frmDialog2* frmDialog2::request(PaletteFileRequest r) {
         adoptChild(d, ChildFrame::Fixed);
     }
     if (!d->load(std::move(r))) {
-        d->onResult_ = nullptr;
-        if (fresh)
-            delete frameOf(d);
-        else
-            d->closeDialog();
+        d->discardRequest(fresh);
         return nullptr;
     }
     if (fresh) shared() = d;
@@ -62,13 +58,9 @@ frmDialog2* frmDialog2::request(PaletteFileRequest r) {
 bool frmDialog2::load(PaletteFileRequest r) {
     setWindowTitle(QString::fromLatin1(kCaptionOpenPalette.data()));
     if (!loadFilter(kPaletteFilter)) return false;
-    requester_ = r.requester;
-    hasRequester_ = !r.requester.isNull();
-    onResult_ = std::move(r.onResult);
+    takeRequest(r.requester, std::move(r.onResult));
     if (r.save) setWindowTitle(QString::fromLatin1(kCaptionSavePaletteAs.data()));
-    placeStandard(this, 1000);
-    showChild(this);
-    activateChild(this);
+    openAtStandardPlace(this);
     if (!r.proposedName.empty()) txtFileName->setText(fromBytes(r.proposedName));
     return true;
 }
@@ -77,21 +69,8 @@ std::string frmDialog2::nameBoxForSelection(const std::string& fileName) const {
     return paletteNameBoxAfterClick(fileName, folder(), showsHome());
 }
 
-void frmDialog2::doYourThing() {
-    if (isClosing()) return;
-    if (typed().empty()) {
-        host().message(MessageIcon::Exclamation, "An Error Has Occurred", kNoFileChosenMessage);
-        return;
-    }
-    const std::string path = paletteDialogResult(state(), host().programFolder().string());
-    auto take = std::move(onResult_);
-    onResult_ = nullptr;
-    QPointer<QObject> requester = requester_;
-    const bool requesterGone = hasRequester_ && requester.isNull();
-    closeDialog();
-    if (path.empty() || requesterGone || !take) return;
-    if (auto* w = qobject_cast<QWidget*>(requester.data())) activateChild(w);
-    take(path);
+std::string frmDialog2::chosenName() const {
+    return paletteDialogResult(state(), host().programFolder().string());
 }
 
 }  // namespace kuv::gui

@@ -33,19 +33,14 @@ class frmDialog2 : public FileListDialog {
     static frmDialog2* request(PaletteFileRequest request);
     static frmDialog2* current();
 
-    void doYourThing() override;
-
   protected:
+    std::string chosenName() const override;
     std::string nameBoxForSelection(const std::string& fileName) const override;
     bool deletesDataFile() const override { return false; }
 
   private:
     frmDialog2();
     bool load(PaletteFileRequest request);
-
-    QPointer<QObject> requester_;
-    bool hasRequester_ = false;
-    std::function<void(const std::string&)> onResult_;
 };
 
 }  // namespace kuv::gui

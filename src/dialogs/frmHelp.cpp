@@ -166,9 +166,7 @@ frmHelp* frmHelp::showHelp() {
         shared() = h;
     }
     setContentSize(h, twips(10455), twips(6960));
-    placeStandard(h, 1000);
-    showChild(h);
-    activateChild(h);
+    openAtStandardPlace(h);
     return h;
 }
 

@@ -156,18 +156,19 @@ void frmValue::resetToNoFile() {
     setWindowTitle(kEditorCaption);
 }
 
-frmValue::Question frmValue::askToSave() {
+bool frmValue::offerToSave() {
     if (editorText().empty()) textChanged_ = false;
-    if (!textChanged_) return Question::None;
+    if (!textChanged_) return true;
     switch (host().message(MessageIcon::Exclamation, caption(),
                            "The text has changed.\nDo you want to save the changes?",
                            MessageButtons::YesNoCancel, MessageAnswer::Yes)) {
         case MessageAnswer::Yes:
-            return Question::Yes;
+            saveAs();
+            return false;
         case MessageAnswer::No:
-            return Question::No;
+            return true;
         default:
-            return Question::Cancel;
+            return false;
     }
 }
 
@@ -184,16 +185,7 @@ void frmValue::requestFile(const std::string& mode) {
 void frmValue::OpenASCIIFile() {
     // A changed text is offered for saving first; the editor keeps its text
     // until another file has been read.
-    switch (askToSave()) {
-        case Question::Yes:
-            saveAs();
-            return;
-        case Question::Cancel:
-            return;
-        default:
-            break;
-    }
-    requestFile("Open");
+    if (offerToSave()) requestFile("Open");
 }
 
 void frmValue::saveAs() {
@@ -213,16 +205,7 @@ void frmValue::printText() {
 }
 
 void frmValue::closeText() {
-    switch (askToSave()) {
-        case Question::Yes:
-            saveAs();
-            return;
-        case Question::Cancel:
-            return;
-        default:
-            resetToNoFile();
-            return;
-    }
+    if (offerToSave()) resetToNoFile();
 }
 
 void frmValue::exitWindow() {
@@ -264,16 +247,9 @@ void frmValue::takeFileDialogResult(const std::string& path) {
 }
 
 void frmValue::closeEvent(QCloseEvent* event) {
-    switch (askToSave()) {
-        case Question::Yes:
-            event->ignore();
-            saveAs();
-            return;
-        case Question::Cancel:
-            event->ignore();
-            return;
-        default:
-            break;
+    if (!offerToSave()) {
+        event->ignore();
+        return;
     }
     loading_ = true;
     txtEditor->clear();

@@ -74,10 +74,10 @@ class frmValue : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    enum class Question { None, Yes, No, Cancel };
     // Asks whether to save a changed text (nothing is asked for an empty or
-    // unchanged text).
-    Question askToSave();
+    // unchanged text). True when the caller may go on: the answer was No, or
+    // nothing was asked. Yes starts Save As instead; Yes and Cancel give false.
+    bool offerToSave();
     void setEditorText(const std::string& text);
     bool writeTo(const std::string& path);
     void resetToNoFile();

@@ -135,9 +135,7 @@ frmColour* frmColour::open(Request request) {
     }
     // A later request takes over the answer; the channels shown stay.
     theChooser->request_ = std::move(request);
-    placeStandard(theChooser, 1000);
-    showChild(theChooser);
-    activateChild(theChooser);
+    openAtStandardPlace(theChooser);
     return theChooser;
 }
 

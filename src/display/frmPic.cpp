@@ -271,13 +271,7 @@ LoadResult frmPic::load(DisplayRequest& req) {
         h.message(MessageIcon::None, kErrorTitle, "File not read properly.");
         return LoadResult::Failed;
     }
-    st_.cols = hd.cols;
-    st_.rows = hd.rows;
-    st_.north = hd.north;
-    st_.south = hd.south;
-    st_.east = hd.east;
-    st_.west = hd.west;
-    st_.gridRes = hd.gridRes;
+    st_.takeHeader(hd);
     caption_ = QString::fromStdString(header.filename().string());
 
     // From here on the window is one of the open image windows.

@@ -281,13 +281,7 @@ void frmPic::watershedMode() {
     }
     if (displayHooks().digitizingMenus) displayHooks().digitizingMenus();
     st_.txtName = header.string();
-    st_.cols = hd.cols;
-    st_.rows = hd.rows;
-    st_.north = hd.north;
-    st_.south = hd.south;
-    st_.east = hd.east;
-    st_.west = hd.west;
-    st_.gridRes = hd.gridRes;
+    st_.takeHeader(hd);
     float mn = hd.min;
     const float mx = hd.max;
     if (mn == mx) mn -= 0.0001f;

@@ -8,6 +8,7 @@
 
 #include "display/palette.h"
 #include "display/view_geometry.h"
+#include "raster/image_header.h"
 
 namespace kuv {
 
@@ -56,6 +57,17 @@ struct ImageWindowState {
     bool leftButtonDown = false;
     // This window shows a zoomed view (navigation and zoom out act on it).
     bool zoomed = false;
+
+    // Takes the image's size, extent and resolution from its header.
+    void takeHeader(const ImageHeader& hd) {
+        cols = hd.cols;
+        rows = hd.rows;
+        north = hd.north;
+        south = hd.south;
+        east = hd.east;
+        west = hd.west;
+        gridRes = hd.gridRes;
+    }
 
     ViewWindow view() const { return {viewStartCol, viewEndCol, viewStartRow, viewEndRow}; }
     void setView(const ViewWindow& v) {

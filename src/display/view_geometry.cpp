@@ -66,36 +66,42 @@ int navigationStep(int cells) {
     return static_cast<int>(std::nearbyint(0.1 * static_cast<double>(cells)));
 }
 
+namespace {
+
+// One axis of a shift by a tenth of the view: the moved-to edge stops at the
+// image's edge, and the other edge keeps the view `span` cells wide.
+void shiftBack(int& start, int& end, int span) {
+    int s = navigationStep(span);
+    start -= s;
+    if (start < 0) start = 0;
+    end -= s;
+    if (end - start < span - 1) end = start + span - 1;
+}
+
+void shiftForward(int& start, int& end, int span, int count) {
+    int s = navigationStep(span);
+    end += s;
+    if (end >= count) end = count - 1;
+    start += s;
+    if (end - start < span - 1) start = end - span + 1;
+}
+
+}  // namespace
+
 void shiftLeft(ViewWindow& v, int viewWidthCells) {
-    int s = navigationStep(viewWidthCells);
-    v.startCol -= s;
-    if (v.startCol < 0) v.startCol = 0;
-    v.endCol -= s;
-    if (v.endCol - v.startCol < viewWidthCells - 1) v.endCol = v.startCol + viewWidthCells - 1;
+    shiftBack(v.startCol, v.endCol, viewWidthCells);
 }
 
 void shiftRight(ViewWindow& v, int viewWidthCells, int cols) {
-    int s = navigationStep(viewWidthCells);
-    v.endCol += s;
-    if (v.endCol >= cols) v.endCol = cols - 1;
-    v.startCol += s;
-    if (v.endCol - v.startCol < viewWidthCells - 1) v.startCol = v.endCol - viewWidthCells + 1;
+    shiftForward(v.startCol, v.endCol, viewWidthCells, cols);
 }
 
 void shiftUp(ViewWindow& v, int viewHeightCells) {
-    int s = navigationStep(viewHeightCells);
-    v.startRow -= s;
-    if (v.startRow < 0) v.startRow = 0;
-    v.endRow -= s;
-    if (v.endRow - v.startRow < viewHeightCells - 1) v.endRow = v.startRow + viewHeightCells - 1;
+    shiftBack(v.startRow, v.endRow, viewHeightCells);
 }
 
 void shiftDown(ViewWindow& v, int viewHeightCells, int rows) {
-    int s = navigationStep(viewHeightCells);
-    v.endRow += s;
-    if (v.endRow >= rows) v.endRow = rows - 1;
-    v.startRow += s;
-    if (v.endRow - v.startRow < viewHeightCells - 1) v.startRow = v.endRow - viewHeightCells + 1;
+    shiftForward(v.startRow, v.endRow, viewHeightCells, rows);
 }
 
 void widenView(ViewWindow& v, int cols, int rows) {

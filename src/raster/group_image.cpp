@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "raster/disjoint_sets.h"
 #include "raster/file_tests.h"
 
 namespace kuv {
@@ -80,33 +81,6 @@ class PairTable {
 
     int bits_;
     std::vector<std::uint64_t> keys_;
-};
-
-// Disjoint sets over the provisional labels, union by rank with path halving.
-class DisjointSets {
-  public:
-    explicit DisjointSets(std::size_t n) : parent_(n), rank_(n, 0) {
-        for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::int32_t>(i);
-    }
-    std::int32_t find(std::int32_t x) {
-        while (parent_[x] != x) {
-            parent_[x] = parent_[parent_[x]];
-            x = parent_[x];
-        }
-        return x;
-    }
-    void unite(std::int32_t a, std::int32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return;
-        if (rank_[a] < rank_[b]) std::swap(a, b);
-        parent_[b] = a;
-        if (rank_[a] == rank_[b]) ++rank_[a];
-    }
-
-  private:
-    std::vector<std::int32_t> parent_;
-    std::vector<std::uint8_t> rank_;
 };
 
 void progressOfRow(int row, int rows) {

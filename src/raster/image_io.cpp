@@ -232,6 +232,29 @@ bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
            lastCol <= g.colHi();
 }
 
+// What both block writers do before anything is written: the output name
+// is checked and made to end in ".dep", the template's lines are read (before
+// anything is replaced, as the output may be the template) and the block must
+// lie inside the grid. Empty on a failure, which has been reported.
+std::optional<std::array<std::string, 6>> prepareBlockWrite(const fs::path& templateHeader,
+                                                            fs::path& outHeader,
+                                                            const BorderedGrid& g, int firstRow,
+                                                            int lastRow, int firstCol,
+                                                            int lastCol) {
+    checkOutputName(outHeader, kImageNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+    auto lines = detail::templateLines(templateHeader);
+    if (!lines) {
+        detail::reportTemplateFailure(templateHeader, outHeader);
+        return std::nullopt;
+    }
+    if (!blockInside(g, firstRow, lastRow, firstCol, lastCol)) {
+        detail::reportWriteFailure(outHeader);
+        return std::nullopt;
+    }
+    return lines;
+}
+
 Range blockRange(const BorderedGrid& g, int firstRow, int lastRow, int firstCol, int lastCol) {
     Range range;
     if (firstCol <= lastCol) {
@@ -252,19 +275,9 @@ bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& o
         ~Release() { g.release(); }
     } release{grid};
 
-    checkOutputName(outHeader, kImageNameCharacters);
-    detail::ensureHeaderExtension(outHeader);
-
-    // Read before anything is replaced: the output may be the template.
-    const auto lines = detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return false;
-    }
-    if (!blockInside(grid, firstRow, lastRow, firstCol, lastCol)) {
-        detail::reportWriteFailure(outHeader);
-        return false;
-    }
+    const auto lines =
+        prepareBlockWrite(templateHeader, outHeader, grid, firstRow, lastRow, firstCol, lastCol);
+    if (!lines) return false;
 
     // The block's rows are written straight from the grid; each row's
     // minimum and maximum are taken while it is in the cache.
@@ -293,18 +306,9 @@ bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& o
 bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
                      int firstRow, int lastRow, int firstCol, int lastCol,
                      std::string_view dataType) {
-    checkOutputName(outHeader, kImageNameCharacters);
-    detail::ensureHeaderExtension(outHeader);
-
-    const auto lines = detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return false;
-    }
-    if (!blockInside(array, firstRow, lastRow, firstCol, lastCol)) {
-        detail::reportWriteFailure(outHeader);
-        return false;
-    }
+    const auto lines =
+        prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow, firstCol, lastCol);
+    if (!lines) return false;
 
     const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
     const bool ok = detail::writeImagePair(

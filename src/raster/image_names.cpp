@@ -1,26 +1,16 @@
 #include "raster/image_names.h"
 
 #include "host/host.h"
+#include "raster/number_text.h"
 
 namespace kuv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool hasExtension(const fs::path& name, const std::string& extension) {
     const std::string s = name.string();
     if (s.size() < extension.size()) return false;
-    const size_t offset = s.size() - extension.size();
-    for (size_t i = 0; i < extension.size(); ++i)
-        if (lower(s[offset + i]) != lower(extension[i])) return false;
-    return true;
+    return equalsIgnoreCase(std::string_view(s).substr(s.size() - extension.size()), extension);
 }
 
 fs::path resolveName(const std::string& name, const std::string& extension) {

@@ -23,6 +23,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+}  // namespace
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -33,8 +35,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string formatGeneral(double value, int digits) {
     if (digits < 1) digits = 1;

@@ -25,4 +25,8 @@ std::optional<double> parseNumber(std::string_view text);
 // Rounds half to even (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double value);
 
+// Whether two texts are equal when the letters A to Z are taken without
+// case; whatever the locale, no other character is folded.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
 }  // namespace kuv

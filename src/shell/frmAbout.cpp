@@ -54,9 +54,7 @@ frmAbout* frmAbout::open() {
         theAbout = new frmAbout;
         adoptChild(theAbout, ChildFrame::Fixed);
     }
-    placeStandard(theAbout, 1000);
-    showChild(theAbout);
-    activateChild(theAbout);
+    openAtStandardPlace(theAbout);
     return theAbout;
 }
 

@@ -90,9 +90,7 @@ frmSetWD* frmSetWD::open() {
         theSetWD = new frmSetWD;
         adoptChild(theSetWD, ChildFrame::Fixed);
     }
-    placeStandard(theSetWD, 1000);
-    showChild(theSetWD);
-    activateChild(theSetWD);
+    openAtStandardPlace(theSetWD);
     return theSetWD;
 }
 

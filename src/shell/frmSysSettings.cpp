@@ -60,6 +60,21 @@ QLabel* label(QWidget* parent, const char* name, const char* text) {
     return l;
 }
 
+// A captioned control (check box, option button, button, frame).
+template <class W>
+W* captioned(QWidget* parent, const char* name, const char* caption) {
+    auto* w = new W(QString::fromLatin1(caption), parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// The label of `control`, placed before it in the control's parent.
+QLabel* labelBefore(QWidget* control, const char* name, const char* text) {
+    QLabel* l = label(control->parentWidget(), name, text);
+    placeLabelBefore(l, control);
+    return l;
+}
+
 QComboBox* list(QWidget* parent, const char* name) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
@@ -137,15 +152,12 @@ frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
 }
 
 frmSysSettings* frmSysSettings::open() {
-    loadShared();
-    placeStandard(theSettings, 1000);
-    showShared();
+    openAtStandardPlace(loadShared());
     return theSettings;
 }
 
 void frmSysSettings::buildControls() {
-    Frame1 = new QGroupBox(QStringLiteral("Display Settings:"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = captioned<QGroupBox>(this, "Frame1", "Display Settings:");
     setTwipsGeometry(Frame1, 120, 120, 3255, 4815);
 
     Label1 = label(Frame1, "Label1", "Default Image Palette:");
@@ -193,107 +205,83 @@ void frmSysSettings::buildControls() {
         if (box->x() < textEnd) box->move(textEnd, box->y());
     }
 
-    chkDisplayCenter = new QCheckBox(QStringLiteral("Always re-center images"), Frame1);
-    chkDisplayCenter->setObjectName(QStringLiteral("chkDisplayCenter"));
+    chkDisplayCenter = captioned<QCheckBox>(Frame1, "chkDisplayCenter", "Always re-center images");
     setTwipsGeometry(chkDisplayCenter, 120, 3840);
-    chkDisplayLeg = new QCheckBox(QStringLiteral("Display legend with image"), Frame1);
-    chkDisplayLeg->setObjectName(QStringLiteral("chkDisplayLeg"));
+    chkDisplayLeg = captioned<QCheckBox>(Frame1, "chkDisplayLeg", "Display legend with image");
     setTwipsGeometry(chkDisplayLeg, 120, 4140);
-    chkDialogsOpen = new QCheckBox(QStringLiteral("Keep dialog boxes open"), Frame1);
-    chkDialogsOpen->setObjectName(QStringLiteral("chkDialogsOpen"));
+    chkDialogsOpen = captioned<QCheckBox>(Frame1, "chkDialogsOpen", "Keep dialog boxes open");
     setTwipsGeometry(chkDialogsOpen, 120, 4440);
 
-    Frame2 = new QGroupBox(QStringLiteral("Printer Settings:"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2 = captioned<QGroupBox>(this, "Frame2", "Printer Settings:");
     setTwipsGeometry(Frame2, 3480, 120, 3735, 4455);
 
     cboPrinter = list(Frame2, "cboPrinter");
     setTwipsGeometry(cboPrinter, 1200, 330, 2415, 315);
-    Label3 = label(Frame2, "Label3", "Printer Name:");
-    placeLabelBefore(Label3, cboPrinter);
+    Label3 = labelBefore(cboPrinter, "Label3", "Printer Name:");
     cboQuality = list(Frame2, "cboQuality");
     setTwipsGeometry(cboQuality, 1200, 720, 2415, 315);
-    Label8 = label(Frame2, "Label8", "Print Quality:");
-    placeLabelBefore(Label8, cboQuality);
+    Label8 = labelBefore(cboQuality, "Label8", "Print Quality:");
     cboTray = list(Frame2, "cboTray");
     setTwipsGeometry(cboTray, 1200, 1080, 2415, 315);
-    Label6 = label(Frame2, "Label6", "Paper Tray:");
-    placeLabelBefore(Label6, cboTray);
+    Label6 = labelBefore(cboTray, "Label6", "Paper Tray:");
     txtNumCopies = numberBox(Frame2, "txtNumCopies", "1");
     setTwipsGeometry(txtNumCopies, 1200, 1440, 495, 315);
-    Label4 = label(Frame2, "Label4", "# of Copies:");
-    placeLabelBefore(Label4, txtNumCopies);
+    Label4 = labelBefore(txtNumCopies, "Label4", "# of Copies:");
     VScroll1 = new QScrollBar(Qt::Vertical, Frame2);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
     setTwipsGeometry(VScroll1, 1680, 1440, 255, 315);
     VScroll1->setRange(1, 32766);
 
-    optGrey = new QRadioButton(QStringLiteral("Print grey-scale"), Frame2);
-    optGrey->setObjectName(QStringLiteral("optGrey"));
+    optGrey = captioned<QRadioButton>(Frame2, "optGrey", "Print grey-scale");
     setTwipsGeometry(optGrey, 120, 1800);
-    optColour = new QRadioButton(QStringLiteral("Print colour"), Frame2);
-    optColour->setObjectName(QStringLiteral("optColour"));
+    optColour = captioned<QRadioButton>(Frame2, "optColour", "Print colour");
     setTwipsGeometry(optColour, 1800, 1800);
     optGrey->setChecked(true);
 
-    Frame3 = new QGroupBox(QStringLiteral("Paper:"), Frame2);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3 = captioned<QGroupBox>(Frame2, "Frame3", "Paper:");
     setTwipsGeometry(Frame3, 120, 2040, 3495, 2295);
 
     cboPaperSize = list(Frame3, "cboPaperSize");
     setTwipsGeometry(cboPaperSize, 720, 240, 1215, 315);
-    Label5 = label(Frame3, "Label5", "Size:");
-    placeLabelBefore(Label5, cboPaperSize);
+    Label5 = labelBefore(cboPaperSize, "Label5", "Size:");
     cboUnits = list(Frame3, "cboUnits");
     setTwipsGeometry(cboUnits, 2520, 240, 855, 315);
-    Label11 = label(Frame3, "Label11", "Units:");
-    placeLabelBefore(Label11, cboUnits);
+    Label11 = labelBefore(cboUnits, "Label11", "Units:");
 
     txtPaperWidth = numberBox(Frame3, "txtPaperWidth", "0.5");
     setTwipsGeometry(txtPaperWidth, 720, 600, 615, 315);
-    Label17 = label(Frame3, "Label17", "Width:");
-    placeLabelBefore(Label17, txtPaperWidth);
+    Label17 = labelBefore(txtPaperWidth, "Label17", "Width:");
     txtPaperHeight = numberBox(Frame3, "txtPaperHeight", "0.5");
     setTwipsGeometry(txtPaperHeight, 2280, 600, 615, 315);
-    Label18 = label(Frame3, "Label18", "Height:");
-    placeLabelBefore(Label18, txtPaperHeight);
+    Label18 = labelBefore(txtPaperHeight, "Label18", "Height:");
 
     // The orientation buttons are a group of their own, apart from the
     // colour buttons of Frame2.
-    optPortrait = new QRadioButton(QStringLiteral("Portrait"), Frame3);
-    optPortrait->setObjectName(QStringLiteral("optPortrait"));
+    optPortrait = captioned<QRadioButton>(Frame3, "optPortrait", "Portrait");
     setTwipsGeometry(optPortrait, 1080, 1000);
-    optLandscape = new QRadioButton(QStringLiteral("Landscape"), Frame3);
-    optLandscape->setObjectName(QStringLiteral("optLandscape"));
+    optLandscape = captioned<QRadioButton>(Frame3, "optLandscape", "Landscape");
     setTwipsGeometry(optLandscape, 2040, 1000);
     optPortrait->setChecked(true);
-    Label7 = label(Frame3, "Label7", "Orientation:");
-    placeLabelBefore(Label7, optPortrait);
+    Label7 = labelBefore(optPortrait, "Label7", "Orientation:");
 
     Label19 = label(Frame3, "Label19", "Margins:");
     setTwipsGeometry(Label19, 120, 1320);
     txtLeftMargin = numberBox(Frame3, "txtLeftMargin", "0.5");
     setTwipsGeometry(txtLeftMargin, 720, 1560, 615, 315);
-    Label9 = label(Frame3, "Label9", "Left:");
-    placeLabelBefore(Label9, txtLeftMargin);
+    Label9 = labelBefore(txtLeftMargin, "Label9", "Left:");
     txtRightMargin = numberBox(Frame3, "txtRightMargin", "0.5");
     setTwipsGeometry(txtRightMargin, 720, 1920, 615, 315);
-    Label10 = label(Frame3, "Label10", "Right:");
-    placeLabelBefore(Label10, txtRightMargin);
+    Label10 = labelBefore(txtRightMargin, "Label10", "Right:");
     txtTopMargin = numberBox(Frame3, "txtTopMargin", "0.5");
     setTwipsGeometry(txtTopMargin, 2280, 1560, 615, 315);
-    Label15 = label(Frame3, "Label15", "Top:");
-    placeLabelBefore(Label15, txtTopMargin);
+    Label15 = labelBefore(txtTopMargin, "Label15", "Top:");
     txtBottomMargin = numberBox(Frame3, "txtBottomMargin", "0.5");
     setTwipsGeometry(txtBottomMargin, 2280, 1920, 615, 315);
-    Label16 = label(Frame3, "Label16", "Bottom:");
-    placeLabelBefore(Label16, txtBottomMargin);
+    Label16 = labelBefore(txtBottomMargin, "Label16", "Bottom:");
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK = captioned<QPushButton>(this, "cmdOK", "OK");
     setTwipsGeometry(cmdOK, 4020, 4680, 1215, 315);
-    cmdExit = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit = captioned<QPushButton>(this, "cmdExit", "Cancel");
     setTwipsGeometry(cmdExit, 5460, 4680, 1215, 315);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmSysSettings::applySettings);

@@ -29,18 +29,6 @@ std::optional<Int> textToWhole(const std::string& text) {
     return static_cast<Int>(r);
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
-    std::string_view bv(b);
-    if (a.size() != bv.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = bv[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void setSingle(const std::string& text, float& target) {
     if (auto v = textToSingle(text)) target = *v;
 }
@@ -101,8 +89,8 @@ std::optional<std::int32_t> textToInt32(const std::string& text) {
 }
 
 std::optional<bool> textToBool(const std::string& text) {
-    if (equalsNoCase(text, "True")) return true;
-    if (equalsNoCase(text, "False")) return false;
+    if (equalsIgnoreCase(text, "True")) return true;
+    if (equalsIgnoreCase(text, "False")) return false;
     return std::nullopt;
 }
 

@@ -42,4 +42,10 @@ std::vector<std::string> ConditioningFiles::headerLines(const std::string& name)
     return lines;
 }
 
+bool ConditioningFiles::statusShown() const {
+    for (const auto& e : host.statusEvents)
+        if (e.kind == RecordingHost::StatusEvent::Set) return true;
+    return false;
+}
+
 }  // namespace kuv::test

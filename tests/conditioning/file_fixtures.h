@@ -28,6 +28,8 @@ protected:
     std::vector<std::string> files() const;
     // The header's lines.
     std::vector<std::string> headerLines(const std::string& name) const;
+    // Whether the run showed any status text.
+    bool statusShown() const;
 
     TempDir dir;
     RecordingHost host;

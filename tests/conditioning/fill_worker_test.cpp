@@ -23,11 +23,6 @@ protected:
         o.fixFlats = false;
         return o;
     }
-    bool anyStatusShown() const {
-        for (const auto& e : host.statusEvents)
-            if (e.kind == RecordingHost::StatusEvent::Set) return true;
-        return false;
-    }
 };
 
 TEST(FlatIncrement, BandsOfTheHeaderMaximum) {
@@ -67,7 +62,7 @@ TEST_F(FillRun, RefusesEmptyNamesAndAMissingDemBeforeAnythingHappens) {
         EXPECT_EQ(host.messages[0].title, rc.title);
         EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_EQ(validated, 0);
-        EXPECT_FALSE(anyStatusShown());
+        EXPECT_FALSE(statusShown());
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv"}));
 }

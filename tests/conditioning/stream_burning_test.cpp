@@ -24,11 +24,6 @@ protected:
         o.outputName = "out";
         return o;
     }
-    bool statusShown() const {
-        for (const auto& e : host.statusEvents)
-            if (e.kind == RecordingHost::StatusEvent::Set) return true;
-        return false;
-    }
 };
 
 TEST_F(BurnStreamsRun, ChecksTheBoxesInTheDialogsOrder) {

@@ -79,13 +79,8 @@ TEST_F(ImageWindowTest, RefusalsLeaveNoWindowCountMenuOrStatusBehind) {
         {request("dem", "one"), "Palette has fewer than two colours.", LoadResult::Failed},
         {request("dem", "grey", "0", "high"), "Invalid minimum or maximum value",
          LoadResult::Failed},
-        {[] {
-             DisplayRequest r;
-             r.optComposition = true;
-             r.txtDEM = "nothing";
-             return r;
-         }(),
-         "KUV composition file not found", LoadResult::CompositionMissing},
+        {compositionRequest("nothing"), "KUV composition file not found",
+         LoadResult::CompositionMissing},
     };
     for (Case& c : cases) {
         rec.clear();
@@ -212,9 +207,7 @@ TEST_F(ImageWindowTest, ChangingThePaletteRedrawsTheViewInNewColours) {
 TEST_F(ImageWindowTest, HillshadeCacheIsWrittenBesideTheBaseAndDeletedWithTheLastWindow) {
     auto header = image("dem", 40, 30);
     test::writeTextFile(wd / "c1.kvc", composition("dem.dep", "grey", true, "dem.dep"));
-    DisplayRequest r;
-    r.optComposition = true;
-    r.txtDEM = "c1";
+    DisplayRequest r = compositionRequest("c1");
     frmPic* one = open(r);
     ASSERT_NE(one, nullptr);
     const fs::path cache = wd / "dem.kuv_HS";
@@ -247,9 +240,7 @@ TEST_F(ImageWindowTest, AStaleCacheIsRecomputedAndTheCacheRecordsItsContrast) {
     test::writeTextFile(cache, std::string(40 * 30, char(7)));  // from an earlier run
     contrast = "20";
     test::writeTextFile(wd / "c.kvc", composition("dem.dep", "grey", true, "dem.dep"));
-    DisplayRequest r;
-    r.optComposition = true;
-    r.txtDEM = "c";
+    DisplayRequest r = compositionRequest("c");
     frmPic* w = open(r);
     ASSERT_NE(w, nullptr);
     std::string at20 = test::readTextFile(cache);
@@ -280,9 +271,7 @@ TEST_F(ImageWindowTest, ACompositionCannotPointTheCacheAtAMissingOrForeignBase) 
     for (const Case& c : cases) {
         rec.clear();
         test::writeTextFile(wd / "c.kvc", composition("dem.dep", "grey", true, c.base));
-        DisplayRequest r;
-        r.optComposition = true;
-        r.txtDEM = "c";
+        DisplayRequest r = compositionRequest("c");
         frmPic* w = open(r);
         ASSERT_NE(w, nullptr);
         ASSERT_FALSE(rec.messages.empty());

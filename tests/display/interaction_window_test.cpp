@@ -356,9 +356,7 @@ TEST_F(Interaction, SaveAsNewImageAndCompositionFromTheDialog) {
     flush();
 
     // The composition opens the same display again.
-    DisplayRequest r;
-    r.optComposition = true;
-    r.txtDEM = "view";
+    DisplayRequest r = compositionRequest("view");
     frmPic* again = open(r);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->state().txtName, (wd / "sample.dep").string());

@@ -145,11 +145,10 @@ TEST(ViewRender, AShortCacheFailsAndARefusedBuildDrawsUnshaded) {
     EXPECT_TRUE(r.shadingDropped());
 }
 
-TEST(PostImage, WholeImageAtOnePixelPerCell) {
-    TempDir dir;
+// Writes the 2 × 2 image 1 2 / 3 4 as s.dep in `dir`; the input posts it
+// whole between 1 and 4 with `pal` (entries 0..n).
+PostImageInput smallSquare(const TempDir& dir, const PaletteColours& pal, int n) {
     test::writeImageFile(dir / "s.dep", 2, 2, {1, 2, 3, 4});
-    PaletteColours pal;
-    pal.rgb = {{10, 11, 12}, {20, 21, 22}, {30, 31, 32}, {40, 41, 42}};
     PostImageInput in;
     in.dataPath = dir / "s.kuv";
     in.cols = 2;
@@ -157,7 +156,15 @@ TEST(PostImage, WholeImageAtOnePixelPerCell) {
     in.min = 1;
     in.max = 4;
     in.palette = &pal;
-    in.n = 3;
+    in.n = n;
+    return in;
+}
+
+TEST(PostImage, WholeImageAtOnePixelPerCell) {
+    TempDir dir;
+    PaletteColours pal;
+    pal.rgb = {{10, 11, 12}, {20, 21, 22}, {30, 31, 32}, {40, 41, 42}};
+    PostImageInput in = smallSquare(dir, pal, 3);
     std::vector<std::uint8_t> bytes(postImageStride(2) * 2, 0);
     ASSERT_TRUE(postImage(in, bytes.data(), postImageStride(2)));
     // First three bytes: value 3 (index 2) as blue, green, red.
@@ -201,16 +208,8 @@ TEST(PostImage, ReadFailuresAreReportedAndUnshadedMappingsNeedNoCache) {
     TempDir dir;
     RecordingHost rec;
     ScopedHost scope(rec);
-    test::writeImageFile(dir / "s.dep", 2, 2, {1, 2, 3, 4});
     PaletteColours pal = grey();
-    PostImageInput in;
-    in.dataPath = dir / "s.kuv";
-    in.cols = 2;
-    in.rows = 2;
-    in.min = 1;
-    in.max = 4;
-    in.palette = &pal;
-    in.n = 255;
+    PostImageInput in = smallSquare(dir, pal, 255);
     in.shadeCachePath = dir / "none.kuv_HS";
     std::vector<std::uint8_t> bytes(postImageStride(2) * 2, 0);
     in.mapping = outputMapping(true, false, false, false);  // unscaled: never shaded

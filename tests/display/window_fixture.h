@@ -82,6 +82,14 @@ struct WindowFixture : ::testing::Test {
         return r;
     }
 
+    // A request to display the composition file `name`.
+    DisplayRequest compositionRequest(const std::string& name) {
+        DisplayRequest r;
+        r.optComposition = true;
+        r.txtDEM = name;
+        return r;
+    }
+
     frmPic* open(DisplayRequest r) {
         frmPic* w = nullptr;
         LoadResult res = frmPic::display(r, &w);

@@ -13,6 +13,7 @@
 
 #include "shell/app_context.h"
 #include "shell/menu_tables.h"
+#include "shell/shared_flags.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::test {
@@ -411,6 +412,17 @@ std::filesystem::path programFolder() {
 void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void StandInShellTest::SetUp() {
+    registerFakeDialogs();
+    main = std::make_unique<StandInMainWindow>();
+}
+
+void StandInShellTest::TearDown() {
+    main.reset();
+    unregisterFakeDialogs();
+    kuv::shellFlags() = {};
 }
 
 }  // namespace kuv::test

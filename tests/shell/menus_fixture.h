@@ -3,6 +3,7 @@
 // stand-in tool dialogs: forms with the designed controls, names and places
 // of the dialogs the menus open, and the click behaviours the openers rely on.
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -71,6 +72,18 @@ class StandInMainWindow {
     int standardLeft(int dialogWidthPixels) const;
     // Adds a plain child window (an image window stand-in) and shows it.
     QMdiSubWindow* addWindow(const QString& caption, int widthPx, int heightPx);
+};
+
+// The setting of the menu and toolbar tests: the stand-in dialogs
+// registered and a stand-in main window; afterwards both are gone and the
+// shell's flags are back to their defaults. Fixtures that override SetUp or
+// TearDown call these first.
+class StandInShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<StandInMainWindow> main;
 };
 
 // The build's program folder (bin/, where assets/ is copied): KUV_PROGRAM_FOLDER,

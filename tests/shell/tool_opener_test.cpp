@@ -24,7 +24,6 @@ using kuv::test::FakeForm;
 using kuv::test::formCount;
 using kuv::test::forms;
 using kuv::test::lastForm;
-using kuv::test::StandInMainWindow;
 
 QString textOf(QWidget* w) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
@@ -533,11 +532,10 @@ std::vector<Case> cases() {
     };
 }
 
-class OpenerTest : public ::testing::Test {
+class OpenerTest : public kuv::test::StandInShellTest {
   protected:
     void SetUp() override {
-        kuv::test::registerFakeDialogs();
-        main = std::make_unique<StandInMainWindow>();
+        StandInShellTest::SetUp();
         MenuHooks hooks;
         hooks.toolbarStrip = main->strip;
         hooks.scaleBarOff = [this] { ++scaleBarOffs; };
@@ -546,10 +544,8 @@ class OpenerTest : public ::testing::Test {
         menus = new MainMenus(&main->window, hooks);
     }
     void TearDown() override {
-        main.reset();
-        kuv::test::unregisterFakeDialogs();
+        StandInShellTest::TearDown();
         setSettingsOpenQuery(nullptr);
-        kuv::shellFlags() = {};
     }
 
     FakeForm* open(const char* item, int index, const char* dialogClass) {
@@ -557,7 +553,6 @@ class OpenerTest : public ::testing::Test {
         return lastForm(dialogClass);
     }
 
-    std::unique_ptr<StandInMainWindow> main;
     MainMenus* menus = nullptr;
     int scaleBarOffs = 0;
     int gridOffs = 0;

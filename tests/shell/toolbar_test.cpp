@@ -26,21 +26,15 @@ std::filesystem::path pictureFolder() {
     return kuv::test::programFolder() / "toolbar";
 }
 
-class ToolbarTest : public ::testing::Test {
+class ToolbarTest : public kuv::test::StandInShellTest {
   protected:
     void SetUp() override {
-        kuv::test::registerFakeDialogs();
-        main = std::make_unique<StandInMainWindow>();
+        StandInShellTest::SetUp();
         Toolbar::Hooks hooks;
         hooks.setHelpText = [this](const QString& t) { main->lblHelp->setText(t); };
         hooks.printImage = [this] { ++prints; };
         hooks.screenWidthTwips = [this] { return screenTwips; };
         bar = new Toolbar(main->strip, main->area->viewport(), pictureFolder(), hooks);
-    }
-    void TearDown() override {
-        main.reset();
-        kuv::test::unregisterFakeDialogs();
-        kuv::shellFlags() = {};
     }
 
     QString help() const { return main->lblHelp->text(); }
@@ -77,7 +71,6 @@ class ToolbarTest : public ::testing::Test {
         return s;
     }
 
-    std::unique_ptr<StandInMainWindow> main;
     Toolbar* bar = nullptr;
     int prints = 0;
     int screenTwips = 12000;

@@ -15,24 +15,15 @@
 namespace kuv::gui {
 namespace {
 
-using kuv::test::StandInMainWindow;
-
-class WindowMenuTest : public ::testing::Test {
+class WindowMenuTest : public kuv::test::StandInShellTest {
   protected:
     void SetUp() override {
-        kuv::test::registerFakeDialogs();
-        main = std::make_unique<StandInMainWindow>();
+        StandInShellTest::SetUp();
         MenuHooks hooks;
         hooks.toolbarStrip = main->strip;
         hooks.imageWindowCount = [this] { return imageWindows; };
         menus = new MainMenus(&main->window, hooks);
     }
-    void TearDown() override {
-        main.reset();
-        kuv::test::unregisterFakeDialogs();
-        kuv::shellFlags() = {};
-    }
-
     // The attributes panel, loaded first as image windows do, at x 0..149.
     QWidget* loadPanel(bool shown = true) {
         QWidget* panel = sharedDialog("frmCoord");
@@ -42,7 +33,6 @@ class WindowMenuTest : public ::testing::Test {
         return frameOf(panel);
     }
 
-    std::unique_ptr<StandInMainWindow> main;
     MainMenus* menus = nullptr;
     int imageWindows = 0;
 };
