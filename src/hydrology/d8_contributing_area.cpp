@@ -42,16 +42,9 @@ struct D8Graph {
 
 void FlowRouting::D8Scan(int row, int col, Grid<std::int32_t>& depthSearch,
                          const BorderedGrid& matrixFlow, std::int32_t depthNum) {
-    const flow::Neighbours nb = neighbours();
-    const float* flow = matrixFlow.data();
-    auto climb = [&](std::size_t cell) {
-        std::uint8_t m = 0;
-        for (int k = 0; k < 8; ++k)
-            if (flow[cell + nb.off[k]] == kInflow[k]) m = static_cast<std::uint8_t>(m | (1u << k));
-        return m;
-    };
+    const D8Graph g{matrixFlow.data(), nullptr, neighbours()};  // the scan reads no areas
     if (walker_.scan(matrixFlow.index(col, row), kLevelDepthLimit, depthNum, depthSearch.data(),
-                     nullptr, nb, climb))
+                     nullptr, g.nb, [&](std::size_t c) { return g.inflow(c); }))
         depthLimitHit = true;
     scanDepth = 0;
 }
