@@ -271,8 +271,8 @@ void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matri
     std::int32_t* level = depthSearch.data();
     flow::cutLevels(totalCol, totalRow, level, loopNum, depthLimitHit, isOutlet,
                     [&](std::size_t cell, std::int32_t depthNum) {
-                        return walker_.scan(cell, kLevelDepthLimit, depthNum, level,
-                                            visited.data(), nb, climb);
+                        return walker_.scan(cell, kLevelDepthLimit, depthNum, level, visited.data(),
+                                            nb, climb);
                     });
     host().setStatusCaption("Running: FD8");
     flow::pullLevels(totalCol, totalRow, level, loopNum - 1, pull);

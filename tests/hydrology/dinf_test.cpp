@@ -161,8 +161,9 @@ TEST(DinfContributingArea, StatusTextsOfBothModes) {
                                         "Running: Dinf (100%)", "Running: Dinf (writing file)"}));
     h.clear();
     dinfAreas(dem, true);
-    EXPECT_EQ(test::statusTexts(h), (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
-                                                 "Running: Dinf (writing file)"}));
+    EXPECT_EQ(test::statusTexts(h),
+              (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
+                                        "Running: Dinf (writing file)"}));
 }
 
 }  // namespace
