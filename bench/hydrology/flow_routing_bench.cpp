@@ -74,135 +74,111 @@ kuv::FlowRouting routing(int size, bool memory, kuv::FlowAlgorithm alg) {
     return f;
 }
 
-void finish(benchmark::State& state, int size) {
+// Times `route(f, dem)` on the filled DEM of the given size, a fresh run of
+// `alg` in memory or speed mode; route returns the grid it computed. On the
+// gradient-filled DEM, memory mode also reports the number of levels.
+template <class Route>
+void timeRouting(benchmark::State& state, int size, bool gradient, bool memory,
+                 kuv::FlowAlgorithm alg, Route route) {
+    const BorderedGrid& dem = filledDem(size, gradient);
+    kuv::FlowRouting f = routing(size, memory, alg);
+    for (auto _ : state) {
+        BorderedGrid result = route(f, dem);
+        benchmark::DoNotOptimize(result.data());
+    }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+    if (gradient && memory) state.counters["levels"] = f.loopNum - 1;
+}
+
+BorderedGrid d8PointerAndArea(kuv::FlowRouting& f, const BorderedGrid& dem) {
+    BorderedGrid pointer, area;
+    f.d8PointerSweep(dem, pointer);
+    f.d8Accumulate(pointer, area);
+    return area;
+}
+
+BorderedGrid rho8PointerAndArea(kuv::FlowRouting& f, const BorderedGrid& dem) {
+    BorderedGrid pointer, area;
+    f.drawRandomField();
+    f.rho8PointerSweep(dem, f.randomField, pointer);
+    f.d8Accumulate(pointer, area);
+    return area;
+}
+
+// FD8 with p = 6; with a random field drawn first it is FRho8.
+BorderedGrid fd8Area(kuv::FlowRouting& f, const BorderedGrid& dem) {
+    BorderedGrid area;
+    f.fd8Accumulate(dem, area, 6.0f);
+    return area;
+}
+
+BorderedGrid frho8Area(kuv::FlowRouting& f, const BorderedGrid& dem) {
+    f.drawRandomField();
+    return fd8Area(f, dem);
+}
+
+BorderedGrid fd8Mask(kuv::FlowRouting& f, const BorderedGrid& dem) {
+    BorderedGrid mask;
+    f.fd8MaskSweep(dem, mask);
+    return mask;
+}
+
+BorderedGrid dinfPointerAndArea(kuv::FlowRouting& f, const BorderedGrid& dem) {
+    BorderedGrid pointer, area;
+    f.dinfPointerSweep(dem, pointer);
+    f.dinfAccumulate(pointer, area);
+    return area;
 }
 
 // Arguments: DEM size, memory mode (1) or speed mode (0).
+template <kuv::FlowAlgorithm Alg, BorderedGrid (*Route)(kuv::FlowRouting&, const BorderedGrid&)>
+void onFilled(benchmark::State& state) {
+    timeRouting(state, static_cast<int>(state.range(0)), false, state.range(1) != 0, Alg, Route);
+}
+
+// The same routings on the 4000 × 4000 DEM filled with a gradient: long flow
+// paths, so memory mode cuts them into many levels. Argument: memory mode.
+template <kuv::FlowAlgorithm Alg, BorderedGrid (*Route)(kuv::FlowRouting&, const BorderedGrid&)>
+void onDrained(benchmark::State& state) {
+    timeRouting(state, 4000, true, state.range(0) != 0, Alg, Route);
+}
+
 void BM_D8PointerAndArea(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, state.range(1) != 0, kuv::FlowAlgorithm::D8);
-    for (auto _ : state) {
-        BorderedGrid pointer, area;
-        f.d8PointerSweep(dem, pointer);
-        f.d8Accumulate(pointer, area);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
+    onFilled<kuv::FlowAlgorithm::D8, d8PointerAndArea>(state);
 }
-
 void BM_Rho8PointerAndArea(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, state.range(1) != 0, kuv::FlowAlgorithm::Rho8);
-    for (auto _ : state) {
-        BorderedGrid pointer, area;
-        f.drawRandomField();
-        f.rho8PointerSweep(dem, f.randomField, pointer);
-        f.d8Accumulate(pointer, area);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
+    onFilled<kuv::FlowAlgorithm::Rho8, rho8PointerAndArea>(state);
 }
-
 void BM_FD8Area(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, state.range(1) != 0, kuv::FlowAlgorithm::FD8);
-    for (auto _ : state) {
-        BorderedGrid area;
-        f.fd8Accumulate(dem, area, 6.0f);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
+    onFilled<kuv::FlowAlgorithm::FD8, fd8Area>(state);
 }
-
 void BM_FRho8Area(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, state.range(1) != 0, kuv::FlowAlgorithm::FRho8);
-    for (auto _ : state) {
-        BorderedGrid area;
-        f.drawRandomField();
-        f.fd8Accumulate(dem, area, 6.0f);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
+    onFilled<kuv::FlowAlgorithm::FRho8, frho8Area>(state);
 }
-
 void BM_FD8Mask(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, true, kuv::FlowAlgorithm::FD8);
-    for (auto _ : state) {
-        BorderedGrid mask;
-        f.fd8MaskSweep(dem, mask);
-        benchmark::DoNotOptimize(mask.data());
-    }
-    finish(state, size);
+    onFilled<kuv::FlowAlgorithm::FD8, fd8Mask>(state);
 }
-
 void BM_DinfPointerAndArea(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
-    kuv::FlowRouting f = routing(size, state.range(1) != 0, kuv::FlowAlgorithm::DInfinity);
-    for (auto _ : state) {
-        BorderedGrid pointer, area;
-        f.dinfPointerSweep(dem, pointer);
-        f.dinfAccumulate(pointer, area);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
+    onFilled<kuv::FlowAlgorithm::DInfinity, dinfPointerAndArea>(state);
 }
-
-// The same routings on the DEM filled with a gradient: long flow paths, so
-// memory mode cuts them into many levels. Arguments: memory mode.
 void BM_D8PointerAndAreaDrained(benchmark::State& state) {
-    const int size = 4000;
-    const BorderedGrid& dem = filledDem(size, true);
-    kuv::FlowRouting f = routing(size, state.range(0) != 0, kuv::FlowAlgorithm::D8);
-    for (auto _ : state) {
-        BorderedGrid pointer, area;
-        f.d8PointerSweep(dem, pointer);
-        f.d8Accumulate(pointer, area);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
-    if (state.range(0) != 0) state.counters["levels"] = f.loopNum - 1;
+    onDrained<kuv::FlowAlgorithm::D8, d8PointerAndArea>(state);
 }
-
 void BM_FD8AreaDrained(benchmark::State& state) {
-    const int size = 4000;
-    const BorderedGrid& dem = filledDem(size, true);
-    kuv::FlowRouting f = routing(size, state.range(0) != 0, kuv::FlowAlgorithm::FD8);
-    for (auto _ : state) {
-        BorderedGrid area;
-        f.fd8Accumulate(dem, area, 6.0f);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
-    if (state.range(0) != 0) state.counters["levels"] = f.loopNum - 1;
+    onDrained<kuv::FlowAlgorithm::FD8, fd8Area>(state);
 }
-
 void BM_DinfPointerAndAreaDrained(benchmark::State& state) {
-    const int size = 4000;
-    const BorderedGrid& dem = filledDem(size, true);
-    kuv::FlowRouting f = routing(size, state.range(0) != 0, kuv::FlowAlgorithm::DInfinity);
-    for (auto _ : state) {
-        BorderedGrid pointer, area;
-        f.dinfPointerSweep(dem, pointer);
-        f.dinfAccumulate(pointer, area);
-        benchmark::DoNotOptimize(area.data());
-    }
-    finish(state, size);
-    if (state.range(0) != 0) state.counters["levels"] = f.loopNum - 1;
+    onDrained<kuv::FlowAlgorithm::DInfinity, dinfPointerAndArea>(state);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
     for (int size : {1000, 4000})
         for (int memory : {0, 1}) b->Args({size, memory});
     b->ArgNames({"size", "memory"})->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
+void drained(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->ArgName("memory")->Unit(benchmark::kMillisecond)->Iterations(2);
 }
 
 BENCHMARK(BM_D8PointerAndArea)->Apply(sizes);
@@ -215,23 +191,8 @@ BENCHMARK(BM_FD8Mask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_DinfPointerAndArea)->Apply(sizes);
-BENCHMARK(BM_D8PointerAndAreaDrained)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("memory")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK(BM_FD8AreaDrained)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("memory")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK(BM_DinfPointerAndAreaDrained)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("memory")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_D8PointerAndAreaDrained)->Apply(drained);
+BENCHMARK(BM_FD8AreaDrained)->Apply(drained);
+BENCHMARK(BM_DinfPointerAndAreaDrained)->Apply(drained);
 
 }  // namespace

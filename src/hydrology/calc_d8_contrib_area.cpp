@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
 #include "hydrology/level_cut.h"
 #include "raster/d8_pointer.h"
 #include "raster/image_header.h"
@@ -22,10 +23,6 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
-
-void showProgress(int row, int rows) {
-    host().progress(static_cast<float>(row) / static_cast<float>(rows));
-}
 
 // The value written for a count v of contributing cells.
 float outputValue(float v, const std::string& outputType, bool ln, float g) {
@@ -74,44 +71,33 @@ class Accumulator {
 
     void speedMode(float* area) {
         host().setStatusCaption("Running: D8 Contributing Area");
-        for (int r = 1; r <= rows_; ++r) {
-            for (int c = 1; c <= cols_; ++c)
-                if (flow_[at(c, r)] == d8::None) pull(at(c, r), area);
-            showProgress(r, rows_);
-        }
+        flow::forEachInterior(cols_, rows_, [&](std::size_t cell) {
+            if (flow_[cell] == d8::None) pull(cell, area);
+        });
     }
 
     void memoryMode(float* area) {
         std::vector<std::int32_t> depthSearch(inflow_.size(), 0);
         std::int32_t* level = depthSearch.data();
-        for (int r = 1; r <= rows_; ++r) {
-            for (int c = 1; c <= cols_; ++c) level[at(c, r)] = flow_[at(c, r)] == d8::None ? 1 : 0;
-            showProgress(r, rows_);
-        }
         const std::uint8_t* mask = inflow_.data();
         auto climb = [mask](std::size_t cell) { return mask[cell]; };
-        std::int32_t k = 1;
+        int k = 1;
         bool levelAdded = false;
-        do {
-            levelAdded = false;
-            for (int r = 1; r <= rows_; ++r) {
-                for (int c = 1; c <= cols_; ++c)
-                    if (level[at(c, r)] == k && walker_.scan(at(c, r), kCalcLevelDepthLimit, k + 1,
-                                                             level, nullptr, nb_, climb))
-                        levelAdded = true;
-                showProgress(r, rows_);
-            }
-            ++k;
-        } while (levelAdded);
+        flow::cutLevels(
+            cols_, rows_, level, k, levelAdded,
+            [&](std::size_t cell) { return flow_[cell] == d8::None; },
+            [&](std::size_t cell, std::int32_t depthNum) {
+                return walker_.scan(cell, kCalcLevelDepthLimit, depthNum, level, nullptr, nb_,
+                                    climb);
+            });
         const std::int32_t levels = k - 1;
+        // Each level is pulled under its own status text.
         for (std::int32_t L = levels; L >= 1; --L) {
             host().setStatusCaption("Running: D8 Contributing Area (loop " + std::to_string(L) +
                                     "of " + std::to_string(levels) + ")");
-            for (int r = 1; r <= rows_; ++r) {
-                for (int c = 1; c <= cols_; ++c)
-                    if (level[at(c, r)] == L) pull(at(c, r), area);
-                showProgress(r, rows_);
-            }
+            flow::forEachInterior(cols_, rows_, [&](std::size_t cell) {
+                if (level[cell] == L) pull(cell, area);
+            });
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
 
 namespace kuv {
 
@@ -37,24 +38,13 @@ struct D8Graph {
     }
 };
 
-void progressAfterRow(int row, int totalRow) {
-    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
-}
-
 }  // namespace
 
 void FlowRouting::D8Scan(int row, int col, Grid<std::int32_t>& depthSearch,
                          const BorderedGrid& matrixFlow, std::int32_t depthNum) {
-    const flow::Neighbours nb = neighbours();
-    const float* flow = matrixFlow.data();
-    auto climb = [&](std::size_t cell) {
-        std::uint8_t m = 0;
-        for (int k = 0; k < 8; ++k)
-            if (flow[cell + nb.off[k]] == kInflow[k]) m = static_cast<std::uint8_t>(m | (1u << k));
-        return m;
-    };
+    const D8Graph g{matrixFlow.data(), nullptr, neighbours()};  // the scan reads no areas
     if (walker_.scan(matrixFlow.index(col, row), kLevelDepthLimit, depthNum, depthSearch.data(),
-                     nullptr, nb, climb))
+                     nullptr, g.nb, [&](std::size_t c) { return g.inflow(c); }))
         depthLimitHit = true;
     scanDepth = 0;
 }
@@ -74,15 +64,11 @@ void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& mat
     const flow::Neighbours nb = neighbours();
     const float* flow = matrixFlow.data();
     float* area = matrixCatchArea.data();
-    auto at = [width](int c, int r) {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(c);
-    };
     // The draining neighbours of every interior cell, found once; the walks
     // below read them instead of testing eight pointers per visit.
     std::vector<std::uint8_t> inflow(matrixFlow.size(), 0);
     for (int r = 1; r <= totalRow; ++r) {
-        const std::size_t row = at(0, r);
+        const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
         std::uint8_t* m = inflow.data() + row;
         for (int k = 0; k < 8; ++k) {
             const float* p = flow + row + nb.off[k];
@@ -106,41 +92,22 @@ void FlowRouting::d8Accumulate(const BorderedGrid& matrixFlow, BorderedGrid& mat
 
     if (!options.optimizeForMemory) {
         host().setStatusCaption("Running: D8");
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c)
-                if (flow[at(c, r)] == 0.0f) pull(at(c, r));
-            progressAfterRow(r, totalRow);
-        }
+        flow::forEachInterior(totalCol, totalRow, [&](std::size_t cell) {
+            if (flow[cell] == 0.0f) pull(cell);
+        });
     } else {
         scanDepth = 0;
         Grid<std::int32_t> depthSearch(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
                                        matrixFlow.rowHi(), 0);
         std::int32_t* level = depthSearch.data();
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c) level[at(c, r)] = flow[at(c, r)] == 0.0f ? 1 : 0;
-            progressAfterRow(r, totalRow);
-        }
-        loopNum = 1;
-        do {
-            depthLimitHit = false;
-            for (int r = 1; r <= totalRow; ++r) {
-                for (int c = 1; c <= totalCol; ++c)
-                    if (level[at(c, r)] == loopNum &&
-                        walker_.scan(at(c, r), kLevelDepthLimit, loopNum + 1, level, nullptr, nb,
-                                     climb))
-                        depthLimitHit = true;
-                progressAfterRow(r, totalRow);
-            }
-            ++loopNum;
-        } while (depthLimitHit);
+        flow::cutLevels(
+            totalCol, totalRow, level, loopNum, depthLimitHit,
+            [&](std::size_t cell) { return flow[cell] == 0.0f; },
+            [&](std::size_t cell, std::int32_t depthNum) {
+                return walker_.scan(cell, kLevelDepthLimit, depthNum, level, nullptr, nb, climb);
+            });
         host().setStatusCaption("Running: D8");
-        for (int L = loopNum - 1; L >= 1; --L) {
-            for (int r = 1; r <= totalRow; ++r) {
-                for (int c = 1; c <= totalCol; ++c)
-                    if (level[at(c, r)] == L) pull(at(c, r));
-                progressAfterRow(r, totalRow);
-            }
-        }
+        flow::pullLevels(totalCol, totalRow, level, loopNum - 1, pull);
     }
     host().setStatusCaption("Running: D8 (writing file)");
 }

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
 #include "raster/d8_pointer.h"
 
 namespace kuv {
@@ -15,21 +16,9 @@ namespace {
 // Codes in the neighbour order NE, E, SE, S, SW, W, NW, N.
 constexpr float kCode[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
-void prepare(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
-    if (matrixFlow.colLo() != matrixB.colLo() || matrixFlow.colHi() != matrixB.colHi() ||
-        matrixFlow.rowLo() != matrixB.rowLo() || matrixFlow.rowHi() != matrixB.rowHi() ||
-        matrixFlow.empty())
-        matrixFlow.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
-}
-
-void progressAfterRow(int row, int totalRow) {
-    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
-}
-
 }  // namespace
 
 void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
-    prepare(matrixB, matrixFlow);
     const flow::Neighbours nb = neighbours();
     // Slopes are (neighbour - cell) / distance, the difference in single
     // precision: for the cardinal neighbours a single-precision quotient by
@@ -38,83 +27,55 @@ void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matr
     const float g = gridRes;
     const double diagonalRun = d8::kDiagonal * static_cast<double>(gridRes);
     const float* z = matrixB.data();
-    float* out = matrixFlow.data();
-    const int width = totalCol + 2;
-    for (int r = 0; r <= totalRow + 1; ++r) {
-        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        if (r == 0 || r == totalRow + 1) {
-            for (int c = 0; c < width; ++c) out[rowStart + c] = kPointerRing;
-        } else {
-            out[rowStart] = kPointerRing;
-            out[rowStart + width - 1] = kPointerRing;
-            for (int c = 1; c <= totalCol; ++c) {
-                const std::size_t i = rowStart + static_cast<std::size_t>(c);
-                const float zc = z[i];
-                // Only a lower neighbour can give the negative slope that
-                // decides the code; the others are not divided out.
-                float diff[8];
-                unsigned lower = 0;
-                for (int k = 0; k < 8; ++k) {
-                    diff[k] = z[i + nb.off[k]] - zc;
-                    lower |= (diff[k] < 0.0f ? 1u : 0u) << k;
-                }
-                double lowest = 999.0;
-                float code = 0.0f;
-                for (; lower != 0; lower &= lower - 1) {
-                    const int k = std::countr_zero(lower);
-                    const double s = flow::isDiagonal(k)
-                                         ? static_cast<double>(diff[k]) / diagonalRun
-                                         : static_cast<double>(diff[k] / g);
-                    if (s < lowest) {
-                        lowest = s;
-                        code = kCode[k];
-                    }
-                }
-                out[i] = lowest < 0.0 ? code : 0.0f;
+    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int, int) {
+        const float zc = z[i];
+        // Only a lower neighbour can give the negative slope that decides
+        // the code; the others are not divided out.
+        float diff[8];
+        unsigned lower = 0;
+        for (int k = 0; k < 8; ++k) {
+            diff[k] = z[i + nb.off[k]] - zc;
+            lower |= (diff[k] < 0.0f ? 1u : 0u) << k;
+        }
+        double lowest = 999.0;
+        float code = 0.0f;
+        for (; lower != 0; lower &= lower - 1) {
+            const int k = std::countr_zero(lower);
+            const double s = flow::isDiagonal(k) ? static_cast<double>(diff[k]) / diagonalRun
+                                                 : static_cast<double>(diff[k] / g);
+            if (s < lowest) {
+                lowest = s;
+                code = kCode[k];
             }
         }
-        progressAfterRow(r, totalRow);
-    }
+        return lowest < 0.0 ? code : 0.0f;
+    });
 }
 
 void FlowRouting::rho8PointerSweep(const BorderedGrid& matrixB, const Grid<float>& field,
                                    BorderedGrid& matrixFlow) {
-    prepare(matrixB, matrixFlow);
     const flow::Neighbours nb = neighbours();
     const float* z = matrixB.data();
-    float* out = matrixFlow.data();
-    const int width = totalCol + 2;
-    for (int r = 0; r <= totalRow + 1; ++r) {
-        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        if (r == 0 || r == totalRow + 1) {
-            for (int c = 0; c < width; ++c) out[rowStart + c] = kPointerRing;
-        } else {
-            out[rowStart] = kPointerRing;
-            out[rowStart + width - 1] = kPointerRing;
-            for (int c = 1; c <= totalCol; ++c) {
-                const std::size_t i = rowStart + static_cast<std::size_t>(c);
-                const float zc = z[i];
-                // Everything in single precision: the diagonal distance
-                // (2 - r) cell sizes and every slope.
-                const float rv = field.empty() ? 0.0f : field(c, r);
-                const float diagonal = (2.0f - rv) * gridRes;
-                float s[8];
-                for (int k = 0; k < 8; ++k)
-                    s[k] = (z[i + nb.off[k]] - zc) / (flow::isDiagonal(k) ? diagonal : gridRes);
-                float lowest = s[0];
-                for (int k = 1; k < 8; ++k)
-                    if (s[k] < lowest) lowest = s[k];
-                float code = 0.0f;
-                if (lowest < 0.0f) {
-                    // The last of equally steep neighbours wins.
-                    for (int k = 0; k < 8; ++k)
-                        if (s[k] == lowest) code = kCode[k];
-                }
-                out[i] = code;
-            }
+    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int c, int r) {
+        const float zc = z[i];
+        // Everything in single precision: the diagonal distance (2 - r) cell
+        // sizes and every slope.
+        const float rv = field.empty() ? 0.0f : field(c, r);
+        const float diagonal = (2.0f - rv) * gridRes;
+        float s[8];
+        for (int k = 0; k < 8; ++k)
+            s[k] = (z[i + nb.off[k]] - zc) / (flow::isDiagonal(k) ? diagonal : gridRes);
+        float lowest = s[0];
+        for (int k = 1; k < 8; ++k)
+            if (s[k] < lowest) lowest = s[k];
+        float code = 0.0f;
+        if (lowest < 0.0f) {
+            // The last of equally steep neighbours wins.
+            for (int k = 0; k < 8; ++k)
+                if (s[k] == lowest) code = kCode[k];
         }
-        progressAfterRow(r, totalRow);
-    }
+        return code;
+    });
 }
 
 void FlowRouting::drawRandomField() {

@@ -9,14 +9,11 @@
 #include "host/host.h"
 #include "hydrology/flow_outputs.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
 
 namespace kuv {
 
 namespace {
-
-void progressAfterRow(int row, int totalRow) {
-    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
-}
 
 // The share w (single precision) that a neighbour in direction k (NE..N)
 // with azimuth p passes to the centre cell, or 0 when p is outside the
@@ -133,11 +130,14 @@ void FlowRouting::dinfAccumulate(const BorderedGrid& matrixFlow, BorderedGrid& m
     matrixCatchArea.allocate(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
                              matrixFlow.rowHi(), 0.0f);
     const double cellCount = static_cast<double>(totalCol) * static_cast<double>(totalRow);
-    const int width = totalCol + 2;
+    const std::size_t width = static_cast<std::size_t>(totalCol) + 2;
     const float* flow = matrixFlow.data();
-    auto at = [width](int c, int r) {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(c);
+    auto isOutlet = [flow](std::size_t cell) { return flow[cell] == -1.0f; };
+    // DinfScan and DinfAREA take the cell as (row, column).
+    auto rowOf = [width](std::size_t cell) { return static_cast<int>(cell / width); };
+    auto colOf = [width](std::size_t cell) { return static_cast<int>(cell % width); };
+    auto pull = [&](std::size_t cell) {
+        DinfAREA(matrixFlow, matrixCatchArea, rowOf(cell), colOf(cell));
     };
     if (options.optimizeForMemory) {
         scanDepth = 0;
@@ -146,49 +146,32 @@ void FlowRouting::dinfAccumulate(const BorderedGrid& matrixFlow, BorderedGrid& m
         Grid<std::uint8_t> visited(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
                                    matrixFlow.rowHi(), 0);
         std::int32_t* level = depthSearch.data();
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c) level[at(c, r)] = flow[at(c, r)] == -1.0f ? 1 : 0;
-            progressAfterRow(r, totalRow);
-        }
-        loopNum = 1;
-        do {
-            depthLimitHit = false;
-            for (int r = 1; r <= totalRow; ++r) {
-                for (int c = 1; c <= totalCol; ++c)
-                    if (level[at(c, r)] == loopNum)
-                        DinfScan(matrixFlow, visited, depthSearch, loopNum + 1, r, c);
-                progressAfterRow(r, totalRow);
-            }
-            ++loopNum;
-        } while (depthLimitHit);
+        flow::cutLevels(totalCol, totalRow, level, loopNum, depthLimitHit, isOutlet,
+                        [&](std::size_t cell, std::int32_t depthNum) {
+                            // DinfScan sets depthLimitHit itself when it cuts.
+                            DinfScan(matrixFlow, visited, depthSearch, depthNum, rowOf(cell),
+                                     colOf(cell));
+                            return depthLimitHit;
+                        });
         cellsDone = 0;
         host().setStatusCaption("Running: Dinf");
-        for (int L = loopNum - 1; L >= 1; --L) {
-            for (int r = 1; r <= totalRow; ++r) {
-                for (int c = 1; c <= totalCol; ++c)
-                    if (level[at(c, r)] == L) DinfAREA(matrixFlow, matrixCatchArea, r, c);
-                progressAfterRow(r, totalRow);
-            }
-        }
+        flow::pullLevels(totalCol, totalRow, level, loopNum - 1, pull);
     } else {
         host().setStatusCaption("Running: Dinf");
         cellsDone = 0;
         // The percentage of cells done after each outlet; a text equal to
         // the one shown is not sent again.
         long long shown = -1;
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c) {
-                if (flow[at(c, r)] != -1.0f) continue;
-                DinfAREA(matrixFlow, matrixCatchArea, r, c);
-                const long long percent = static_cast<long long>(
-                    roundToDecimals(static_cast<double>(cellsDone) / cellCount * 100.0, 0));
-                if (percent != shown) {
-                    shown = percent;
-                    host().setStatusCaption("Running: Dinf (" + std::to_string(percent) + "%)");
-                }
+        flow::forEachInterior(totalCol, totalRow, [&](std::size_t cell) {
+            if (!isOutlet(cell)) return;
+            pull(cell);
+            const long long percent = static_cast<long long>(
+                roundToDecimals(static_cast<double>(cellsDone) / cellCount * 100.0, 0));
+            if (percent != shown) {
+                shown = percent;
+                host().setStatusCaption("Running: Dinf (" + std::to_string(percent) + "%)");
             }
-            progressAfterRow(r, totalRow);
-        }
+        });
     }
     host().setStatusCaption("Running: Dinf (writing file)");
 }

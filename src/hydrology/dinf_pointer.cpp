@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "host/host.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
 
 namespace kuv {
 
@@ -40,69 +40,51 @@ constexpr Facet kFacets[8] = {
 }  // namespace
 
 void FlowRouting::dinfPointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
-    if (matrixFlow.size() != matrixB.size() || matrixFlow.width() != matrixB.width())
-        matrixFlow.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
     const flow::Neighbours nb = neighbours();
     const float* z = matrixB.data();
-    float* out = matrixFlow.data();
-    const int width = totalCol + 2;
     const double g = static_cast<double>(gridRes);
     const double diagonalRun = kDiagonal * g;
     const double facetBound = std::atan(1.0);
-    for (int r = 0; r <= totalRow + 1; ++r) {
-        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        if (r == 0 || r == totalRow + 1) {
-            for (int c = 0; c < width; ++c) out[rowStart + c] = kPointerRing;
-        } else {
-            out[rowStart] = kPointerRing;
-            out[rowStart + width - 1] = kPointerRing;
-            for (int c = 1; c <= totalCol; ++c) {
-                const std::size_t i = rowStart + static_cast<std::size_t>(c);
-                const float e0 = z[i];
-                double smax = -9999999.0;
-                double alpha = 0.0;
-                for (const Facet& f : kFacets) {
-                    const float e1 = z[i + nb.off[f.cardinal]];
-                    const float e2 = z[i + nb.off[f.diagonal]];
-                    double rr, s;
-                    if (e0 > e1 && e0 > e2) {
-                        const double s1 = static_cast<double>(e0 - e1) / g;
-                        const double s2 = static_cast<double>(e1 - e2) / g;
-                        rr = std::atan(s2 / s1);
-                        s = std::sqrt(s1 * s1 + s2 * s2);
-                        if (rr < 0.0) {
-                            rr = 0.0;
-                            s = s1;
-                        } else if (rr > facetBound) {
-                            rr = facetBound;
-                            s = static_cast<double>(e0 - e2) / diagonalRun;
-                        }
-                    } else if (e0 > e1) {
-                        rr = 0.0;
-                        s = static_cast<double>(e0 - e1) / g;
-                    } else if (e0 > e2) {
-                        rr = facetBound;
-                        s = static_cast<double>(e0 - e2) / diagonalRun;
-                    } else {
-                        continue;
-                    }
-                    if (s >= smax) {
-                        smax = s;
-                        alpha = f.af * rr + f.ac * (kPi / 2.0);
-                    }
+    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int, int) {
+        const float e0 = z[i];
+        double smax = -9999999.0;
+        double alpha = 0.0;
+        for (const Facet& f : kFacets) {
+            const float e1 = z[i + nb.off[f.cardinal]];
+            const float e2 = z[i + nb.off[f.diagonal]];
+            double rr, s;
+            if (e0 > e1 && e0 > e2) {
+                const double s1 = static_cast<double>(e0 - e1) / g;
+                const double s2 = static_cast<double>(e1 - e2) / g;
+                rr = std::atan(s2 / s1);
+                s = std::sqrt(s1 * s1 + s2 * s2);
+                if (rr < 0.0) {
+                    rr = 0.0;
+                    s = s1;
+                } else if (rr > facetBound) {
+                    rr = facetBound;
+                    s = static_cast<double>(e0 - e2) / diagonalRun;
                 }
-                if (smax <= 0.0) {
-                    out[i] = -1.0f;
-                } else {
-                    const double d = std::nearbyint(alpha * 180.0 / kPi * 10.0) / 10.0;
-                    double azimuth = 450.0 - d;
-                    if (azimuth > 360.0) azimuth -= 360.0;
-                    out[i] = static_cast<float>(azimuth);
-                }
+            } else if (e0 > e1) {
+                rr = 0.0;
+                s = static_cast<double>(e0 - e1) / g;
+            } else if (e0 > e2) {
+                rr = facetBound;
+                s = static_cast<double>(e0 - e2) / diagonalRun;
+            } else {
+                continue;
+            }
+            if (s >= smax) {
+                smax = s;
+                alpha = f.af * rr + f.ac * (kPi / 2.0);
             }
         }
-        host().progress(static_cast<float>(r) / static_cast<float>(totalRow));
-    }
+        if (smax <= 0.0) return -1.0f;
+        const double d = std::nearbyint(alpha * 180.0 / kPi * 10.0) / 10.0;
+        double azimuth = 450.0 - d;
+        if (azimuth > 360.0) azimuth -= 360.0;
+        return static_cast<float>(azimuth);
+    });
 }
 
 }  // namespace kuv

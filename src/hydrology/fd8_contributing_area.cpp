@@ -14,14 +14,11 @@
 
 #include "host/host.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
 
 namespace kuv {
 
 namespace {
-
-void progressAfterRow(int row, int totalRow) {
-    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
-}
 
 // The shares of one giving cell.
 struct FD8Graph {
@@ -246,11 +243,6 @@ class FastFD8 {
 
 void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
                                 float mu) {
-    const int width = totalCol + 2;
-    auto at = [width](int c, int r) {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(c);
-    };
     scanDepth = 0;
     if (options.optimizeForMemory) host().setStatusCaption("Running: FD8 (pre-processing)");
     matrixCatchArea.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
@@ -263,14 +255,13 @@ void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matri
     auto pull = [&](std::size_t cell) {
         walker_.pull(cell, area, nb, matrixB.size(), climb, total);
     };
+    auto isOutlet = [&g](std::size_t cell) { return g.isOutlet(cell); };
 
     if (!options.optimizeForMemory) {
         host().setStatusCaption("Running: FD8");
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c)
-                if (g.isOutlet(at(c, r))) pull(at(c, r));
-            progressAfterRow(r, totalRow);
-        }
+        flow::forEachInterior(totalCol, totalRow, [&](std::size_t cell) {
+            if (isOutlet(cell)) pull(cell);
+        });
         return;
     }
     Grid<std::int32_t> depthSearch(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(),
@@ -278,31 +269,13 @@ void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matri
     Grid<std::uint8_t> visited(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
                                0);
     std::int32_t* level = depthSearch.data();
-    for (int r = 1; r <= totalRow; ++r) {
-        for (int c = 1; c <= totalCol; ++c) level[at(c, r)] = g.isOutlet(at(c, r)) ? 1 : 0;
-        progressAfterRow(r, totalRow);
-    }
-    loopNum = 1;
-    do {
-        depthLimitHit = false;
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c)
-                if (level[at(c, r)] == loopNum &&
-                    walker_.scan(at(c, r), kLevelDepthLimit, loopNum + 1, level, visited.data(), nb,
-                                 climb))
-                    depthLimitHit = true;
-            progressAfterRow(r, totalRow);
-        }
-        ++loopNum;
-    } while (depthLimitHit);
+    flow::cutLevels(totalCol, totalRow, level, loopNum, depthLimitHit, isOutlet,
+                    [&](std::size_t cell, std::int32_t depthNum) {
+                        return walker_.scan(cell, kLevelDepthLimit, depthNum, level, visited.data(),
+                                            nb, climb);
+                    });
     host().setStatusCaption("Running: FD8");
-    for (int L = loopNum - 1; L >= 1; --L) {
-        for (int r = 1; r <= totalRow; ++r) {
-            for (int c = 1; c <= totalCol; ++c)
-                if (level[at(c, r)] == L) pull(at(c, r));
-            progressAfterRow(r, totalRow);
-        }
-    }
+    flow::pullLevels(totalCol, totalRow, level, loopNum - 1, pull);
 }
 
 }  // namespace kuv

@@ -48,14 +48,10 @@ frmADRA::frmADRA() {
     Label2 = place(new QLabel("Transition boundaries:", this), "Label2", 120, 1680, 2400, 255);
     Label3 =
         place(new QLabel("Lower bound:               m", this), "Label3", 360, 1995, 2400, 255);
-    txtLB = new QLineEdit("0", this);
-    txtLB->setObjectName("txtLB");
-    flowform::fitIntoLabel(txtLB, Label3, "Lower bound: ");
+    txtLB = flowform::boxInLabel("0", this, "txtLB", Label3, "Lower bound: ");
     Label4 =
         place(new QLabel("Upper bound:               m", this), "Label4", 360, 2355, 2400, 255);
-    txtUB = new QLineEdit("200", this);
-    txtUB->setObjectName("txtUB");
-    flowform::fitIntoLabel(txtUB, Label4, "Upper bound: ");
+    txtUB = flowform::boxInLabel("200", this, "txtUB", Label4, "Upper bound: ");
 
     Label5 = place(new QLabel("Transition function form:", this), "Label5", 2760, 1680, 2160, 255);
     optLinear = place(new QRadioButton("Linear", this), "optLinear", 2880, 1995, 1500, 255);

@@ -62,13 +62,9 @@ frmCatchmentArea::frmCatchmentArea() {
     txtMaxMu = place(new QLineEdit("6", Frame2), "txtMaxMu", 540, 1530, 600, 315);
     Label3 =
         place(new QLabel("CIT:                   m^2", Frame2), "Label3", 240, 1920, 2400, 255);
-    txtCIT = new QLineEdit("100000", Frame2);
-    txtCIT->setObjectName("txtCIT");
-    flowform::fitIntoLabel(txtCIT, Label3, "CIT: ");
+    txtCIT = flowform::boxInLabel("100000", Frame2, "txtCIT", Label3, "CIT: ");
     Label4 = place(new QLabel("RMS error:              m", Frame2), "Label4", 240, 1920, 2400, 255);
-    txtRMSError = new QLineEdit("0.05", Frame2);
-    txtRMSError->setObjectName("txtRMSError");
-    flowform::fitIntoLabel(txtRMSError, Label4, "RMS error: ");
+    txtRMSError = flowform::boxInLabel("0.05", Frame2, "txtRMSError", Label4, "RMS error: ");
     for (QWidget* w : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(txtMaxMu),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(txtCIT),
                        static_cast<QWidget*>(Label4), static_cast<QWidget*>(txtRMSError)})

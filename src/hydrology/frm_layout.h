@@ -45,4 +45,14 @@ inline void fitIntoLabel(QLineEdit* box, const QLabel* label, const QString& lea
     box->setGeometry(label->x() + x, label->y() - 2, w, h);
 }
 
+// A number box named `name` holding `text`, created in `parent` and fitted
+// into the blanks of `label` after `lead` (see fitIntoLabel).
+inline QLineEdit* boxInLabel(const QString& text, QWidget* parent, const char* name,
+                             const QLabel* label, const QString& lead) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    fitIntoLabel(box, label, lead);
+    return box;
+}
+
 }  // namespace kuv::gui::flowform

@@ -169,13 +169,6 @@ TEST(D8ContributingArea, PitAndFlatCellsAreOutletsOfArea1) {
     }
 }
 
-// A single flow line of n cells falling west.
-BorderedGrid line(int n) {
-    BorderedGrid dem = BorderedGrid::withRing(n, 1, kFlowRing);
-    for (int c = 1; c <= n; ++c) dem(c, 1) = static_cast<float>(c);
-    return dem;
-}
-
 TEST(D8ContributingArea, LevelsOfSingleFlowLines) {
     RecordingHost h;
     ScopedHost scope(h);
@@ -184,7 +177,7 @@ TEST(D8ContributingArea, LevelsOfSingleFlowLines) {
         int loopNumAfter;  // one more than the highest level
     };
     for (Case tc : {Case{999, 2}, Case{1000, 3}, Case{1998, 3}, Case{1999, 4}, Case{2500, 4}}) {
-        BorderedGrid dem = line(tc.length);
+        BorderedGrid dem = test::fallingLine(tc.length);
         FlowRouting f = routingFor(dem, 1.0f, true);
         BorderedGrid p, area;
         f.d8PointerSweep(dem, p);
@@ -199,7 +192,7 @@ TEST(D8ContributingArea, LevelsOfSingleFlowLines) {
 TEST(D8ContributingArea, ScanCutsTheCell999StepsUpslope) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = line(1500);
+    BorderedGrid dem = test::fallingLine(1500);
     FlowRouting f = routingFor(dem);
     BorderedGrid p;
     f.d8PointerSweep(dem, p);
@@ -243,7 +236,7 @@ TEST(D8ContributingArea, SpeedAndMemoryModesAgreeBitForBit) {
     RecordingHost h;
     ScopedHost scope(h);
     std::vector<BorderedGrid> dems = {test::roughDem(50, 40, 7), test::serpentineDem(61, 60),
-                                      line(3001)};
+                                      test::fallingLine(3001)};
     for (const auto& dem : dems)
         for (bool rho8 : {false, true})
             EXPECT_EQ(test::interior(d8Areas(dem, false, rho8, 5)),
@@ -267,7 +260,7 @@ TEST(D8ContributingArea, DriverGivesTheValuesOfTheCellProcedure) {
 TEST(D8ContributingArea, LongFlowLineOf100000CellsInBothModes) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = line(100000);
+    BorderedGrid dem = test::fallingLine(100000);
     for (bool memory : {false, true}) {
         BorderedGrid area = d8Areas(dem, memory);
         EXPECT_EQ(area(1, 1), 100000.0f);
@@ -282,9 +275,8 @@ TEST(D8ContributingArea, StatusTextsOfBothModes) {
     for (bool memory : {false, true}) {
         h.clear();
         d8Areas(dem, memory);
-        std::vector<std::string> texts;
-        for (const auto& e : h.statusEvents) texts.push_back(e.text);
-        EXPECT_EQ(texts, (std::vector<std::string>{"Running: D8", "Running: D8 (writing file)"}));
+        EXPECT_EQ(test::statusTexts(h),
+                  (std::vector<std::string>{"Running: D8", "Running: D8 (writing file)"}));
     }
 }
 

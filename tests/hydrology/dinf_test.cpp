@@ -146,8 +146,7 @@ TEST(DinfContributingArea, LongPathMakesASecondLevelPassAndLongLinesRunInBothMod
     BorderedGrid serp = test::serpentineDem(61, 60);
     dinfAreas(serp, true, &loopNum);
     EXPECT_GE(loopNum, 3);
-    BorderedGrid dem = BorderedGrid::withRing(100000, 1, kFlowRing);
-    for (int c = 1; c <= 100000; ++c) dem(c, 1) = static_cast<float>(c);
+    BorderedGrid dem = test::fallingLine(100000);
     for (bool memory : {false, true}) EXPECT_EQ(dinfAreas(dem, memory)(1, 1), 100000.0f);
 }
 
@@ -156,19 +155,15 @@ TEST(DinfContributingArea, StatusTextsOfBothModes) {
     ScopedHost scope(h);
     // Two outlets: the west end of a falling row and a pit.
     BorderedGrid dem = demFromRows({{1, 2, 3, 4}});
-    auto texts = [&] {
-        std::vector<std::string> t;
-        for (const auto& e : h.statusEvents) t.push_back(e.text);
-        return t;
-    };
     dinfAreas(dem, false);
-    EXPECT_EQ(texts(),
+    EXPECT_EQ(test::statusTexts(h),
               (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
                                         "Running: Dinf (100%)", "Running: Dinf (writing file)"}));
     h.clear();
     dinfAreas(dem, true);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
-                                                 "Running: Dinf (writing file)"}));
+    EXPECT_EQ(test::statusTexts(h),
+              (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",
+                                        "Running: Dinf (writing file)"}));
 }
 
 }  // namespace

@@ -199,8 +199,7 @@ TEST(FD8ContributingArea, CellHoldingTheRingValueIsNeverComputed) {
 TEST(FD8ContributingArea, LongRisingRowOf100000CellsInBothModes) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = BorderedGrid::withRing(100000, 1, kFlowRing);
-    for (int c = 1; c <= 100000; ++c) dem(c, 1) = static_cast<float>(c);
+    BorderedGrid dem = test::fallingLine(100000);
     for (bool memory : {false, true}) EXPECT_EQ(fd8Areas(dem, memory)(1, 1), 100000.0f);
 }
 
@@ -211,8 +210,7 @@ TEST(FD8ContributingArea, StatusTexts) {
     for (bool memory : {false, true}) {
         h.clear();
         fd8Areas(dem, memory, true);
-        std::vector<std::string> texts;
-        for (const auto& e : h.statusEvents) texts.push_back(e.text);
+        const std::vector<std::string> texts = test::statusTexts(h);
         if (memory)
             EXPECT_EQ(texts,
                       (std::vector<std::string>{"Running: FD8 (pre-processing)", "Running: FD8"}));

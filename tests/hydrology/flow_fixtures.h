@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "host/recording_host.h"
 #include "hydrology/flow_routing.h"
 #include "raster/grid.h"
 
@@ -36,6 +38,14 @@ inline FlowRouting routingFor(int cols, int rows, float gridRes = 1.0f, bool mem
 inline FlowRouting routingFor(const BorderedGrid& dem, float gridRes = 1.0f, bool memory = true,
                               FlowAlgorithm alg = FlowAlgorithm::D8) {
     return routingFor(dem.cols(), dem.rows(), gridRes, memory, alg);
+}
+
+// A single flow line of n cells, elevation c in column c, so it falls west
+// and its outlet is column 1.
+inline BorderedGrid fallingLine(int n) {
+    BorderedGrid dem = BorderedGrid::withRing(n, 1, kFlowRing);
+    for (int c = 1; c <= n; ++c) dem(c, 1) = static_cast<float>(c);
+    return dem;
 }
 
 // Rough terrain: smooth waves plus noise quantised to 0.1, so it has
@@ -82,6 +92,13 @@ inline std::vector<float> interior(const BorderedGrid& g) {
     for (int r = 1; r <= g.rows(); ++r)
         for (int c = 1; c <= g.cols(); ++c) v.push_back(g(c, r));
     return v;
+}
+
+// The texts of every status event the host recorded, in order.
+inline std::vector<std::string> statusTexts(const RecordingHost& h) {
+    std::vector<std::string> texts;
+    for (const auto& e : h.statusEvents) texts.push_back(e.text);
+    return texts;
 }
 
 }  // namespace kuv::test
