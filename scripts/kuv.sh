@@ -47,6 +47,11 @@ case "$mode" in
         ;;
     test)
         install_missing
+        # Qt wants a private runtime folder; a CI machine has none.
+        if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+            XDG_RUNTIME_DIR=$(mktemp -d)
+            export XDG_RUNTIME_DIR
+        fi
         build build
         (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
         build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_BENCH=OFF
