@@ -62,7 +62,8 @@ void PlanchonDarbouxWithIncrements(benchmark::State& state) {
 void JensonDomingue(benchmark::State& state) {
     long passes = 0;
     runOnCopies(state, [&](BorderedGrid& g) {
-        passes = kuv::jensonDomingueFill(g, 1.0f, kuv::flatIncrementForMax(maximumOf(g)), true).passes;
+        passes =
+            kuv::jensonDomingueFill(g, 1.0f, kuv::flatIncrementForMax(maximumOf(g)), true).passes;
     });
     state.counters["passes"] = static_cast<double>(passes);
 }
@@ -95,8 +96,8 @@ void FlatDrainageAfterFill(benchmark::State& state) {
 // written with a header so that the distance spreading can read its size.
 void StreamBurning(benchmark::State& state, bool gradient) {
     const int size = static_cast<int>(state.range(0));
-    const std::filesystem::path header =
-        std::filesystem::temp_directory_path() / ("kuv_bench_streams_" + std::to_string(size) + ".dep");
+    const std::filesystem::path header = std::filesystem::temp_directory_path() /
+                                         ("kuv_bench_streams_" + std::to_string(size) + ".dep");
     {
         std::ofstream f(header, std::ios::binary);
         f << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
@@ -105,7 +106,8 @@ void StreamBurning(benchmark::State& state, bool gradient) {
     }
     BorderedGrid streams = BorderedGrid::withRing(size, size, 999999.0f);
     for (int r = 1; r <= size; ++r)
-        for (int c = 1; c <= size; ++c) streams(c, r) = (r % 250 == 0 || c % 250 == 0) ? 1.0f : 0.0f;
+        for (int c = 1; c <= size; ++c)
+            streams(c, r) = (r % 250 == 0 || c % 250 == 0) ? 1.0f : 0.0f;
     runOnCopies(state, [&](BorderedGrid& g) {
         if (gradient) {
             BorderedGrid distance = BorderedGrid::withRing(size, size);
@@ -117,8 +119,12 @@ void StreamBurning(benchmark::State& state, bool gradient) {
     });
     std::filesystem::remove(header);
 }
-void StreamBurningSimple(benchmark::State& state) { StreamBurning(state, false); }
-void StreamBurningGradient(benchmark::State& state) { StreamBurning(state, true); }
+void StreamBurningSimple(benchmark::State& state) {
+    StreamBurning(state, false);
+}
+void StreamBurningGradient(benchmark::State& state) {
+    StreamBurning(state, true);
+}
 
 // The whole procedure on files: read, fill without increments, write.
 void FillDepressionsOnFiles(benchmark::State& state) {

@@ -29,8 +29,8 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
     return false;
 }
 
-bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header, BorderedGrid& grid,
-                    float borderValue, double conversionFactor) {
+bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                    BorderedGrid& grid, float borderValue, double conversionFactor) {
     if (!readInputHeader(headerPath, header)) return false;
     grid = BorderedGrid::withRing(header.cols, header.rows);
     if (!readImage(headerPath, grid, borderValue, conversionFactor)) {

@@ -31,8 +31,8 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
 // Reads the image's header and its data into `grid` (columns 0..cols+1,
 // rows 0..rows+1, the ring set to borderValue), every value multiplied by
 // conversionFactor. Any failure has been reported when it returns false.
-bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header, BorderedGrid& grid,
-                    float borderValue, double conversionFactor);
+bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                    BorderedGrid& grid, float borderValue, double conversionFactor);
 
 // Tools whose neighbourhood code relies on the 999999 ring being higher than
 // every cell refuse a DEM that reaches it: true (after a message) when any

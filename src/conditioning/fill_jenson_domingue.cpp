@@ -16,7 +16,9 @@ namespace kuv {
 
 namespace {
 
-void rowProgress(int r, int rows) { host().progress(static_cast<float>(r) / static_cast<float>(rows)); }
+void rowProgress(int r, int rows) {
+    host().progress(static_cast<float>(r) / static_cast<float>(rows));
+}
 
 // Raises every interior cell (rows and columns 2 to n - 1) whose eight
 // neighbours are all strictly higher to the lowest of them, in place, north

@@ -16,7 +16,7 @@
 namespace kuv {
 
 struct SpillFillOutcome {
-    long passes = 0;          // passes run (the last one found the stop condition)
+    long passes = 0;            // passes run (the last one found the stop condition)
     std::int32_t pitsLeft = 0;  // pit groups of the last pass; above 0 when the
                                 // passes stopped because their number stopped changing
 };

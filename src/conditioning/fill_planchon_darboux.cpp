@@ -41,7 +41,7 @@ inline std::uint32_t orderKey(float v) {
 // the last key popped, which holds for a flood that only ever rises.
 // Amortised constant time per push and at most 32 moves per element.
 class RadixHeap {
-public:
+  public:
     bool empty() const { return size_ == 0; }
     void push(std::uint32_t key, std::uint32_t value) {
         if (key < last_) key = last_;  // only a NaN elevation can come in lower
@@ -65,7 +65,7 @@ public:
         return v;
     }
 
-private:
+  private:
     struct Entry {
         std::uint32_t key, value;
     };
@@ -86,7 +86,7 @@ constexpr float kUnreached = std::numeric_limits<float>::infinity();
 constexpr std::size_t kMaxDryUpwardDepth = 1500;
 
 class WaterSurface {
-public:
+  public:
     WaterSurface(BorderedGrid& dem, float epsilon)
         : dem_(dem),
           cols_(dem.cols()),
@@ -147,7 +147,7 @@ public:
         w_.release();
     }
 
-private:
+  private:
     struct Frame {
         std::size_t cell;
         float level;  // W + flats + ε of the cell
@@ -218,7 +218,8 @@ private:
                     visit(i0 + c);
                     if (c == c1) break;
                 }
-                if (span > 0) host().progress(static_cast<float>(r > first ? r - first : first - r) / span);
+                if (span > 0)
+                    host().progress(static_cast<float>(r > first ? r - first : first - r) / span);
                 if (r == r1) break;
             }
         } else {
@@ -227,7 +228,8 @@ private:
                     visit(static_cast<std::size_t>(r) * width_ + c);
                     if (r == r1) break;
                 }
-                if (span > 0) host().progress(static_cast<float>(c > first ? c - first : first - c) / span);
+                if (span > 0)
+                    host().progress(static_cast<float>(c > first ? c - first : first - c) / span);
                 if (c == c1) break;
             }
         }

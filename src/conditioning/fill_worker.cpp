@@ -16,10 +16,14 @@ namespace kuv {
 
 double conversionFactorFor(ElevationUnit unit) {
     switch (unit) {
-        case ElevationUnit::Meters: return kMeters;
-        case ElevationUnit::Decimeters: return kDecimeters;
-        case ElevationUnit::Centimeters: return kCentimeters;
-        case ElevationUnit::Feet: return kFeet;
+        case ElevationUnit::Meters:
+            return kMeters;
+        case ElevationUnit::Decimeters:
+            return kDecimeters;
+        case ElevationUnit::Centimeters:
+            return kCentimeters;
+        case ElevationUnit::Feet:
+            return kFeet;
     }
     return kMeters;
 }

@@ -23,11 +23,11 @@ double conversionFactorFor(ElevationUnit unit);
 // What the fill dialog's controls hold; the defaults are the dialog's
 // initial state.
 struct FillOptions {
-    std::string demName;     // txtDEM, as typed: a bare name or a header path
-    std::string outputName;  // txtOutput, as typed
-    ElevationUnit unit = ElevationUnit::Meters;             // optMeters .. optFeet
-    FillMethod method = FillMethod::PlanchonDarboux;       // optPlanchon / optJenson
-    bool fixFlats = true;                                   // chkFlats
+    std::string demName;                         // txtDEM, as typed: a bare name or a header path
+    std::string outputName;                      // txtOutput, as typed
+    ElevationUnit unit = ElevationUnit::Meters;  // optMeters .. optFeet
+    FillMethod method = FillMethod::PlanchonDarboux;  // optPlanchon / optJenson
+    bool fixFlats = true;                             // chkFlats
 };
 
 // Validates the names ("It is necessary to enter a DEM or Output name.",

@@ -26,11 +26,10 @@ void drainFlats(BorderedGrid& dem, float increment) {
     }
     const FlatScanRules rules = FlatScanRules::drainage();
     BorderedGrid codes = markFlatCells(dem, 0.0f, rules.unreached);
-    FlatScanner(codes, dem, nullptr, increment, rules)
-        .scanUntilStable([](long pass) {
-            host().setStatusCaption("Running: Enforce Flat Drainage (Pass: " + std::to_string(pass) +
-                                    ")");
-        });
+    FlatScanner(codes, dem, nullptr, increment, rules).scanUntilStable([](long pass) {
+        host().setStatusCaption("Running: Enforce Flat Drainage (Pass: " + std::to_string(pass) +
+                                ")");
+    });
     raiseByCodes(dem, codes);
 }
 
@@ -78,9 +77,11 @@ bool enforceFlatDrainage(const FlatDrainageOptions& options,
 
 bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
                         const std::string& outputName) {
-    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpBreach", ".dep");
+    std::filesystem::path scratch =
+        uniqueScratchName(host().workingDirectory(), "tmpBreach", ".dep");
     const int rows = dem.rows(), cols = dem.cols();
-    if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float")) return false;
+    if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float"))
+        return false;
     ScratchImage removeOnExit(scratch);
     return enforceFlatDrainage({scratch.string(), outputName, ""});
 }

@@ -26,7 +26,9 @@ const char* const kSuggestions[6] = {"2", "0.2", "0.02", "0.002", "0.0002", "0.0
 
 }  // namespace
 
-float flatIncrementForMax(float headerMax) { return kIncrements[bandOf(headerMax)]; }
+float flatIncrementForMax(float headerMax) {
+    return kIncrements[bandOf(headerMax)];
+}
 
 std::string flatIncrementSuggestionForMax(float headerMax) {
     return kSuggestions[bandOf(headerMax)];

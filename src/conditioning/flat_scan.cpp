@@ -73,7 +73,8 @@ FlatScanner::FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedG
     assert(elevation.colLo() == 0 && elevation.rowLo() == 0);
     assert(codes.colLo() == 0 && codes.rowLo() == 0 && codes.width() == width_);
     assert(!second || second->size() == elevation.size());
-    for (int k = 0; k < 8; ++k) off_[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width_ + d8::dc[k];
+    for (int k = 0; k < 8; ++k)
+        off_[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width_ + d8::dc[k];
     for (int r = 1; r <= rows_; ++r) {
         const float* m = codes_.rowPtr(r);
         for (int c = 1; c <= cols_; ++c) {

@@ -23,9 +23,9 @@
 namespace kuv {
 
 struct FlatScanRules {
-    float unreached;     // code of the cells a scan visits; absorbed cells get it too
-    float acceptAbove;   // neighbour codes above this pass an increment on
-    float absorbAbove;   // a visited cell absorbs when its new code is above this
+    float unreached;         // code of the cells a scan visits; absorbed cells get it too
+    float acceptAbove;       // neighbour codes above this pass an increment on
+    float absorbAbove;       // a visited cell absorbs when its new code is above this
     bool progressFromStart;  // |line - start| / |end - start| (else line / number of lines)
     static FlatScanRules fillFixing(float increment) { return {0.0f, 0.0f, increment, false}; }
     static FlatScanRules drainage() { return {-99.0f, -99.0f, 0.0f, true}; }
@@ -42,7 +42,7 @@ BorderedGrid markFlatCells(const BorderedGrid& elevation, float outlet, float un
 void raiseByCodes(BorderedGrid& elevation, const BorderedGrid& codes);
 
 class FlatScanner {
-public:
+  public:
     // `codes` and `elevation` are bordered grids of the same bounds; the data
     // cells 1..cols by 1..rows are visited, ring cells only read as
     // neighbours (and lowered by absorption). `second`, when given, receives
@@ -73,7 +73,7 @@ public:
         return scanUntilStable([](long) {});
     }
 
-private:
+  private:
     void visit(std::size_t i, int c, int r);
     bool interior(int c, int r) const { return c >= 1 && c <= cols_ && r >= 1 && r <= rows_; }
     void report(int line, int first, int last, int lines);

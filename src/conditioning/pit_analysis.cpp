@@ -11,7 +11,9 @@ namespace kuv {
 
 const float kNotAPit = std::numeric_limits<float>::quiet_NaN();
 
-bool sameGroupValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameGroupValue(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 namespace {
 
@@ -19,13 +21,16 @@ void offsetsFor(int width, std::ptrdiff_t (&off)[8]) {
     for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
 }
 
-void rowProgress(int r, int rows) { host().progress(static_cast<float>(r) / static_cast<float>(rows)); }
+void rowProgress(int r, int rows) {
+    host().progress(static_cast<float>(r) / static_cast<float>(rows));
+}
 
 }  // namespace
 
 std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
     const int cols = pitGrid.cols(), rows = pitGrid.rows(), width = pitGrid.width();
-    groupGrid.allocate(pitGrid.colLo(), pitGrid.colHi(), pitGrid.rowLo(), pitGrid.rowHi(), kNoLabel);
+    groupGrid.allocate(pitGrid.colLo(), pitGrid.colHi(), pitGrid.rowLo(), pitGrid.rowHi(),
+                       kNoLabel);
     if (cols <= 0 || rows <= 0) return 0;
     std::ptrdiff_t off[8];
     offsetsFor(width, off);

@@ -41,9 +41,9 @@ void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float 
     for (int c = 1; c <= cols; ++c) {
         for (int r = 1; r <= rows; ++r) {
             const float ratio = cellSize / (cellSize + distance(c, r));
-            const double lowering = static_cast<double>(decrement) *
-                                    std::pow(static_cast<double>(ratio),
-                                             static_cast<double>(decayCoefficient));
+            const double lowering =
+                static_cast<double>(decrement) *
+                std::pow(static_cast<double>(ratio), static_cast<double>(decayCoefficient));
             dem(c, r) = static_cast<float>(static_cast<double>(dem(c, r)) - lowering);
         }
         columnProgress(c, cols);
@@ -52,9 +52,11 @@ void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float 
 
 bool burnStreams(const BurnStreamsOptions& o) {
     if (trimmed(o.demName).empty() || trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas, "It is necessary to enter an Input or Output image name.");
+        return refuse(kTitleErrorLowerHas,
+                      "It is necessary to enter an Input or Output image name.");
     if (trimmed(o.decrementText).empty())
-        return refuse(kTitleErrorLowerHas, "It is necessary to enter an elevation decrement value.");
+        return refuse(kTitleErrorLowerHas,
+                      "It is necessary to enter an elevation decrement value.");
     if (trimmed(o.streamsName).empty())
         return refuse(kTitleErrorLowerHas, "It is necessary to enter a stream image name.");
     if (o.gradient && trimmed(o.decayText).empty())

@@ -26,12 +26,12 @@ void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float 
 // "1.5" while the gradient option is selected (its initial state) and is
 // empty in the simple mode.
 struct BurnStreamsOptions {
-    std::string demName;        // txtDEM
-    std::string streamsName;    // txtStreams
-    std::string outputName;     // txtOutput
-    bool gradient = true;       // optComplex (else optSimple)
-    std::string decrementText = "1";    // txtDecrement
-    std::string decayText = "1.5";      // txtDecayCoeff
+    std::string demName;              // txtDEM
+    std::string streamsName;          // txtStreams
+    std::string outputName;           // txtOutput
+    bool gradient = true;             // optComplex (else optSimple)
+    std::string decrementText = "1";  // txtDecrement
+    std::string decayText = "1.5";    // txtDecayCoeff
 };
 
 // The tool's run procedure: validates the boxes in the dialog's order (empty

@@ -16,11 +16,16 @@ Host* currentHost = nullptr;
 
 const char* iconWord(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Exclamation: return "warning";
-        case MessageIcon::Information: return "information";
-        case MessageIcon::Question: return "question";
-        case MessageIcon::Critical: return "error";
-        case MessageIcon::None: break;
+        case MessageIcon::Exclamation:
+            return "warning";
+        case MessageIcon::Information:
+            return "information";
+        case MessageIcon::Question:
+            return "question";
+        case MessageIcon::Critical:
+            return "error";
+        case MessageIcon::None:
+            break;
     }
     return "message";
 }
@@ -49,13 +54,21 @@ bool Host::askYesNo(const std::string& title, const std::string& text, bool defa
                    defaultYes ? MessageAnswer::Yes : MessageAnswer::No) == MessageAnswer::Yes;
 }
 
-Host& host() { return currentHost ? *currentHost : headlessHost(); }
+Host& host() {
+    return currentHost ? *currentHost : headlessHost();
+}
 
-void setHost(Host* h) { currentHost = h; }
+void setHost(Host* h) {
+    currentHost = h;
+}
 
-ScopedHost::ScopedHost(Host& h) : previous_(currentHost) { currentHost = &h; }
+ScopedHost::ScopedHost(Host& h) : previous_(currentHost) {
+    currentHost = &h;
+}
 
-ScopedHost::~ScopedHost() { currentHost = previous_; }
+ScopedHost::~ScopedHost() {
+    currentHost = previous_;
+}
 
 MessageAnswer HeadlessHost::message(const MessageRequest& request) {
     std::cerr << "[" << iconWord(request.icon) << "] " << request.title << ": " << request.text

@@ -32,7 +32,7 @@ struct MessageRequest {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host();
 
     // Shows a message box and returns the button the user chose.
@@ -76,10 +76,10 @@ public:
     bool askYesNo(const std::string& title, const std::string& text, bool defaultYes = true,
                   MessageIcon icon = MessageIcon::Question);
 
-protected:
+  protected:
     Host();
 
-private:
+  private:
     std::filesystem::path workingDirectory_;
     std::filesystem::path programFolder_;
     std::mt19937 random_;
@@ -92,20 +92,20 @@ void setHost(Host* h);
 
 // Installs a host for a scope and restores the previous one after it.
 class ScopedHost {
-public:
+  public:
     explicit ScopedHost(Host& h);
     ~ScopedHost();
     ScopedHost(const ScopedHost&) = delete;
     ScopedHost& operator=(const ScopedHost&) = delete;
 
-private:
+  private:
     Host* previous_;
 };
 
 // Messages go to standard error, questions take the default answer, status
 // and progress are ignored, reports go to standard output.
 class HeadlessHost : public Host {
-public:
+  public:
     MessageAnswer message(const MessageRequest& request) override;
     using Host::message;
     void setStatus(const std::string&) override {}

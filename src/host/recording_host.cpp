@@ -2,7 +2,9 @@
 
 namespace kuv {
 
-RecordingHost::RecordingHost() { seedRandom(12345u); }
+RecordingHost::RecordingHost() {
+    seedRandom(12345u);
+}
 
 MessageAnswer RecordingHost::message(const MessageRequest& request) {
     messages.push_back(request);

@@ -12,7 +12,7 @@
 namespace kuv {
 
 class RecordingHost : public Host {
-public:
+  public:
     struct StatusEvent {
         enum Kind { Set, Caption, Clear } kind;
         std::string text;
@@ -54,7 +54,7 @@ public:
     std::deque<MessageAnswer> answers;
     int eventPumps = 0;
 
-private:
+  private:
     std::string statusText_;
     bool statusVisible_ = false;
     bool progressVisible_ = false;

@@ -12,8 +12,8 @@ namespace kuv {
 // Columns grow eastward, rows southward.
 namespace d8 {
 inline constexpr std::uint8_t NE = 1, E = 2, SE = 4, S = 8, SW = 16, W = 32, NW = 64, N = 128;
-inline constexpr std::uint8_t None = 0;  // no neighbour is lower
-inline constexpr std::uint8_t Ring = 99; // ring cell of the computed range
+inline constexpr std::uint8_t None = 0;   // no neighbour is lower
+inline constexpr std::uint8_t Ring = 99;  // ring cell of the computed range
 // Neighbour offsets in code order NE, E, SE, S, SW, W, NW, N.
 inline constexpr int dc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
 inline constexpr int dr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};

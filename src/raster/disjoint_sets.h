@@ -12,7 +12,7 @@
 namespace kuv {
 
 class DisjointSets {
-public:
+  public:
     explicit DisjointSets(std::size_t n) : parent_(n) {
         std::iota(parent_.begin(), parent_.end(), std::int32_t{0});
     }
@@ -34,7 +34,7 @@ public:
             parent_[a] = b;
     }
 
-private:
+  private:
     std::vector<std::int32_t> parent_;
 };
 

@@ -14,9 +14,9 @@
 // Hot loops should index by offset (index(), data()) rather than through
 // operator().
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +24,7 @@ namespace kuv {
 
 template <class T>
 class Grid {
-public:
+  public:
     Grid() = default;
     Grid(int colLo, int colHi, int rowLo, int rowHi, T fill = T{}) {
         allocate(colLo, colHi, rowLo, rowHi, fill);
@@ -95,7 +95,7 @@ public:
         }
     }
 
-private:
+  private:
     int colLo_ = 0, colHi_ = -1, rowLo_ = 0, rowHi_ = -1;
     std::vector<T> cells_;
 };
@@ -105,7 +105,7 @@ using PointerGrid = Grid<std::uint8_t>;
 
 template <class T>
 class LegacyGrid {
-public:
+  public:
     LegacyGrid() = default;
     // Rows 0..rows+1, columns 0..cols+1.
     LegacyGrid(int rows, int cols, T fill = T{}) { allocate(rows, cols, fill); }
@@ -113,7 +113,8 @@ public:
     void allocate(int rows, int cols, T fill = T{}) {
         rows_ = rows;
         cols_ = cols;
-        cells_.assign(static_cast<std::size_t>(rows + 2) * static_cast<std::size_t>(cols + 2), fill);
+        cells_.assign(static_cast<std::size_t>(rows + 2) * static_cast<std::size_t>(cols + 2),
+                      fill);
     }
     void release() {
         cells_.clear();
@@ -133,7 +134,7 @@ public:
     T* data() { return cells_.data(); }
     const T* data() const { return cells_.data(); }
 
-private:
+  private:
     int rows_ = 0, cols_ = 0;
     std::vector<T> cells_;
 };

@@ -15,6 +15,7 @@ namespace kuv {
 // "Running: Group  (Pass n of 3)"; progress runs per row in passes 1 and 2
 // and per pair record k / (P + 1) in pass 3 (thinned to about a thousand
 // updates), so the bar stays shown after a pass 3 with records.
-void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols, int rows);
+void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols,
+                int rows);
 
 }  // namespace kuv

@@ -19,8 +19,12 @@ void setMainWindow(QMainWindow* window, QMdiArea* area) {
     theMdiArea = area;
 }
 
-QMainWindow* mainWindow() { return theMainWindow.data(); }
-QMdiArea* mdiArea() { return theMdiArea.data(); }
+QMainWindow* mainWindow() {
+    return theMainWindow.data();
+}
+QMdiArea* mdiArea() {
+    return theMdiArea.data();
+}
 
 QMdiSubWindow* addChildWindow(QWidget* child) {
     if (!theMdiArea) return nullptr;
@@ -29,7 +33,9 @@ QMdiSubWindow* addChildWindow(QWidget* child) {
     return sub;
 }
 
-void setReportOpener(ReportOpener opener) { theReportOpener = std::move(opener); }
+void setReportOpener(ReportOpener opener) {
+    theReportOpener = std::move(opener);
+}
 
 void openReport(const std::string& title, const std::string& text) {
     if (theReportOpener) theReportOpener(title, text);

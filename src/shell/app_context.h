@@ -22,7 +22,9 @@ QMdiSubWindow* addChildWindow(QWidget* child);
 
 // Conversion of twips, the unit of the program's layouts, to pixels.
 constexpr int kTwipsPerPixel = 15;
-constexpr int twips(int t) { return t / kTwipsPerPixel; }
+constexpr int twips(int t) {
+    return t / kTwipsPerPixel;
+}
 
 // Opens a report window with the text; the report window registers itself.
 using ReportOpener = std::function<void(const std::string& title, const std::string& text)>;

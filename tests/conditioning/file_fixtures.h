@@ -16,11 +16,12 @@ namespace kuv::test {
 using Rows = std::vector<std::vector<float>>;
 
 class ConditioningFiles : public ::testing::Test {
-protected:
+  protected:
     ConditioningFiles() : scope_(host) { host.setWorkingDirectory(dir.path()); }
 
     // Writes the image `name`.dep/.kuv in the working directory.
-    std::filesystem::path writeDem(const std::string& name, const Rows& rows, double cellSize = 1.0);
+    std::filesystem::path writeDem(const std::string& name, const Rows& rows,
+                                   double cellSize = 1.0);
     // The data cells of an image, row by row.
     Rows readRows(const std::string& name, int cols) const;
     bool exists(const std::string& file) const { return std::filesystem::exists(dir / file); }
@@ -34,7 +35,7 @@ protected:
     TempDir dir;
     RecordingHost host;
 
-private:
+  private:
     ScopedHost scope_;
 };
 

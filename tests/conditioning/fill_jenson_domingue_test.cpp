@@ -23,7 +23,9 @@ struct SpillCase {
     Rows expected;
     long passes;
 };
-void PrintTo(const SpillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Rows descendingRows() {
     Rows d(5, std::vector<float>(5));
@@ -52,9 +54,8 @@ SpillCase pitGroupSpillsAtItsLowestPass() {
 SpillCase pitsAtZero() {
     // Two depressions with floors at 0: the west one spills at 2 over the
     // edge, the east one at 4. Grouped apart, both fill in one pass.
-    const Rows dem = {{9, 9, 9, 9, 9, 9, 9, 9, 9},
-                      {2, 0, 0, 5, 6, 5, 0, 0, 4},
-                      {9, 9, 9, 9, 9, 9, 9, 9, 9}};
+    const Rows dem = {
+        {9, 9, 9, 9, 9, 9, 9, 9, 9}, {2, 0, 0, 5, 6, 5, 0, 0, 4}, {9, 9, 9, 9, 9, 9, 9, 9, 9}};
     Rows out = dem;
     out[1] = {2, 2, 2, 5, 6, 5, 4, 4, 4};
     return {"pits at elevation 0 are grouped apart from every other cell", dem, out, 2};
@@ -171,8 +172,9 @@ TEST_F(SpillFillRun, APitThatCannotBeRaisedIsReportedAfterTheOutputIsWritten) {
     ASSERT_TRUE(runFill(o));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].title, "Warning");
-    EXPECT_EQ(host.messages[0].text,
-              "The filling passes stopped with 2 pits left, so the output still holds depressions.");
+    EXPECT_EQ(
+        host.messages[0].text,
+        "The filling passes stopped with 2 pits left, so the output still holds depressions.");
     EXPECT_TRUE(exists("out.dep"));
 }
 

@@ -38,7 +38,8 @@ TEST(PlanchonDarboux, PriorityFloodEqualsTheScansOnLargerDems) {
     ScopedHost scope(recorder);
     std::mt19937 gen(7);
     for (int trial = 0; trial < 12; ++trial) {
-        const int cols = 120 + static_cast<int>(gen() % 100), rows = 120 + static_cast<int>(gen() % 100);
+        const int cols = 120 + static_cast<int>(gen() % 100),
+                  rows = 120 + static_cast<int>(gen() % 100);
         BorderedGrid dem = test::randomDem(gen, cols, rows, trial % 2 ? 0.1f : 0.5f);
         BorderedGrid fast = dem, scans = dem;
         priorityFloodFill(fast);
@@ -103,7 +104,9 @@ struct FillCase {
     Rows expected;
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlanchonDarbouxCases : public ::testing::TestWithParam<FillCase> {};
 
@@ -141,10 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{9, 9, 9, 9}, {0, 9, 2, 9}, {9, 9, 9, 9}},
                  0.0f,
                  {{9, 9, 9, 9}, {0, 9, 9, 9}, {9, 9, 9, 9}}},
-        FillCase{"a single cell",
-                 {{3}},
-                 0.01f,
-                 {{3}}},
+        FillCase{"a single cell", {{3}}, 0.01f, {{3}}},
         FillCase{"increments slope a filled trench toward its outlet",
                  {{9, 9, 9, 9, 9}, {5, 1, 1, 1, 9}, {9, 9, 9, 9, 9}},
                  e01,

@@ -15,7 +15,7 @@ const Rows kBowl = {{9, 9, 9, 9, 9}, {9, 1, 2, 1, 9}, {9, 3, 1, 2, 7}, {9, 9, 9,
 const Rows kBowlFilled = {{9, 9, 9, 9, 9}, {9, 7, 7, 7, 9}, {9, 7, 7, 7, 7}, {9, 9, 9, 9, 9}};
 
 class FillRun : public test::ConditioningFiles {
-protected:
+  protected:
     FillOptions options(const std::string& dem, const std::string& out) {
         FillOptions o;
         o.demName = dem;
@@ -27,12 +27,12 @@ protected:
 
 TEST(FlatIncrement, BandsOfTheHeaderMaximum) {
     const std::vector<std::pair<float, float>> table = {
-        {2e6f, 1.0f},   {999999.0f, 0.1f}, {500000.0f, 0.1f}, {99999.0f, 0.1f},
-        {99998.0f, 0.01f}, {9999.0f, 0.01f}, {9998.0f, 0.001f}, {999.0f, 0.001f},
-        {998.0f, 0.0001f}, {99.0f, 0.0001f}, {98.0f, 0.00001f}, {-5.0f, 0.00001f}};
+        {2e6f, 1.0f},      {999999.0f, 0.1f}, {500000.0f, 0.1f}, {99999.0f, 0.1f},
+        {99998.0f, 0.01f}, {9999.0f, 0.01f},  {9998.0f, 0.001f}, {999.0f, 0.001f},
+        {998.0f, 0.0001f}, {99.0f, 0.0001f},  {98.0f, 0.00001f}, {-5.0f, 0.00001f}};
     for (auto [max, eps] : table) EXPECT_EQ(flatIncrementForMax(max), eps) << max;
     const std::vector<std::pair<float, std::string>> suggestions = {
-        {2e6f, "2"},     {999999.0f, "0.2"}, {99999.0f, "0.2"},    {9999.0f, "0.02"},
+        {2e6f, "2"},       {999999.0f, "0.2"}, {99999.0f, "0.2"}, {9999.0f, "0.02"},
         {999.0f, "0.002"}, {500.0f, "0.0002"}, {50.0f, "0.00002"}};
     for (auto [max, text] : suggestions) EXPECT_EQ(flatIncrementSuggestionForMax(max), text) << max;
 }
@@ -93,7 +93,8 @@ TEST_F(FillRun, FillsABareNameIntoTheWorkingDirectory) {
 TEST_F(FillRun, AFullPathIsUsedWhereItPointsAndGetsItsExtension) {
     writeDem("dem", kBowl);
     std::filesystem::create_directory(dir / "sub");
-    ASSERT_TRUE(runFill(options((dir.path() / "dem.dep").string(), (dir.path() / "sub" / "f").string())));
+    ASSERT_TRUE(
+        runFill(options((dir.path() / "dem.dep").string(), (dir.path() / "sub" / "f").string())));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "f.dep"));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "f.kuv"));
 }
@@ -153,8 +154,8 @@ TEST_F(FillRun, AnUnwritableOutputIsReportedAsAFailure) {
 TEST_F(FillRun, TheIncrementComesFromTheStoredMaximumBeforeTheUnitMultiplier) {
     // Centimetres: the stored maximum 150000 selects 0.1, although the
     // elevations in metres stay below 9999.
-    const std::vector<float> cm = {900, 900, 900, 900, 900, 500, 100, 100, 100, 900,
-                                   900, 900, 900, 900, 900};
+    const std::vector<float> cm = {900, 900, 900, 900, 900, 500, 100, 100,
+                                   100, 900, 900, 900, 900, 900, 900};
     test::writeHeaderFile(dir / "dem.dep", 5, 3, 3, 0, 5, 0, 100, 150000);
     test::writeTextFile(dir / "dem.kuv",
                         std::string(reinterpret_cast<const char*>(cm.data()), cm.size() * 4));
@@ -163,7 +164,8 @@ TEST_F(FillRun, TheIncrementComesFromTheStoredMaximumBeforeTheUnitMultiplier) {
     o.fixFlats = true;
     ASSERT_TRUE(runFill(o));
     const float e = 0.1f;
-    EXPECT_EQ(readRows("out", 5)[1], (std::vector<float>{5, 5 + e, 5 + (e + e), 5 + ((e + e) + e), 9}));
+    EXPECT_EQ(readRows("out", 5)[1],
+              (std::vector<float>{5, 5 + e, 5 + (e + e), 5 + ((e + e) + e), 9}));
 }
 
 TEST_F(FillRun, AHeaderMaximumOf999999TakesTheIncrementBelowIt) {
@@ -182,7 +184,8 @@ TEST_F(FillRun, ElevationsReaching999999FillLikeAnyOthers) {
     const Rows dem = {{2e6f, 2e6f, 2e6f}, {2e6f, 999999, 2e6f}, {2e6f, 1.5e6f, 2e6f}};
     writeDem("dem", dem);
     ASSERT_TRUE(runFill(options("dem", "out")));
-    EXPECT_EQ(readRows("out", 3), (Rows{{2e6f, 2e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}}));
+    EXPECT_EQ(readRows("out", 3),
+              (Rows{{2e6f, 2e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}}));
 }
 
 // --- the worker ------------------------------------------------------------------
@@ -197,7 +200,8 @@ TEST_F(FillRun, TheWorkerHandsBackTheFilledGridAndLeavesNoScratchFile) {
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 5; ++c) EXPECT_EQ(filled(c, r), kBowlFilled[r - 1][c - 1]);
     EXPECT_EQ(filled(0, 0), 999999.0f);
-    EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv", "tmpFill.dep", "tmpFill.kuv"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"dem.dep", "dem.kuv", "tmpFill.dep", "tmpFill.kuv"}));
     EXPECT_EQ(readRows("tmpFill", 1), (Rows{{1}}));
     EXPECT_FALSE(host.statusVisible());
 }

@@ -12,9 +12,8 @@ namespace {
 using test::Rows;
 
 // A one-cell-wide flat of four cells draining east to a lower cell.
-const Rows kTrench = {{20, 20, 20, 20, 20, 20, 20},
-                      {20, 10, 10, 10, 10, 5, 20},
-                      {20, 20, 20, 20, 20, 20, 20}};
+const Rows kTrench = {
+    {20, 20, 20, 20, 20, 20, 20}, {20, 10, 10, 10, 10, 5, 20}, {20, 20, 20, 20, 20, 20, 20}};
 
 std::vector<float> trenchRow(float i) {
     return {20, 10 + ((0 + i) + i) + i, 10 + ((0 + i) + i), 10 + (0 + i), 10, 5, 20};
@@ -32,7 +31,9 @@ TEST_F(FlatDrainageRun, ChecksTheDemFirstThenTheNamesThenTheIncrement) {
     const std::vector<Case> cases = {
         {{"nothere", "", ""}, "DEM file does not exist.", "An Error Has Occurred"},
         {{"", "out", ""}, "DEM file does not exist.", "An Error Has Occurred"},
-        {{"dem", "  ", ""}, "It is necessary to enter a DEM or Output name.", "An Error has Occurred"},
+        {{"dem", "  ", ""},
+         "It is necessary to enter a DEM or Output name.",
+         "An Error has Occurred"},
         {{"dem", "out", "abc"}, "The increment value must be a number.", "An Error has Occurred"}};
     for (const Case& c : cases) {
         host.clear();

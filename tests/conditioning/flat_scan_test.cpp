@@ -16,7 +16,9 @@ using test::gridFromRows;
 using test::rowsOf;
 using Rows = std::vector<std::vector<float>>;
 
-Rows filled(int cols, int rows, float v) { return Rows(rows, std::vector<float>(cols, v)); }
+Rows filled(int cols, int rows, float v) {
+    return Rows(rows, std::vector<float>(cols, v));
+}
 
 // --- flat fixing --------------------------------------------------------------
 
@@ -28,7 +30,9 @@ struct FixCase {
     Rows expectedB;
     Rows expectedZ;
 };
-void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FixCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 FixCase outletAndPropagation() {
     const float i = 0.001f;
@@ -37,7 +41,11 @@ FixCase outletAndPropagation() {
     Rows b = filled(8, 5, 20 + i);
     const float m5 = i, m4 = m5 + i, m3 = m4 + i, m2 = m3 + i;
     b[2] = {20 + i, 10 + m2, 10 + m3, 10 + m4, 10 + m5, 5, 20 + i, 20 + i};
-    return {"marks spread from the outlet, every outlet rises by the increment", dem, 999999, i, b,
+    return {"marks spread from the outlet, every outlet rises by the increment",
+            dem,
+            999999,
+            i,
+            b,
             dem};
 }
 
@@ -53,8 +61,12 @@ FixCase absorption() {
     for (int r = 1; r <= 3; ++r) b[r][8] = 20 + (i + i);
     Rows z = dem;
     z[2][1] = 10;  // the absorbed cell keeps only the lowering
-    return {"a higher neighbour is absorbed into the flat; Z keeps only the lowering", dem, 999999,
-            i, b, z};
+    return {"a higher neighbour is absorbed into the flat; Z keeps only the lowering",
+            dem,
+            999999,
+            i,
+            b,
+            z};
 }
 
 class FixFlatCellsCases : public ::testing::TestWithParam<FixCase> {};
@@ -74,28 +86,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         outletAndPropagation(), absorption(),
         FixCase{"an increment of 0 changes nothing",
-                {{1, 1, 2}, {1, 3, 2}, {4, 4, 4}}, 999999, 0.0f,
-                {{1, 1, 2}, {1, 3, 2}, {4, 4, 4}}, {{1, 1, 2}, {1, 3, 2}, {4, 4, 4}}},
+                {{1, 1, 2}, {1, 3, 2}, {4, 4, 4}},
+                999999,
+                0.0f,
+                {{1, 1, 2}, {1, 3, 2}, {4, 4, 4}},
+                {{1, 1, 2}, {1, 3, 2}, {4, 4, 4}}},
         FixCase{"no two equal neighbours: nothing changes",
-                {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, 999999, 0.5f,
-                {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+                {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+                999999,
+                0.5f,
+                {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+                {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
         FixCase{"one row: every cell with an equal neighbour is an outlet",
-                {{3, 3, 5, 5, 5, 7}}, 999999, 0.25f,
-                {{3.25f, 3.25f, 5.25f, 5.25f, 5.25f, 7}}, {{3, 3, 5, 5, 5, 7}}},
+                {{3, 3, 5, 5, 5, 7}},
+                999999,
+                0.25f,
+                {{3.25f, 3.25f, 5.25f, 5.25f, 5.25f, 7}},
+                {{3, 3, 5, 5, 5, 7}}},
         FixCase{"one column: likewise",
-                {{2}, {2}, {9}}, 999999, 0.5f, {{2.5f}, {2.5f}, {9}}, {{2}, {2}, {9}}},
+                {{2}, {2}, {9}},
+                999999,
+                0.5f,
+                {{2.5f}, {2.5f}, {9}},
+                {{2}, {2}, {9}}},
         FixCase{"a ring cell equal to a first-row cell is an equal neighbour",
-                {{1, 50, 2}, {3, 4, 6}, {7, 8, 9}}, 50, 0.5f,
-                {{1, 50.5f, 2}, {3, 4, 6}, {7, 8, 9}}, {{1, 50, 2}, {3, 4, 6}, {7, 8, 9}}},
-        FixCase{"a closed interior flat keeps its elevations",
-                {{9, 9, 9, 9, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 9, 9, 9, 9}},
-                999999, 0.5f,
-                {{9.5f, 9.5f, 9.5f, 9.5f, 9.5f},
-                 {9.5f, 4, 4, 4, 9.5f},
-                 {9.5f, 4, 4, 4, 9.5f},
-                 {9.5f, 4, 4, 4, 9.5f},
-                 {9.5f, 9.5f, 9.5f, 9.5f, 9.5f}},
-                {{9, 9, 9, 9, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 9, 9, 9, 9}}}),
+                {{1, 50, 2}, {3, 4, 6}, {7, 8, 9}},
+                50,
+                0.5f,
+                {{1, 50.5f, 2}, {3, 4, 6}, {7, 8, 9}},
+                {{1, 50, 2}, {3, 4, 6}, {7, 8, 9}}},
+        FixCase{
+            "a closed interior flat keeps its elevations",
+            {{9, 9, 9, 9, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 9, 9, 9, 9}},
+            999999,
+            0.5f,
+            {{9.5f, 9.5f, 9.5f, 9.5f, 9.5f},
+             {9.5f, 4, 4, 4, 9.5f},
+             {9.5f, 4, 4, 4, 9.5f},
+             {9.5f, 4, 4, 4, 9.5f},
+             {9.5f, 9.5f, 9.5f, 9.5f, 9.5f}},
+            {{9, 9, 9, 9, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 4, 4, 4, 9}, {9, 9, 9, 9, 9}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(FixFlatCells, ScansFromTheLastLineStartTheirProgressAtOne) {
@@ -139,7 +169,9 @@ struct DrainCase {
     Rows expected;
     int scans;
 };
-void PrintTo(const DrainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 DrainCase drainToOutlet() {
     const float i = 0.002f;
@@ -210,16 +242,16 @@ TEST_P(DrainFlatsCases, GivesTheExpectedDem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DrainFlatsCases,
-    ::testing::Values(drainToOutlet(), drainAbsorption(), drainToEdge(), drainWholeFlat(),
-                      DrainCase{"equal cells on a slope are outlets", plane(), 0.002f, plane(), 1},
-                      DrainCase{"no two equal neighbours", {{1, 2}, {3, 4}}, 0.002f, {{1, 2}, {3, 4}}, 1},
-                      DrainCase{"a flat without an outlet stays", closedFlat, 0.002f, closedFlat, 1},
-                      DrainCase{"an increment of 0 changes nothing", filled(5, 5, 10), 0.0f,
-                                filled(5, 5, 10), 1},
-                      DrainCase{"a negative increment changes nothing", filled(5, 5, 10), -0.5f,
-                                filled(5, 5, 10), 1},
-                      DrainCase{"a negative increment on a flat of over 99 cells ends too",
-                                longFlat(), -1.0f, longFlat(), 1}),
+    ::testing::Values(
+        drainToOutlet(), drainAbsorption(), drainToEdge(), drainWholeFlat(),
+        DrainCase{"equal cells on a slope are outlets", plane(), 0.002f, plane(), 1},
+        DrainCase{"no two equal neighbours", {{1, 2}, {3, 4}}, 0.002f, {{1, 2}, {3, 4}}, 1},
+        DrainCase{"a flat without an outlet stays", closedFlat, 0.002f, closedFlat, 1},
+        DrainCase{"an increment of 0 changes nothing", filled(5, 5, 10), 0.0f, filled(5, 5, 10), 1},
+        DrainCase{"a negative increment changes nothing", filled(5, 5, 10), -0.5f, filled(5, 5, 10),
+                  1},
+        DrainCase{"a negative increment on a flat of over 99 cells ends too", longFlat(), -1.0f,
+                  longFlat(), 1}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DrainFlats, ProgressRisesFromZeroToOneInEveryScanOrder) {

@@ -32,7 +32,7 @@ BorderedGrid randomDem(std::mt19937& gen, int cols, int rows, float step, float 
         for (int c = 1; c <= cols; ++c) {
             double base = 0.0;
             if (shape == 0) base = slope * (r + c);  // tilted plane
-            if (shape == 1) {                         // bowl: depressions inside
+            if (shape == 1) {                        // bowl: depressions inside
                 const double dx = c - (cols + 1) / 2.0, dy = r - (rows + 1) / 2.0;
                 base = slope * std::sqrt(dx * dx + dy * dy);
             }
@@ -55,7 +55,9 @@ BorderedGrid randomDem(std::mt19937& gen, int cols, int rows, float step, float 
 }
 
 namespace {
-bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 }  // namespace
 
 bool sameCells(const BorderedGrid& a, const BorderedGrid& b, std::string* where) {
@@ -67,8 +69,8 @@ bool sameCells(const BorderedGrid& a, const BorderedGrid& b, std::string* where)
         for (int c = 1; c <= a.cols(); ++c)
             if (!same(a(c, r), b(c, r))) {
                 if (where)
-                    *where = "cell (" + std::to_string(c) + ", " + std::to_string(r) + "): " +
-                             std::to_string(a(c, r)) + " vs " + std::to_string(b(c, r));
+                    *where = "cell (" + std::to_string(c) + ", " + std::to_string(r) +
+                             "): " + std::to_string(a(c, r)) + " vs " + std::to_string(b(c, r));
                 return false;
             }
     return true;
@@ -83,8 +85,8 @@ bool sameAllCells(const BorderedGrid& a, const BorderedGrid& b, std::string* whe
         for (int c = a.colLo(); c <= a.colHi(); ++c)
             if (!same(a(c, r), b(c, r))) {
                 if (where)
-                    *where = "cell (" + std::to_string(c) + ", " + std::to_string(r) + "): " +
-                             std::to_string(a(c, r)) + " vs " + std::to_string(b(c, r));
+                    *where = "cell (" + std::to_string(c) + ", " + std::to_string(r) +
+                             "): " + std::to_string(a(c, r)) + " vs " + std::to_string(b(c, r));
                 return false;
             }
     return true;

@@ -20,17 +20,27 @@ struct Order {
 };
 Order orderFor(int m, int cols, int rows) {
     switch (m) {
-        case 1: return {1, rows, 1, 1, cols, 1, true};
-        case 2: return {rows, 1, -1, cols, 1, -1, false};
-        case 3: return {rows, 1, -1, 1, cols, 1, true};
-        case 4: return {1, rows, 1, cols, 1, -1, false};
-        case 5: return {1, rows, 1, 1, cols, 1, false};
-        case 6: return {1, rows, 1, cols, 1, -1, true};
-        case 7: return {rows, 1, -1, 1, cols, 1, false};
-        default: return {rows, 1, -1, cols, 1, -1, true};
+        case 1:
+            return {1, rows, 1, 1, cols, 1, true};
+        case 2:
+            return {rows, 1, -1, cols, 1, -1, false};
+        case 3:
+            return {rows, 1, -1, 1, cols, 1, true};
+        case 4:
+            return {1, rows, 1, cols, 1, -1, false};
+        case 5:
+            return {1, rows, 1, 1, cols, 1, false};
+        case 6:
+            return {1, rows, 1, cols, 1, -1, true};
+        case 7:
+            return {rows, 1, -1, 1, cols, 1, false};
+        default:
+            return {rows, 1, -1, cols, 1, -1, true};
     }
 }
-bool within(int v, int end, int step) { return step > 0 ? v <= end : v >= end; }
+bool within(int v, int end, int step) {
+    return step > 0 ? v <= end : v >= end;
+}
 
 template <class Visit>
 void scanCells(const Order& o, Visit&& visit) {
@@ -120,8 +130,7 @@ BorderedGrid planchonDarboux(const BorderedGrid& dem, float epsilon, bool addFla
     } while (s.changed);
     BorderedGrid out = dem;
     for (int r = 1; r <= s.rows; ++r)
-        for (int c = 1; c <= s.cols; ++c)
-            out(c, r) = addFlats ? s.W(c, r) + s.F(c, r) : s.W(c, r);
+        for (int c = 1; c <= s.cols; ++c) out(c, r) = addFlats ? s.W(c, r) + s.F(c, r) : s.W(c, r);
     return out;
 }
 

@@ -32,6 +32,7 @@ struct SpillFillResult {
     long passes = 0;
     std::int32_t pitsLeft = 0;
 };
-SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float flatIncrement, bool fixFlats);
+SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float flatIncrement,
+                               bool fixFlats);
 
 }  // namespace kuv::oracle

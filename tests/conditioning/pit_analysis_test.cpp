@@ -51,11 +51,8 @@ TEST(GroupPitCells, CellsTouchingAtACornerShareAGroupDifferentValuesDoNot) {
 TEST(GroupPitCells, AUOpenToTheNorthIsOneGroup) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
-    LabelGrid g = groupsOf({{N, N, N, N, N},
-                            {N, 3, N, 3, N},
-                            {N, 3, N, 3, N},
-                            {N, 3, 3, 3, N},
-                            {N, N, N, N, N}});
+    LabelGrid g = groupsOf(
+        {{N, N, N, N, N}, {N, 3, N, 3, N}, {N, 3, N, 3, N}, {N, 3, 3, 3, N}, {N, N, N, N, N}});
     for (auto [c, r] : {std::pair{2, 3}, {2, 4}, {3, 4}, {4, 4}, {4, 3}, {4, 2}}) {
         EXPECT_EQ(g(c, r), g(2, 2)) << c << "," << r;
     }
@@ -64,9 +61,7 @@ TEST(GroupPitCells, AUOpenToTheNorthIsOneGroup) {
 TEST(GroupPitCells, PitsAtElevationZeroStaySeparateFromOtherCellsAndFromEachOther) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
-    LabelGrid g = groupsOf({{N, N, N, N, N, N},
-                            {N, 0, N, N, 0, N},
-                            {N, N, N, N, N, N}});
+    LabelGrid g = groupsOf({{N, N, N, N, N, N}, {N, 0, N, N, 0, N}, {N, N, N, N, N, N}});
     EXPECT_NE(g(2, 2), g(5, 2));
     EXPECT_NE(g(2, 2), g(1, 1));
     EXPECT_NE(g(5, 2), g(1, 1));
@@ -96,8 +91,9 @@ TEST(GroupPitCells, UnionFindGivesThePairListsGroupsOnRandomGrids) {
             std::string dump;
             for (int r = 1; r <= rows; ++r) {
                 for (int c = 1; c <= cols; ++c)
-                    dump += (std::isnan(p(c, r)) ? std::string("N") : std::to_string(int(p(c, r)))) + "/" +
-                            std::to_string(fast(c, r)) + "/" + std::to_string(plain(c, r)) + " ";
+                    dump +=
+                        (std::isnan(p(c, r)) ? std::string("N") : std::to_string(int(p(c, r)))) +
+                        "/" + std::to_string(fast(c, r)) + "/" + std::to_string(plain(c, r)) + " ";
                 dump += "\n";
             }
             FAIL() << "trial " << trial << ": " << why << "\n" << dump;
@@ -140,8 +136,8 @@ TEST(LabelPitWatersheds, EveryCellTakesTheNumberItsPathReaches) {
     PointerGrid d8 = codes({{2, 2, 2, 0, 32, 0}, {0, 32, 32, 128, 32, 32}});
     LabelGrid g = labels({{0, 0, 0, 1, 0, 2}, {0, 0, 0, 0, 0, 0}});
     labelPitWatersheds(d8, g);
-    EXPECT_EQ(labelRows(g), (std::vector<std::vector<std::int32_t>>{{1, 1, 1, 1, 1, 2},
-                                                                    {0, 0, 0, 1, 1, 1}}));
+    EXPECT_EQ(labelRows(g),
+              (std::vector<std::vector<std::int32_t>>{{1, 1, 1, 1, 1, 2}, {0, 0, 0, 1, 1, 1}}));
     EXPECT_EQ(g(0, 0), kNoLabel);
 }
 

@@ -12,7 +12,7 @@ namespace {
 using test::Rows;
 
 class BurnStreamsRun : public test::ConditioningFiles {
-protected:
+  protected:
     void SetUp() override {
         writeDem("dem", {{10, 10, 10, 10}, {10, 10, 10, 10}});
         writeDem("streams", {{0, 0, 0, 0}, {1, 0, 0, 0}});
@@ -42,19 +42,40 @@ TEST_F(BurnStreamsRun, ChecksTheBoxesInTheDialogsOrder) {
     const std::vector<Case> cases = {
         {with([](auto& o) { o.outputName = " "; }),
          "It is necessary to enter an Input or Output image name.", "An Error has Occurred", true},
-        {with([](auto& o) { o.demName = ""; o.decrementText = ""; }),
+        {with([](auto& o) {
+             o.demName = "";
+             o.decrementText = "";
+         }),
          "It is necessary to enter an Input or Output image name.", "An Error has Occurred", true},
-        {with([](auto& o) { o.decrementText = "  "; o.streamsName = ""; }),
+        {with([](auto& o) {
+             o.decrementText = "  ";
+             o.streamsName = "";
+         }),
          "It is necessary to enter an elevation decrement value.", "An Error has Occurred", true},
-        {with([](auto& o) { o.streamsName = ""; o.demName = "nothere"; }),
+        {with([](auto& o) {
+             o.streamsName = "";
+             o.demName = "nothere";
+         }),
          "It is necessary to enter a stream image name.", "An Error has Occurred", true},
-        {with([](auto& o) { o.decayText = ""; o.demName = "nothere"; }),
+        {with([](auto& o) {
+             o.decayText = "";
+             o.demName = "nothere";
+         }),
          "It is necessary to enter the decay coefficient.", "An Error has Occurred", true},
-        {with([](auto& o) { o.demName = "nothere"; o.decrementText = "x"; }),
+        {with([](auto& o) {
+             o.demName = "nothere";
+             o.decrementText = "x";
+         }),
          "DEM file does not exist.", "An Error Has Occurred", true},
-        {with([](auto& o) { o.decrementText = "one"; o.streamsName = "nothere"; }),
+        {with([](auto& o) {
+             o.decrementText = "one";
+             o.streamsName = "nothere";
+         }),
          "The elevation decrement must be a number.", "An Error has Occurred", true},
-        {with([](auto& o) { o.streamsName = "nothere"; o.decayText = "x"; }),
+        {with([](auto& o) {
+             o.streamsName = "nothere";
+             o.decayText = "x";
+         }),
          "Stream file does not exist.", "An Error Has Occurred", true},
         {with([](auto& o) { o.decayText = "1,5"; }), "The decay coefficient must be a number.",
          "An Error has Occurred", true},

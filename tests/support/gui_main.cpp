@@ -1,7 +1,7 @@
 // Entry point of the GUI test programs: one QApplication for all tests,
 // under the offscreen platform set by CTest.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -16,9 +16,8 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = fs::temp_directory_path() /
-            ("kuv_test_" + std::to_string(::getpid()) + "_" + std::to_string(stamp) + "_" +
-             std::to_string(counter++));
+    path_ = fs::temp_directory_path() / ("kuv_test_" + std::to_string(::getpid()) + "_" +
+                                         std::to_string(stamp) + "_" + std::to_string(counter++));
     fs::create_directories(path_);
 }
 
@@ -51,8 +50,8 @@ void writeHeaderFile(const fs::path& headerPath, int cols, int rows, double nort
     if (!f) throw std::runtime_error("cannot write fixture header");
 }
 
-void writeImageFile(const fs::path& headerPath, int cols, int rows, const std::vector<float>& values,
-                    double cellSize) {
+void writeImageFile(const fs::path& headerPath, int cols, int rows,
+                    const std::vector<float>& values, double cellSize) {
     if (values.size() != static_cast<size_t>(cols) * static_cast<size_t>(rows))
         throw std::runtime_error("fixture size mismatch");
     float lo = values.empty() ? 0 : values[0], hi = lo;

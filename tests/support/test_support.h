@@ -10,7 +10,7 @@ namespace kuv::test {
 
 // A fresh folder under the system's temporary folder, removed on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,14 +18,14 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Writes a header in the TAB style with CR LF line ends.
-void writeHeaderFile(const std::filesystem::path& headerPath, int cols, int rows, double north = 100,
-                     double south = 0, double east = 100, double west = 0, float min = 0,
-                     float max = 0);
+void writeHeaderFile(const std::filesystem::path& headerPath, int cols, int rows,
+                     double north = 100, double south = 0, double east = 100, double west = 0,
+                     float min = 0, float max = 0);
 // Writes a header and its data file (values row by row, north row first).
 void writeImageFile(const std::filesystem::path& headerPath, int cols, int rows,
                     const std::vector<float>& values, double cellSize = 1.0);
