@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "conditioning/dem_input.h"
+#include "raster/tool_input.h"
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/pit_analysis.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conditioning/dem_input.h"
+#include "raster/tool_input.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/scan_orders.h"
 #include "host/host.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "conditioning/dem_input.h"
+#include "raster/tool_input.h"
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "host/host.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "conditioning/dem_input.h"
+#include "raster/tool_input.h"
 #include "conditioning/flat_scan.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"

@@ -1,6 +1,6 @@
 #include "conditioning/flat_increment.h"
 
-#include "conditioning/dem_input.h"
+#include "raster/tool_input.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"

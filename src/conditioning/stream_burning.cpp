@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "conditioning/dem_input.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
@@ -10,6 +9,7 @@
 #include "raster/image_names.h"
 #include "raster/number_text.h"
 #include "raster/spread.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -17,11 +17,6 @@ namespace {
 
 void columnProgress(int c, int cols) {
     host().progress(static_cast<float>(c) / static_cast<float>(cols));
-}
-
-bool refuse(const char* title, const char* text) {
-    host().message(MessageIcon::Exclamation, title, text);
-    return false;
 }
 
 }  // namespace

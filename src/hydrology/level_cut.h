@@ -26,33 +26,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/neighbours.h"
+
 namespace kuv::flow {
 
-// Offsets of the eight neighbours in a grid of the given width (ring
-// included), in the order NE, E, SE, S, SW, W, NW, N.
-struct Neighbours {
-    explicit Neighbours(int width) {
-        const std::ptrdiff_t w = width;
-        off[0] = 1 - w;
-        off[1] = 1;
-        off[2] = 1 + w;
-        off[3] = w;
-        off[4] = w - 1;
-        off[5] = -1;
-        off[6] = -1 - w;
-        off[7] = -w;
-    }
-    std::ptrdiff_t off[8];
-};
-
-// Direction k (0..7 in the order above) of the neighbour opposite to k.
-inline constexpr int opposite(int k) {
-    return (k + 4) & 7;
-}
-// Diagonal directions are the even ones.
-inline constexpr bool isDiagonal(int k) {
-    return (k & 1) == 0;
-}
+// Neighbour offsets and direction helpers of the one neighbour table.
+using Neighbours = d8::Offsets;
+using d8::isDiagonal;
+using d8::opposite;
 
 class Walker {
   public:

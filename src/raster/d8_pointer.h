@@ -5,24 +5,9 @@
 #include <filesystem>
 
 #include "raster/grid.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
-
-// Direction codes, one bit per direction, clockwise from north-east.
-// Columns grow eastward, rows southward.
-namespace d8 {
-inline constexpr std::uint8_t NE = 1, E = 2, SE = 4, S = 8, SW = 16, W = 32, NW = 64, N = 128;
-inline constexpr std::uint8_t None = 0;   // no neighbour is lower
-inline constexpr std::uint8_t Ring = 99;  // ring cell of the computed range
-// Neighbour offsets in code order NE, E, SE, S, SW, W, NW, N.
-inline constexpr int dc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
-inline constexpr int dr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-inline constexpr std::uint8_t code[8] = {NE, E, SE, S, SW, W, NW, N};
-// Code a neighbour in direction k has when it drains into the cell.
-inline constexpr std::uint8_t inflowCode[8] = {SW, W, NW, N, NE, E, SE, S};
-// The diagonal distance factor of D8 (1.4142, not the square root of 2).
-inline constexpr double kDiagonal = 1.4142;
-}  // namespace d8
 
 // Fills `pointer` (allocated with the DEM's bounds) over rows
 // firstRow..lastRow and columns firstCol..lastCol (ring included): the

@@ -1,10 +1,13 @@
 #pragma once
-// Input handling shared by the conditioning tools' run procedures: the
-// blank-trimming of name boxes, the common messages, and reading a DEM
-// header and its data with the checks every tool makes.
+// What every tool's run procedure shares: the message titles, the refusals
+// every tool makes (a missing or unreadable input, a cell size not above 0,
+// values reaching the 999999 ring, a grid too large for memory, a number box
+// that holds no number), the blank-trimming of name boxes, and reading a DEM
+// header and its data with those checks.
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +19,17 @@ namespace kuv {
 // Message titles as the tools use them (letter case matters).
 inline constexpr const char* kTitleError = "An Error Has Occurred";
 inline constexpr const char* kTitleErrorLowerHas = "An Error has Occurred";
+inline constexpr const char* kTitleWarning = "Warning";
+
+// Shows `text` under `title` with the exclamation icon and returns false, so
+// that a run procedure can `return refuse(...)`.
+bool refuse(const char* title, const char* text);
+bool refuse(const char* title, const std::string& text);
+
+// The number a box holds (blanks around it allowed). When the text is not a
+// number it shows `text` under `title` (exclamation) and gives no value.
+std::optional<double> numberFromBox(const std::string& boxText, const char* title,
+                                    const char* text);
 
 // The string without leading and trailing blanks.
 std::string trimmed(const std::string& text);

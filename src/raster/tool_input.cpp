@@ -1,11 +1,28 @@
-#include "conditioning/dem_input.h"
+#include "raster/tool_input.h"
 
 #include <cmath>
 
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/number_text.h"
 
 namespace kuv {
+
+bool refuse(const char* title, const char* text) {
+    host().message(MessageIcon::Exclamation, title, text);
+    return false;
+}
+
+bool refuse(const char* title, const std::string& text) {
+    return refuse(title, text.c_str());
+}
+
+std::optional<double> numberFromBox(const std::string& boxText, const char* title,
+                                    const char* text) {
+    std::optional<double> value = parseNumber(boxText);
+    if (!value) refuse(title, text);
+    return value;
+}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
