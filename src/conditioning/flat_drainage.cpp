@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "raster/tool_input.h"
 #include "conditioning/flat_scan.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
@@ -10,7 +9,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
-#include "raster/number_text.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -33,32 +32,25 @@ void drainFlats(BorderedGrid& dem, float increment) {
     raiseByCodes(dem, codes);
 }
 
-bool enforceFlatDrainage(const FlatDrainageOptions& options,
-                         const std::function<void()>& onValidated) {
+bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& onAccepted) {
     Host& h = host();
     const std::filesystem::path demHeader = resolveName(options.demName);
     if (!fileExists(demHeader)) {
         showDemMissing();
         return false;
     }
-    if (trimmed(options.demName).empty() || trimmed(options.outputName).empty()) {
-        h.message(MessageIcon::Exclamation, kTitleErrorLowerHas,
-                  "It is necessary to enter a DEM or Output name.");
-        return false;
-    }
+    if (trimmed(options.demName).empty() || trimmed(options.outputName).empty())
+        return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
     float increment = kDefaultDrainageIncrement;
     if (!trimmed(options.incrementText).empty()) {
-        const auto value = parseNumber(options.incrementText);
-        if (!value) {
-            h.message(MessageIcon::Exclamation, kTitleErrorLowerHas,
-                      "The increment value must be a number.");
-            return false;
-        }
+        const auto value = numberFromBox(options.incrementText, kTitleErrorLowerHas,
+                                         "The increment value must be a number.");
+        if (!value) return false;
         increment = static_cast<float>(*value);
     }
     std::filesystem::path output = resolveName(options.outputName);
 
-    if (onValidated) onValidated();
+    if (onAccepted) onAccepted();
     h.setStatus("Running: Enforce Flat Drainage (pre-processing)");
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
@@ -83,7 +75,8 @@ bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templat
     if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float"))
         return false;
     ScratchImage removeOnExit(scratch);
-    return enforceFlatDrainage({scratch.string(), outputName, ""});
+    FlatDrainageOptions options{scratch.string(), outputName, ""};
+    return runFlatDrainage(options);
 }
 
 }  // namespace kuv

@@ -32,13 +32,13 @@ struct FlatDrainageOptions {
 };
 
 // The tool's run procedure. Validates (missing DEM, empty names, an
-// increment that is not a number), calls `onValidated` (where the dialog
+// increment that is not a number), calls `onAccepted` (where the dialog
 // hides itself), reads the DEM, drains its flats, writes the output with the
 // DEM's header lines and clears the status. Returns true once the output has
 // been written; every failure has been reported, and nothing is written or
-// deleted on a failure. The output may name the DEM itself.
-bool enforceFlatDrainage(const FlatDrainageOptions& options,
-                         const std::function<void()>& onValidated = {});
+// deleted on a failure. The output may name the DEM itself. The options are
+// left as they were.
+bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& onAccepted = {});
 
 // The flat-drainage worker of the breaching tools: writes `dem` (a bordered
 // grid; its data cells) with the header lines of `templateHeader` as a

@@ -84,7 +84,8 @@ BurnStreamsOptions frmBurnStreams::options() const {
 void frmBurnStreams::burnStreams() {
     guardedRun(cmdOK, [this] {
         QPointer<frmBurnStreams> self(this);
-        const bool written = kuv::burnStreams(options());
+        BurnStreamsOptions o = options();
+        const bool written = runBurnStreams(o);
         if (self && written && !keepDialogsOpen()) unload();
     });
 }

@@ -59,7 +59,8 @@ FlatDrainageOptions frmEnforceFlats::options() const {
 
 void frmEnforceFlats::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
-        enforceFlatDrainage(options(), onValidated);
+        FlatDrainageOptions o = options();
+        runFlatDrainage(o, onValidated);
     });
 }
 

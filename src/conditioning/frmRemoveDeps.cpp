@@ -64,7 +64,8 @@ FillOptions frmRemoveDeps::options() const {
 
 void frmRemoveDeps::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
-        runFill(options(), onValidated);
+        FillOptions o = options();
+        runFill(o, onValidated);
     });
 }
 

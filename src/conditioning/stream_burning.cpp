@@ -7,7 +7,6 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
-#include "raster/number_text.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 
@@ -45,7 +44,7 @@ void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float 
     }
 }
 
-bool burnStreams(const BurnStreamsOptions& o) {
+bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccepted) {
     if (trimmed(o.demName).empty() || trimmed(o.outputName).empty())
         return refuse(kTitleErrorLowerHas,
                       "It is necessary to enter an Input or Output image name.");
@@ -57,19 +56,22 @@ bool burnStreams(const BurnStreamsOptions& o) {
     if (o.gradient && trimmed(o.decayText).empty())
         return refuse(kTitleErrorLowerHas, "It is necessary to enter the decay coefficient.");
     const std::filesystem::path demHeader = resolveName(o.demName);
-    if (!fileExists(demHeader)) return refuse(kTitleError, "DEM file does not exist.");
-    const auto decrement = parseNumber(o.decrementText);
-    if (!decrement) return refuse(kTitleErrorLowerHas, "The elevation decrement must be a number.");
+    if (!fileExists(demHeader)) return refuse(kTitleError, kDemMissing);
+    const auto decrement = numberFromBox(o.decrementText, kTitleErrorLowerHas,
+                                         "The elevation decrement must be a number.");
+    if (!decrement) return false;
     const std::filesystem::path streamHeader = resolveName(o.streamsName);
     if (!fileExists(streamHeader)) return refuse(kTitleError, "Stream file does not exist.");
     std::optional<double> decay;
     if (o.gradient) {
-        decay = parseNumber(o.decayText);
-        if (!decay) return refuse(kTitleErrorLowerHas, "The decay coefficient must be a number.");
+        decay = numberFromBox(o.decayText, kTitleErrorLowerHas,
+                              "The decay coefficient must be a number.");
+        if (!decay) return false;
     }
     const float H = static_cast<float>(*decrement);
     std::filesystem::path output = resolveName(o.outputName);
 
+    if (onAccepted) onAccepted();
     Host& h = host();
     h.setStatus("Running: Burn-in streams");
     const bool written = withMemoryGuard([&] {

@@ -3,6 +3,7 @@
 // of a stream image of the same size) so that flow routed over the DEM
 // follows the mapped streams.
 
+#include <functional>
 #include <string>
 
 #include "raster/grid.h"
@@ -36,10 +37,12 @@ struct BurnStreamsOptions {
 
 // The tool's run procedure: validates the boxes in the dialog's order (empty
 // names and values, a missing DEM or stream image, values that are not
-// numbers), reads both images (they must have the same size), burns the
-// streams in, writes the output with the DEM's header lines and clears the
-// status. Returns true once the output has been written; every failure has
-// been reported and writes nothing.
-bool burnStreams(const BurnStreamsOptions& options);
+// numbers), calls `onAccepted` once they have passed (the dialog stays
+// visible while the tool runs), reads both images (they must have the same
+// size), burns the streams in, writes the output with the DEM's header lines
+// and clears the status. Returns true once the output has been written;
+// every failure has been reported and writes nothing. The options are left
+// as they were.
+bool runBurnStreams(BurnStreamsOptions& options, const std::function<void()>& onAccepted = {});
 
 }  // namespace kuv

@@ -32,7 +32,17 @@ std::string trimmed(const std::string& text) {
 }
 
 void showDemMissing() {
-    host().message(MessageIcon::Exclamation, kTitleError, "DEM file does not exist.");
+    host().message(MessageIcon::Exclamation, kTitleError, kDemMissing);
+}
+
+bool showFileNotRead() {
+    host().message(MessageIcon::None, kTitleError, kFileNotRead);
+    return false;
+}
+
+bool showFileNotReadProperly() {
+    host().message(MessageIcon::None, kTitleError, kFileNotReadProperly);
+    return false;
 }
 
 void showOutOfMemory() {
@@ -42,8 +52,7 @@ void showOutOfMemory() {
 
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header) {
     if (readHeader(headerPath, header)) return true;
-    host().message(MessageIcon::None, kTitleError, "File not read.");
-    return false;
+    return showFileNotRead();
 }
 
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,

@@ -13,13 +13,12 @@
 
 #include "raster/grid.h"
 #include "raster/image_header.h"
+#include "raster/message_texts.h"
 
 namespace kuv {
 
-// Message titles as the tools use them (letter case matters).
-inline constexpr const char* kTitleError = "An Error Has Occurred";
-inline constexpr const char* kTitleErrorLowerHas = "An Error has Occurred";
-inline constexpr const char* kTitleWarning = "Warning";
+// The message titles (kTitleError, kTitleErrorLowerHas, kTitleWarning) and
+// the shared refusal texts are in raster/message_texts.h.
 
 // Shows `text` under `title` with the exclamation icon and returns false, so
 // that a run procedure can `return refuse(...)`.
@@ -36,6 +35,13 @@ std::string trimmed(const std::string& text);
 
 // "DEM file does not exist." (exclamation, "An Error Has Occurred").
 void showDemMissing();
+
+// "File not read." (no icon, "An Error Has Occurred"); returns false.
+bool showFileNotRead();
+
+// "File not read properly." (no icon, "An Error Has Occurred"), as the
+// display tools say it of an image they cannot read; returns false.
+bool showFileNotReadProperly();
 
 // Reads a header the tool is about to use. A header that cannot be read or
 // gives no usable size shows "File not read." (no icon, "An Error Has

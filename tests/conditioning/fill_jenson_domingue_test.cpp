@@ -4,7 +4,7 @@
 #include <random>
 
 #include "conditioning/fill_jenson_domingue.h"
-#include "conditioning/fill_worker.h"
+#include "conditioning/run_fill.h"
 #include "file_fixtures.h"
 #include "grid_fixtures.h"
 #include "host/recording_host.h"

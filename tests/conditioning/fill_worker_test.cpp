@@ -1,9 +1,12 @@
 // The fill tool's run procedure, fillDepressions on files, and the worker.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/fill_worker.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/run_fill.h"
 #include "file_fixtures.h"
 
 namespace kuv {
@@ -22,6 +25,9 @@ class FillRun : public test::ConditioningFiles {
         o.outputName = out;
         o.fixFlats = false;
         return o;
+    }
+    bool run(FillOptions o, const std::function<void()>& onAccepted = {}) {
+        return runFill(o, onAccepted);
     }
 };
 
@@ -56,7 +62,7 @@ TEST_F(FillRun, RefusesEmptyNamesAndAMissingDemBeforeAnythingHappens) {
     for (const auto& rc : cases) {
         host.clear();
         int validated = 0;
-        EXPECT_FALSE(runFill(options(rc.dem, rc.out), [&] { ++validated; }));
+        EXPECT_FALSE(run(options(rc.dem, rc.out), [&] { ++validated; }));
         ASSERT_EQ(host.messages.size(), 1u) << rc.dem;
         EXPECT_EQ(host.messages[0].text, rc.message);
         EXPECT_EQ(host.messages[0].title, rc.title);
@@ -70,7 +76,7 @@ TEST_F(FillRun, RefusesEmptyNamesAndAMissingDemBeforeAnythingHappens) {
 TEST_F(FillRun, FillsABareNameIntoTheWorkingDirectory) {
     writeDem("dem", kBowl, 10.0);
     int validated = 0;
-    ASSERT_TRUE(runFill(options("dem", "filled"), [&] { ++validated; }));
+    ASSERT_TRUE(run(options("dem", "filled"), [&] { ++validated; }));
     EXPECT_EQ(validated, 1);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(readRows("filled", 5), kBowlFilled);
@@ -94,7 +100,7 @@ TEST_F(FillRun, AFullPathIsUsedWhereItPointsAndGetsItsExtension) {
     writeDem("dem", kBowl);
     std::filesystem::create_directory(dir / "sub");
     ASSERT_TRUE(
-        runFill(options((dir.path() / "dem.dep").string(), (dir.path() / "sub" / "f").string())));
+        run(options((dir.path() / "dem.dep").string(), (dir.path() / "sub" / "f").string())));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "f.dep"));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "f.kuv"));
 }
@@ -143,7 +149,7 @@ TEST_F(FillRun, AnUnwritableOutputIsReportedAsAFailure) {
     for (const std::string& out :
          std::vector<std::string>{"taken", (dir.path() / "missing" / "out").string()}) {
         host.clear();
-        EXPECT_FALSE(runFill(options("dem", out)));
+        EXPECT_FALSE(run(options("dem", out)));
         ASSERT_GE(host.messages.size(), 2u);
         EXPECT_EQ(host.messages.back().text, "Filling operation failed.");
         EXPECT_FALSE(host.statusVisible());
@@ -183,7 +189,7 @@ TEST_F(FillRun, ElevationsReaching999999FillLikeAnyOthers) {
     // The water-surface fill has no ring, so a DEM may reach the ring value.
     const Rows dem = {{2e6f, 2e6f, 2e6f}, {2e6f, 999999, 2e6f}, {2e6f, 1.5e6f, 2e6f}};
     writeDem("dem", dem);
-    ASSERT_TRUE(runFill(options("dem", "out")));
+    ASSERT_TRUE(run(options("dem", "out")));
     EXPECT_EQ(readRows("out", 3),
               (Rows{{2e6f, 2e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}}));
 }

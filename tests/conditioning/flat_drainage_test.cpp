@@ -19,7 +19,14 @@ std::vector<float> trenchRow(float i) {
     return {20, 10 + ((0 + i) + i) + i, 10 + ((0 + i) + i), 10 + (0 + i), 10, 5, 20};
 }
 
-class FlatDrainageRun : public test::ConditioningFiles {};
+class FlatDrainageRun : public test::ConditioningFiles {
+  protected:
+    // Runs the tool on the boxes as typed.
+    bool run(const std::string& dem, const std::string& out, const std::string& increment) {
+        FlatDrainageOptions o{dem, out, increment};
+        return runFlatDrainage(o);
+    }
+};
 
 TEST_F(FlatDrainageRun, ChecksTheDemFirstThenTheNamesThenTheIncrement) {
     writeDem("dem", kTrench);
@@ -35,10 +42,10 @@ TEST_F(FlatDrainageRun, ChecksTheDemFirstThenTheNamesThenTheIncrement) {
          "It is necessary to enter a DEM or Output name.",
          "An Error has Occurred"},
         {{"dem", "out", "abc"}, "The increment value must be a number.", "An Error has Occurred"}};
-    for (const Case& c : cases) {
+    for (Case c : cases) {
         host.clear();
         int validated = 0;
-        EXPECT_FALSE(enforceFlatDrainage(c.options, [&] { ++validated; }));
+        EXPECT_FALSE(runFlatDrainage(c.options, [&] { ++validated; }));
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].text, c.message);
         EXPECT_EQ(host.messages[0].title, c.title);
@@ -51,7 +58,7 @@ TEST_F(FlatDrainageRun, ChecksTheDemFirstThenTheNamesThenTheIncrement) {
 
 TEST_F(FlatDrainageRun, AnEmptyIncrementBoxMeansTheDefaultIncrement) {
     writeDem("dem", kTrench);
-    ASSERT_TRUE(enforceFlatDrainage({"dem", "out", "  "}));
+    ASSERT_TRUE(run("dem", "out", "  "));
     EXPECT_EQ(readRows("out", 7)[1], trenchRow(0.002f));
     EXPECT_EQ(host.statusEvents.front().text, "Running: Enforce Flat Drainage (pre-processing)");
     EXPECT_EQ(host.statusEvents[1].text, "Running: Enforce Flat Drainage (Pass: 1)");
@@ -62,7 +69,7 @@ TEST_F(FlatDrainageRun, AnEmptyIncrementBoxMeansTheDefaultIncrement) {
 
 TEST_F(FlatDrainageRun, TheTypedIncrementIsUsedAndTheOutputMayNameTheInput) {
     writeDem("dem", kTrench);
-    ASSERT_TRUE(enforceFlatDrainage({"dem", "dem", "0.5"}));
+    ASSERT_TRUE(run("dem", "dem", "0.5"));
     EXPECT_EQ(readRows("dem", 7)[1], trenchRow(0.5f));
     EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv"}));
 }
@@ -70,7 +77,7 @@ TEST_F(FlatDrainageRun, TheTypedIncrementIsUsedAndTheOutputMayNameTheInput) {
 TEST_F(FlatDrainageRun, ADemReaching999999IsRefusedAndNothingIsWritten) {
     writeDem("dem", {{5, 5, 5}, {5, 999999, 5}, {5, 5, 5}});
     writeDem("out", {{1}});
-    EXPECT_FALSE(enforceFlatDrainage({"dem", "out", ""}));
+    EXPECT_FALSE(run("dem", "out", ""));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("999999"), std::string::npos);
     EXPECT_EQ(readRows("out", 1), (Rows{{1}}));
@@ -80,7 +87,7 @@ TEST_F(FlatDrainageRun, ADemReaching999999IsRefusedAndNothingIsWritten) {
 TEST_F(FlatDrainageRun, AFailedReadWritesNothing) {
     writeDem("dem", kTrench);
     std::filesystem::remove(dir / "dem.kuv");
-    EXPECT_FALSE(enforceFlatDrainage({"dem", "out", ""}));
+    EXPECT_FALSE(run("dem", "out", ""));
     EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"File not read."}));
     EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep"}));
 }

@@ -81,9 +81,11 @@ TEST_F(BurnStreamsRun, ChecksTheBoxesInTheDialogsOrder) {
          "An Error has Occurred", true},
         {with([](auto& o) { o.streamsName = "narrow"; }), "Images do not have the same dimensions.",
          "An error Has Occurred", false}};
-    for (const Case& c : cases) {
+    for (Case c : cases) {
         host.clear();
-        EXPECT_FALSE(burnStreams(c.o));
+        int accepted = 0;
+        EXPECT_FALSE(runBurnStreams(c.o, [&] { ++accepted; }));
+        EXPECT_EQ(accepted, c.beforeStatus ? 0 : 1) << c.message;
         ASSERT_EQ(host.messages.size(), 1u) << c.message;
         EXPECT_EQ(host.messages[0].text, c.message);
         EXPECT_EQ(host.messages[0].title, c.title);
@@ -100,7 +102,12 @@ TEST_F(BurnStreamsRun, TheSimpleModeLowersEveryNonZeroCellOnly) {
     o.gradient = false;
     o.decayText = "";
     o.decrementText = "0.75";
-    ASSERT_TRUE(burnStreams(o));
+    int accepted = 0;
+    ASSERT_TRUE(runBurnStreams(o, [&] {
+        ++accepted;
+        EXPECT_FALSE(statusShown());  // accepted before the run starts
+    }));
+    EXPECT_EQ(accepted, 1);
     EXPECT_EQ(readRows("out", 4), (Rows{{10, 9.25f, 10, 9.25f}, {9.25f, 10, 10, 10}}));
     EXPECT_EQ(host.statusEvents.front().text, "Running: Burn-in streams");
     EXPECT_FALSE(host.statusVisible());
@@ -112,7 +119,7 @@ TEST_F(BurnStreamsRun, TheGradientModeDecaysWithDistanceFromTheStreams) {
     BurnStreamsOptions o = options();
     o.decrementText = "3";
     o.decayText = "1.5";
-    ASSERT_TRUE(burnStreams(o));
+    ASSERT_TRUE(runBurnStreams(o));
     const Rows out = readRows("out", 4);
     auto burned = [](float d) {
         const float g = 2.0f, r = g / (g + d);
@@ -129,13 +136,14 @@ TEST_F(BurnStreamsRun, ADecayOfZeroLowersTheWholeDemByTheDecrement) {
     BurnStreamsOptions o = options();
     o.decayText = "0";
     o.decrementText = "2";
-    ASSERT_TRUE(burnStreams(o));
+    ASSERT_TRUE(runBurnStreams(o));
     EXPECT_EQ(readRows("out", 4), (Rows{{8, 8, 8, 8}, {8, 8, 8, 8}}));
 }
 
 TEST_F(BurnStreamsRun, WithoutStreamCellsTheGradientModeLowersAlmostNothing) {
     writeDem("streams", {{0, 0, 0, 0}, {0, 0, 0, 0}});
-    ASSERT_TRUE(burnStreams(options()));
+    BurnStreamsOptions o = options();
+    ASSERT_TRUE(runBurnStreams(o));
     const float r = 1.0f / (1.0f + 9999999.0f);
     const float expected = static_cast<float>(10.0 - 1.0 * std::pow(static_cast<double>(r), 1.5));
     for (const auto& row : readRows("out", 4))
@@ -146,13 +154,13 @@ TEST_F(BurnStreamsRun, TheOutputMayNameTheDemAndFailuresWriteNothing) {
     BurnStreamsOptions o = options();
     o.gradient = false;
     o.outputName = "dem";
-    ASSERT_TRUE(burnStreams(o));
+    ASSERT_TRUE(runBurnStreams(o));
     EXPECT_EQ(readRows("dem", 4)[1][0], 9.0f);
 
     host.clear();
     std::filesystem::resize_file(dir / "streams.kuv", 4);
     o.outputName = "out";
-    EXPECT_FALSE(burnStreams(o));
+    EXPECT_FALSE(runBurnStreams(o));
     EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"File not read."}));
     EXPECT_FALSE(exists("out.dep"));
     EXPECT_FALSE(host.statusVisible());
