@@ -7,22 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "raster/tool_input.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/scan_orders.h"
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/neighbours.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace {
-
-// Neighbour offsets in a grid of `width` columns, in the order north-east,
-// east, south-east, south, south-west, west, north-west, north.
-std::array<std::ptrdiff_t, 8> neighbourOffsets(int width) {
-    const std::ptrdiff_t w = width;
-    return {-w + 1, 1, w + 1, w, w - 1, -1, -w - 1, -w};
-}
 
 void passCaption(long pass) {
     host().setStatusCaption("Running: Fill Depressions (pass: " + std::to_string(pass) + ")");
@@ -93,7 +87,7 @@ class WaterSurface {
           rows_(dem.rows()),
           width_(dem.width()),
           epsilon_(epsilon),
-          off_(neighbourOffsets(dem.width())) {
+          off_(dem.width()) {
         // W is Z on the edge cells and unreached elsewhere; its ring holds a
         // value that is never "unreached", so the dry-upward step passes over
         // the ring without an edge test. Wet cells are never edge cells, so
@@ -238,7 +232,7 @@ class WaterSurface {
     BorderedGrid& dem_;
     const int cols_, rows_, width_;
     const float epsilon_;
-    const std::array<std::ptrdiff_t, 8> off_;
+    const d8::Offsets off_;  // neighbours in the order NE, E, SE, S, SW, W, NW, N
     BorderedGrid w_, flats_;
     std::vector<Frame> stack_;
     bool changed_ = false;
@@ -249,7 +243,7 @@ class WaterSurface {
 void priorityFloodFill(BorderedGrid& dem) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     if (cols <= 0 || rows <= 0) return;
-    const auto off = neighbourOffsets(width);
+    const d8::Offsets off(width);
     float* Z = dem.data();
 
     // closed: the cell's level is known (or it lies in the ring).

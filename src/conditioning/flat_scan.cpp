@@ -21,8 +21,7 @@ BorderedGrid markFlatCells(const BorderedGrid& elevation, float outlet, float un
     const int cols = elevation.cols(), rows = elevation.rows(), width = elevation.width();
     BorderedGrid codes(elevation.colLo(), elevation.colHi(), elevation.rowLo(), elevation.rowHi(),
                        0.0f);
-    std::ptrdiff_t off[8];
-    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
+    const d8::Offsets off(width);
     const float* B = elevation.data();
     float* M = codes.data();
     for (int r = 1; r <= rows; ++r) {
@@ -68,13 +67,12 @@ FlatScanner::FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedG
       cols_(elevation.cols()),
       rows_(elevation.rows()),
       width_(elevation.width()),
+      off_(width_),
       rowCount_(static_cast<std::size_t>(rows_) + 2, 0),
       colCount_(static_cast<std::size_t>(cols_) + 2, 0) {
     assert(elevation.colLo() == 0 && elevation.rowLo() == 0);
     assert(codes.colLo() == 0 && codes.rowLo() == 0 && codes.width() == width_);
     assert(!second || second->size() == elevation.size());
-    for (int k = 0; k < 8; ++k)
-        off_[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width_ + d8::dc[k];
     for (int r = 1; r <= rows_; ++r) {
         const float* m = codes_.rowPtr(r);
         for (int c = 1; c <= cols_; ++c) {

@@ -19,6 +19,7 @@
 
 #include "conditioning/scan_orders.h"
 #include "raster/grid.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -84,7 +85,7 @@ class FlatScanner {
     const float increment_;
     const FlatScanRules rules_;
     const int cols_, rows_, width_;
-    std::ptrdiff_t off_[8];
+    const d8::Offsets off_;
     // Unreached data cells per row and per column.
     std::vector<int> rowCount_, colCount_;
     long changes_ = 0;

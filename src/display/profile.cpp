@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "display/display_numbers.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -149,11 +150,9 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
     path.points.push_back({z0, 0.0f});
     path.minZ = path.maxZ = z0;
 
-    // Search order SW, S, SE, E, NE, N, NW, W.
-    static constexpr int dr[8] = {1, 1, 1, 0, -1, -1, -1, 0};
-    static constexpr int dc[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-    static constexpr bool diagonal[8] = {true, false, true, false, true, false, true, false};
-    const double diagonalRun = 1.4142 * static_cast<double>(gridRes);
+    // Search order SW, S, SE, E, NE, N, NW, W, as directions of the D8 table.
+    static constexpr int search[8] = {4, 3, 2, 1, 0, 7, 6, 5};
+    const double diagonalRun = d8::kDiagonal * static_cast<double>(gridRes);
     int r = row, c = col;
     // A strictly downhill path visits each cell at most once.
     const long long bound = static_cast<long long>(cells.rows()) * cells.cols();
@@ -163,10 +162,11 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
         double slope[8];
         for (int k = 0; k < 8; ++k) {
             float v = 999999.0f;
-            const int nr = r + dr[k], nc = c + dc[k];
+            const int d = search[k];
+            const int nr = r + d8::dr[d], nc = c + d8::dc[d];
             if (cells.inside(nr, nc) && !cells.value(nr, nc, v)) return TraceResult::ReadFailed;
             const float drop = v - z;
-            slope[k] = diagonal[k] ? drop / diagonalRun : static_cast<double>(drop / gridRes);
+            slope[k] = d8::diagonal[d] ? drop / diagonalRun : static_cast<double>(drop / gridRes);
         }
         double m = slope[0];
         for (int k = 1; k < 8; ++k)
@@ -175,11 +175,12 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
         int pick = 0;
         for (int k = 0; k < 8; ++k)
             if (slope[k] == m) pick = k;
-        const int nr = r + dr[pick], nc = c + dc[pick];
+        const int step = search[pick];
+        const int nr = r + d8::dr[step], nc = c + d8::dc[step];
         if (!cells.inside(nr, nc)) break;
         r = nr;
         c = nc;
-        path.length += diagonal[pick] ? diagonalRun : static_cast<double>(gridRes);
+        path.length += d8::diagonal[step] ? diagonalRun : static_cast<double>(gridRes);
         float v = 0;
         if (!cells.value(r, c, v)) return TraceResult::ReadFailed;
         path.cells.emplace_back(r, c);

@@ -18,9 +18,7 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
 
     // Neighbour offsets in code order NE, E, SE, S, SW, W, NW, N. Both grids
     // share one layout, so one offset addresses a cell in either.
-    const std::ptrdiff_t width = dem.width();
-    std::ptrdiff_t offset[8];
-    for (int k = 0; k < 8; ++k) offset[k] = d8::dc[k] + d8::dr[k] * width;
+    const d8::Offsets offset(dem.width());
     // Cardinal slopes are single-precision quotients; diagonal ones divide
     // in double by 1.4142 × cellSize. Near-ties between the two depend on it.
     const double diagonalDistance = d8::kDiagonal * static_cast<double>(cellSize);

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "raster/disjoint_sets.h"
 #include "raster/file_tests.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -229,9 +230,9 @@ void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal,
     float* g = groups.data();
     for (std::size_t i = 0, n = groups.size(); i < n; ++i) storeLabel(g + i, kNoGroup);
 
-    const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(cols) + 2;
-    const std::ptrdiff_t NE = 1 - w, E = 1, SE = 1 + w, S = w, SW = w - 1, W = -1, NW = -w - 1,
-                         N = -w;
+    const d8::Offsets o(cols + 2);
+    const std::ptrdiff_t NE = o[0], E = o[1], SE = o[2], S = o[3], SW = o[4], W = o[5], NW = o[6],
+                         N = o[7];
     if (diagonal) {
         const std::ptrdiff_t pass1[] = {NE, W, NW, N};
         const std::ptrdiff_t pass2[] = {NE, E, SE, S, SW, W, NW, N};

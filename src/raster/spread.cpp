@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -42,9 +43,9 @@ SpreadSweepOrder spreadSweepOrder(long long n) {
 
 void spreadPass(BorderedGrid& distance, long long& changes, int firstRow, int lastRow, int firstCol,
                 int lastCol, int rowStep, int colStep, float cellSize) {
-    const std::ptrdiff_t w = distance.width();
-    const std::ptrdiff_t E = 1, S = w, W = -1, N = -w;
-    const std::ptrdiff_t NE = 1 - w, SE = 1 + w, SW = w - 1, NW = -w - 1;
+    const d8::Offsets o(distance.width());
+    const std::ptrdiff_t NE = o[0], E = o[1], SE = o[2], S = o[3], SW = o[4], W = o[5], NW = o[6],
+                         N = o[7];
     const double diagonalStep = static_cast<double>(cellSize) * kSqrt2;
     const int rowSpan = std::abs(lastRow - firstRow);
     const int cells = std::abs(lastCol - firstCol) + 1;

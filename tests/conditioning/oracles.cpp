@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "raster/d8_pointer.h"
+#include "raster/neighbours.h"
 
 namespace kuv::oracle {
 
@@ -11,8 +12,8 @@ namespace {
 
 // Neighbours in the order north-east, east, south-east, south, south-west,
 // west, north-west, north.
-constexpr int DC[8] = {1, 1, 1, 0, -1, -1, -1, 0};
-constexpr int DR[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+using d8::dc;
+using d8::dr;
 
 struct Order {
     int stRow, endRow, stepRow, stCol, endCol, stepCol;
@@ -68,7 +69,7 @@ struct WaterSurface {
         ++depth;
         if (depth <= 1500) {
             for (int k = 0; k < 8; ++k) {
-                const int qc = c + DC[k], qr = r + DR[k];
+                const int qc = c + dc[k], qr = r + dr[k];
                 if (!inData(qc, qr)) continue;
                 if (W(qc, qr) == 9999999.0f && Z(qc, qr) >= W(c, r) + F(c, r) + eps) {
                     W(qc, qr) = Z(qc, qr);
@@ -86,7 +87,7 @@ struct WaterSurface {
         scanCells(o, [&](int c, int r) {
             if (!(W(c, r) > Z(c, r))) return;
             for (int k = 0; k < 8; ++k) {
-                const float X = W(c + DC[k], r + DR[k]), Y = F(c + DC[k], r + DR[k]);
+                const float X = W(c + dc[k], r + dr[k]), Y = F(c + dc[k], r + dr[k]);
                 if (Z(c, r) >= X + Y + eps) {
                     W(c, r) = Z(c, r);
                     F(c, r) = 0.0f;
@@ -146,8 +147,8 @@ void flatScanFix(BorderedGrid& marks, BorderedGrid& B, BorderedGrid& Z, const Or
         const float z = B(c, r);
         float e[8], m[8];
         for (int k = 0; k < 8; ++k) {
-            e[k] = B(c + DC[k], r + DR[k]);
-            m[k] = marks(c + DC[k], r + DR[k]);
+            e[k] = B(c + dc[k], r + dr[k]);
+            m[k] = marks(c + dc[k], r + dr[k]);
         }
         // east, south, west, north, north-east, south-east, south-west, north-west
         const int prop[8] = {1, 3, 5, 7, 0, 2, 4, 6};
@@ -162,9 +163,9 @@ void flatScanFix(BorderedGrid& marks, BorderedGrid& B, BorderedGrid& Z, const Or
         const float v = marks(c, r);
         for (int k = 0; k < 8; ++k) {
             if (v > inc && e[k] > z && e[k] < z + v) {
-                marks(c + DC[k], r + DR[k]) = 0.0f;
-                B(c + DC[k], r + DR[k]) = z;
-                Z(c + DC[k], r + DR[k]) = z;
+                marks(c + dc[k], r + dr[k]) = 0.0f;
+                B(c + dc[k], r + dr[k]) = z;
+                Z(c + dc[k], r + dr[k]) = z;
                 ++counter;
             }
         }
@@ -181,8 +182,8 @@ void fixFlatCells(BorderedGrid& B, BorderedGrid& Z, float inc) {
             const float z = B(c, r);
             bool equal = false, lower = false;
             for (int k = 0; k < 8; ++k) {
-                if (B(c + DC[k], r + DR[k]) == z) equal = true;
-                if (B(c + DC[k], r + DR[k]) < z) lower = true;
+                if (B(c + dc[k], r + dr[k]) == z) equal = true;
+                if (B(c + dc[k], r + dr[k]) < z) lower = true;
             }
             if (!equal)
                 marks(c, r) = -999.0f;
@@ -214,8 +215,8 @@ long drainFlats(BorderedGrid& B, float inc) {
             const float z = B(c, r);
             bool equal = false, lower = false;
             for (int k = 0; k < 8; ++k) {
-                if (B(c + DC[k], r + DR[k]) == z) equal = true;
-                if (B(c + DC[k], r + DR[k]) < z) lower = true;
+                if (B(c + dc[k], r + dr[k]) == z) equal = true;
+                if (B(c + dc[k], r + dr[k]) < z) lower = true;
             }
             const bool edge = r == 1 || r == rows || c == 1 || c == cols;
             codes(c, r) = !equal ? -999.0f : (lower || edge) ? 0.0f : -99.0f;
@@ -232,8 +233,8 @@ long drainFlats(BorderedGrid& B, float inc) {
             const float z = B(c, r);
             float e[8], t[8];
             for (int j = 0; j < 8; ++j) {
-                e[j] = B(c + DC[j], r + DR[j]);
-                t[j] = codes(c + DC[j], r + DR[j]);
+                e[j] = B(c + dc[j], r + dr[j]);
+                t[j] = codes(c + dc[j], r + dr[j]);
             }
             const int prop[8] = {1, 3, 5, 7, 0, 2, 4, 6};
             float lowest = 9999999.0f;
@@ -247,8 +248,8 @@ long drainFlats(BorderedGrid& B, float inc) {
             const float v = codes(c, r);
             for (int j = 0; j < 8; ++j) {
                 if (v > 0.0f && e[j] > z && e[j] < z + v) {
-                    codes(c + DC[j], r + DR[j]) = -99.0f;
-                    B(c + DC[j], r + DR[j]) = z;
+                    codes(c + dc[j], r + dr[j]) = -99.0f;
+                    B(c + dc[j], r + dr[j]) = z;
                     counter = counter + 1.0f;
                 }
             }
@@ -276,7 +277,7 @@ void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
             const int earlier[4] = {0, 5, 6, 7};  // NE, W, NW, N
             bool found = false;
             for (int k : earlier) {
-                const int nc = c + DC[k], nr = r + DR[k];
+                const int nc = c + dc[k], nr = r + dr[k];
                 if (G(nc, nr) != -99 && sameGroupValue(P(nc, nr), P(c, r))) {
                     G(c, r) = G(nc, nr);
                     found = true;
@@ -293,7 +294,7 @@ void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c)
             for (int k = 0; k < 8; ++k) {
-                const int nc = c + DC[k], nr = r + DR[k];
+                const int nc = c + dc[k], nr = r + dr[k];
                 if (sameGroupValue(P(nc, nr), P(c, r)) && G(nc, nr) != G(c, r)) {
                     const long a = G(c, r), b = G(nc, nr);
                     bool listed = false;
@@ -348,7 +349,7 @@ SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool
             bool allHigher = true;
             float lowest = 3.4e38f;
             for (int k = 0; k < 8; ++k) {
-                const float e = dem(c + DC[k], r + DR[k]);
+                const float e = dem(c + dc[k], r + dr[k]);
                 if (!(e > dem(c, r))) allHigher = false;
                 if (e < lowest) lowest = e;
             }
