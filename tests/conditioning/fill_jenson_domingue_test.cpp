@@ -6,9 +6,9 @@
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/run_fill.h"
 #include "file_fixtures.h"
-#include "grid_fixtures.h"
 #include "host/recording_host.h"
 #include "oracles.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {

@@ -3,9 +3,9 @@
 #include <random>
 
 #include "conditioning/fill_planchon_darboux.h"
-#include "grid_fixtures.h"
 #include "host/recording_host.h"
 #include "oracles.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {

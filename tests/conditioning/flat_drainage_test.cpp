@@ -5,6 +5,7 @@
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_increment.h"
 #include "file_fixtures.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {
@@ -108,9 +109,7 @@ TEST_F(FlatDrainageRun, TheSuggestionFollowsTheHeaderMaximum) {
 
 TEST_F(FlatDrainageRun, TheWorkerUsesTheDefaultIncrementAndRemovesItsScratchImage) {
     const auto header = writeDem("template", kTrench);
-    BorderedGrid dem = BorderedGrid::withRing(7, 3, 999999.0f);
-    for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 7; ++c) dem(c, r) = kTrench[r - 1][c - 1];
+    BorderedGrid dem = test::gridFromRows(kTrench);
     ASSERT_TRUE(flatDrainageWorker(std::move(dem), header, "drained"));
     EXPECT_EQ(readRows("drained", 7)[1], trenchRow(0.002f));
     EXPECT_EQ(files(), (std::vector<std::string>{"drained.dep", "drained.kuv", "template.dep",

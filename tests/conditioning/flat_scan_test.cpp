@@ -5,9 +5,9 @@
 
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_fixing.h"
-#include "grid_fixtures.h"
 #include "host/recording_host.h"
 #include "oracles.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {

@@ -4,10 +4,10 @@
 #include <random>
 
 #include "conditioning/pit_analysis.h"
-#include "grid_fixtures.h"
 #include "host/recording_host.h"
 #include "oracles.h"
 #include "raster/d8_pointer.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {

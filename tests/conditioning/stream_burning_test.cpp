@@ -4,7 +4,7 @@
 
 #include "conditioning/stream_burning.h"
 #include "file_fixtures.h"
-#include "grid_fixtures.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {

@@ -1,7 +1,8 @@
-#include "grid_fixtures.h"
+#include "support/grid_builders.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace kuv::test {
 
@@ -21,6 +22,13 @@ std::vector<std::vector<float>> rowsOf(const BorderedGrid& grid) {
         for (int x = 1; x <= grid.cols(); ++x) out.back().push_back(grid(x, y));
     }
     return out;
+}
+
+std::vector<float> interior(const BorderedGrid& grid) {
+    std::vector<float> cells;
+    for (int y = 1; y <= grid.rows(); ++y)
+        for (int x = 1; x <= grid.cols(); ++x) cells.push_back(grid(x, y));
+    return cells;
 }
 
 BorderedGrid randomDem(std::mt19937& gen, int cols, int rows, float step, float border) {
@@ -50,6 +58,45 @@ BorderedGrid randomDem(std::mt19937& gen, int cols, int rows, float step, float 
         const float v = g(c0, r0);
         for (int r = r0; r < r0 + h && r <= rows; ++r)
             for (int c = c0; c < c0 + w && c <= cols; ++c) g(c, r) = v;
+    }
+    return g;
+}
+
+BorderedGrid roughDem(int cols, int rows, std::uint32_t seed, float border) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> noise(0.0f, 3.0f);
+    BorderedGrid g = BorderedGrid::withRing(cols, rows, border);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float z = 50.0f + 0.3f * static_cast<float>(r + c) +
+                            4.0f * static_cast<float>((c * 7 + r * 3) % 11) / 11.0f + noise(gen);
+            g(c, r) = static_cast<float>(static_cast<int>(z * 10.0f)) / 10.0f;
+        }
+    return g;
+}
+
+BorderedGrid fallingLine(int n, float border) {
+    BorderedGrid dem = BorderedGrid::withRing(n, 1, border);
+    for (int c = 1; c <= n; ++c) dem(c, 1) = static_cast<float>(c);
+    return dem;
+}
+
+BorderedGrid serpentineDem(int cols, int rows, float drop, float border) {
+    BorderedGrid g = BorderedGrid::withRing(cols, rows, border);
+    // Walls on every odd row but one opening at alternating ends; the path
+    // runs along the even rows.
+    std::vector<std::pair<int, int>> path;
+    for (int r = 1; r <= rows; r += 2) {
+        const bool east = ((r - 1) / 2) % 2 == 0;
+        for (int i = 0; i < cols; ++i) path.push_back({east ? 1 + i : cols - i, r});
+        if (r + 1 <= rows) path.push_back({east ? cols : 1, r + 1});
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) g(c, r) = 100000.0f;  // walls
+    float z = 0.0f;
+    for (auto [c, r] : path) {
+        g(c, r) = z;
+        z += drop;
     }
     return g;
 }
