@@ -18,6 +18,7 @@
 
 #include "dialogs/child_windows.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "shell/app_context.h"
 
 namespace kuv::gui {
@@ -167,7 +168,7 @@ bool FileListDialog::loadFilter(const std::string& filter) {
         const std::string wd = folderText(host().workingDirectory().string());
         std::error_code ec;
         if (wd.empty() || !std::filesystem::is_directory(wd, ec)) {
-            host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+            host().message(MessageIcon::Exclamation, kTitleError,
                            "Working directory not found. Please re-set.");
             return false;
         }
@@ -275,7 +276,7 @@ void FileListDialog::onDriveChosen(int index) {
     const QString root = drvWhichDrive->itemText(index);
     QDir dir(root);
     if (!dir.exists() || !dir.isReadable()) {
-        host().message(MessageIcon::Exclamation, "An Error Has Occurred", "Drive not available.");
+        host().message(MessageIcon::Exclamation, kTitleError, "Drive not available.");
         setFolderLists(folder_);
         return;
     }
@@ -295,7 +296,7 @@ void FileListDialog::onFileSelectionChanged() {
 void FileListDialog::deleteSelectedFile() {
     const std::string name = selectedFile();
     if (name.empty()) return;
-    if (host().message(MessageIcon::None, "Warning", "Are you sure you want to delete file(s)",
+    if (host().message(MessageIcon::None, kTitleWarning, "Are you sure you want to delete file(s)",
                        MessageButtons::YesNo, MessageAnswer::No) != MessageAnswer::Yes)
         return;
     const std::vector<std::string> paths = filesToDelete(folder_, name, deletesDataFile());
@@ -305,7 +306,7 @@ void FileListDialog::deleteSelectedFile() {
         // A header's missing data file is nothing to report; any file that
         // exists and stays is.
         if (ec || (!removed && i == 0)) {
-            host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+            host().message(MessageIcon::Exclamation, kTitleError,
                            "The file " + paths[i] + " could not be deleted.");
             break;
         }
@@ -331,7 +332,7 @@ void FileListDialog::discardRequest(bool fresh) {
 void FileListDialog::doYourThing() {
     if (isClosing()) return;
     if (typed().empty()) {
-        host().message(MessageIcon::Exclamation, "An Error Has Occurred", kNoFileChosenMessage);
+        host().message(MessageIcon::Exclamation, kTitleError, kNoFileChosenMessage);
         return;
     }
     deliver(chosenName());

@@ -23,6 +23,7 @@
 #include "dialogs/child_windows.h"
 #include "dialogs/text_printer.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "shell/app_context.h"
 
 namespace kuv::gui {
@@ -176,7 +177,7 @@ bool frmHelp::fileFound(const std::string& name) const {
 }
 
 void frmHelp::helpFileNotFound() {
-    host().message(MessageIcon::None, "An Error Has Occurred", "Help file not found");
+    host().message(MessageIcon::None, kTitleError, "Help file not found");
 }
 
 bool frmHelp::readList(const std::string& name, std::string& text) const {

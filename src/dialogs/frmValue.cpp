@@ -17,6 +17,7 @@
 #include "dialogs/frmDialog.h"
 #include "dialogs/text_printer.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "shell/app_context.h"
 
 namespace kuv::gui {
@@ -214,7 +215,7 @@ void frmValue::exitWindow() {
 
 bool frmValue::writeTo(const std::string& path) {
     if (writeEditorFile(path, editorText())) return true;
-    host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+    host().message(MessageIcon::Exclamation, kTitleError,
                    "The text could not be saved as " + path + ".");
     return false;
 }
@@ -233,7 +234,7 @@ void frmValue::takeFileDialogResult(const std::string& path) {
                 host().message(MessageIcon::None, "KUV", "Text Editor out of memory.");
                 break;
             case EditorReadStatus::Unreadable:
-                host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+                host().message(MessageIcon::Exclamation, kTitleError,
                                "The file " + path + " could not be read.");
                 break;
         }

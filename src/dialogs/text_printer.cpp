@@ -11,6 +11,7 @@
 
 #include "dialogs/child_windows.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 
 namespace kuv::gui {
 
@@ -22,7 +23,7 @@ TextPrintSettingsSource& source() {
 }
 
 void reportFailure(const std::string& text) {
-    host().message(MessageIcon::Exclamation, "An Error Has Occurred", text);
+    host().message(MessageIcon::Exclamation, kTitleError, text);
 }
 
 }  // namespace

@@ -12,14 +12,13 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kErrorTitle = "An Error Has Occurred";
 
 bool blank(const std::string& s) {
     return s.find_first_not_of(" \t") == std::string::npos;
@@ -93,13 +92,13 @@ std::string compositionText(const ImageWindowState& s, const fs::path& wd,
 bool saveComposition(const ImageWindowState& s, const std::string& typedName) {
     Host& h = host();
     if (blank(typedName)) {
-        h.message(MessageIcon::Exclamation, kErrorTitle, "Please enter a composition file name.");
+        h.message(MessageIcon::Exclamation, kTitleError, "Please enter a composition file name.");
         return false;
     }
     const fs::path file = resolveName(typedName, ".kvc");
     const fs::path palettes = h.programFolder() / "palettes";
     if (!writeTextFileAtomically(file, compositionText(s, h.workingDirectory(), palettes))) {
-        h.message(MessageIcon::Exclamation, kErrorTitle,
+        h.message(MessageIcon::Exclamation, kTitleError,
                   "The composition file " + file.string() + " could not be written.");
         return false;
     }
@@ -140,13 +139,13 @@ bool saveViewAsImage(const fs::path& headerPath, const ViewWindow& view,
                      const std::string& typedName) {
     Host& h = host();
     if (blank(typedName)) {
-        h.message(MessageIcon::Exclamation, kErrorTitle, "Please enter an output image name.");
+        h.message(MessageIcon::Exclamation, kTitleError, "Please enter an output image name.");
         return false;
     }
     ImageHeader hd;
     ImageDataFile data;
     if (!readHeader(headerPath, hd) || !data.open(dataPathOf(headerPath), hd.cols, hd.rows)) {
-        h.message(MessageIcon::None, kErrorTitle, "File not read properly.");
+        showFileNotReadProperly();
         return false;
     }
     // The view, ordered and clipped to the image.
@@ -163,7 +162,7 @@ bool saveViewAsImage(const fs::path& headerPath, const ViewWindow& view,
         float* row = cells.data() + static_cast<std::size_t>(r) * cols;
         if (!data.readSpan(v.startRow + r, v.startCol, cols, row)) {
             h.progress(1.0f);
-            h.message(MessageIcon::None, kErrorTitle, "File not read properly.");
+            showFileNotReadProperly();
             return false;
         }
         for (int c = 0; c < cols; ++c) {

@@ -26,6 +26,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/tool_input.h"
 #include "shell/app_context.h"
 
 namespace kuv::gui {
@@ -33,9 +34,6 @@ namespace kuv::gui {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kErrorTitle = "An Error Has Occurred";
-constexpr const char* kErrorTitleLower = "An Error has Occurred";
 
 std::vector<QPointer<frmPic>>& windowList() {
     static std::vector<QPointer<frmPic>> list;
@@ -203,11 +201,11 @@ LoadResult frmPic::load(DisplayRequest& req) {
         CompositionRead read =
             readComposition(file, h.workingDirectory(), palettesFolder(h.programFolder()), c);
         if (read == CompositionRead::NotFound) {
-            h.message(MessageIcon::None, kErrorTitle, "KUV composition file not found");
+            h.message(MessageIcon::None, kTitleError, "KUV composition file not found");
             return LoadResult::CompositionMissing;
         }
         if (read == CompositionRead::Malformed) {
-            h.message(MessageIcon::None, kErrorTitle, "KUV composition file could not be read.");
+            h.message(MessageIcon::None, kTitleError, "KUV composition file could not be read.");
             return LoadResult::Failed;
         }
         req.txtDEM = pathText(c.imagePath);
@@ -239,7 +237,7 @@ LoadResult frmPic::load(DisplayRequest& req) {
     auto maxV = display::parseSingle(req.txtMax);
     auto minV = display::parseSingle(req.txtMin);
     if (!maxV || !minV) {
-        h.message(MessageIcon::Exclamation, kErrorTitle, "Invalid minimum or maximum value");
+        h.message(MessageIcon::Exclamation, kTitleError, "Invalid minimum or maximum value");
         return LoadResult::Failed;
     }
     float mx = *maxV, mn = *minV;
@@ -251,7 +249,7 @@ LoadResult frmPic::load(DisplayRequest& req) {
     std::string name = req.txtDEM;
     auto notBlank = name.find_first_not_of(" \t");
     if (notBlank == std::string::npos) {
-        h.message(MessageIcon::Exclamation, kErrorTitleLower,
+        h.message(MessageIcon::Exclamation, kTitleErrorLowerHas,
                   "You must specify an image for display.");
         return LoadResult::Failed;
     }
@@ -268,7 +266,7 @@ LoadResult frmPic::load(DisplayRequest& req) {
 
     ImageHeader hd;
     if (!readHeader(header, hd)) {
-        h.message(MessageIcon::None, kErrorTitle, "File not read properly.");
+        showFileNotReadProperly();
         return LoadResult::Failed;
     }
     st_.takeHeader(hd);
@@ -355,7 +353,7 @@ void frmPic::saveBitmap() {
     if (!ok) {
         file.cancelWriting();
         h.clearStatus();
-        h.message(MessageIcon::None, kErrorTitle, "Bitmap could not be saved.");
+        h.message(MessageIcon::None, kTitleError, "Bitmap could not be saved.");
         return;
     }
     h.setStatus("bitmap saved as: " + target.filename().string());
@@ -491,7 +489,6 @@ ViewArea frmPic::viewArea() const {
 }
 
 bool frmPic::renderImage(int startCol, int endCol, int startRow, int endRow) {
-    Host& h = host();
     // The view stays inside the image.
     startCol = std::clamp(startCol, 0, st_.cols - 1);
     endCol = std::clamp(endCol, startCol, st_.cols - 1);
@@ -534,7 +531,7 @@ bool frmPic::renderImage(int startCol, int endCol, int startRow, int endRow) {
         return st_.chkHS == 1 ? ShadeBuild::Built : ShadeBuild::Refused;
     });
     if (status != RenderStatus::Ok) {
-        h.message(MessageIcon::None, kErrorTitle, "File not read properly.");
+        showFileNotReadProperly();
         return false;
     }
 

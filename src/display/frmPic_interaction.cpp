@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/tool_input.h"
 #include "shell/app_context.h"
 
 namespace kuv::gui {
@@ -28,14 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kErrorTitle = "An Error Has Occurred";
-
 MouseModes modes() {
     return displayHooks().mouseModes ? displayHooks().mouseModes() : MouseModes{};
 }
 
 void fileNotRead() {
-    host().message(MessageIcon::None, kErrorTitle, "File not read properly.");
+    showFileNotReadProperly();
 }
 
 // A profile report: a new report window captioned "Profile", 3000 twips wide.

@@ -7,6 +7,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -21,10 +22,9 @@ fs::path hillshadeCachePath(const fs::path& baseHeaderPath) {
 HillshadeOutcome calcHillshade(const fs::path& baseHeaderPath, int cols, int rows, float gridRes,
                                int contrast) {
     Host& h = host();
-    const char* title = "An Error Has Occurred";
     h.setStatus("Hillshading Image");
     auto refuse = [&](const char* text) {
-        h.message(MessageIcon::None, title, text);
+        h.message(MessageIcon::None, kTitleError, text);
         h.clearStatus();
         return HillshadeOutcome::Refused;
     };
@@ -42,7 +42,7 @@ HillshadeOutcome calcHillshade(const fs::path& baseHeaderPath, int cols, int row
     HillshadeCacheRegistry::Record record;
     record.contrast = contrast;
     record.base = stampOf(data);
-    if (record.base.size < 0) return refuse("File not read properly.");
+    if (record.base.size < 0) return refuse(kFileNotReadProperly);
 
     const std::size_t cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
     fs::path cache = hillshadeCachePath(baseHeaderPath);
@@ -58,13 +58,13 @@ HillshadeOutcome calcHillshade(const fs::path& baseHeaderPath, int cols, int row
     std::vector<float> z;
     {
         ImageDataFile file;
-        if (!file.open(data, cols, rows)) return refuse("File not read properly.");
+        if (!file.open(data, cols, rows)) return refuse(kFileNotReadProperly);
         try {
             z.resize(cells);
         } catch (const std::bad_alloc&) {
-            return refuse("File not read properly.");
+            return refuse(kFileNotReadProperly);
         }
-        if (!file.readAll(z.data())) return refuse("File not read properly.");
+        if (!file.readAll(z.data())) return refuse(kFileNotReadProperly);
     }
     std::vector<std::uint8_t> shades(cells, 0);
     int minRaw = 999, maxRaw = -1;

@@ -6,6 +6,7 @@
 
 #include "display/display_numbers.h"
 #include "host/host.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -90,7 +91,7 @@ PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFil
     std::ifstream in(paletteFile, std::ios::binary);
     std::error_code ec;
     if (!in || fs::is_directory(paletteFile, ec)) {
-        host().message(MessageIcon::Exclamation, "An Error Has Occurred", "Palette not found.");
+        host().message(MessageIcon::Exclamation, kTitleError, "Palette not found.");
         return load;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -99,7 +100,7 @@ PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFil
     int complete = parsePaletteText(text, parsed, lines);
     if (complete < 2) {
         // A palette of one colour or none cannot be mapped onto.
-        host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+        host().message(MessageIcon::Exclamation, kTitleError,
                        "Palette has fewer than two colours.");
         return load;
     }

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "host/host.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace {
 
 bool refuse() {
-    host().message(MessageIcon::None, "An Error Has Occurred", "File not read properly.");
+    showFileNotReadProperly();
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -28,11 +29,7 @@ static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 namespace detail {
 
-namespace {
-
-const char* kErrorTitle = "An Error Has Occurred";
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
     auto lines = readHeaderLines(templateHeader, 8);
@@ -105,19 +102,19 @@ void ensureHeaderExtension(fs::path& outHeader) {
 }
 
 void reportTemplateFailure(const fs::path& templateHeader, const fs::path& outHeader) {
-    host().message(MessageIcon::Exclamation, kErrorTitle,
+    host().message(MessageIcon::Exclamation, kTitleError,
                    "The header file " + templateHeader.string() +
                        " could not be read, so the image " + outHeader.string() +
                        " was not written.");
 }
 
 void reportWriteFailure(const fs::path& outHeader) {
-    host().message(MessageIcon::Exclamation, kErrorTitle,
+    host().message(MessageIcon::Exclamation, kTitleError,
                    "The image " + outHeader.string() + " could not be written.");
 }
 
 void reportReadFailure() {
-    host().message(MessageIcon::None, kErrorTitle, "File not read.");
+    host().message(MessageIcon::None, kTitleError, kFileNotRead);
 }
 
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
@@ -176,7 +173,7 @@ void checkOutputName(fs::path& outHeader, std::string_view characters) {
     bool changed = false;
     for (char ch : characters) {
         if (name.find(ch) == std::string::npos) continue;
-        host().message(MessageIcon::Exclamation, "Warning",
+        host().message(MessageIcon::Exclamation, kTitleWarning,
                        "Inappropriate character in file name. File name has been changed.");
         for (char& c : name)
             if (c == ch) c = '_';

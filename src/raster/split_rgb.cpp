@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -21,8 +22,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "image data files hold little-endian floats");
-
-constexpr const char* kErrorTitle = "An Error Has Occurred";
 
 struct Band {
     const char* suffix;
@@ -61,7 +60,7 @@ bool writeBand(const fs::path& headerPath, const Band& band, const ImageHeader& 
 }
 
 bool fail(const std::string& text) {
-    if (!text.empty()) host().message(MessageIcon::Exclamation, kErrorTitle, text);
+    if (!text.empty()) host().message(MessageIcon::Exclamation, kTitleError, text);
     host().clearStatus();
     return false;
 }

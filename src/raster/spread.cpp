@@ -9,6 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/neighbours.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -25,10 +26,6 @@ const double kSqrt2 = std::pow(2.0, 0.5);
 bool ringedTo(const BorderedGrid& grid, int cols, int rows) {
     return grid.colLo() == 0 && grid.colHi() == cols + 1 && grid.rowLo() == 0 &&
            grid.rowHi() == rows + 1;
-}
-
-void refuse(const std::string& text) {
-    host().message(MessageIcon::Exclamation, "An Error Has Occurred", text);
 }
 
 }  // namespace
@@ -89,7 +86,8 @@ bool calcSpread(BorderedGrid& distance, const BorderedGrid& seed,
                 const std::filesystem::path& headerPath) {
     ImageHeader header{};
     if (!readHeader(headerPath, header)) {
-        refuse("The header of the image " + headerPath.string() + " could not be read.");
+        refuse(kTitleError,
+               "The header of the image " + headerPath.string() + " could not be read.");
         return false;
     }
     moduleCols = header.cols;
@@ -97,7 +95,8 @@ bool calcSpread(BorderedGrid& distance, const BorderedGrid& seed,
     moduleCellSize = header.gridRes;
     const int rows = moduleRows, cols = moduleCols;
     if (!ringedTo(distance, cols, rows) || !ringedTo(seed, cols, rows)) {
-        refuse("The grids do not match the size of the image " + headerPath.string() + ".");
+        refuse(kTitleError,
+               "The grids do not match the size of the image " + headerPath.string() + ".");
         return false;
     }
 

@@ -14,6 +14,7 @@
 
 #include "dialogs/child_windows.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 #include "shell/working_directory.h"
@@ -169,11 +170,10 @@ void frmSetWD::entryClicked(QListWidgetItem* item) {
 void frmSetWD::chooseDrive(int index) {
     const QString root = drvWhichDrive_->itemText(index);
     const QStorageInfo volume(root);
-    const char* title = "An Error Has Occurred";
     if (!volume.isValid() || !volume.isReady()) {
-        host().message(MessageIcon::Exclamation, title, "Drive not available.");
+        host().message(MessageIcon::Exclamation, kTitleError, "Drive not available.");
     } else if (!setFolderPath(root.toStdString())) {
-        host().message(MessageIcon::Exclamation, title, "Drive Error.");
+        host().message(MessageIcon::Exclamation, kTitleError, "Drive Error.");
     }
     selectDriveOf(path_);
 }

@@ -20,6 +20,7 @@
 #include "display/frmColour.h"
 #include "display/palette.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 #include "shell/frmKUV.h"
@@ -381,7 +382,7 @@ void frmSysSettings::load() {
 
     if ((image.replaced || vector.replaced) && reading.fileReadable) {
         if (!writeSettingsFile(programFolder, dialogLines(form()), s))
-            host().message(MessageIcon::Exclamation, "An Error Has Occurred",
+            host().message(MessageIcon::Exclamation, kTitleError,
                            "KUV_settings could not be written. Please ensure that the KUV system "
                            "files are not 'read-only'.");
     }

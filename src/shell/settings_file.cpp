@@ -7,6 +7,7 @@
 #include "raster/atomic_file.h"
 #include "raster/file_tests.h"
 #include "raster/number_text.h"
+#include "raster/tool_input.h"
 #include "shell/text_file.h"
 
 namespace kuv {
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSettingsFileName = "KUV_settings";
-const char* const kErrorTitle = "An Error Has Occurred";
 
 template <typename Int>
 std::optional<Int> textToWhole(const std::string& text) {
@@ -109,9 +109,9 @@ SettingsReadResult readSettingsFile(const fs::path& programFolder,
     std::string printerChoice;
     auto file = readTextFileLines(settingsFilePath(programFolder));
     if (file.status == TextFileStatus::Missing) {
-        host().message(MessageIcon::Exclamation, kErrorTitle, "KUV_settings file not located");
+        host().message(MessageIcon::Exclamation, kTitleError, "KUV_settings file not located");
     } else if (file.status == TextFileStatus::Unreadable) {
-        host().message(MessageIcon::Exclamation, kErrorTitle,
+        host().message(MessageIcon::Exclamation, kTitleError,
                        "KUV_settings file could not be read");
     } else {
         result.fileFound = true;

@@ -18,6 +18,7 @@
 #include "display/frmPic.h"
 #include "display/palette.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "shell/app_context.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSplash.h"
@@ -122,7 +123,7 @@ void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {
         const WorkingDirectoryReading reading = readWorkingDirectory(folder);
         workingDirectory = reading.folder;
         if (!reading.fileWritten || !folderIsWritable(folder, "tmpFile"))
-            host.message(MessageIcon::Exclamation, "An Error Has Occurred",
+            host.message(MessageIcon::Exclamation, kTitleError,
                          programFolderNotWritableText(folder));
     });
 

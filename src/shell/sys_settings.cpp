@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/number_text.h"
+#include "raster/tool_input.h"
 #include "shell/text_file.h"
 
 namespace kuv {
@@ -15,12 +16,6 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kErrorTitle = "An Error Has Occurred";
-
-void refuse(const char* text) {
-    host().message(MessageIcon::Exclamation, kErrorTitle, text);
-}
 
 double unitFactor(const std::string& units) {
     if (units == "Inches") return 1.0;
@@ -64,12 +59,12 @@ SysSettingsReading readSettingsForDialog(const fs::path& programFolder, Settings
     SysSettingsReading r;
     auto file = readTextFileLines(settingsFilePath(programFolder));
     if (file.status == TextFileStatus::Missing) {
-        refuse("KUV_settings file not located");
+        refuse(kTitleError, "KUV_settings file not located");
         return r;
     }
     if (file.status == TextFileStatus::Unreadable) {
         r.fileReadable = false;
-        refuse("KUV_settings file could not be read");
+        refuse(kTitleError, "KUV_settings file could not be read");
         return r;
     }
     r.fileFound = true;
@@ -213,17 +208,17 @@ ApplyResult applySettings(SysSettingsForm& f, Settings& s, const fs::path& progr
 
     auto scale = textToSingle(f.autoScaleText);
     if (!scale) {
-        refuse("Invalid value");
+        refuse(kTitleError, "Invalid value");
         f.autoScaleText.clear();
         return ApplyResult::Refused;
     }
     if (*scale < 40.0f) {
-        refuse("Value too small");
+        refuse(kTitleError, "Value too small");
         f.autoScaleText = "40";
         return ApplyResult::Refused;
     }
     if (*scale > 95.0f) {
-        refuse("Value too large");
+        refuse(kTitleError, "Value too large");
         f.autoScaleText = "95";
         return ApplyResult::Refused;
     }
@@ -231,7 +226,7 @@ ApplyResult applySettings(SysSettingsForm& f, Settings& s, const fs::path& progr
 
     auto resolution = textToInt16(f.resolutionText);
     if (!resolution || !resolutionAccepted(*resolution)) {
-        refuse("Invalid display resolution");
+        refuse(kTitleError, "Invalid display resolution");
         f.resolutionText.clear();
         return ApplyResult::Refused;
     }
@@ -268,14 +263,14 @@ ApplyResult applySettings(SysSettingsForm& f, Settings& s, const fs::path& progr
         if (auto v = inches(f.paperWidthText)) p.paperWidth = *v;
     }
     if (p.paperHeight == 0.0f || p.paperWidth == 0.0f) {
-        refuse("Invalid paper width or height.");
+        refuse(kTitleError, "Invalid paper width or height.");
         return ApplyResult::Refused;
     }
 
     if (!writeSettingsFile(programFolder, dialogLines(f), s)) {
-        refuse(
-            "KUV_settings could not be written. Please ensure that the KUV system files are "
-            "not 'read-only'.");
+        refuse(kTitleError,
+               "KUV_settings could not be written. Please ensure that the KUV system files are "
+               "not 'read-only'.");
         return ApplyResult::NotSaved;
     }
     return ApplyResult::Saved;

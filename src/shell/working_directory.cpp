@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/tool_input.h"
 #include "shell/text_file.h"
 
 namespace kuv {
@@ -59,15 +60,14 @@ WorkingDirectoryReading readWorkingDirectory(const fs::path& programFolder) {
 }
 
 bool setWorkingDirectory(const fs::path& programFolder, const fs::path& folder) {
-    const char* title = "An Error Has Occurred";
     if (!folderIsWritable(folder, "tmpFile2")) {
-        host().message(MessageIcon::None, title,
+        host().message(MessageIcon::None, kTitleError,
                        "You do not have write privileges on this directory. Please select another "
                        "directory.");
         return false;
     }
     if (!writeWorkingDirectoryFile(programFolder, folder))
-        host().message(MessageIcon::None, title,
+        host().message(MessageIcon::None, kTitleError,
                        "Please ensure that the KUV system files are not 'read-only'.");
     host().setWorkingDirectory(folder);
     return true;
