@@ -91,17 +91,12 @@ std::string compositionText(const ImageWindowState& s, const fs::path& wd,
 
 bool saveComposition(const ImageWindowState& s, const std::string& typedName) {
     Host& h = host();
-    if (blank(typedName)) {
-        h.message(MessageIcon::Exclamation, kTitleError, "Please enter a composition file name.");
-        return false;
-    }
+    if (blank(typedName)) return refuse(kTitleError, "Please enter a composition file name.");
     const fs::path file = resolveName(typedName, ".kvc");
     const fs::path palettes = h.programFolder() / "palettes";
-    if (!writeTextFileAtomically(file, compositionText(s, h.workingDirectory(), palettes))) {
-        h.message(MessageIcon::Exclamation, kTitleError,
-                  "The composition file " + file.string() + " could not be written.");
-        return false;
-    }
+    if (!writeTextFileAtomically(file, compositionText(s, h.workingDirectory(), palettes)))
+        return refuse(kTitleError,
+                      "The composition file " + file.string() + " could not be written.");
     return true;
 }
 
@@ -138,16 +133,11 @@ std::string newImageHeader(float min, float max, const CropEdges& e, int cols, i
 bool saveViewAsImage(const fs::path& headerPath, const ViewWindow& view,
                      const std::string& typedName) {
     Host& h = host();
-    if (blank(typedName)) {
-        h.message(MessageIcon::Exclamation, kTitleError, "Please enter an output image name.");
-        return false;
-    }
+    if (blank(typedName)) return refuse(kTitleError, "Please enter an output image name.");
     ImageHeader hd;
     ImageDataFile data;
-    if (!readHeader(headerPath, hd) || !data.open(dataPathOf(headerPath), hd.cols, hd.rows)) {
-        showFileNotReadProperly();
-        return false;
-    }
+    if (!readHeader(headerPath, hd) || !data.open(dataPathOf(headerPath), hd.cols, hd.rows))
+        return showFileNotReadProperly();
     // The view, ordered and clipped to the image.
     ViewWindow v;
     v.startCol = std::clamp(std::min(view.startCol, view.endCol), 0, hd.cols - 1);
