@@ -42,7 +42,7 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
             for (int k = 0; k < 8; ++k) {
                 const float drop = z[offset[k]] - centre;
                 double slope;
-                if (k & 1) {  // E, S, W, N
+                if (!d8::isDiagonal(k)) {  // E, S, W, N
                     slope = static_cast<float>(drop / cellSize);
                 } else {  // NE, SE, SW, NW
                     slope = static_cast<double>(drop) / diagonalDistance;
