@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "raster/tool_input.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/scan_orders.h"
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 

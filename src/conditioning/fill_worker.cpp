@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "raster/tool_input.h"
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "host/host.h"
@@ -11,6 +10,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "raster/tool_input.h"
 #include "conditioning/flat_scan.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
@@ -11,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
