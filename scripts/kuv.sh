@@ -2,8 +2,9 @@
 # Installs what KUV needs on Debian 12, builds it, and starts it or runs the
 # tests.
 #   bash scripts/kuv.sh start   install, build, start KUV
-#   bash scripts/kuv.sh test    install, build, run every test (also under
-#                               AddressSanitizer and UndefinedBehaviorSanitizer)
+#   bash scripts/kuv.sh test    install, check the formatting, build, run every
+#                               test (also under AddressSanitizer and
+#                               UndefinedBehaviorSanitizer)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,7 +12,7 @@ cd "$here"
 mode=${1:-}
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev
-          libgmock-dev libbenchmark-dev fonts-dejavu-core)
+          libgmock-dev libbenchmark-dev fonts-dejavu-core clang-format)
 
 install_missing() {
     local missing=()
@@ -32,6 +33,21 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 4)
 
+# Every C++ file under src/, tests/ and bench/ must be as the repository's
+# .clang-format writes it; the run stops with the list of those that are not.
+check_format() {
+    local unformatted=() f
+    while IFS= read -r -d '' f; do
+        clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
+    done < <(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+    if [ ${#unformatted[@]} -ne 0 ]; then
+        echo "These files are not formatted with the repository's .clang-format:" >&2
+        printf '  %s\n' "${unformatted[@]}" >&2
+        echo "Format them with: clang-format -i <file>..." >&2
+        exit 1
+    fi
+}
+
 build() {  # build <folder> [cmake options...]
     local dir=$1
     shift
@@ -47,6 +63,7 @@ case "$mode" in
         ;;
     test)
         install_missing
+        check_format
         # Qt wants a private runtime folder; a CI machine has none.
         if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
             XDG_RUNTIME_DIR=$(mktemp -d)

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "raster/tool_input.h"
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/pit_analysis.h"
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 

@@ -13,6 +13,7 @@
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 #include "shell/menu_wiring.h"
+#include "shell/settings_file.h"
 
 namespace kuv::gui {
 
@@ -106,7 +107,7 @@ frmKUV::frmKUV(QWidget* parent) : QMainWindow(parent) {
     resize(twips(kDesignWidth), twips(kDesignHeight));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
-    setWorkspaceColour(128 + 256 * 128 + 65536 * 128);
+    setWorkspaceColour(kuv::kDefaultWorkspaceColour);
     placeStatusItems();
 
     kuv::gui::setMainWindow(this, mdi_);

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSettingsFileName = "KUV_settings";
+const char* const kDefaultImagePalette = "high_relief.plt";
+const char* const kDefaultVectorPalette = "mono_black.plt";
+constexpr float kDefaultAutoScalePercent = 80.0f;
 
 template <typename Int>
 std::optional<Int> textToWhole(const std::string& text) {
@@ -45,6 +48,36 @@ bool resolutionAccepted(int ppi) {
     return ppi >= kMinDisplayResolution && ppi <= kMaxDisplayResolution;
 }
 
+// Lines 1 to 6 as the in-memory settings give them, the palette paths
+// reduced to the file names the writer takes.
+SettingsDialogLines dialogLinesFromMemory(const fs::path& programFolder, const Settings& s,
+                                          const std::string& vectorPaletteFile) {
+    // Lines 1 and 5 are whole paths; the writer takes file names, so split
+    // them off the palettes folder prefix the file always uses.
+    const std::string prefix = palettePathText(programFolder, "");
+    auto fileNameOf = [&](const std::string& path) {
+        if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
+        return fs::path(path).filename().string();
+    };
+    SettingsDialogLines d;
+    d.imagePaletteFile = fileNameOf(s.imagePalettePath);
+    d.workspaceColour = s.workspaceColour;
+    d.printerChoice = s.printerSettings.printerName;
+    d.autoScaleText = singleText(s.autoScalePercent);
+    d.vectorPaletteFile = fileNameOf(vectorPaletteFile);
+    d.resolutionText = std::to_string(s.displayResolution);
+    return d;
+}
+
+// The lines of a text ended line by line in CR LF.
+std::vector<std::string> splitCrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 }  // namespace
 
 void applyPrinterDefaults(PrinterSettings& p) {
@@ -58,6 +91,16 @@ void applyPrinterDefaults(PrinterSettings& p) {
     p.printQuality = "High";
     p.paperWidth = 8.5f;
     p.paperHeight = 11.0f;
+}
+
+Settings defaultSettings(const fs::path& programFolder) {
+    Settings s;
+    s.imagePalettePath = palettePathText(programFolder, kDefaultImagePalette);
+    s.workspaceColour = kDefaultWorkspaceColour;
+    s.autoScalePercent = kDefaultAutoScalePercent;
+    s.displayResolution = kFallbackDisplayResolution;
+    applyPrinterDefaults(s.printerSettings);
+    return s;
 }
 
 Settings& settings() {
@@ -107,10 +150,20 @@ SettingsReadResult readSettingsFile(const fs::path& programFolder,
                                     Settings& s) {
     SettingsReadResult result;
     std::string printerChoice;
-    auto file = readTextFileLines(settingsFilePath(programFolder));
+    const fs::path path = settingsFilePath(programFolder);
+    auto file = readTextFileLines(path);
     if (file.status == TextFileStatus::Missing) {
-        host().message(MessageIcon::Exclamation, kTitleError, "KUV_settings file not located");
-    } else if (file.status == TextFileStatus::Unreadable) {
+        // A first start: write the default file and read it. When the
+        // folder cannot take it, the defaults are read all the same (the
+        // folder's not being writable is said by start-up already).
+        writeDefaultSettingsFile(programFolder);
+        file = readTextFileLines(path);
+        if (file.status != TextFileStatus::Ok) {
+            file.status = TextFileStatus::Ok;
+            file.lines = splitCrLfLines(defaultSettingsFileText(programFolder));
+        }
+    }
+    if (file.status == TextFileStatus::Unreadable) {
         host().message(MessageIcon::Exclamation, kTitleError,
                        "KUV_settings file could not be read");
     } else {
@@ -267,22 +320,24 @@ std::optional<std::string> readSettingsLine(const fs::path& programFolder, int n
 }
 
 bool writeSettingsFileFromMemory(const fs::path& programFolder, const Settings& s) {
-    // Lines 1 and 5 are whole paths; the writer takes file names, so split
-    // them off the palettes folder prefix the file always uses.
-    const std::string prefix = palettePathText(programFolder, "");
-    auto fileNameOf = [&](const std::string& path) {
-        if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
-        return fs::path(path).filename().string();
-    };
-    SettingsDialogLines d;
-    d.imagePaletteFile = fileNameOf(s.imagePalettePath);
-    d.workspaceColour = s.workspaceColour;
-    d.printerChoice = s.printerSettings.printerName;
-    d.autoScaleText = singleText(s.autoScalePercent);
     auto line5 = readSettingsLine(programFolder, 5);
-    d.vectorPaletteFile = (line5 && !line5->empty()) ? fileNameOf(*line5) : "mono_black.plt";
-    d.resolutionText = std::to_string(s.displayResolution);
-    return writeSettingsFile(programFolder, d, s);
+    const std::string vectorPalette =
+        (line5 && !line5->empty()) ? *line5 : std::string(kDefaultVectorPalette);
+    return writeSettingsFile(programFolder, dialogLinesFromMemory(programFolder, s, vectorPalette),
+                             s);
+}
+
+std::string defaultSettingsFileText(const fs::path& programFolder) {
+    const Settings s = defaultSettings(programFolder);
+    return settingsFileText(programFolder,
+                            dialogLinesFromMemory(programFolder, s, kDefaultVectorPalette), s);
+}
+
+bool writeDefaultSettingsFile(const fs::path& programFolder) {
+    const fs::path path = settingsFilePath(programFolder);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) return true;
+    return writeTextFileAtomically(path, defaultSettingsFileText(programFolder));
 }
 
 }  // namespace kuv

@@ -88,6 +88,14 @@ std::string boolText(bool value);
 // Shortest plain decimal with at most seven significant digits: "0.5", "11", "8.267716".
 std::string singleText(float value);
 
+// The settings a first start writes: high_relief.plt and mono_black.plt
+// from the program folder's palettes, a grey workspace, 80 per cent
+// auto-scale, 96 pixels per inch, the switches off and the printer
+// defaults. The printer name is left empty, so start-up chooses an
+// installed printer.
+inline constexpr std::int32_t kDefaultWorkspaceColour = 128 + 256 * 128 + 65536 * 128;
+Settings defaultSettings(const std::filesystem::path& programFolder);
+
 struct SettingsReadResult {
     bool fileFound = false;
     // The workspace colour read from line 2 (0 when the file or the line
@@ -97,9 +105,11 @@ struct SettingsReadResult {
 
 // Reads KUV_settings into `s` at start-up. `installedPrinters` are the
 // device names of the installed printers in the platform's order.
-// A missing file shows "KUV_settings file not located"; a file that
-// exists but cannot be read shows "KUV_settings file could not be read";
-// both go on with the defaults. A line that does not convert leaves its
+// A missing file is a first start: the default file is written silently
+// (writeDefaultSettingsFile) and its values are read, also when the folder
+// could not take it. A file that exists but cannot be read shows
+// "KUV_settings file could not be read" and goes on with the values the
+// settings hold (fileFound false). A line that does not convert leaves its
 // setting unchanged. Afterwards a display resolution of 0 (or one outside
 // the accepted range) is 96; when no printer name was read, the printer
 // is chosen (line 3 if installed, else the first installed printer, else
@@ -124,6 +134,13 @@ std::string settingsFileText(const std::filesystem::path& programFolder,
 // written (the old file then stays as it was).
 bool writeSettingsFile(const std::filesystem::path& programFolder, const SettingsDialogLines& lines,
                        const Settings& s);
+
+// The default file's text for a program folder (from defaultSettings).
+std::string defaultSettingsFileText(const std::filesystem::path& programFolder);
+// Writes the default file when the program folder has no KUV_settings;
+// an existing file, even one that cannot be read, is never replaced.
+// False when the file was missing and could not be written.
+bool writeDefaultSettingsFile(const std::filesystem::path& programFolder);
 
 // Line n (1-based) of KUV_settings, for the windows that read the default
 // palettes straight from the file; nullopt when the file or the line is missing.

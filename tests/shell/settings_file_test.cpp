@@ -106,28 +106,87 @@ TEST(SettingsFile, WritesTheTwentyThreeLinesAndReadsThemBack) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST(SettingsFile, MissingFileIsReportedAndDefaultsApply) {
-    ProgramFolder pf;
+// A first start: an empty program folder gets the default file, silently,
+// and the settings are its values.
+TEST(SettingsFile, MissingFileIsWrittenWithTheDefaultsAndRead) {
+    TempDir program;
     RecordingHost host;
     ScopedHost scope(host);
     Settings s;
-    const SettingsReadResult r = readSettingsFile(pf.path(), {"First", "Second"}, s);
-    EXPECT_FALSE(r.fileFound);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "KUV_settings file not located");
-    EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
-    EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+    const SettingsReadResult r = readSettingsFile(program.path(), {"First", "Second"}, s);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(r.fileFound);
+
+    const std::string palettes = (program.path() / "palettes").string() + "/";
+    EXPECT_EQ(readTextFile(settingsFilePath(program.path())),
+              lines({(palettes + "high_relief.plt").c_str(),
+                     "8421504",
+                     "",
+                     "80",
+                     (palettes + "mono_black.plt").c_str(),
+                     "96",
+                     "False",
+                     "0.5",
+                     "Grey",
+                     "1",
+                     "0.5",
+                     "Inches",
+                     "",
+                     "Portrait",
+                     "Default",
+                     "Letter",
+                     "High",
+                     "0.5",
+                     "0.5",
+                     "8.5",
+                     "11",
+                     "False",
+                     "False"}));
+    EXPECT_EQ(readTextFile(settingsFilePath(program.path())),
+              defaultSettingsFileText(program.path()));
+
+    EXPECT_EQ(r.workspaceColour, kDefaultWorkspaceColour);
+    EXPECT_EQ(s.workspaceColour, kDefaultWorkspaceColour);
     EXPECT_EQ(s.displayResolution, 96);
-    EXPECT_EQ(s.workspaceColour, 0);
-    EXPECT_EQ(s.imagePalettePath, "");
-    EXPECT_EQ(s.autoScalePercent, 0.0f);
+    EXPECT_EQ(s.autoScalePercent, 80.0f);
+    // The palette is not there in an empty folder: line 1's rule gives the same path.
+    EXPECT_EQ(s.imagePalettePath, palettes + "high_relief.plt");
+    EXPECT_FALSE(s.displayLegend || s.recentreImages || s.keepDialogsOpen);
+    // No printer name in the default file: the first installed one is chosen.
     EXPECT_EQ(s.printerSettings.printerName, "First");
     EXPECT_EQ(s.printerSettings.colourMode, "Grey");
     EXPECT_EQ(s.printerSettings.paperSize, "Letter");
     EXPECT_EQ(s.printerSettings.paperWidth, 8.5f);
     EXPECT_EQ(s.printerSettings.paperHeight, 11.0f);
     EXPECT_EQ(s.printerSettings.copies, 1);
-    EXPECT_FALSE(fs::exists(settingsFilePath(pf.path())));
+    EXPECT_EQ(readSettingsLine(program.path(), 5), palettes + "mono_black.plt");
+}
+
+TEST(SettingsFile, FolderThatCannotTakeTheDefaultFileStillGivesTheDefaults) {
+    TempDir dir;
+    writeTextFile(dir / "blocker", "a regular file");
+    const fs::path program = dir / "blocker" / "bin";
+    RecordingHost host;
+    ScopedHost scope(host);
+    Settings s;
+    readSettingsFile(program, {}, s);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(s.workspaceColour, kDefaultWorkspaceColour);
+    EXPECT_EQ(s.autoScalePercent, 80.0f);
+    EXPECT_EQ(s.imagePalettePath, palettePathText(program, "high_relief.plt"));
+    EXPECT_FALSE(writeDefaultSettingsFile(program));
+}
+
+TEST(SettingsFile, DefaultFileNeverReplacesAnExistingOne) {
+    ProgramFolder pf;
+    writeTextFile(settingsFilePath(pf.path()), "mine\r\n");
+    EXPECT_TRUE(writeDefaultSettingsFile(pf.path()));
+    EXPECT_EQ(readTextFile(settingsFilePath(pf.path())), "mine\r\n");
+    // Nor one that cannot be read.
+    ProgramFolder locked;
+    fs::create_directory(settingsFilePath(locked.path()));
+    EXPECT_TRUE(writeDefaultSettingsFile(locked.path()));
+    EXPECT_TRUE(fs::is_directory(settingsFilePath(locked.path())));
 }
 
 TEST(SettingsFile, FileThatCannotBeReadGoesOnWithDefaults) {
@@ -139,8 +198,13 @@ TEST(SettingsFile, FileThatCannotBeReadGoesOnWithDefaults) {
     readSettingsFile(pf.path(), {}, s);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "KUV_settings file could not be read");
+    EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(s.displayResolution, 96);
+    EXPECT_EQ(s.workspaceColour, 0);
     EXPECT_EQ(s.printerSettings.paperUnits, "Inches");
+    // The file that is there is not replaced by the defaults.
+    EXPECT_TRUE(fs::is_directory(settingsFilePath(pf.path())));
 }
 
 // Line 13 missing: the printer is chosen by line 3 and the printer lines

@@ -69,17 +69,19 @@ struct StartUpTest : ::testing::Test {
 };
 
 TEST_F(StartUpTest, RunsItsStepsInOrderAndShowsTheWindowLast) {
+    // A settings file that is there but cannot be read.
+    fs::create_directory(settingsFilePath(folder.path()));
     frmKUV window;
     StartUpHost host(window);
     shellFlags().profileMode = true;
     ImageWindows::setAttributesLoaded(true);
     startUp(window, host, options());
 
-    // The only message of a first start comes after the splash, with the
-    // working directory known and the layout done, before the window shows.
+    // The settings message comes after the splash, with the working
+    // directory known and the layout done, before the window shows.
     ASSERT_EQ(host.seen.size(), 1u);
     const auto& m = host.seen[0];
-    EXPECT_EQ(m.text, "KUV_settings file not located");
+    EXPECT_EQ(m.text, "KUV_settings file could not be read");
     EXPECT_FALSE(m.splashVisible);
     EXPECT_FALSE(m.windowVisible);
     EXPECT_EQ(m.workingDirectory, folder.path() / "Samples");
@@ -98,6 +100,25 @@ TEST_F(StartUpTest, RunsItsStepsInOrderAndShowsTheWindowLast) {
     EXPECT_FALSE(ImageWindows::attributesLoaded());
     EXPECT_EQ(settings().displayResolution, 96);
     EXPECT_EQ(window.workspaceColour(), 0);
+}
+
+// A first start: the program folder has its pictures and palettes but no
+// settings file. Start-up says nothing, writes the default file and takes it.
+TEST_F(StartUpTest, FirstStartWritesTheDefaultSettingsSilently) {
+    ASSERT_FALSE(fs::exists(settingsFilePath(folder.path())));
+    setPrinterNamesSource([] { return std::vector<std::string>{"Laser"}; });
+    frmKUV window;
+    RecordingHost host;
+    startUp(window, host, options());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(test::readTextFile(settingsFilePath(folder.path())),
+              defaultSettingsFileText(folder.path()));
+    EXPECT_EQ(window.workspaceColour(), kDefaultWorkspaceColour);
+    EXPECT_EQ(settings().imagePalettePath, palettePathText(folder.path(), "high_relief.plt"));
+    EXPECT_EQ(settings().autoScalePercent, 80.0f);
+    EXPECT_EQ(settings().displayResolution, 96);
+    EXPECT_EQ(settings().printerSettings.printerName, "Laser");
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(StartUpTest, StatusBarIsQuietAndItsItemsKeepToTheRightEdge) {
@@ -189,11 +210,12 @@ TEST_F(StartUpTest, SaysSoWhenTheProgramFolderCannotBeWritten) {
     frmKUV window;
     RecordingHost host;
     startUp(window, host, {program, std::chrono::milliseconds(0)});
-    ASSERT_EQ(host.messages.size(), 2u);
+    // That message only: the settings are the defaults, though no file could be written.
+    ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("is not writable"), std::string::npos);
     EXPECT_NE(host.messages[0].text.find(program.string()), std::string::npos);
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(host.messages[1].text, "KUV_settings file not located");
+    EXPECT_EQ(window.workspaceColour(), kDefaultWorkspaceColour);
     // Start-up goes on all the same, without its pictures.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(host.workingDirectory(), program / "Samples");

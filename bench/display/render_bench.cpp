@@ -1,7 +1,7 @@
 // Rendering and hillshading a 10,000 × 10,000 image.
 //
-//   display_bench --benchmark_filter=Render     opening and rendering a view
-//   display_bench --benchmark_filter=Hillshade  (alone: its peak memory counts)
+//   bench_display_render --benchmark_filter=Render     opening and rendering a view
+//   bench_display_render --benchmark_filter=Hillshade  (alone: its peak memory counts)
 //
 // The image (400 MB) is written once to the system's temporary folder.
 
