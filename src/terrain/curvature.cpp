@@ -44,7 +44,8 @@ void curvaturePass(const BorderedGrid& dem, float cellSize, BorderedGrid& out) {
         const double pd = p, qd = q;
         const double p2 = pd * pd, q2 = qd * qd;
         const double P = p2 + q2;
-        if (P == 0.0) return 0.0f;
+        // A cell with P exactly 0 gets 0; the quotient is formed anyway and
+        // dropped, so the loop has no branch.
         double value;
         if constexpr (kind == Curvature::Plan) {
             value = (q2 * r - 2.0 * pd * qd * s + p2 * t) / (P * std::sqrt(P));
@@ -53,7 +54,8 @@ void curvaturePass(const BorderedGrid& dem, float cellSize, BorderedGrid& out) {
         } else {
             value = (q2 * r - 2.0 * pd * qd * s + p2 * t) / (P * std::sqrt(1.0 + P));
         }
-        return static_cast<float>(value * 180.0 / terrain::kPi);
+        const float degrees = static_cast<float>(value * 180.0 / terrain::kPi);
+        return P == 0.0 ? 0.0f : degrees;
     };
     terrain::cellPass(dem, out, cell, cell);
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "host/host.h"
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
-#include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 
@@ -55,11 +55,12 @@ inline float slopePercent(float dx, float dy) {
     return static_cast<float>(100.0 * G);
 }
 
-inline float aspectOf(float dx, float dy) {
-    if (dx == 0.0f && dy == 0.0f) return -1.0f;
-    if (dx == 0.0f) dx = 0.00001f;
-    const double x = dx, y = dy;
-    return static_cast<float>(180.0 - std::atan(y / x) * 180.0 / kPi + 90.0 * (x / std::fabs(x)));
+// Rounds an angle of 0 to 90 degrees to three decimals, halves to even:
+// adding 2^52 to the thousandfold value (below 2^52) leaves its nearest
+// integer, ties going to the even one, as the default rounding mode rounds.
+inline double roundThousandths(double degrees) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    return ((degrees * 1000.0 + kTwo52) - kTwo52) / 1000.0;
 }
 
 }  // namespace
@@ -84,11 +85,37 @@ BorderedGrid slopeGrid(const BorderedGrid& dem, float cellSize, SlopeUnits units
 }
 
 BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize) {
-    BorderedGrid out = terrain::ringlessGrid(dem.cols(), dem.rows());
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out = terrain::ringlessGrid(cols, rows);
     const Differences d = differencesFor(dem, cellSize);
-    terrain::cellPass(
-        dem, out, [&](const float* z) { return aspectOf(d.dzdx(z), d.dzdy(z)); },
-        [&](const float* z) { return aspectOf(d.dzdxInside(z), d.dzdyInside(z)); });
+    // Each row in two steps: the differences, quotients and quarter turns
+    // of all its cells (a loop the compiler runs on vectors), then the arc
+    // tangents. A turn of 0 marks a level cell.
+    std::vector<double> ratio(static_cast<std::size_t>(cols)), turn(ratio.size());
+    auto prepare = [&](int c, float dx, float dy) {
+        const bool level = dx == 0.0f && dy == 0.0f;
+        const double x = dx == 0.0f ? 0.00001f : dx;
+        ratio[c - 1] = static_cast<double>(dy) / x;
+        // x / |x| is exactly ±1 for the non-zero x here.
+        turn[c - 1] = level ? 0.0 : std::copysign(90.0, x);
+    };
+    for (int r = 1; r <= rows; ++r) {
+        const float* z = dem.rowPtr(r);
+        if (r == 1 || r == rows || cols <= 2) {
+            for (int c = 1; c <= cols; ++c) prepare(c, d.dzdx(z + c), d.dzdy(z + c));
+        } else {
+            prepare(1, d.dzdx(z + 1), d.dzdy(z + 1));
+            for (int c = 2; c < cols; ++c) prepare(c, d.dzdxInside(z + c), d.dzdyInside(z + c));
+            prepare(cols, d.dzdx(z + cols), d.dzdy(z + cols));
+        }
+        float* o = out.rowPtr(r);
+        for (int c = 0; c < cols; ++c) {
+            const float aspect =
+                static_cast<float>(180.0 - std::atan(ratio[c]) * 180.0 / kPi + turn[c]);
+            o[c] = turn[c] == 0.0 ? -1.0f : aspect;
+        }
+        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+    }
     return out;
 }
 
@@ -111,8 +138,7 @@ BorderedGrid slopeD8Grid(const BorderedGrid& dem, float cellSize) {
         const double diagonal = static_cast<double>(lowestDiagonal - centre) / diagonalDistance;
         const double m = diagonal <= cardinal ? diagonal : cardinal;
         if (m >= 0.0) return 0.0f;
-        return static_cast<float>(roundHalfEven(std::atan(std::fabs(m)) * 180.0 / kPi * 1000.0) /
-                                  1000.0);
+        return static_cast<float>(roundThousandths(std::atan(-m) * 180.0 / kPi));
     };
     terrain::cellPass(dem, out, cell, cell);
     return out;
