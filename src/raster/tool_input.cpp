@@ -83,7 +83,10 @@ bool refuseRingValues(const BorderedGrid& dem) {
 }
 
 bool refuseCellSize(const ImageHeader& header) {
-    if (std::isfinite(header.gridRes) && header.gridRes > 0.0f) return false;
+    // A zero extent on one axis leaves a usable mean cell size, but no
+    // difference along that axis can be formed.
+    const bool extents = header.north != header.south && header.east != header.west;
+    if (extents && std::isfinite(header.gridRes) && header.gridRes > 0.0f) return false;
     host().message(MessageIcon::Exclamation, kTitleError,
                    "The DEM's header gives no cell size above 0.");
     return true;

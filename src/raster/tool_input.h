@@ -60,7 +60,8 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
 bool refuseRingValues(const BorderedGrid& dem);
 
 // Tools that divide by the cell size refuse a header whose cell size is not
-// above 0: true (after a message) when it is refused.
+// above 0 or whose north-south or east-west extent is 0: true (after a
+// message) when it is refused.
 bool refuseCellSize(const ImageHeader& header);
 
 // "There is not enough memory to process this image." (exclamation, "An
