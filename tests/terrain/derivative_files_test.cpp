@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "conditioning/file_fixtures.h"
-#include "conditioning/grid_fixtures.h"
 #include "raster/tool_input.h"
+#include "support/grid_builders.h"
 #include "terrain/curvature.h"
 #include "terrain/shaded_relief.h"
 #include "terrain/slope_aspect.h"

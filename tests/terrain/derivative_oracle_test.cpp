@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "conditioning/grid_fixtures.h"
 #include "oracles.h"
+#include "support/grid_builders.h"
 #include "terrain/curvature.h"
 #include "terrain/shaded_relief.h"
 #include "terrain/slope_aspect.h"
