@@ -46,7 +46,7 @@ double shareTo(RoutingContext& f, const BorderedGrid& dem, int k, float mu) {
     BorderedGrid area = BorderedGrid::withRing(dem.cols(), dem.rows(), 0.0f);
     area(2, 2) = 3.0f;
     // The direction of the giver as seen from the receiver.
-    const int fromReceiver = (k + 4) % 8 + 1;
+    const int fromReceiver = d8::opposite(k) + 1;
     const FlowShare share = fracFlow(f, dem, 2, 2, fromReceiver, area, mu);
     EXPECT_DOUBLE_EQ(share.flowProportion, share.proportion * 3.0);
     return share.proportion;

@@ -6,8 +6,10 @@
 // DEMs: the benchmarks' synthetic DEM (pits and flats), a seeded rough DEM
 // and a serpentine valley whose flow path is long enough for memory mode to
 // cut it into several levels. A change of any byte of any header or data
-// file changes the hash of its group. With KUV_GOLDEN_LIST set to a file
-// name, the hash of every single file is written there as well.
+// file changes the hash of its group. What the runs showed through the host
+// (status texts, progress values, messages, event-loop turns) is hashed per
+// group as well. With KUV_GOLDEN_LIST set to a file name, the hash of every
+// single file is written there too.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,7 @@ struct Golden : ::testing::Test {
     ScopedHost scope{h};
     std::map<std::string, std::string> files;  // group/file -> hash of that file
     std::map<std::string, std::uint64_t> groups;
+    std::map<std::string, std::uint64_t> events;
 
     Golden() { h.setWorkingDirectory(dir.path()); }
 
@@ -82,6 +85,15 @@ struct Golden : ::testing::Test {
             files[group + "/" + run + "/" + n] = hex(fnv1a(bytes));
             fs::remove(dir / n);
         }
+        std::string shown;
+        for (const auto& e : h.statusEvents) shown += std::to_string(e.kind) + e.text + "\n";
+        for (float v : h.progressValues) shown += std::to_string(v) + ",";
+        for (const auto& m : h.messages)
+            shown += std::to_string(static_cast<int>(m.icon)) + m.title + m.text + "\n";
+        shown += std::to_string(h.eventPumps);
+        auto [ev, freshEvents] = events.try_emplace(group, 14695981039346656037ull);
+        ev->second = fnv1a(shown, ev->second);
+        h.clear();
     }
 };
 
@@ -162,6 +174,7 @@ TEST_F(Golden, EveryOutputOfEveryMethodIsByteForByteAsRecorded) {
         std::ofstream out(list);
         for (const auto& [name, hash] : files) out << hash << "  " << name << "\n";
         for (const auto& [name, hash] : groups) out << hex(hash) << "  [" << name << "]\n";
+        for (const auto& [name, hash] : events) out << hex(hash) << "  [" << name << " events]\n";
     }
 
     const std::map<std::string, std::string> expected = {
@@ -174,12 +187,24 @@ TEST_F(Golden, EveryOutputOfEveryMethodIsByteForByteAsRecorded) {
         {"Rho8 memory", "52609fd8fcef34b2"},  {"Rho8 speed", "52609fd8fcef34b2"},
         {"calc memory", "c11fb51c9dbc3cd4"},  {"calc speed", "c11fb51c9dbc3cd4"},
     };
-    for (const auto& [name, hash] : groups) {
-        const auto it = expected.find(name);
-        EXPECT_TRUE(it != expected.end() && it->second == hex(hash))
-            << "{\"" << name << "\", \"" << hex(hash) << "\"},";
+    const std::map<std::string, std::string> expectedEvents = {
+        {"ADRA pointer", "01740409bb697082"}, {"D8 memory", "3d8e2ce58016a7c2"},
+        {"D8 speed", "8e6c56c4d2777992"},     {"Dinf memory", "6d8e1bc3af907e83"},
+        {"Dinf speed", "8973e6d844c83323"},   {"FD8 memory", "c76bd721de43f63f"},
+        {"FD8 speed", "9c0a8ef568a10549"},    {"FD8Quinn pointer", "01740409bb697082"},
+        {"FRho8 memory", "c76bd721de43f63f"}, {"FRho8 speed", "9c0a8ef568a10549"},
+        {"MCS memory", "e5c909eda30cbfa9"},   {"MCS speed", "844af9b3e1365459"},
+        {"Rho8 memory", "3d8e2ce58016a7c2"},  {"Rho8 speed", "8e6c56c4d2777992"},
+        {"calc memory", "3faec41244260d5d"},  {"calc speed", "b511cb1d1ff5f465"},
+    };
+    for (const auto& [table, got] : {std::pair{&expected, &groups}, {&expectedEvents, &events}}) {
+        for (const auto& [name, hash] : *got) {
+            const auto it = table->find(name);
+            EXPECT_TRUE(it != table->end() && it->second == hex(hash))
+                << "{\"" << name << "\", \"" << hex(hash) << "\"},";
+        }
+        EXPECT_EQ(table->size(), got->size());
     }
-    EXPECT_EQ(expected.size(), groups.size());
 }
 
 }  // namespace
