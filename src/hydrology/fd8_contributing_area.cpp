@@ -256,8 +256,9 @@ BorderedGrid catchArea(RoutingContext& ctx, const BorderedGrid& matrixB) {
     const FastFD8 g(matrixB, ctx.randomField, ctx.totalCol, ctx.totalRow, ctx.gridRes, ctx.pVal);
     const flow::Neighbours& nb = g.nb();
     auto climb = [&g](std::size_t c) { return g.higher(c); };
-    auto total = [&](std::size_t c) {
-        ++ctx.cellsDone;
+    std::int32_t& cellsDone = ctx.cellsDone;
+    auto total = [&g, area, &cellsDone](std::size_t c) {
+        ++cellsDone;
         return g.total(c, area);
     };
     std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixB.size() : 0, 0);
