@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hydrology/flow_routing.h"
+#include "raster/neighbours.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -36,12 +37,11 @@ BorderedGrid priorityFloodFill(BorderedGrid dem, bool gradient = false) {
                 closed[i] = 1;
                 open.push({z[i], static_cast<std::uint32_t>(i)});
             }
-    const std::ptrdiff_t off[8] = {1 - width, 1,  1 + width,  width,
-                                   width - 1, -1, -1 - width, -width};
+    const kuv::d8::Offsets nb(width);
     while (!open.empty()) {
         const auto [zc, i] = open.top();
         open.pop();
-        for (std::ptrdiff_t o : off) {
+        for (std::ptrdiff_t o : nb.off) {
             const std::size_t n = static_cast<std::size_t>(i + o);
             const int r = static_cast<int>(n / width), c = static_cast<int>(n % width);
             if (r < 1 || r > rows || c < 1 || c > cols || closed[n]) continue;
@@ -63,14 +63,12 @@ const BorderedGrid& filledDem(int size, bool gradient = false) {
     return it->second;
 }
 
-kuv::FlowRouting routing(int size, bool memory, kuv::FlowAlgorithm alg) {
-    kuv::FlowRoutingOptions o;
-    o.optimizeForMemory = memory;
-    o.algorithm = alg;
-    kuv::FlowRouting f(o);
-    f.totalCol = size;
-    f.totalRow = size;
-    f.gridRes = 10.0f;
+// A routing context for the DEM with the flow routing tool's hooks (the
+// benchmark host shows nothing).
+kuv::RoutingContext routing(int size, bool memory, kuv::FlowAlgorithm alg) {
+    kuv::RoutingContext f = kuv::routingContext(size, size, 10.0f);
+    f.optimizeForMemory = memory;
+    f.hooks = kuv::flowRoutingHooks(alg, memory);
     return f;
 }
 
@@ -81,7 +79,7 @@ template <class Route>
 void timeRouting(benchmark::State& state, int size, bool gradient, bool memory,
                  kuv::FlowAlgorithm alg, Route route) {
     const BorderedGrid& dem = filledDem(size, gradient);
-    kuv::FlowRouting f = routing(size, memory, alg);
+    kuv::RoutingContext f = routing(size, memory, alg);
     for (auto _ : state) {
         BorderedGrid result = route(f, dem);
         benchmark::DoNotOptimize(result.data());
@@ -90,55 +88,43 @@ void timeRouting(benchmark::State& state, int size, bool gradient, bool memory,
     if (gradient && memory) state.counters["levels"] = f.loopNum - 1;
 }
 
-BorderedGrid d8PointerAndArea(kuv::FlowRouting& f, const BorderedGrid& dem) {
-    BorderedGrid pointer, area;
-    f.d8PointerSweep(dem, pointer);
-    f.d8Accumulate(pointer, area);
-    return area;
+BorderedGrid d8PointerAndArea(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::D8CA(f, kuv::createPointerD8(f, dem));
 }
 
-BorderedGrid rho8PointerAndArea(kuv::FlowRouting& f, const BorderedGrid& dem) {
-    BorderedGrid pointer, area;
-    f.drawRandomField();
-    f.rho8PointerSweep(dem, f.randomField, pointer);
-    f.d8Accumulate(pointer, area);
-    return area;
+BorderedGrid rho8PointerAndArea(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    f.randomField = kuv::drawRandomField(f.totalCol, f.totalRow);
+    return kuv::D8CA(f, kuv::createPointerRho8(f, dem, f.randomField));
 }
 
 // FD8 with p = 6; with a random field drawn first it is FRho8.
-BorderedGrid fd8Area(kuv::FlowRouting& f, const BorderedGrid& dem) {
-    BorderedGrid area;
-    f.fd8Accumulate(dem, area, 6.0f);
-    return area;
+BorderedGrid fd8Area(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    f.pVal = 6.0f;
+    return kuv::catchArea(f, dem);
 }
 
-BorderedGrid frho8Area(kuv::FlowRouting& f, const BorderedGrid& dem) {
-    f.drawRandomField();
+BorderedGrid frho8Area(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    f.randomField = kuv::drawRandomField(f.totalCol, f.totalRow);
     return fd8Area(f, dem);
 }
 
-BorderedGrid fd8Mask(kuv::FlowRouting& f, const BorderedGrid& dem) {
-    BorderedGrid mask;
-    f.fd8MaskSweep(dem, mask);
-    return mask;
+BorderedGrid fd8Mask(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::createPointer(f, dem);
 }
 
-BorderedGrid dinfPointerAndArea(kuv::FlowRouting& f, const BorderedGrid& dem) {
-    BorderedGrid pointer, area;
-    f.dinfPointerSweep(dem, pointer);
-    f.dinfAccumulate(pointer, area);
-    return area;
+BorderedGrid dinfPointerAndArea(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::DinfCA(f, kuv::createDinfPointer(f, dem));
 }
 
 // Arguments: DEM size, memory mode (1) or speed mode (0).
-template <kuv::FlowAlgorithm Alg, BorderedGrid (*Route)(kuv::FlowRouting&, const BorderedGrid&)>
+template <kuv::FlowAlgorithm Alg, BorderedGrid (*Route)(kuv::RoutingContext&, const BorderedGrid&)>
 void onFilled(benchmark::State& state) {
     timeRouting(state, static_cast<int>(state.range(0)), false, state.range(1) != 0, Alg, Route);
 }
 
 // The same routings on the 4000 × 4000 DEM filled with a gradient: long flow
 // paths, so memory mode cuts them into many levels. Argument: memory mode.
-template <kuv::FlowAlgorithm Alg, BorderedGrid (*Route)(kuv::FlowRouting&, const BorderedGrid&)>
+template <kuv::FlowAlgorithm Alg, BorderedGrid (*Route)(kuv::RoutingContext&, const BorderedGrid&)>
 void onDrained(benchmark::State& state) {
     timeRouting(state, 4000, true, state.range(0) != 0, Alg, Route);
 }

@@ -2,21 +2,17 @@
 // part of this version: the dialog keeps both options disabled, and a run
 // that asks for their area is refused before any area is computed.
 
-#include "host/host.h"
 #include "hydrology/flow_routing.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
-bool FlowRouting::catchArea_ADRA(BorderedGrid&, BorderedGrid&, const std::filesystem::path&,
-                                 BorderedGrid&) {
-    host().message(MessageIcon::Exclamation, flowtext::kErrorTitle, flowtext::kNotAvailable);
-    return false;
+bool catchArea_ADRA(RoutingContext&, const BorderedGrid&, const std::filesystem::path&) {
+    return refuse(kTitleError, flowtext::kNotAvailable);
 }
 
-bool FlowRouting::catchArea_Quinn(BorderedGrid&, BorderedGrid&, const std::filesystem::path&,
-                                  BorderedGrid&) {
-    host().message(MessageIcon::Exclamation, flowtext::kErrorTitle, flowtext::kNotAvailable);
-    return false;
+bool catchArea_Quinn(RoutingContext&, const BorderedGrid&, const std::filesystem::path&) {
+    return refuse(kTitleError, flowtext::kNotAvailable);
 }
 
 }  // namespace kuv

@@ -1,33 +1,26 @@
 // D8 and Rho8 pointer grids: the code of each cell's steepest strictly lower
-// neighbour, held in single precision, -99 on the ring.
+// neighbour, held in single precision, -99 on the ring; and the random field
+// of Rho8 and FRho8.
 
 #include <bit>
-#include <vector>
 
 #include "host/host.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/grid_passes.h"
-#include "raster/d8_pointer.h"
+#include "hydrology/routing_engine.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
-namespace {
-
-// Codes in the neighbour order NE, E, SE, S, SW, W, NW, N.
-constexpr float kCode[8] = {1, 2, 4, 8, 16, 32, 64, 128};
-
-}  // namespace
-
-void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
-    const flow::Neighbours nb = neighbours();
+BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB) {
+    const flow::Neighbours nb = ctx.neighbours();
     // Slopes are (neighbour - cell) / distance, the difference in single
     // precision: for the cardinal neighbours a single-precision quotient by
     // the cell size, for the diagonal ones a double quotient by 1.4142 cell
     // sizes (the system's D8 pointer forms them the same way).
-    const float g = gridRes;
-    const double diagonalRun = d8::kDiagonal * static_cast<double>(gridRes);
+    const float g = ctx.gridRes;
+    const double diagonalRun = d8::kDiagonal * static_cast<double>(g);
     const float* z = matrixB.data();
-    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int, int) {
+    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int, int) {
         const float zc = z[i];
         // Only a lower neighbour can give the negative slope that decides
         // the code; the others are not divided out.
@@ -41,30 +34,31 @@ void FlowRouting::d8PointerSweep(const BorderedGrid& matrixB, BorderedGrid& matr
         float code = 0.0f;
         for (; lower != 0; lower &= lower - 1) {
             const int k = std::countr_zero(lower);
-            const double s = flow::isDiagonal(k) ? static_cast<double>(diff[k]) / diagonalRun
-                                                 : static_cast<double>(diff[k] / g);
+            const double s = d8::isDiagonal(k) ? static_cast<double>(diff[k]) / diagonalRun
+                                               : static_cast<double>(diff[k] / g);
             if (s < lowest) {
                 lowest = s;
-                code = kCode[k];
+                code = d8::code[k];
             }
         }
         return lowest < 0.0 ? code : 0.0f;
     });
 }
 
-void FlowRouting::rho8PointerSweep(const BorderedGrid& matrixB, const Grid<float>& field,
-                                   BorderedGrid& matrixFlow) {
-    const flow::Neighbours nb = neighbours();
+BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                               const Grid<float>& randomField) {
+    const flow::Neighbours nb = ctx.neighbours();
+    const float g = ctx.gridRes;
     const float* z = matrixB.data();
-    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int c, int r) {
+    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int c, int r) {
         const float zc = z[i];
         // Everything in single precision: the diagonal distance (2 - r) cell
         // sizes and every slope.
-        const float rv = field.empty() ? 0.0f : field(c, r);
-        const float diagonal = (2.0f - rv) * gridRes;
+        const float rv = randomField.empty() ? 0.0f : randomField(c, r);
+        const float diagonal = (2.0f - rv) * g;
         float s[8];
         for (int k = 0; k < 8; ++k)
-            s[k] = (z[i + nb.off[k]] - zc) / (flow::isDiagonal(k) ? diagonal : gridRes);
+            s[k] = (z[i + nb.off[k]] - zc) / (d8::isDiagonal(k) ? diagonal : g);
         float lowest = s[0];
         for (int k = 1; k < 8; ++k)
             if (s[k] < lowest) lowest = s[k];
@@ -72,22 +66,23 @@ void FlowRouting::rho8PointerSweep(const BorderedGrid& matrixB, const Grid<float
         if (lowest < 0.0f) {
             // The last of equally steep neighbours wins.
             for (int k = 0; k < 8; ++k)
-                if (s[k] == lowest) code = kCode[k];
+                if (s[k] == lowest) code = d8::code[k];
         }
         return code;
     });
 }
 
-void FlowRouting::drawRandomField() {
-    randomField.allocate(1, totalCol, 1, totalRow);
+Grid<float> drawRandomField(int totalCol, int totalRow) {
+    Grid<float> field(1, totalCol, 1, totalRow);
     for (int r = 1; r <= totalRow; ++r) {
-        float* row = randomField.rowPtr(r);
+        float* row = field.rowPtr(r);
         for (int c = 0; c < totalCol; ++c) {
             const float u = host().rnd();
             const float scaled = u * 1000.0f;
             row[c] = static_cast<float>(static_cast<double>(static_cast<int>(scaled)) / 1000.0);
         }
     }
+    return field;
 }
 
 }  // namespace kuv

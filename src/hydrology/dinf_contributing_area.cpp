@@ -3,13 +3,8 @@
 // the neighbour's area. The part falls linearly from 1, when the azimuth
 // points straight at the cell, to 0 at 45 degrees off.
 
-#include <cmath>
-#include <string>
-
-#include "host/host.h"
-#include "hydrology/flow_outputs.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/grid_passes.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 
@@ -102,78 +97,51 @@ struct DinfGraph {
 
 }  // namespace
 
-void FlowRouting::DinfScan(const BorderedGrid& matrixFlow, Grid<std::uint8_t>& visited,
-                           Grid<std::int32_t>& depthSearch, std::int32_t depthNum, int row,
-                           int col) {
-    const DinfGraph g{matrixFlow.data(), neighbours()};
-    if (walker_.scan(matrixFlow.index(col, row), kLevelDepthLimit, depthNum, depthSearch.data(),
-                     visited.data(), g.nb, [&](std::size_t c) { return g.inflow(c); }))
-        depthLimitHit = true;
-    scanDepth = 0;
+bool DinfScan(RoutingContext& ctx, const BorderedGrid& matrixFlow, Grid<std::uint8_t>& visited,
+              Grid<std::int32_t>& depthSearch, std::int32_t depthNum, int row, int col) {
+    const DinfGraph g{matrixFlow.data(), ctx.neighbours()};
+    const bool hit = ctx.walker.scan(matrixFlow.index(col, row), ctx.levelDepthLimit, depthNum,
+                                     depthSearch.data(), visited.data(), g.nb,
+                                     [&](std::size_t c) { return g.inflow(c); });
+    ctx.scanDepth = 0;
+    return hit;
 }
 
-void FlowRouting::DinfAREA(const BorderedGrid& matrixFlow, BorderedGrid& matrixCatchArea, int row,
-                           int col) {
-    const DinfGraph g{matrixFlow.data(), neighbours()};
+void DinfAREA(RoutingContext& ctx, const BorderedGrid& matrixFlow, BorderedGrid& matrixCatchArea,
+              int row, int col) {
+    const DinfGraph g{matrixFlow.data(), ctx.neighbours()};
     float* area = matrixCatchArea.data();
-    walker_.pull(
+    ctx.walker.pull(
         matrixFlow.index(col, row), area, g.nb, matrixFlow.size(),
         [&](std::size_t c) { return g.inflow(c); },
         [&](std::size_t c) {
-            ++cellsDone;
+            ++ctx.cellsDone;
             return g.total(c, area);
         });
 }
 
-void FlowRouting::dinfAccumulate(const BorderedGrid& matrixFlow, BorderedGrid& matrixCatchArea) {
-    host().setStatusCaption("Running: Dinf (pre-processing)");
-    matrixCatchArea.allocate(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
-                             matrixFlow.rowHi(), 0.0f);
-    const double cellCount = static_cast<double>(totalCol) * static_cast<double>(totalRow);
-    const std::size_t width = static_cast<std::size_t>(totalCol) + 2;
+BorderedGrid DinfCA(RoutingContext& ctx, const BorderedGrid& matrixFlow) {
+    flow::beginAccumulation(ctx);
+    BorderedGrid matrixCatchArea(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
+                                 matrixFlow.rowHi(), 0.0f);
+    const DinfGraph g{matrixFlow.data(), ctx.neighbours()};
     const float* flow = matrixFlow.data();
-    auto isOutlet = [flow](std::size_t cell) { return flow[cell] == -1.0f; };
-    // DinfScan and DinfAREA take the cell as (row, column).
-    auto rowOf = [width](std::size_t cell) { return static_cast<int>(cell / width); };
-    auto colOf = [width](std::size_t cell) { return static_cast<int>(cell % width); };
-    auto pull = [&](std::size_t cell) {
-        DinfAREA(matrixFlow, matrixCatchArea, rowOf(cell), colOf(cell));
-    };
-    if (options.optimizeForMemory) {
-        scanDepth = 0;
-        Grid<std::int32_t> depthSearch(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
-                                       matrixFlow.rowHi(), 0);
-        Grid<std::uint8_t> visited(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
-                                   matrixFlow.rowHi(), 0);
-        std::int32_t* level = depthSearch.data();
-        flow::cutLevels(totalCol, totalRow, level, loopNum, depthLimitHit, isOutlet,
-                        [&](std::size_t cell, std::int32_t depthNum) {
-                            // DinfScan sets depthLimitHit itself when it cuts.
-                            DinfScan(matrixFlow, visited, depthSearch, depthNum, rowOf(cell),
-                                     colOf(cell));
-                            return depthLimitHit;
-                        });
-        cellsDone = 0;
-        host().setStatusCaption("Running: Dinf");
-        flow::pullLevels(totalCol, totalRow, level, loopNum - 1, pull);
-    } else {
-        host().setStatusCaption("Running: Dinf");
-        cellsDone = 0;
-        // The percentage of cells done after each outlet; a text equal to
-        // the one shown is not sent again.
-        long long shown = -1;
-        flow::forEachInterior(totalCol, totalRow, [&](std::size_t cell) {
-            if (!isOutlet(cell)) return;
-            pull(cell);
-            const long long percent = static_cast<long long>(
-                roundToDecimals(static_cast<double>(cellsDone) / cellCount * 100.0, 0));
-            if (percent != shown) {
-                shown = percent;
-                host().setStatusCaption("Running: Dinf (" + std::to_string(percent) + "%)");
-            }
+    float* area = matrixCatchArea.data();
+    auto climb = [&g](std::size_t c) { return g.inflow(c); };
+    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixFlow.size() : 0, 0);
+    flow::accumulate(
+        ctx, matrixFlow.size(), [flow](std::size_t cell) { return flow[cell] == -1.0f; },
+        [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
+            return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), g.nb,
+                                   climb);
+        },
+        [&](std::size_t cell) {
+            ctx.walker.pull(cell, area, g.nb, matrixFlow.size(), climb, [&](std::size_t c) {
+                ++ctx.cellsDone;
+                return g.total(c, area);
+            });
         });
-    }
-    host().setStatusCaption("Running: Dinf (writing file)");
+    return matrixCatchArea;
 }
 
 }  // namespace kuv

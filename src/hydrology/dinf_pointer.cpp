@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "hydrology/flow_routing.h"
 #include "hydrology/grid_passes.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 
@@ -15,7 +15,6 @@ namespace {
 // pi as the azimuth conversion has it (the facet bound is the computed
 // arctan(1)).
 constexpr double kPi = 3.141592654;
-constexpr double kDiagonal = 1.4142;
 
 // Facets in order: the cardinal and the diagonal neighbour (neighbour index
 // 0..7 in the order NE, E, SE, S, SW, W, NW, N), the quarter-turn count and
@@ -39,13 +38,13 @@ constexpr Facet kFacets[8] = {
 
 }  // namespace
 
-void FlowRouting::dinfPointerSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
-    const flow::Neighbours nb = neighbours();
+BorderedGrid createDinfPointer(const RoutingContext& ctx, const BorderedGrid& matrixB) {
+    const flow::Neighbours nb = ctx.neighbours();
     const float* z = matrixB.data();
-    const double g = static_cast<double>(gridRes);
-    const double diagonalRun = kDiagonal * g;
+    const double g = static_cast<double>(ctx.gridRes);
+    const double diagonalRun = d8::kDiagonal * g;
     const double facetBound = std::atan(1.0);
-    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int, int) {
+    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int, int) {
         const float e0 = z[i];
         double smax = -9999999.0;
         double alpha = 0.0;

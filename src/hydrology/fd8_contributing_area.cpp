@@ -12,9 +12,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/host.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/grid_passes.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 
@@ -39,12 +38,6 @@ struct FD8Graph {
             if (zn != kFlowRing && zn > zc) m = static_cast<std::uint8_t>(m | (1u << k));
         }
         return m;
-    }
-    bool isOutlet(std::size_t cell) const {
-        const float zc = z[cell];
-        for (int k = 0; k < 8; ++k)
-            if (z[cell + nb.off[k]] < zc) return false;
-        return true;
     }
     double diagonal(std::size_t cell) const {
         if (field == nullptr || field->empty()) return fd8Diagonal;
@@ -100,32 +93,46 @@ FD8Graph makeGraph(const BorderedGrid& matrixB, const Grid<float>& field, int to
 
 }  // namespace
 
-void FlowRouting::fracFlow(const BorderedGrid& matrixB, int X, int Y, int direction,
-                           const BorderedGrid& matrixCatchmentArea, float mu) {
-    const FD8Graph g = makeGraph(matrixB, randomField, totalCol, gridRes, mu);
+FlowShare fracFlow(const RoutingContext& ctx, const BorderedGrid& matrixB, int X, int Y,
+                   int direction, const BorderedGrid& matrixCatchmentArea, float mu) {
+    const FD8Graph g = makeGraph(matrixB, ctx.randomField, ctx.totalCol, ctx.gridRes, mu);
     const std::size_t giver = matrixB.index(Y, X);
-    proportion = g.proportion(giver, flow::opposite(direction - 1));
-    flowProportion = proportion * static_cast<double>(matrixCatchmentArea.data()[giver]);
+    FlowShare share;
+    share.proportion = g.proportion(giver, flow::opposite(direction - 1));
+    share.flowProportion =
+        share.proportion * static_cast<double>(matrixCatchmentArea.data()[giver]);
+    return share;
 }
 
-void FlowRouting::DfracAREA(int row, int col, BorderedGrid& matrixCatchArea,
-                            const BorderedGrid& matrixB, float mu) {
-    const FD8Graph g = makeGraph(matrixB, randomField, totalCol, gridRes, mu);
+void DfracAREA(RoutingContext& ctx, int row, int col, BorderedGrid& matrixCatchArea,
+               const BorderedGrid& matrixB, float mu) {
+    const FD8Graph g = makeGraph(matrixB, ctx.randomField, ctx.totalCol, ctx.gridRes, mu);
     float* area = matrixCatchArea.data();
-    walker_.pull(
+    ctx.walker.pull(
         matrixB.index(col, row), area, g.nb, matrixB.size(),
         [&](std::size_t c) { return g.higher(c); },
-        [&](std::size_t c) { return g.total(c, area); });
+        [&](std::size_t c) {
+            ++ctx.cellsDone;
+            return g.total(c, area);
+        });
 }
 
-void FlowRouting::FD8Scan(int row, int col, Grid<std::int32_t>& depthSearch,
-                          const BorderedGrid& matrixB, std::int32_t depthNum,
-                          Grid<std::uint8_t>& visited) {
-    const FD8Graph g = makeGraph(matrixB, randomField, totalCol, gridRes, 0.0f);
-    if (walker_.scan(matrixB.index(col, row), kLevelDepthLimit, depthNum, depthSearch.data(),
-                     visited.data(), g.nb, [&](std::size_t c) { return g.higher(c); }))
-        depthLimitHit = true;
-    scanDepth = 0;
+bool FD8Scan(RoutingContext& ctx, int row, int col, Grid<std::int32_t>& depthSearch,
+             const BorderedGrid& matrixB, std::int32_t depthNum, Grid<std::uint8_t>& visited) {
+    const FD8Graph g = makeGraph(matrixB, ctx.randomField, ctx.totalCol, ctx.gridRes, 0.0f);
+    const bool hit =
+        ctx.walker.scan(matrixB.index(col, row), ctx.levelDepthLimit, depthNum, depthSearch.data(),
+                        visited.data(), g.nb, [&](std::size_t c) { return g.higher(c); });
+    ctx.scanDepth = 0;
+    return hit;
+}
+
+bool isFD8Outlet(const BorderedGrid& matrixB, const flow::Neighbours& nb, std::size_t cell) {
+    const float* z = matrixB.data();
+    const float zc = z[cell];
+    for (int k = 0; k < 8; ++k)
+        if (z[cell + nb.off[k]] < zc) return false;
+    return true;
 }
 
 namespace {
@@ -241,41 +248,28 @@ class FastFD8 {
 
 }  // namespace
 
-void FlowRouting::fd8Accumulate(const BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
-                                float mu) {
-    scanDepth = 0;
-    if (options.optimizeForMemory) host().setStatusCaption("Running: FD8 (pre-processing)");
-    matrixCatchArea.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
-                             0.0f);
+BorderedGrid catchArea(RoutingContext& ctx, const BorderedGrid& matrixB) {
+    flow::beginAccumulation(ctx);
+    BorderedGrid matrixCatchArea(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
+                                 0.0f);
     float* area = matrixCatchArea.data();
-    const FastFD8 g(matrixB, randomField, totalCol, totalRow, gridRes, mu);
+    const FastFD8 g(matrixB, ctx.randomField, ctx.totalCol, ctx.totalRow, ctx.gridRes, ctx.pVal);
     const flow::Neighbours& nb = g.nb();
     auto climb = [&g](std::size_t c) { return g.higher(c); };
-    auto total = [&g, area](std::size_t c) { return g.total(c, area); };
-    auto pull = [&](std::size_t cell) {
-        walker_.pull(cell, area, nb, matrixB.size(), climb, total);
+    std::int32_t& cellsDone = ctx.cellsDone;
+    auto total = [&g, area, &cellsDone](std::size_t c) {
+        ++cellsDone;
+        return g.total(c, area);
     };
-    auto isOutlet = [&g](std::size_t cell) { return g.isOutlet(cell); };
-
-    if (!options.optimizeForMemory) {
-        host().setStatusCaption("Running: FD8");
-        flow::forEachInterior(totalCol, totalRow, [&](std::size_t cell) {
-            if (isOutlet(cell)) pull(cell);
-        });
-        return;
-    }
-    Grid<std::int32_t> depthSearch(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(),
-                                   matrixB.rowHi(), 0);
-    Grid<std::uint8_t> visited(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
-                               0);
-    std::int32_t* level = depthSearch.data();
-    flow::cutLevels(totalCol, totalRow, level, loopNum, depthLimitHit, isOutlet,
-                    [&](std::size_t cell, std::int32_t depthNum) {
-                        return walker_.scan(cell, kLevelDepthLimit, depthNum, level, visited.data(),
-                                            nb, climb);
-                    });
-    host().setStatusCaption("Running: FD8");
-    flow::pullLevels(totalCol, totalRow, level, loopNum - 1, pull);
+    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixB.size() : 0, 0);
+    flow::accumulate(
+        ctx, matrixB.size(), [&g](std::size_t cell) { return g.isOutlet(cell); },
+        [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
+            return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), nb,
+                                   climb);
+        },
+        [&](std::size_t cell) { ctx.walker.pull(cell, area, nb, matrixB.size(), climb, total); });
+    return matrixCatchArea;
 }
 
 }  // namespace kuv

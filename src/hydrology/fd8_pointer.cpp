@@ -6,21 +6,26 @@
 // slope enters the mask, and with a positive distance a slope is negative
 // exactly when the neighbour is lower; both routings share this sweep.
 
-#include "hydrology/flow_routing.h"
 #include "hydrology/grid_passes.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 
-void FlowRouting::fd8MaskSweep(const BorderedGrid& matrixB, BorderedGrid& matrixFlow) {
-    const flow::Neighbours nb = neighbours();
+BorderedGrid createPointer(const RoutingContext& ctx, const BorderedGrid& matrixB) {
+    const flow::Neighbours nb = ctx.neighbours();
     const float* z = matrixB.data();
-    flow::sweepPointer(matrixB, matrixFlow, totalCol, totalRow, [&](std::size_t i, int, int) {
+    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int, int) {
         const float zc = z[i];
         int sum = 0;
         for (int k = 0; k < 8; ++k)
-            if (z[i + nb.off[k]] < zc) sum += 1 << k;
+            if (z[i + nb.off[k]] < zc) sum += d8::code[k];
         return static_cast<float>(sum);
     });
+}
+
+BorderedGrid createFRho8Pointer(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                                const Grid<float>&) {
+    return createPointer(ctx, matrixB);
 }
 
 }  // namespace kuv

@@ -1,18 +1,10 @@
 #include "hydrology/flow_outputs.h"
 
 #include <cctype>
-#include <cmath>
 
 #include "host/host.h"
 
 namespace kuv {
-
-double roundToDecimals(double value, int decimals) {
-    double scale = 1.0;
-    for (int i = 0; i < decimals; ++i) scale *= 10.0;
-    // The default rounding mode sends halves to even.
-    return std::nearbyint(value * scale) / scale;
-}
 
 std::string methodCode(FlowAlgorithm algorithm) {
     switch (algorithm) {
@@ -88,26 +80,6 @@ std::string demBaseName(const std::filesystem::path& asciiDEM) {
 std::filesystem::path flowOutputPath(const std::filesystem::path& asciiDEM,
                                      const std::string& suffix) {
     return host().workingDirectory() / (demBaseName(asciiDEM) + suffix);
-}
-
-float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
-    if (cells <= 0.0) return 0.0f;
-    const double g = static_cast<double>(gridRes);
-    const double g2 = std::pow(g, 2.0);
-    double v;
-    switch (type) {
-        case AreaOutputType::TotalArea:
-            v = cells * g2;
-            break;
-        case AreaOutputType::SpecificArea:
-            v = cells * g2 / g;
-            break;
-        default:
-            v = cells;
-            break;
-    }
-    if (ln) v = std::log(v);
-    return static_cast<float>(roundToDecimals(v, 2));
 }
 
 }  // namespace kuv

@@ -13,10 +13,6 @@
 
 namespace kuv {
 
-// Rounds to n decimal places, a value lying exactly halfway (after scaling
-// by 10^n in double precision) going to the even digit.
-double roundToDecimals(double value, int decimals);
-
 // "D8", "Rho8", "FD8", "FRho8", "FD8Quinn", "ADRA", "Dinf" or "MCS".
 std::string methodCode(FlowAlgorithm algorithm);
 
@@ -36,11 +32,5 @@ std::string demBaseName(const std::filesystem::path& asciiDEM);
 // The working directory, the DEM's base name and the suffix.
 std::filesystem::path flowOutputPath(const std::filesystem::path& asciiDEM,
                                      const std::string& suffix);
-
-// The value written for an area of `cells` cells (g the cell size): total
-// area cells × g², specific area (cells × g²) / g, otherwise the cell count,
-// in double precision; with `ln` its natural logarithm; rounded to 2
-// decimals. An area of 0 or less (a cell no flow path reached) gives 0.
-float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes);
 
 }  // namespace kuv

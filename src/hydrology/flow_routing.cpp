@@ -1,23 +1,24 @@
-// The flow routing run procedure and the routing procedures that write the
-// pointer and area images.
+// The flow routing run procedure: checks, the passes over the DEM, the
+// routing engine driven with the tool's status texts, and the images.
 
 #include "hydrology/flow_routing.h"
 
 #include <cmath>
-#include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "host/host.h"
 #include "hydrology/flow_outputs.h"
-#include "hydrology/monte_carlo_errors.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
@@ -25,12 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void refuse(const char* title, const char* text) {
-    host().message(MessageIcon::Exclamation, title, text);
-}
-
 bool isNumber(const std::string& text) {
     return parseNumber(text).has_value();
+}
+
+float numberOr0(const std::string& text) {
+    const std::optional<double> v = parseNumber(text);
+    return v ? static_cast<float>(*v) : 0.0f;
 }
 
 // Clears the status label when the run ends, however it ends.
@@ -54,30 +56,201 @@ void interiorRange(int rows, int cols, At at, float& lo, float& hi) {
 
 bool runActive = false;
 
+// The status texts of one method: the text of each step of an
+// accumulation (empty: none), and whether the pulls of speed mode show the
+// percentage of cells done.
+struct StepTexts {
+    const char* begin;
+    const char* cutLevels;
+    const char* accumulate;
+    const char* finished;
+    bool percent;
+};
+
+StepTexts stepTexts(FlowAlgorithm algorithm) {
+    switch (algorithm) {
+        case FlowAlgorithm::FD8:
+        case FlowAlgorithm::FRho8:
+            return {"", "Running: FD8 (pre-processing)", "Running: FD8", "", false};
+        case FlowAlgorithm::ADRA:
+            return {"", "Running: ADRA (pre-processing)", "Running: ADRA",
+                    "Running: ADRA (writing file)", false};
+        case FlowAlgorithm::FD8Quinn:
+            return {"", "Running: FD8-Quinn (pre-processing)", "Running: FD8-Quinn",
+                    "Running: FD8-Quinn (writing file)", false};
+        case FlowAlgorithm::DInfinity:
+            return {"Running: Dinf (pre-processing)", "", "Running: Dinf",
+                    "Running: Dinf (writing file)", true};
+        case FlowAlgorithm::D8:
+        case FlowAlgorithm::Rho8:
+        case FlowAlgorithm::MonteCarlo:
+            break;
+    }
+    return {"", "", "Running: D8", "Running: D8 (writing file)", false};
+}
+
+}  // namespace
+
+RoutingHooks flowRoutingHooks(FlowAlgorithm algorithm, bool optimizeForMemory) {
+    const StepTexts texts = stepTexts(algorithm);
+    // The percentage last shown; a text equal to it is not sent again.
+    auto shown = std::make_shared<long long>(-1);
+    RoutingHooks hooks;
+    hooks.step = [texts, shown](RoutingStep step) {
+        const char* text = "";
+        switch (step) {
+            case RoutingStep::Begin:
+                text = texts.begin;
+                break;
+            case RoutingStep::CutLevels:
+                text = texts.cutLevels;
+                break;
+            case RoutingStep::Accumulate:
+                text = texts.accumulate;
+                *shown = -1;
+                break;
+            case RoutingStep::Finished:
+                text = texts.finished;
+                break;
+        }
+        if (*text != '\0') host().setStatusCaption(text);
+    };
+    if (texts.percent && !optimizeForMemory) {
+        const std::string name = texts.accumulate;
+        hooks.startCellDone = [name, shown](std::int32_t cellsDone, double cellCount) {
+            const long long percent = static_cast<long long>(
+                roundToDecimals(static_cast<double>(cellsDone) / cellCount * 100.0, 0));
+            if (percent != *shown) {
+                *shown = percent;
+                host().setStatusCaption(name + " (" + std::to_string(percent) + "%)");
+            }
+        };
+    }
+    hooks.progress = [](float fraction) { host().progress(fraction); };
+    return hooks;
+}
+
+std::optional<float> exponentFromText(const std::string& text) {
+    if (text.empty()) return 10.0f;
+    const std::optional<double> v = parseNumber(text);
+    if (!v) return std::nullopt;
+    float mu = static_cast<float>(*v);
+    if (mu > 100.0f) mu = 100.0f;
+    // A value beyond the single-precision range below zero weighs no slope.
+    if (!std::isfinite(mu)) return std::nullopt;
+    return mu;
+}
+
+namespace {
+
+// One run of the tool over checked options.
+class FlowRun {
+  public:
+    FlowRun(const FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingContext& ctx)
+        : options_(options), asciiDEM_(asciiDEM), ctx_(ctx) {}
+
+    // One pass over the DEM read for it: the pointer file when it is wanted,
+    // and with `area` the area, named as dispersal area with `dispersal`
+    // (the pass then routes the inverted surface).
+    bool routePass(const BorderedGrid& matrixB, bool area, bool dispersal) {
+        dispersal_ = dispersal;
+        switch (options_.algorithm) {
+            case FlowAlgorithm::D8: {
+                BorderedGrid matrixFlow = createPointerD8(ctx_, matrixB);
+                if (!writePointerCopy(matrixFlow, FlowAlgorithm::D8)) return false;
+                return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::D8);
+            }
+            case FlowAlgorithm::Rho8: {
+                ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow);
+                BorderedGrid matrixFlow = createPointerRho8(ctx_, matrixB, ctx_.randomField);
+                if (!writePointerCopy(matrixFlow, FlowAlgorithm::Rho8)) return false;
+                return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::Rho8);
+            }
+            case FlowAlgorithm::FD8:
+            case FlowAlgorithm::FRho8: {
+                const FlowAlgorithm named = options_.algorithm;
+                if (named == FlowAlgorithm::FRho8)
+                    ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow);
+                else
+                    ctx_.randomField.release();  // r = 0 everywhere
+                if (options_.pointerFile &&
+                    !writeFlowImage(named == FlowAlgorithm::FRho8
+                                        ? createFRho8Pointer(ctx_, matrixB, ctx_.randomField)
+                                        : createPointer(ctx_, matrixB),
+                                    pointerSuffix(named)))
+                    return false;
+                if (!area) return true;
+                BorderedGrid matrixCatchArea = catchArea(ctx_, matrixB);
+                host().setStatusCaption("Running: FD8 (writing file)");
+                return writeAreas(std::move(matrixCatchArea), named);
+            }
+            case FlowAlgorithm::ADRA:
+            case FlowAlgorithm::FD8Quinn: {
+                if (options_.pointerFile && !writeFlowImage(createPointer(ctx_, matrixB),
+                                                            pointerSuffix(options_.algorithm)))
+                    return false;
+                if (!area) return true;
+                return options_.algorithm == FlowAlgorithm::ADRA
+                           ? catchArea_ADRA(ctx_, matrixB, asciiDEM_)
+                           : catchArea_Quinn(ctx_, matrixB, asciiDEM_);
+            }
+            case FlowAlgorithm::DInfinity: {
+                BorderedGrid matrixFlow = createDinfPointer(ctx_, matrixB);
+                if (!writePointerCopy(matrixFlow, FlowAlgorithm::DInfinity)) return false;
+                return !area || writeAreas(DinfCA(ctx_, matrixFlow), FlowAlgorithm::DInfinity);
+            }
+            case FlowAlgorithm::MonteCarlo:
+                break;
+        }
+        return true;
+    }
+
+    // The Monte Carlo pass over the DEM held (row, column).
+    bool monteCarloPass(const LegacyGrid<float>& dem, bool dispersal) {
+        dispersal_ = dispersal;
+        std::optional<LegacyGrid<float>> area = randField(ctx_, dem, [&](const BorderedGrid& p) {
+            return writePointerCopy(p, FlowAlgorithm::D8);
+        });
+        if (!area) return false;
+        for (int r = 1; r <= ctx_.totalRow; ++r)
+            for (int c = 1; c <= ctx_.totalCol; ++c)
+                (*area)(r, c) = areaOutputValue(static_cast<double>((*area)(r, c)), ctx_.outputType,
+                                                ctx_.lnOutput, ctx_.gridRes);
+        fs::path out = flowOutputPath(
+            asciiDEM_, areaSuffix(FlowAlgorithm::MonteCarlo, ctx_.outputType, dispersal_));
+        return writeLegacyImage<float>(asciiDEM_, *area, out, 1, ctx_.totalRow, 1, ctx_.totalCol,
+                                       "float");
+    }
+
+  private:
+    // Writes a block-mode image under the working directory, DEM base name
+    // and suffix.
+    bool writeFlowImage(BorderedGrid&& grid, const std::string& suffix) {
+        fs::path out = flowOutputPath(asciiDEM_, suffix);
+        return writeImage(asciiDEM_, std::move(grid), out, 1, ctx_.totalRow, 1, ctx_.totalCol,
+                          "float");
+    }
+    // The pointer file of a grid the pass goes on using, when it is wanted.
+    bool writePointerCopy(const BorderedGrid& matrixFlow, FlowAlgorithm named) {
+        if (!options_.pointerFile) return true;
+        BorderedGrid copy = matrixFlow;
+        return writeFlowImage(std::move(copy), pointerSuffix(named));
+    }
+    // Converts the areas of a pass and writes them under the pass's name.
+    bool writeAreas(BorderedGrid&& area, FlowAlgorithm named) {
+        convertAreas(ctx_, area);
+        return writeFlowImage(std::move(area), areaSuffix(named, ctx_.outputType, dispersal_));
+    }
+
+    const FlowRoutingOptions& options_;
+    const fs::path& asciiDEM_;
+    RoutingContext& ctx_;
+    bool dispersal_ = false;
+};
+
 }  // namespace
 
 bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& onAccepted) {
-    FlowRouting run(options);
-    const bool ok = run.doYourThing(onAccepted);
-    options.catchmentArea = run.checkCA;
-    options.dispersalArea = run.chkDA;
-    return ok;
-}
-
-bool FlowRouting::exponentFromText(float& mu) const {
-    if (options.exponentText.empty()) {
-        mu = 10.0f;
-        return true;
-    }
-    const std::optional<double> v = parseNumber(options.exponentText);
-    if (!v) return false;
-    mu = static_cast<float>(*v);
-    if (mu > 100.0f) mu = 100.0f;
-    // A value beyond the single-precision range below zero weighs no slope.
-    return std::isfinite(mu);
-}
-
-bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
     // A run lets the interface repaint; a second run cannot start meanwhile.
     if (runActive) return false;
     runActive = true;
@@ -85,82 +258,77 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
         ~Release() { runActive = false; }
     } release;
 
+    // The area boxes as the passes set them: a catchment pass sees checkCA
+    // set and chkDA clear, a dispersal pass both set.
+    bool& checkCA = options.catchmentArea;
+    bool& chkDA = options.dispersalArea;
+
     const FlowAlgorithm alg = options.algorithm;
     const fs::path asciiDEM = resolveName(options.demName, ".dep");
     if (!fileExists(asciiDEM)) {
-        refuse(flowtext::kErrorTitle, flowtext::kNoDem);
+        showDemMissing();
         return false;
     }
     const bool areaWanted = checkCA || chkDA;
-    if (areaWanted && options.outputType == AreaOutputType::None) {
-        refuse(flowtext::kErrorTitle, flowtext::kNoOutputType);
-        return false;
-    }
-    if (alg == FlowAlgorithm::ADRA && chkDA) {
-        refuse(flowtext::kWarningTitle, flowtext::kAdraDispersal);
-        return false;
-    }
-    if (alg == FlowAlgorithm::FD8Quinn && chkDA) {
-        refuse(flowtext::kWarningTitle, flowtext::kQuinnDispersal);
-        return false;
-    }
-    if (!chkDA && !options.pointerFile && !checkCA) {
-        refuse(flowtext::kErrorTitleLower, flowtext::kNoOutput);
-        return false;
-    }
-    if (alg == FlowAlgorithm::MonteCarlo && options.rmsErrorText.empty()) {
-        refuse(flowtext::kErrorTitleLower, flowtext::kNoRmsError);
-        return false;
-    }
-    // The number boxes the selected method will read, before anything is
-    // written.
+    if (areaWanted && options.outputType == AreaOutputType::None)
+        return refuse(kTitleError, flowtext::kNoOutputType);
+    if (alg == FlowAlgorithm::ADRA && chkDA) return refuse(kTitleWarning, flowtext::kAdraDispersal);
+    if (alg == FlowAlgorithm::FD8Quinn && chkDA)
+        return refuse(kTitleWarning, flowtext::kQuinnDispersal);
+    if (!chkDA && !options.pointerFile && !checkCA)
+        return refuse(kTitleErrorLowerHas, flowtext::kNoOutput);
+    if (alg == FlowAlgorithm::MonteCarlo && options.rmsErrorText.empty())
+        return refuse(kTitleErrorLowerHas, flowtext::kNoRmsError);
+
+    // The parameters of the selected method, read once; the number boxes it
+    // will read are checked before anything is written.
+    RoutingContext ctx;
+    ctx.optimizeForMemory = options.optimizeForMemory;
+    ctx.outputType = options.outputType;
+    ctx.lnOutput = options.lnOutput;
+    ctx.hooks = flowRoutingHooks(alg, options.optimizeForMemory);
     if (alg == FlowAlgorithm::MonteCarlo) {
         const std::optional<double> sigma = parseNumber(options.rmsErrorText);
         if (!sigma || !(static_cast<float>(*sigma) > 0.0f) ||
-            !std::isfinite(static_cast<float>(*sigma))) {
-            refuse(flowtext::kErrorTitleLower, flowtext::kBadRmsError);
-            return false;
-        }
+            !std::isfinite(static_cast<float>(*sigma)))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadRmsError);
+        ctx.rmsError = static_cast<float>(*sigma);
     }
-    if (areaWanted) {
-        float mu = 0.0f;
-        if ((alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) && !exponentFromText(mu)) {
-            refuse(flowtext::kErrorTitleLower, flowtext::kBadExponent);
-            return false;
-        }
-        if (alg == FlowAlgorithm::FD8Quinn) {
-            if (!isNumber(options.exponentText)) {
-                refuse(flowtext::kErrorTitleLower, flowtext::kBadExponent);
-                return false;
-            }
-            if (!isNumber(options.channelThresholdText)) {
-                refuse(flowtext::kErrorTitleLower, flowtext::kBadThreshold);
-                return false;
-            }
-        }
-        if (alg == FlowAlgorithm::ADRA &&
-            (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText))) {
-            refuse(flowtext::kErrorTitleLower, flowtext::kBadBounds);
-            return false;
-        }
+    if (alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) {
+        const std::optional<float> mu = exponentFromText(options.exponentText);
+        if (areaWanted && !mu) return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
+        ctx.pVal = mu.value_or(10.0f);
+    }
+    if (alg == FlowAlgorithm::FD8Quinn) {
+        if (areaWanted && !isNumber(options.exponentText))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
+        if (areaWanted && !isNumber(options.channelThresholdText))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadThreshold);
+        ctx.pVal = numberOr0(options.exponentText);
+        if (ctx.pVal > 100.0f) ctx.pVal = 100.0f;
+        ctx.CIT = numberOr0(options.channelThresholdText);
+    }
+    if (alg == FlowAlgorithm::ADRA) {
+        if (areaWanted && (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText)))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadBounds);
+        ctx.LB = numberOr0(options.lowerBoundText);
+        ctx.UB = numberOr0(options.upperBoundText);
+        ctx.sigmoidTransition = options.sigmoidTransition;
+        ctx.createStreams = options.createStreamsFile;
     }
     ImageHeader header;
-    if (!readHeader(asciiDEM, header)) {
-        host().message(MessageIcon::None, flowtext::kErrorTitle, flowtext::kNotRead);
-        return false;
-    }
-    if (!(header.gridRes > 0.0f) || !std::isfinite(header.gridRes)) {
-        refuse(flowtext::kErrorTitle, flowtext::kBadCellSize);
-        return false;
-    }
+    if (!readInputHeader(asciiDEM, header)) return false;
+    if (!(header.gridRes > 0.0f) || !std::isfinite(header.gridRes))
+        return refuse(kTitleError, flowtext::kBadCellSize);
 
     if (onAccepted) onAccepted();
     StatusScope status;
     host().processEvents();
 
-    totalCol = header.cols;
-    totalRow = header.rows;
-    gridRes = header.gridRes;
+    ctx.totalCol = header.cols;
+    ctx.totalRow = header.rows;
+    ctx.gridRes = header.gridRes;
+    const int totalCol = ctx.totalCol, totalRow = ctx.totalRow;
     const float headerMax = header.max;
     const double unitFactor = options.unitFactor;
     const int passes = checkCA && chkDA ? 2 : 1;
@@ -187,6 +355,7 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
         }
     };
 
+    FlowRun run(options, asciiDEM, ctx);
     try {
         for (int pass = 1; pass <= passes; ++pass) {
             const bool invert = (passes == 1 && chkDA) || pass == 2;
@@ -200,16 +369,13 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
                     return false;
                 interiorRange(
                     totalRow, totalCol, [&](int c, int r) { return dem(r, c); }, lo, hi);
-                if (pass == 1 && reachesRing(lo, hi)) {
-                    refuse(flowtext::kErrorTitle, flowtext::kRingReached);
-                    return false;
-                }
+                if (pass == 1 && reachesRing(lo, hi))
+                    return refuse(kTitleError, flowtext::kRingReached);
                 if (invert)
                     for (int r = 1; r <= totalRow; ++r)
                         for (int c = 1; c <= totalCol; ++c) dem(r, c) = headerMax - dem(r, c);
                 setPassBoxes(pass);
-                LegacyGrid<float> area(totalRow, totalCol);
-                if (!randField(asciiDEM, dem, area)) return false;
+                if (!run.monteCarloPass(dem, chkDA)) return false;
                 continue;
             }
             BorderedGrid matrixB = BorderedGrid::withRing(totalCol, totalRow);
@@ -218,10 +384,8 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
                 return false;
             interiorRange(
                 totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo, hi);
-            if (pass == 1 && reachesRing(lo, hi)) {
-                refuse(flowtext::kErrorTitle, flowtext::kRingReached);
-                return false;
-            }
+            if (pass == 1 && reachesRing(lo, hi))
+                return refuse(kTitleError, flowtext::kRingReached);
             if (invert) {
                 for (int r = 1; r <= totalRow; ++r) {
                     float* row = matrixB.rowPtr(r);
@@ -229,216 +393,12 @@ bool FlowRouting::doYourThing(const std::function<void()>& onAccepted) {
                 }
             }
             setPassBoxes(pass);
-            if (!routePass(matrixB, asciiDEM)) return false;
+            if (!run.routePass(matrixB, checkCA, chkDA)) return false;
         }
     } catch (const std::bad_alloc&) {
-        refuse(flowtext::kErrorTitle, flowtext::kNoMemory);
-        return false;
+        return refuse(kTitleError, flowtext::kNoMemory);
     }
     return true;
-}
-
-bool FlowRouting::routePass(BorderedGrid& matrixB, const fs::path& asciiDEM) {
-    switch (options.algorithm) {
-        case FlowAlgorithm::D8: {
-            BorderedGrid matrixFlow;
-            if (!createPointerD8(matrixB, asciiDEM, matrixFlow)) return false;
-            if (checkCA) return D8CA(asciiDEM, matrixFlow);
-            return true;
-        }
-        case FlowAlgorithm::FD8:
-        case FlowAlgorithm::FRho8: {
-            if (options.algorithm == FlowAlgorithm::FRho8)
-                drawRandomField();
-            else
-                randomField.release();  // r = 0 everywhere
-            if (options.pointerFile) {
-                BorderedGrid matrixFlow;
-                const bool ok = options.algorithm == FlowAlgorithm::FRho8
-                                    ? createFRho8Pointer(matrixB, matrixFlow, asciiDEM, randomField)
-                                    : createPointer(matrixB, matrixFlow, asciiDEM);
-                if (!ok) return false;
-            }
-            if (checkCA) {
-                BorderedGrid matrixCatchArea;
-                return catchArea(matrixB, matrixCatchArea, asciiDEM);
-            }
-            return true;
-        }
-        case FlowAlgorithm::ADRA:
-        case FlowAlgorithm::FD8Quinn: {
-            if (options.pointerFile) {
-                BorderedGrid matrixFlow;
-                if (!createPointer(matrixB, matrixFlow, asciiDEM)) return false;
-            }
-            if (checkCA) {
-                BorderedGrid channels = BorderedGrid::withRing(totalCol, totalRow);
-                BorderedGrid matrixCatchArea = BorderedGrid::withRing(totalCol, totalRow);
-                return options.algorithm == FlowAlgorithm::ADRA
-                           ? catchArea_ADRA(matrixB, matrixCatchArea, asciiDEM, channels)
-                           : catchArea_Quinn(matrixB, matrixCatchArea, asciiDEM, channels);
-            }
-            return true;
-        }
-        case FlowAlgorithm::Rho8: {
-            drawRandomField();
-            BorderedGrid matrixFlow;
-            if (!createPointerRho8(matrixB, randomField, asciiDEM, matrixFlow)) return false;
-            if (chkDA || checkCA) return D8CA(asciiDEM, matrixFlow);
-            return true;
-        }
-        case FlowAlgorithm::DInfinity:
-            return createDinfPointer(matrixB, asciiDEM);
-        case FlowAlgorithm::MonteCarlo:
-            break;
-    }
-    return true;
-}
-
-bool FlowRouting::writeFlowImage(const fs::path& asciiDEM, BorderedGrid&& grid,
-                                 const std::string& suffix) {
-    fs::path out = flowOutputPath(asciiDEM, suffix);
-    return writeImage(asciiDEM, std::move(grid), out, 1, totalRow, 1, totalCol, "float");
-}
-
-void FlowRouting::convertAreas(BorderedGrid& matrixCatchArea) const {
-    for (int r = 1; r <= totalRow; ++r) {
-        float* row = matrixCatchArea.rowPtr(r);
-        for (int c = 1; c <= totalCol; ++c)
-            row[c] = areaOutputValue(static_cast<double>(row[c]), options.outputType,
-                                     options.lnOutput, gridRes);
-    }
-}
-
-bool FlowRouting::createPointerD8(const BorderedGrid& matrixB, const fs::path& asciiDEM,
-                                  BorderedGrid& matrixFlow) {
-    d8PointerSweep(matrixB, matrixFlow);
-    if (!options.pointerFile) return true;
-    BorderedGrid copy = matrixFlow;
-    return writeFlowImage(asciiDEM, std::move(copy), pointerSuffix(FlowAlgorithm::D8));
-}
-
-bool FlowRouting::createPointerRho8(const BorderedGrid& matrixB, const Grid<float>& field,
-                                    const fs::path& asciiDEM, BorderedGrid& matrixFlow) {
-    rho8PointerSweep(matrixB, field, matrixFlow);
-    if (!options.pointerFile) return true;
-    BorderedGrid copy = matrixFlow;
-    return writeFlowImage(asciiDEM, std::move(copy), pointerSuffix(FlowAlgorithm::Rho8));
-}
-
-bool FlowRouting::D8CA(const fs::path& asciiDEM, const BorderedGrid& matrixFlow) {
-    BorderedGrid matrixCatchArea;
-    d8Accumulate(matrixFlow, matrixCatchArea);
-    if (options.algorithm == FlowAlgorithm::MonteCarlo) {
-        d8RawArea = std::move(matrixCatchArea);
-        return true;
-    }
-    if (options.algorithm != FlowAlgorithm::D8 && options.algorithm != FlowAlgorithm::Rho8)
-        return true;
-    convertAreas(matrixCatchArea);
-    return writeFlowImage(asciiDEM, std::move(matrixCatchArea),
-                          areaSuffix(options.algorithm, options.outputType, chkDA));
-}
-
-bool FlowRouting::createPointer(const BorderedGrid& matrixB, BorderedGrid& matrixFlow,
-                                const fs::path& asciiDEM) {
-    fd8MaskSweep(matrixB, matrixFlow);
-    const FlowAlgorithm named = options.algorithm == FlowAlgorithm::FD8 ? FlowAlgorithm::FD8
-                                : options.algorithm == FlowAlgorithm::FD8Quinn
-                                    ? FlowAlgorithm::FD8Quinn
-                                    : FlowAlgorithm::ADRA;
-    return writeFlowImage(asciiDEM, std::move(matrixFlow), pointerSuffix(named));
-}
-
-bool FlowRouting::createFRho8Pointer(const BorderedGrid& matrixB, BorderedGrid& matrixFlow,
-                                     const fs::path& asciiDEM, const Grid<float>&) {
-    fd8MaskSweep(matrixB, matrixFlow);
-    return writeFlowImage(asciiDEM, std::move(matrixFlow), pointerSuffix(FlowAlgorithm::FRho8));
-}
-
-bool FlowRouting::catchArea(const BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
-                            const fs::path& asciiDEM) {
-    float mu = 10.0f;
-    if (!exponentFromText(mu)) {
-        refuse(flowtext::kErrorTitleLower, flowtext::kBadExponent);
-        return false;
-    }
-    fd8Accumulate(matrixB, matrixCatchArea, mu);
-    host().setStatusCaption("Running: FD8 (writing file)");
-    convertAreas(matrixCatchArea);
-    const FlowAlgorithm named =
-        options.algorithm == FlowAlgorithm::FRho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8;
-    return writeFlowImage(asciiDEM, std::move(matrixCatchArea),
-                          areaSuffix(named, options.outputType, chkDA));
-}
-
-bool FlowRouting::createDinfPointer(const BorderedGrid& matrixB, const fs::path& asciimatrixB) {
-    BorderedGrid matrixFlow;
-    dinfPointerSweep(matrixB, matrixFlow);
-    if (options.pointerFile) {
-        BorderedGrid copy = matrixFlow;
-        if (!writeFlowImage(asciimatrixB, std::move(copy), pointerSuffix(FlowAlgorithm::DInfinity)))
-            return false;
-    }
-    if (checkCA) return DinfCA(asciimatrixB, matrixFlow);
-    return true;
-}
-
-bool FlowRouting::DinfCA(const fs::path& asciiDEM, const BorderedGrid& matrixFlow) {
-    BorderedGrid matrixCatchArea;
-    dinfAccumulate(matrixFlow, matrixCatchArea);
-    convertAreas(matrixCatchArea);
-    return writeFlowImage(asciiDEM, std::move(matrixCatchArea),
-                          areaSuffix(FlowAlgorithm::DInfinity, options.outputType, chkDA));
-}
-
-bool FlowRouting::randField(const fs::path& asciiDEM, const LegacyGrid<float>& matrixB,
-                            LegacyGrid<float>& matrixCatchArea) {
-    const std::optional<double> sigmaText = parseNumber(options.rmsErrorText);
-    const float sigma = sigmaText ? static_cast<float>(*sigmaText) : 0.0f;
-    if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
-        refuse(flowtext::kErrorTitleLower, flowtext::kBadRmsError);
-        return false;
-    }
-    const ErrorTable table = buildErrorTable(sigma);
-    BorderedGrid perturbedDEM = BorderedGrid::withRing(totalCol, totalRow, kFlowRing);
-    std::vector<float> areaSum(
-        static_cast<std::size_t>(totalRow) * static_cast<std::size_t>(totalCol), 0.0f);
-    // The host's generator was seeded once for the run; every realisation
-    // goes on drawing from it. The realisations are counted apart from
-    // loopNum, which the memory mode of D8CA uses as its level counter.
-    for (int realisation = 1; realisation < 101; ++realisation) {
-        loopNum = realisation;
-        for (int r = 1; r <= totalRow; ++r) {
-            float* row = perturbedDEM.rowPtr(r);
-            for (int c = 1; c <= totalCol; ++c) {
-                const float e = sampleError(table, errorQuantile(host().rnd()));
-                const float z = matrixB(r, c) + e;
-                row[c] = static_cast<float>(roundToDecimals(static_cast<double>(z), 3));
-            }
-        }
-        BorderedGrid matrixFlow;
-        if (!createPointerD8(perturbedDEM, asciiDEM, matrixFlow)) return false;
-        if (!D8CA(asciiDEM, matrixFlow)) return false;
-        std::size_t i = 0;
-        for (int r = 1; r <= totalRow; ++r) {
-            const float* row = d8RawArea.rowPtr(r);
-            for (int c = 1; c <= totalCol; ++c) areaSum[i++] += row[c];
-        }
-        d8RawArea.release();
-    }
-    loopNum = 101;
-    std::size_t i = 0;
-    for (int r = 1; r <= totalRow; ++r)
-        for (int c = 1; c <= totalCol; ++c) {
-            const float m = areaSum[i++] / 100.0f;
-            matrixCatchArea(r, c) = areaOutputValue(static_cast<double>(m), options.outputType,
-                                                    options.lnOutput, gridRes);
-        }
-    fs::path out =
-        flowOutputPath(asciiDEM, areaSuffix(FlowAlgorithm::MonteCarlo, options.outputType, chkDA));
-    return writeLegacyImage<float>(asciiDEM, matrixCatchArea, out, 1, totalRow, 1, totalCol,
-                                   "float");
 }
 
 }  // namespace kuv

@@ -1,35 +1,35 @@
 #pragma once
 // Passes over the cells of a ringed grid (columns 0..cols+1, rows
-// 0..rows+1, row-major) that the flow routings share: the pointer sweep
-// that writes every cell of a pointer grid, the interior pass, and the two
+// 0..rows+1, row-major) that the routings share: the pointer sweep that
+// writes every cell of a pointer grid, the interior pass, and the two
 // halves of memory mode, cutting flow trees into levels and pulling the
 // levels from the highest down.
 //
 // Every pass goes row by row from north to south, columns west to east, and
-// reports progress row / rows after each row it visits.
+// reports progress row / rows through the context's hook after each row it
+// visits.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "host/host.h"
-#include "hydrology/flow_routing.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv::flow {
 
-inline void progressAfterRow(int row, int totalRow) {
-    host().progress(static_cast<float>(row) / static_cast<float>(totalRow));
+inline void progressAfterRow(const RoutingContext& ctx, int row) {
+    if (ctx.hooks.progress)
+        ctx.hooks.progress(static_cast<float>(row) / static_cast<float>(ctx.totalRow));
 }
 
-// Fills `out`, shaped like `dem` (allocated unless it already has the
-// DEM's bounds): the ring gets kPointerRing, every interior cell
-// value(index, column, row). Progress is reported after every row, the two
-// ring rows included.
+// A grid shaped like `dem` whose ring holds kPointerRing and every interior
+// cell value(index, column, row). Progress is reported after every row, the
+// two ring rows included.
 template <class Value>
-void sweepPointer(const BorderedGrid& dem, BorderedGrid& out, int cols, int rows, Value&& value) {
-    if (out.colLo() != dem.colLo() || out.colHi() != dem.colHi() || out.rowLo() != dem.rowLo() ||
-        out.rowHi() != dem.rowHi() || out.empty())
-        out.allocate(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi());
+BorderedGrid sweepPointer(const RoutingContext& ctx, const BorderedGrid& dem, Value&& value) {
+    BorderedGrid out(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi());
     float* p = out.data();
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
     const int width = cols + 2;
     for (int r = 0; r <= rows + 1; ++r) {
         const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
@@ -43,18 +43,19 @@ void sweepPointer(const BorderedGrid& dem, BorderedGrid& out, int cols, int rows
                 p[i] = value(i, c, r);
             }
         }
-        progressAfterRow(r, rows);
+        progressAfterRow(ctx, r);
     }
+    return out;
 }
 
 // Calls fn(index) for every interior cell, with progress after each row.
 template <class Fn>
-void forEachInterior(int cols, int rows, Fn&& fn) {
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    for (int r = 1; r <= rows; ++r) {
+void forEachInterior(const RoutingContext& ctx, Fn&& fn) {
+    const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+    for (int r = 1; r <= ctx.totalRow; ++r) {
         const std::size_t rowStart = static_cast<std::size_t>(r) * width;
-        for (int c = 1; c <= cols; ++c) fn(rowStart + static_cast<std::size_t>(c));
-        progressAfterRow(r, rows);
+        for (int c = 1; c <= ctx.totalCol; ++c) fn(rowStart + static_cast<std::size_t>(c));
+        progressAfterRow(ctx, r);
     }
 }
 
@@ -62,30 +63,74 @@ void forEachInterior(int cols, int rows, Fn&& fn) {
 // holds (0 elsewhere); then, for L = 1, 2, ..., every cell of level L is
 // scanned by scan(index, L + 1), which marks the cells it cuts at the depth
 // limit with level L + 1 and returns whether it cut any, until a pass over
-// one level cuts nothing. `loopNum` holds L during the passes and ends one
-// above the highest level; `depthLimitHit` ends false.
+// one level cuts nothing. ctx.loopNum holds L during the passes and ends one
+// above the highest level.
 template <class IsStart, class Scan>
-void cutLevels(int cols, int rows, std::int32_t* level, int& loopNum, bool& depthLimitHit,
-               IsStart&& isStart, Scan&& scan) {
-    forEachInterior(cols, rows, [&](std::size_t i) { level[i] = isStart(i) ? 1 : 0; });
-    loopNum = 1;
+void cutLevels(RoutingContext& ctx, std::int32_t* level, IsStart&& isStart, Scan&& scan) {
+    forEachInterior(ctx, [&](std::size_t i) { level[i] = isStart(i) ? 1 : 0; });
+    ctx.loopNum = 1;
+    bool depthLimitHit;
     do {
         depthLimitHit = false;
-        forEachInterior(cols, rows, [&](std::size_t i) {
-            if (level[i] == loopNum && scan(i, loopNum + 1)) depthLimitHit = true;
+        forEachInterior(ctx, [&](std::size_t i) {
+            if (level[i] == ctx.loopNum && scan(i, ctx.loopNum + 1)) depthLimitHit = true;
         });
-        ++loopNum;
+        ++ctx.loopNum;
     } while (depthLimitHit);
 }
 
-// Pulls the cells of every level from `highest` down to 1: pull(index) for
-// each cell of the level, a pass over the grid per level.
+// Pulls the cells of every level from the highest (ctx.loopNum - 1) down to
+// 1: pull(index) for each cell of the level, a pass over the grid per level,
+// each announced through the level hook.
 template <class Pull>
-void pullLevels(int cols, int rows, const std::int32_t* level, int highest, Pull&& pull) {
-    for (int L = highest; L >= 1; --L)
-        forEachInterior(cols, rows, [&](std::size_t i) {
+void pullLevels(const RoutingContext& ctx, const std::int32_t* level, Pull&& pull) {
+    const int highest = ctx.loopNum - 1;
+    for (int L = highest; L >= 1; --L) {
+        if (ctx.hooks.level) ctx.hooks.level(L, highest);
+        forEachInterior(ctx, [&](std::size_t i) {
             if (level[i] == L) pull(i);
         });
+    }
+}
+
+// The steps before an accumulation's own preparation: Begin, and in memory
+// mode CutLevels.
+inline void beginAccumulation(const RoutingContext& ctx) {
+    ctx.report(RoutingStep::Begin);
+    if (ctx.optimizeForMemory) ctx.report(RoutingStep::CutLevels);
+}
+
+// The two modes of an accumulation over a grid of `cells` cells (the DEM's
+// bounds). Speed mode pulls every start cell in grid order; memory mode cuts
+// the levels with scan(index, depthNum, level) and pulls level by level.
+// cellsDone is 0 when the pulls start (step Accumulate); the hook hears of
+// every start cell pulled; step Finished ends it.
+template <class IsStart, class Scan, class Pull>
+void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&& scan,
+                Pull&& pull) {
+    const double cellCount = static_cast<double>(ctx.totalCol) * static_cast<double>(ctx.totalRow);
+    auto pullStart = [&](std::size_t cell) {
+        pull(cell);
+        if (ctx.hooks.startCellDone) ctx.hooks.startCellDone(ctx.cellsDone, cellCount);
+    };
+    if (ctx.optimizeForMemory) {
+        ctx.scanDepth = 0;
+        std::vector<std::int32_t> depthSearch(cells, 0);
+        std::int32_t* level = depthSearch.data();
+        cutLevels(ctx, level, isStart, [&](std::size_t cell, std::int32_t depthNum) {
+            return scan(cell, depthNum, level);
+        });
+        ctx.cellsDone = 0;
+        ctx.report(RoutingStep::Accumulate);
+        pullLevels(ctx, level, pullStart);
+    } else {
+        ctx.cellsDone = 0;
+        ctx.report(RoutingStep::Accumulate);
+        forEachInterior(ctx, [&](std::size_t cell) {
+            if (isStart(cell)) pullStart(cell);
+        });
+    }
+    ctx.report(RoutingStep::Finished);
 }
 
 }  // namespace kuv::flow

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "hydrology/flow_outputs.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 

@@ -168,13 +168,13 @@ TEST_F(CalcArea, RefusalsWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"no header", [] {}, 1.0f, flowtext::kNotRead},
+        {"no header", [] {}, 1.0f, "File not read."},
         {"short data file",
          [this] {
              writeDem(test::demFromRows({{1, 2}, {3, 4}}));
              fs::resize_file(dataPathOf(dir / "dem.dep"), 12);
          },
-         1.0f, flowtext::kNotRead},
+         1.0f, "File not read."},
         {"cell size 0",
          [this] {
              test::writeImageFile(dir / "dem.dep", 2, 1, {1, 2}, 0.0);

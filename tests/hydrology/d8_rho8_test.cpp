@@ -41,11 +41,11 @@ TEST(D8Rho8Pointer, CodesOfTheTableCases) {
     ScopedHost scope(h);
     for (const auto& tc : cases) {
         BorderedGrid dem = demFromRows(tc.rows);
-        FlowRouting f = routingFor(dem);
+        RoutingContext f = routingFor(dem);
         BorderedGrid d8, rho8;
-        f.d8PointerSweep(dem, d8);
+        d8 = createPointerD8(f, dem);
         Grid<float> zeros(1, dem.cols(), 1, dem.rows(), 0.0f);
-        f.rho8PointerSweep(dem, zeros, rho8);
+        rho8 = createPointerRho8(f, dem, zeros);
         EXPECT_EQ(d8(tc.col, tc.row), tc.d8) << tc.name;
         EXPECT_EQ(rho8(tc.col, tc.row), tc.rho8) << tc.name;
     }
@@ -55,9 +55,9 @@ TEST(D8Rho8Pointer, RingIsMinus99AndInteriorHoldsCodes) {
     RecordingHost h;
     ScopedHost scope(h);
     BorderedGrid dem = test::roughDem(9, 7, 3);
-    FlowRouting f = routingFor(dem);
+    RoutingContext f = routingFor(dem);
     BorderedGrid p;
-    f.d8PointerSweep(dem, p);
+    p = createPointerD8(f, dem);
     for (int r = 0; r <= 8; ++r)
         for (int c = 0; c <= 10; ++c) {
             const bool ring = r == 0 || r == 8 || c == 0 || c == 10;
@@ -80,9 +80,9 @@ TEST(D8Rho8Pointer, D8CodesAreThoseOfTheSystemD8Pointer) {
     ScopedHost scope(h);
     for (float g : {1.0f, 0.3f, 30.0f}) {
         BorderedGrid dem = test::roughDem(40, 30, 8);
-        FlowRouting f = routingFor(dem, g);
+        RoutingContext f = routingFor(dem, g);
         BorderedGrid mine;
-        f.d8PointerSweep(dem, mine);
+        mine = createPointerD8(f, dem);
         Grid<float> system = Grid<float>::withRing(40, 30);
         calcD8Pointer(dem, "dem.dep", system, 0, 31, 0, 41, g);
         for (int r = 1; r <= 30; ++r)
@@ -96,23 +96,23 @@ TEST(D8Rho8Pointer, Rho8DiagonalDistanceFollowsTheRandomField) {
     // East 1 lower, north-east 1.5 lower: D8 takes north-east
     // (1.5 / 1.4142 > 1); Rho8 takes it only when (2 - r) < 1.5.
     BorderedGrid dem = demFromRows({{11, 11, 8.5f}, {11, 10, 9}, {11, 11, 11}});
-    FlowRouting f = routingFor(dem);
+    RoutingContext f = routingFor(dem);
     Grid<float> field(1, 3, 1, 3, 0.0f);
     BorderedGrid p;
     field(2, 2) = 0.4f;  // diagonal 1.6: slope 0.9375 < 1
-    f.rho8PointerSweep(dem, field, p);
+    p = createPointerRho8(f, dem, field);
     EXPECT_EQ(p(2, 2), 2.0f);
     field(2, 2) = 0.6f;  // diagonal 1.4: slope 1.07 > 1
-    f.rho8PointerSweep(dem, field, p);
+    p = createPointerRho8(f, dem, field);
     EXPECT_EQ(p(2, 2), 1.0f);
 }
 
 TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
     RecordingHost h;
     ScopedHost scope(h);
-    FlowRouting f = routingFor(40, 30);
+    RoutingContext f = routingFor(40, 30);
     h.seedRandom(17);
-    f.drawRandomField();
+    f.randomField = drawRandomField(f.totalCol, f.totalRow);
     const Grid<float> first = f.randomField;
     for (int r = 1; r <= 30; ++r)
         for (int c = 1; c <= 40; ++c) {
@@ -123,7 +123,7 @@ TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
             EXPECT_EQ(v, static_cast<float>(k / 1000.0)) << v;
         }
     h.seedRandom(17);
-    f.drawRandomField();
+    f.randomField = drawRandomField(f.totalCol, f.totalRow);
     EXPECT_EQ(
         std::vector<float>(first.data(), first.data() + first.size()),
         std::vector<float>(f.randomField.data(), f.randomField.data() + f.randomField.size()));
@@ -132,16 +132,17 @@ TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
 // Areas of a pointer grid in one mode.
 BorderedGrid d8Areas(const BorderedGrid& dem, bool memory, bool rho8 = false,
                      std::uint32_t seed = 1) {
-    FlowRouting f = routingFor(dem, 1.0f, memory, rho8 ? FlowAlgorithm::Rho8 : FlowAlgorithm::D8);
+    RoutingContext f =
+        routingFor(dem, 1.0f, memory, rho8 ? FlowAlgorithm::Rho8 : FlowAlgorithm::D8);
     BorderedGrid p, area;
     if (rho8) {
         host().seedRandom(seed);
-        f.drawRandomField();
-        f.rho8PointerSweep(dem, f.randomField, p);
+        f.randomField = drawRandomField(f.totalCol, f.totalRow);
+        p = createPointerRho8(f, dem, f.randomField);
     } else {
-        f.d8PointerSweep(dem, p);
+        p = createPointerD8(f, dem);
     }
-    f.d8Accumulate(p, area);
+    area = D8CA(f, p);
     return area;
 }
 
@@ -178,10 +179,10 @@ TEST(D8ContributingArea, LevelsOfSingleFlowLines) {
     };
     for (Case tc : {Case{999, 2}, Case{1000, 3}, Case{1998, 3}, Case{1999, 4}, Case{2500, 4}}) {
         BorderedGrid dem = test::fallingLine(tc.length);
-        FlowRouting f = routingFor(dem, 1.0f, true);
+        RoutingContext f = routingFor(dem, 1.0f, true);
         BorderedGrid p, area;
-        f.d8PointerSweep(dem, p);
-        f.d8Accumulate(p, area);
+        p = createPointerD8(f, dem);
+        area = D8CA(f, p);
         EXPECT_EQ(f.loopNum, tc.loopNumAfter) << tc.length;
         EXPECT_EQ(f.scanDepth, 0);
         EXPECT_EQ(area(1, 1), static_cast<float>(tc.length));
@@ -193,13 +194,12 @@ TEST(D8ContributingArea, ScanCutsTheCell999StepsUpslope) {
     RecordingHost h;
     ScopedHost scope(h);
     BorderedGrid dem = test::fallingLine(1500);
-    FlowRouting f = routingFor(dem);
+    RoutingContext f = routingFor(dem);
     BorderedGrid p;
-    f.d8PointerSweep(dem, p);
+    p = createPointerD8(f, dem);
     Grid<std::int32_t> depthSearch(0, 1501, 0, 2, 0);
     depthSearch(1, 1) = 1;
-    f.D8Scan(1, 1, depthSearch, p, 2);
-    EXPECT_TRUE(f.depthLimitHit);
+    EXPECT_TRUE(D8Scan(f, 1, 1, depthSearch, p, 2));
     for (int c = 1; c <= 1500; ++c)
         EXPECT_EQ(depthSearch(c, 1), c == 1 ? 1 : c == 1000 ? 2 : 0) << c;
 }
@@ -210,15 +210,15 @@ TEST(D8ContributingArea, OutletsAddUpToTheCellCount) {
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         BorderedGrid dem = test::roughDem(37, 29, seed);
         for (bool rho8 : {false, true}) {
-            FlowRouting f = routingFor(dem, 1.0f, false);
+            RoutingContext f = routingFor(dem, 1.0f, false);
             BorderedGrid p, area;
             host().seedRandom(seed);
-            f.drawRandomField();
+            f.randomField = drawRandomField(f.totalCol, f.totalRow);
             if (rho8)
-                f.rho8PointerSweep(dem, f.randomField, p);
+                p = createPointerRho8(f, dem, f.randomField);
             else
-                f.d8PointerSweep(dem, p);
-            f.d8Accumulate(p, area);
+                p = createPointerD8(f, dem);
+            area = D8CA(f, p);
             double outlets = 0.0;
             for (int r = 1; r <= 29; ++r)
                 for (int c = 1; c <= 37; ++c) {
@@ -247,13 +247,13 @@ TEST(D8ContributingArea, DriverGivesTheValuesOfTheCellProcedure) {
     RecordingHost h;
     ScopedHost scope(h);
     BorderedGrid dem = test::roughDem(45, 35, 21);
-    FlowRouting f = routingFor(dem);
+    RoutingContext f = routingFor(dem);
     BorderedGrid p, fast;
-    f.d8PointerSweep(dem, p);
-    f.d8Accumulate(p, fast);
+    p = createPointerD8(f, dem);
+    fast = D8CA(f, p);
     BorderedGrid slow = BorderedGrid::withRing(45, 35, 0.0f);
     for (int r = 1; r <= 35; ++r)
-        for (int c = 1; c <= 45; ++c) f.D8AREA(r, c, slow, p);
+        for (int c = 1; c <= 45; ++c) D8AREA(f, r, c, slow, p);
     EXPECT_EQ(test::interior(fast), test::interior(slow));
 }
 

@@ -38,9 +38,9 @@ TEST(DinfPointer, AzimuthsOfTheTableCases) {
     ScopedHost scope(h);
     for (const auto& tc : cases) {
         BorderedGrid dem = demFromRows(tc.rows);
-        FlowRouting f = routingFor(dem);
+        RoutingContext f = routingFor(dem);
         BorderedGrid p;
-        f.dinfPointerSweep(dem, p);
+        p = createDinfPointer(f, dem);
         EXPECT_EQ(p(2, 2), tc.azimuth) << tc.name;
         EXPECT_EQ(p(0, 2), -99.0f);
     }
@@ -50,9 +50,9 @@ TEST(DinfPointer, EdgeCellsNeverDrainIntoTheRingAndTheLowestCellIsAnOutlet) {
     RecordingHost h;
     ScopedHost scope(h);
     BorderedGrid dem = test::roughDem(12, 9, 4);
-    FlowRouting f = routingFor(dem);
+    RoutingContext f = routingFor(dem);
     BorderedGrid p;
-    f.dinfPointerSweep(dem, p);
+    p = createDinfPointer(f, dem);
     int lowestC = 1, lowestR = 1;
     for (int r = 1; r <= 9; ++r)
         for (int c = 1; c <= 12; ++c) {
@@ -95,18 +95,18 @@ TEST(DinfContributingArea, SharesOfTheTableCases) {
     ScopedHost scope(h);
     for (const auto& tc : cases) {
         BorderedGrid p = pointers(4, 3, tc.cells);
-        FlowRouting f = routingFor(4, 3);
+        RoutingContext f = routingFor(4, 3);
         BorderedGrid area = BorderedGrid::withRing(4, 3, 0.0f);
-        f.DinfAREA(p, area, tc.row, tc.col);
+        DinfAREA(f, p, area, tc.row, tc.col);
         EXPECT_FLOAT_EQ(area(tc.col, tc.row), tc.area) << tc.name;
     }
 }
 
 BorderedGrid dinfAreas(const BorderedGrid& dem, bool memory, int* loopNum = nullptr) {
-    FlowRouting f = routingFor(dem, 1.0f, memory, FlowAlgorithm::DInfinity);
+    RoutingContext f = routingFor(dem, 1.0f, memory, FlowAlgorithm::DInfinity);
     BorderedGrid p, area;
-    f.dinfPointerSweep(dem, p);
-    f.dinfAccumulate(p, area);
+    p = createDinfPointer(f, dem);
+    area = DinfCA(f, p);
     if (loopNum) *loopNum = f.loopNum;
     return area;
 }
@@ -116,10 +116,10 @@ TEST(DinfContributingArea, OutletsAddUpToTheCellCount) {
     ScopedHost scope(h);
     for (std::uint32_t seed : {6u, 7u}) {
         BorderedGrid dem = test::roughDem(44, 31, seed);
-        FlowRouting f = routingFor(dem, 1.0f, false);
+        RoutingContext f = routingFor(dem, 1.0f, false);
         BorderedGrid p, area;
-        f.dinfPointerSweep(dem, p);
-        f.dinfAccumulate(p, area);
+        p = createDinfPointer(f, dem);
+        area = DinfCA(f, p);
         double outlets = 0.0;
         for (int r = 1; r <= 31; ++r)
             for (int c = 1; c <= 44; ++c) {

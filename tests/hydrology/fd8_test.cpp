@@ -32,9 +32,9 @@ TEST(FD8Pointer, MasksOfTheTableCases) {
     ScopedHost scope(h);
     for (const auto& tc : cases) {
         BorderedGrid dem = demFromRows(tc.rows);
-        FlowRouting f = routingFor(dem);
+        RoutingContext f = routingFor(dem);
         BorderedGrid mask;
-        f.fd8MaskSweep(dem, mask);
+        mask = createPointer(f, dem);
         EXPECT_EQ(mask(tc.col, tc.row), tc.mask) << tc.name;
         EXPECT_EQ(mask(0, 0), -99.0f);
     }
@@ -42,14 +42,14 @@ TEST(FD8Pointer, MasksOfTheTableCases) {
 
 // The share that the cell at (col 2, row 2) of a 3 × 3 DEM passes to its
 // neighbour in direction k (0..7, NE..N, seen from the giving cell).
-double shareTo(FlowRouting& f, const BorderedGrid& dem, int k, float mu) {
+double shareTo(RoutingContext& f, const BorderedGrid& dem, int k, float mu) {
     BorderedGrid area = BorderedGrid::withRing(dem.cols(), dem.rows(), 0.0f);
     area(2, 2) = 3.0f;
     // The direction of the giver as seen from the receiver.
-    const int fromReceiver = (k + 4) % 8 + 1;
-    f.fracFlow(dem, 2, 2, fromReceiver, area, mu);
-    EXPECT_DOUBLE_EQ(f.flowProportion, f.proportion * 3.0);
-    return f.proportion;
+    const int fromReceiver = d8::opposite(k) + 1;
+    const FlowShare share = fracFlow(f, dem, 2, 2, fromReceiver, area, mu);
+    EXPECT_DOUBLE_EQ(share.flowProportion, share.proportion * 3.0);
+    return share.proportion;
 }
 
 TEST(FD8ContributingArea, SharesOfTheWorkedValues) {
@@ -57,7 +57,7 @@ TEST(FD8ContributingArea, SharesOfTheWorkedValues) {
     ScopedHost scope(h);
     // Lower neighbours east (1 lower) and south-east (1 lower).
     BorderedGrid dem = demFromRows({{11, 11, 11}, {11, 10, 9}, {11, 11, 9}});
-    FlowRouting f = routingFor(dem);
+    RoutingContext f = routingFor(dem);
     EXPECT_NEAR(shareTo(f, dem, 1, 6.0f), 8.0 / 9.0, 1e-12);
     EXPECT_NEAR(shareTo(f, dem, 2, 6.0f), 1.0 / 9.0, 1e-12);
     const double s = 1.0 / std::sqrt(2.0);
@@ -76,21 +76,22 @@ TEST(FD8ContributingArea, PowersThatUnderflowFallBackToSlopeProportions) {
     ScopedHost scope(h);
     // Slopes 0.5 / 1e6 east and 0.25 / 1e6 south: their 100th powers are 0.
     BorderedGrid dem = demFromRows({{11, 11, 11}, {11, 10, 9.5f}, {11, 9.75f, 11}});
-    FlowRouting f = routingFor(dem, 1.0e6f);
+    RoutingContext f = routingFor(dem, 1.0e6f);
     EXPECT_DOUBLE_EQ(shareTo(f, dem, 1, 100.0f), 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(shareTo(f, dem, 3, 100.0f), 1.0 / 3.0);
 }
 
 BorderedGrid fd8Areas(const BorderedGrid& dem, bool memory, bool frho8 = false, float mu = 6.0f,
                       float gridRes = 1.0f) {
-    FlowRouting f =
+    RoutingContext f =
         routingFor(dem, gridRes, memory, frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
     if (frho8) {
         host().seedRandom(11);
-        f.drawRandomField();
+        f.randomField = drawRandomField(f.totalCol, f.totalRow);
     }
     BorderedGrid area;
-    f.fd8Accumulate(dem, area, mu);
+    f.pVal = mu;
+    area = catchArea(f, dem);
     return area;
 }
 
@@ -107,18 +108,17 @@ TEST(FD8ContributingArea, RisingRowOf2500CellsMakesThreeLevels) {
     ScopedHost scope(h);
     BorderedGrid dem = BorderedGrid::withRing(2500, 1, kFlowRing);
     for (int c = 1; c <= 2500; ++c) dem(c, 1) = static_cast<float>(c);
-    FlowRouting f = routingFor(dem, 1.0f, true, FlowAlgorithm::FD8);
+    RoutingContext f = routingFor(dem, 1.0f, true, FlowAlgorithm::FD8);
     Grid<std::int32_t> levels(0, 2501, 0, 2, 0);
     Grid<std::uint8_t> visited(0, 2501, 0, 2, 0);
     levels(1, 1) = 1;
-    f.FD8Scan(1, 1, levels, dem, 2, visited);
-    EXPECT_TRUE(f.depthLimitHit);
+    EXPECT_TRUE(FD8Scan(f, 1, 1, levels, dem, 2, visited));
     EXPECT_EQ(levels(1000, 1), 2);
-    f.depthLimitHit = false;
-    f.FD8Scan(1, 1000, levels, dem, 3, visited);
+    FD8Scan(f, 1, 1000, levels, dem, 3, visited);
     EXPECT_EQ(levels(1999, 1), 3);
     BorderedGrid area;
-    f.fd8Accumulate(dem, area, 6.0f);
+    f.pVal = 6.0f;
+    area = catchArea(f, dem);
     EXPECT_EQ(f.loopNum, 4);  // three level passes, the third cutting nothing
     for (int c = 1; c <= 2500; ++c) ASSERT_EQ(area(c, 1), static_cast<float>(2501 - c)) << c;
     EXPECT_EQ(test::interior(area), test::interior(fd8Areas(dem, false)));
@@ -172,17 +172,18 @@ TEST(FD8ContributingArea, DriverGivesTheValuesOfTheCellProcedures) {
                                {test::roughDem(20, 20, 15), 1.0e6f, 100.0f, true},
                                {test::roughDem(20, 20, 16), 1.0f, -2.0f, true}};
     for (auto& tc : cases) {
-        FlowRouting f = routingFor(tc.dem, tc.gridRes, false,
-                                   tc.frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
+        RoutingContext f = routingFor(tc.dem, tc.gridRes, false,
+                                      tc.frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
         if (tc.frho8) {
             h.seedRandom(3);
-            f.drawRandomField();
+            f.randomField = drawRandomField(f.totalCol, f.totalRow);
         }
         BorderedGrid fast;
-        f.fd8Accumulate(tc.dem, fast, tc.mu);
+        f.pVal = tc.mu;
+        fast = catchArea(f, tc.dem);
         BorderedGrid slow = BorderedGrid::withRing(tc.dem.cols(), tc.dem.rows(), 0.0f);
         for (int r = 1; r <= tc.dem.rows(); ++r)
-            for (int c = 1; c <= tc.dem.cols(); ++c) f.DfracAREA(r, c, slow, tc.dem, tc.mu);
+            for (int c = 1; c <= tc.dem.cols(); ++c) DfracAREA(f, r, c, slow, tc.dem, tc.mu);
         EXPECT_EQ(test::interior(fast), test::interior(slow)) << tc.mu;
     }
 }
@@ -235,13 +236,10 @@ TEST(FD8ContributingArea, ExponentFromThePBox) {
                    Case{"150", true, 100.0f}, Case{"0", true, 0.0f}, Case{"-2.5", true, -2.5f},
                    Case{"1e30", true, 100.0f}, Case{"-1e400", false, 0.0f},
                    Case{"six", false, 0.0f}, Case{"6,5", false, 0.0f}}) {
-        FlowRoutingOptions o;
-        o.exponentText = c.text;
-        FlowRouting f(o);
-        float mu = 0.0f;
-        EXPECT_EQ(f.exponentFromText(mu), c.ok) << c.text;
+        const std::optional<float> mu = exponentFromText(c.text);
+        EXPECT_EQ(mu.has_value(), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(mu, c.mu) << c.text;
+            EXPECT_EQ(*mu, c.mu) << c.text;
         }
     }
 }

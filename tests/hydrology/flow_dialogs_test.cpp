@@ -28,6 +28,7 @@
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/register_hydrology_dialogs.h"
+#include "raster/tool_input.h"
 #include "shell/app_context.h"
 #include "shell/settings_file.h"
 #include "support/test_support.h"
@@ -237,7 +238,7 @@ TEST_F(FlowDialogs, UntickingBothAreasClearsTheOutputTypeUntilOneIsChosen) {
     d->txtDEM->setText("dem");
     d->cmdOK->click();
     ASSERT_EQ(rec.messageTexts(), std::vector<std::string>{flowtext::kNoOutputType});
-    EXPECT_EQ(rec.messages[0].title, flowtext::kErrorTitle);
+    EXPECT_EQ(rec.messages[0].title, kTitleError);
     EXPECT_EQ(rec.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_TRUE(outputs().empty());
     settle();
@@ -441,17 +442,17 @@ TEST_F(FlowDialogs, RefusedRunsLeaveTheDialogAsItWas) {
     };
     const Case cases[] = {
         {"no such DEM", [](frmCatchmentArea* d) { d->txtDEM->setText("nothing"); },
-         flowtext::kNoDem, flowtext::kErrorTitle},
-        {"empty DEM box", [](frmCatchmentArea* d) { d->txtDEM->clear(); }, flowtext::kNoDem,
-         flowtext::kErrorTitle},
+         "DEM file does not exist.", kTitleError},
+        {"empty DEM box", [](frmCatchmentArea* d) { d->txtDEM->clear(); },
+         "DEM file does not exist.", kTitleError},
         {"no output", [](frmCatchmentArea* d) { d->checkCA->setChecked(false); },
-         flowtext::kNoOutput, flowtext::kErrorTitleLower},
+         flowtext::kNoOutput, kTitleErrorLowerHas},
         {"p not a number",
          [](frmCatchmentArea* d) {
              d->optFD8->click();
              d->txtMaxMu->setText("six");
          },
-         flowtext::kBadExponent, flowtext::kErrorTitleLower},
+         flowtext::kBadExponent, kTitleErrorLowerHas},
     };
     for (const Case& tc : cases) {
         rec.clear();

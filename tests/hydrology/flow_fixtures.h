@@ -23,20 +23,17 @@ inline BorderedGrid demFromRows(const std::vector<std::vector<float>>& rows,
     return g;
 }
 
-// A run set up for a grid of the given size.
-inline FlowRouting routingFor(int cols, int rows, float gridRes = 1.0f, bool memory = true,
-                              FlowAlgorithm alg = FlowAlgorithm::D8) {
-    FlowRoutingOptions o;
-    o.optimizeForMemory = memory;
-    o.algorithm = alg;
-    FlowRouting f(o);
-    f.totalCol = cols;
-    f.totalRow = rows;
-    f.gridRes = gridRes;
-    return f;
+// A routing context for a grid of the given size, with the flow routing
+// tool's status texts and progress for the method.
+inline RoutingContext routingFor(int cols, int rows, float gridRes = 1.0f, bool memory = true,
+                                 FlowAlgorithm alg = FlowAlgorithm::D8) {
+    RoutingContext ctx = routingContext(cols, rows, gridRes);
+    ctx.optimizeForMemory = memory;
+    ctx.hooks = flowRoutingHooks(alg, memory);
+    return ctx;
 }
-inline FlowRouting routingFor(const BorderedGrid& dem, float gridRes = 1.0f, bool memory = true,
-                              FlowAlgorithm alg = FlowAlgorithm::D8) {
+inline RoutingContext routingFor(const BorderedGrid& dem, float gridRes = 1.0f, bool memory = true,
+                                 FlowAlgorithm alg = FlowAlgorithm::D8) {
     return routingFor(dem.cols(), dem.rows(), gridRes, memory, alg);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "flow_fixtures.h"
+#include "host/recording_host.h"
 #include "hydrology/level_cut.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 namespace {
@@ -63,6 +65,66 @@ TEST(LevelCut, PullEndsOnAGraphThatIsNotAcyclic) {
     };
     EXPECT_FALSE(w.pull(area.index(1, 1), area.data(), nb, area.size(), climb,
                         [](std::size_t) { return 1.0f; }));
+}
+
+}  // namespace
+}  // namespace kuv
+
+namespace kuv {
+namespace {
+
+// What a driver hears from the engine: the steps, the levels and the start
+// cells, and nothing through the host unless its hooks say so.
+TEST(RoutingEngineHooks, StepsLevelsAndStartCellsOfBothModes) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    const BorderedGrid dem = test::fallingLine(2500);
+    struct Case {
+        bool memory;
+        std::vector<RoutingStep> steps;
+        std::vector<std::pair<int, int>> levels;
+        std::vector<std::int32_t> cellsDone;  // after each start cell
+    };
+    using S = RoutingStep;
+    const Case cases[] = {
+        {false, {S::Begin, S::Accumulate, S::Finished}, {}, {2500}},
+        // Level cells 999 and 1998 steps above the outlet, pulled from the top.
+        {true,
+         {S::Begin, S::CutLevels, S::Accumulate, S::Finished},
+         {{3, 3}, {2, 3}, {1, 3}},
+         {502, 1501, 2500}},
+    };
+    for (const Case& tc : cases) {
+        RoutingContext ctx = routingContext(2500, 1, 1.0f);
+        ctx.optimizeForMemory = tc.memory;
+        std::vector<RoutingStep> steps;
+        std::vector<std::pair<int, int>> levels;
+        std::vector<std::int32_t> done;
+        ctx.hooks.step = [&](RoutingStep s) { steps.push_back(s); };
+        ctx.hooks.level = [&](int l, int n) { levels.push_back({l, n}); };
+        ctx.hooks.startCellDone = [&](std::int32_t d, double cells) {
+            EXPECT_EQ(cells, 2500.0);
+            done.push_back(d);
+        };
+        const BorderedGrid area = D8CA(ctx, createPointerD8(ctx, dem));
+        EXPECT_EQ(area(1, 1), 2500.0f);
+        EXPECT_EQ(steps, tc.steps) << tc.memory;
+        EXPECT_EQ(levels, tc.levels) << tc.memory;
+        EXPECT_EQ(done, tc.cellsDone) << tc.memory;
+        EXPECT_EQ(ctx.cellsDone, 2500);
+    }
+    EXPECT_TRUE(h.statusEvents.empty());
+    EXPECT_TRUE(h.progressValues.empty());
+}
+
+TEST(RoutingEngineHooks, DispersiveStartCellsAreTheCellsOfAnEmptyMask) {
+    const BorderedGrid dem = test::roughDem(23, 17, 9);
+    RoutingContext ctx = routingContext(23, 17, 1.0f);
+    const BorderedGrid mask = createPointer(ctx, dem);
+    const flow::Neighbours nb = ctx.neighbours();
+    for (int r = 1; r <= 17; ++r)
+        for (int c = 1; c <= 23; ++c)
+            EXPECT_EQ(isFD8Outlet(dem, nb, dem.index(c, r)), mask(c, r) == 0.0f) << c << " " << r;
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The parts of the routing engine that every method shares: the output
+// values of areas and the Monte Carlo area, which drives the D8 routing.
+
+#include "hydrology/routing_engine.h"
+
+#include <cmath>
+#include <vector>
+
+#include "host/host.h"
+#include "hydrology/monte_carlo_errors.h"
+
+namespace kuv {
+
+RoutingContext routingContext(int totalCol, int totalRow, float gridRes) {
+    RoutingContext ctx;
+    ctx.totalCol = totalCol;
+    ctx.totalRow = totalRow;
+    ctx.gridRes = gridRes;
+    return ctx;
+}
+
+double roundToDecimals(double value, int decimals) {
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i) scale *= 10.0;
+    // The default rounding mode sends halves to even.
+    return std::nearbyint(value * scale) / scale;
+}
+
+float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
+    if (cells <= 0.0) return 0.0f;
+    const double g = static_cast<double>(gridRes);
+    const double g2 = std::pow(g, 2.0);
+    double v;
+    switch (type) {
+        case AreaOutputType::TotalArea:
+            v = cells * g2;
+            break;
+        case AreaOutputType::SpecificArea:
+            v = cells * g2 / g;
+            break;
+        default:
+            v = cells;
+            break;
+    }
+    if (ln) v = std::log(v);
+    return static_cast<float>(roundToDecimals(v, 2));
+}
+
+void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea) {
+    for (int r = 1; r <= ctx.totalRow; ++r) {
+        float* row = matrixCatchArea.rowPtr(r);
+        for (int c = 1; c <= ctx.totalCol; ++c)
+            row[c] = areaOutputValue(static_cast<double>(row[c]), ctx.outputType, ctx.lnOutput,
+                                     ctx.gridRes);
+    }
+}
+
+std::optional<LegacyGrid<float>> randField(
+    RoutingContext& ctx, const LegacyGrid<float>& matrixB,
+    const std::function<bool(const BorderedGrid&)>& eachPointer) {
+    const int totalRow = ctx.totalRow, totalCol = ctx.totalCol;
+    const ErrorTable table = buildErrorTable(ctx.rmsError);
+    BorderedGrid perturbedDEM = BorderedGrid::withRing(totalCol, totalRow, kFlowRing);
+    std::vector<float> areaSum(
+        static_cast<std::size_t>(totalRow) * static_cast<std::size_t>(totalCol), 0.0f);
+    // The host's generator was seeded once for the run; every realisation
+    // goes on drawing from it. The realisations are counted apart from
+    // loopNum, which the memory mode of D8CA uses as its level counter.
+    for (int realisation = 1; realisation < 101; ++realisation) {
+        ctx.loopNum = realisation;
+        for (int r = 1; r <= totalRow; ++r) {
+            float* row = perturbedDEM.rowPtr(r);
+            for (int c = 1; c <= totalCol; ++c) {
+                const float e = sampleError(table, errorQuantile(host().rnd()));
+                const float z = matrixB(r, c) + e;
+                row[c] = static_cast<float>(roundToDecimals(static_cast<double>(z), 3));
+            }
+        }
+        const BorderedGrid matrixFlow = createPointerD8(ctx, perturbedDEM);
+        if (eachPointer && !eachPointer(matrixFlow)) return std::nullopt;
+        const BorderedGrid area = D8CA(ctx, matrixFlow);
+        std::size_t i = 0;
+        for (int r = 1; r <= totalRow; ++r) {
+            const float* row = area.rowPtr(r);
+            for (int c = 1; c <= totalCol; ++c) areaSum[i++] += row[c];
+        }
+    }
+    ctx.loopNum = 101;
+    LegacyGrid<float> matrixCatchArea(totalRow, totalCol);
+    std::size_t i = 0;
+    for (int r = 1; r <= totalRow; ++r)
+        for (int c = 1; c <= totalCol; ++c) matrixCatchArea(r, c) = areaSum[i++] / 100.0f;
+    return matrixCatchArea;
+}
+
+}  // namespace kuv

@@ -1,0 +1,218 @@
+#pragma once
+// The routing engine: the pointer rules, share rules and accumulations of
+// every routing method, as functions over grids.
+//
+// A tool that routes flow (the flow routing tool, the calculator's D8 area,
+// the compound-index tools, the ADRA and FD8-Quinn drivers) fills a
+// RoutingContext once at the start of its run with what the run knows: the
+// DEM's size and cell size, the random field of Rho8 and FRho8, the mode and
+// the method's parameters as values. The engine reads them from there and
+// never from a dialog; it returns its grids, writes no file and shows no
+// message. What it tells the user goes through the context's hooks, which
+// the driving tool supplies with its own status texts and progress.
+//
+// Grids are indexed (column, row), columns 0..totalCol+1 and rows
+// 0..totalRow+1 (the ring), unless stated. The DEM's ring holds kFlowRing;
+// pointer grids mark their ring with kPointerRing. Neighbours are visited in
+// the order of the one neighbour table (raster/neighbours.h): NE, E, SE, S,
+// SW, W, NW, N, direction numbers 1..8.
+//
+// Accumulation runs in one of two modes. Speed mode pulls the area of every
+// start cell's upslope tree in one walk. Memory mode first cuts every flow
+// tree into levels (a scan that climbs from the cells of one level marks the
+// cells it reaches at the depth limit as the next level) and then pulls
+// level by level from the highest down. Both give the same areas bit for
+// bit; both keep explicit stacks, so no call nests deeper than a few frames
+// whatever the length of the flow paths.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "hydrology/level_cut.h"
+#include "raster/grid.h"
+
+namespace kuv {
+
+// The value of the DEM ring, higher than every elevation the routing accepts.
+inline constexpr float kFlowRing = 999999.0f;
+// Pointer grids mark their ring with -99.
+inline constexpr float kPointerRing = -99.0f;
+// Memory mode cuts flow trees at this nesting depth.
+inline constexpr int kLevelDepthLimit = 1000;
+
+// The unit an area is written in; None when no type is selected.
+enum class AreaOutputType { None, TotalArea, SpecificArea, UpslopeElements };
+
+// The moments of an accumulation a driver may show.
+enum class RoutingStep {
+    Begin,       // the accumulation starts (both modes)
+    CutLevels,   // memory mode: the level cut starts
+    Accumulate,  // the pulls start (cellsDone is 0)
+    Finished,    // every area is known
+};
+
+// What the engine tells its driver. Every hook may be empty.
+struct RoutingHooks {
+    // A step of an accumulation: the driver shows its status text.
+    std::function<void(RoutingStep)> step;
+    // Memory mode: the pulls of `level` (of `levels`, pulled from the highest
+    // down) start.
+    std::function<void(int level, int levels)> level;
+    // A start cell (an outlet in speed mode, a level cell in memory mode) has
+    // been pulled; cellsDone cells have been computed of cellCount.
+    std::function<void(std::int32_t cellsDone, double cellCount)> startCellDone;
+    // Progress after each row of a pass: the fraction row / rows.
+    std::function<void(float fraction)> progress;
+};
+
+// What one routing run knows, read once at its start.
+struct RoutingContext {
+    int totalRow = 0;
+    int totalCol = 0;
+    float gridRes = 0.0f;
+    // One random number per cell (columns 1..totalCol, rows 1..totalRow, no
+    // ring), one of 0, 0.001, ..., 0.999, for Rho8 and FRho8. Empty means 0
+    // everywhere (FD8).
+    Grid<float> randomField;
+
+    // Memory mode (otherwise speed mode) and the depth at which its level
+    // scans cut.
+    bool optimizeForMemory = true;
+    int levelDepthLimit = kLevelDepthLimit;
+
+    // Method parameters.
+    float pVal = 0.0f;               // exponent p of FD8, FRho8 and FD8-Quinn
+    float LB = 0.0f, UB = 0.0f;      // ADRA transition bounds
+    bool sigmoidTransition = false;  // ADRA transition form (otherwise linear)
+    bool createStreams = false;      // ADRA: mark channels and write them
+    float CIT = 0.0f;                // FD8-Quinn channel initiation threshold, m²
+    float rmsError = 0.0f;           // Monte Carlo elevation error
+    AreaOutputType outputType = AreaOutputType::SpecificArea;
+    bool lnOutput = false;
+
+    // Run state: the level counter of memory mode (one above the highest
+    // level after an accumulation) and realisation counter of Monte Carlo;
+    // the nesting depth of the level scan (the walks keep their own stack,
+    // so it is 0 between scans); the cells an accumulation has computed.
+    int loopNum = 0;
+    int scanDepth = 0;
+    std::int32_t cellsDone = 0;
+
+    RoutingHooks hooks;
+    // The explicit stack the walks share.
+    flow::Walker walker;
+
+    // Neighbour offsets of the DEM's grid width.
+    flow::Neighbours neighbours() const { return flow::Neighbours(totalCol + 2); }
+    void report(RoutingStep s) const {
+        if (hooks.step) hooks.step(s);
+    }
+};
+
+// A context for a DEM of the given size.
+RoutingContext routingContext(int totalCol, int totalRow, float gridRes);
+
+// Random numbers r = Int(Rnd * 1000) / 1000 per cell (columns 1..totalCol,
+// rows 1..totalRow), rows north to south, columns west to east, from
+// host().rnd().
+Grid<float> drawRandomField(int totalCol, int totalRow);
+
+// ---- D8 and Rho8 ----
+
+// D8 and Rho8 pointer grids: every interior cell gets the D8 code of its
+// steepest strictly lower neighbour or 0, the ring -99. D8 measures
+// diagonals as 1.4142 cells and keeps the first of equal slopes; Rho8
+// measures them as (2 - r) cells and keeps the last.
+BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB);
+BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                               const Grid<float>& randomField);
+
+// D8 contributing area of a pointer grid (single-precision codes with ring
+// -99, or byte codes): interior cells get their cell counts, the ring 0.
+BorderedGrid D8CA(RoutingContext& ctx, const BorderedGrid& matrixFlow);
+BorderedGrid D8CA(RoutingContext& ctx, const PointerGrid& matrixFlow);
+// Level scan of one start cell (memory mode): the cell levelDepthLimit - 1
+// steps upslope gets depthNum in depthSearch. Returns whether it cut a cell.
+bool D8Scan(RoutingContext& ctx, int row, int col, Grid<std::int32_t>& depthSearch,
+            const BorderedGrid& matrixFlow, std::int32_t depthNum);
+// The area of cell (col, row), computing every draining neighbour whose area
+// is still 0 first.
+void D8AREA(RoutingContext& ctx, int row, int col, BorderedGrid& matrixCatchArea,
+            const BorderedGrid& matrixFlow);
+
+// ---- FD8 family ----
+
+// FD8-family pointer grids: each interior cell holds the sum of the D8 codes
+// of its strictly lower neighbours (0..255), the ring -99. FRho8's random
+// field changes slopes but not their signs, so both give the same grid.
+BorderedGrid createPointer(const RoutingContext& ctx, const BorderedGrid& matrixB);
+BorderedGrid createFRho8Pointer(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                                const Grid<float>& randomField);
+
+// FD8 and FRho8 contributing area with exponent ctx.pVal: every cell passes
+// its area to all of its strictly lower neighbours in shares proportional to
+// slope^p; FRho8 when ctx.randomField is filled.
+BorderedGrid catchArea(RoutingContext& ctx, const BorderedGrid& matrixB);
+void DfracAREA(RoutingContext& ctx, int row, int col, BorderedGrid& matrixCatchArea,
+               const BorderedGrid& matrixB, float mu);
+
+// The share of fracFlow: the part of the giving cell's area that goes to one
+// neighbour, and that part times the giving cell's area.
+struct FlowShare {
+    double proportion = 0.0;
+    double flowProportion = 0.0;
+};
+// The share of the area of the upslope cell (column Y, row X) that goes to
+// its neighbour on the far side of `direction` (1 NE .. 8 N, as seen from
+// the receiving cell).
+FlowShare fracFlow(const RoutingContext& ctx, const BorderedGrid& matrixB, int X, int Y,
+                   int direction, const BorderedGrid& matrixCatchmentArea, float mu);
+// Level scan of the dispersive routings (also of the ADRA and FD8-Quinn
+// drivers): climbs to strictly higher neighbours not yet visited when the
+// cell was entered. Returns whether it cut a cell.
+bool FD8Scan(RoutingContext& ctx, int row, int col, Grid<std::int32_t>& depthSearch,
+             const BorderedGrid& matrixB, std::int32_t depthNum, Grid<std::uint8_t>& visited);
+// Start cells of the dispersive routings: no neighbour is lower.
+bool isFD8Outlet(const BorderedGrid& matrixB, const flow::Neighbours& nb, std::size_t cell);
+
+// ---- D-infinity ----
+
+// D-infinity pointer grid: azimuth in degrees clockwise from north on a
+// 0.1 degree raster, north 360, -1 where no neighbour is lower, the ring -99.
+BorderedGrid createDinfPointer(const RoutingContext& ctx, const BorderedGrid& matrixB);
+// D-infinity contributing area of an azimuth grid, in cells.
+BorderedGrid DinfCA(RoutingContext& ctx, const BorderedGrid& matrixFlow);
+bool DinfScan(RoutingContext& ctx, const BorderedGrid& matrixFlow, Grid<std::uint8_t>& visited,
+              Grid<std::int32_t>& depthSearch, std::int32_t depthNum, int row, int col);
+void DinfAREA(RoutingContext& ctx, const BorderedGrid& matrixFlow, BorderedGrid& matrixCatchArea,
+              int row, int col);
+
+// ---- Monte Carlo ----
+
+// The mean D8 area, in cells, of 100 realisations of the DEM (held (row,
+// column), ring 999999) plus Gaussian error of RMS ctx.rmsError (> 0), drawn
+// from host().rnd(). Interior cells of the result hold the means, the ring
+// 0. eachPointer, when given, sees the pointer grid of every realisation;
+// when it returns false the run ends without a result.
+std::optional<LegacyGrid<float>> randField(
+    RoutingContext& ctx, const LegacyGrid<float>& matrixB,
+    const std::function<bool(const BorderedGrid&)>& eachPointer = {});
+
+// ---- Output values ----
+
+// Rounds to n decimal places, a value lying exactly halfway (after scaling
+// by 10^n in double precision) going to the even digit.
+double roundToDecimals(double value, int decimals);
+
+// The value written for an area of `cells` cells (g the cell size): total
+// area cells × g², specific area (cells × g²) / g, otherwise the cell count,
+// in double precision; with `ln` its natural logarithm; rounded to 2
+// decimals. An area of 0 or less (a cell no flow path reached) gives 0.
+float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes);
+
+// Replaces every interior area by its output value in ctx's output type and
+// logarithm (areas of 0 stay 0), rounded to 2 decimals.
+void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea);
+
+}  // namespace kuv
