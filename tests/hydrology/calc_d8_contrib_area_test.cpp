@@ -76,7 +76,7 @@ TEST_F(CalcArea, CountsEqualTheFlowRoutingToolsD8AreaInBothModes) {
 
 TEST_F(CalcArea, OutputTypesAreComparedExactlyAndNotRounded) {
     // One row falling east, cell size 30: counts 1, 2, 3.
-    writeDem(test::demFromRows({{3, 2, 1}}), 30.0);
+    writeDem(test::gridFromRows({{3, 2, 1}}), 30.0);
     struct Case {
         const char* type;
         bool ln;
@@ -100,13 +100,13 @@ TEST_F(CalcArea, OutputTypesAreComparedExactlyAndNotRounded) {
         EXPECT_EQ(data("out.dep"), tc.expected) << tc.type << " ln " << tc.ln;
     }
     // A cell size below 1: the logarithm of small total areas is negative.
-    writeDem(test::demFromRows({{3, 2, 1}}), 0.5);
+    writeDem(test::gridFromRows({{3, 2, 1}}), 0.5);
     ASSERT_TRUE(calc("UCA", false, true));
     EXPECT_EQ(data("out.dep")[0], static_cast<float>(std::log(0.25)));
 }
 
 TEST_F(CalcArea, AFlatDemHasOneLevelAndAreasOfOneCell) {
-    writeDem(test::demFromRows({{5, 5, 5}, {5, 5, 5}}), 2.0);
+    writeDem(test::gridFromRows({{5, 5, 5}, {5, 5, 5}}), 2.0);
     ASSERT_TRUE(calc("SCA", true));
     EXPECT_EQ(data("out.dep"), std::vector<float>(6, 2.0f));
     EXPECT_EQ(captions(),
@@ -145,7 +145,7 @@ TEST_F(CalcArea, APathOfThreeThousandCellsGivesThreeLevels) {
 }
 
 TEST_F(CalcArea, TheMultiplierIsAppliedAndAnExistingOutputIsReplaced) {
-    writeDem(test::demFromRows({{1, 2, 3, 4}}));
+    writeDem(test::gridFromRows({{1, 2, 3, 4}}));
     test::writeImageFile(dir / "out.dep", 2, 2, {9, 9, 9, 9});
     // Feet or metres change no direction; a negative multiplier turns the row around.
     ASSERT_TRUE(calc("NUE", true, false, 0.305f));
@@ -171,7 +171,7 @@ TEST_F(CalcArea, RefusalsWriteNothing) {
         {"no header", [] {}, 1.0f, "File not read."},
         {"short data file",
          [this] {
-             writeDem(test::demFromRows({{1, 2}, {3, 4}}));
+             writeDem(test::gridFromRows({{1, 2}, {3, 4}}));
              fs::resize_file(dataPathOf(dir / "dem.dep"), 12);
          },
          1.0f, "File not read."},
@@ -182,12 +182,12 @@ TEST_F(CalcArea, RefusalsWriteNothing) {
          1.0f, flowtext::kBadCellSize},
         {"an elevation of 999999",
          [this] {
-             writeDem(test::demFromRows({{1, 999999}}));
+             writeDem(test::gridFromRows({{1, 999999}}));
          },
          1.0f, flowtext::kRingReached},
         {"the ring reached after the multiplier",
          [this] {
-             writeDem(test::demFromRows({{1, 500000}}));
+             writeDem(test::gridFromRows({{1, 500000}}));
          },
          2.0f, flowtext::kRingReached},
     };

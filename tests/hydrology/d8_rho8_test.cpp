@@ -11,7 +11,7 @@
 namespace kuv {
 namespace {
 
-using test::demFromRows;
+using test::gridFromRows;
 using test::routingFor;
 
 struct PointerCase {
@@ -40,7 +40,7 @@ TEST(D8Rho8Pointer, CodesOfTheTableCases) {
     RecordingHost h;
     ScopedHost scope(h);
     for (const auto& tc : cases) {
-        BorderedGrid dem = demFromRows(tc.rows);
+        BorderedGrid dem = gridFromRows(tc.rows);
         RoutingContext f = routingFor(dem);
         BorderedGrid d8, rho8;
         d8 = createPointerD8(f, dem);
@@ -95,7 +95,7 @@ TEST(D8Rho8Pointer, Rho8DiagonalDistanceFollowsTheRandomField) {
     ScopedHost scope(h);
     // East 1 lower, north-east 1.5 lower: D8 takes north-east
     // (1.5 / 1.4142 > 1); Rho8 takes it only when (2 - r) < 1.5.
-    BorderedGrid dem = demFromRows({{11, 11, 8.5f}, {11, 10, 9}, {11, 11, 11}});
+    BorderedGrid dem = gridFromRows({{11, 11, 8.5f}, {11, 10, 9}, {11, 11, 11}});
     RoutingContext f = routingFor(dem);
     Grid<float> field(1, 3, 1, 3, 0.0f);
     BorderedGrid p;
@@ -149,7 +149,7 @@ BorderedGrid d8Areas(const BorderedGrid& dem, bool memory, bool rho8 = false,
 TEST(D8ContributingArea, TiltedPlaneCountsCellsAlongEachRow) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = demFromRows({{5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}});
+    BorderedGrid dem = gridFromRows({{5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}});
     for (bool memory : {false, true}) {
         // The middle row drains east; the outer rows may take a diagonal,
         // but every row still ends in the eastern edge column.
@@ -163,7 +163,7 @@ TEST(D8ContributingArea, TiltedPlaneCountsCellsAlongEachRow) {
 TEST(D8ContributingArea, PitAndFlatCellsAreOutletsOfArea1) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = demFromRows({{2, 2, 2, 2}, {2, 2, 2, 2}});
+    BorderedGrid dem = gridFromRows({{2, 2, 2, 2}, {2, 2, 2, 2}});
     for (bool memory : {false, true}) {
         BorderedGrid area = d8Areas(dem, memory);
         for (float v : test::interior(area)) EXPECT_EQ(v, 1.0f);

@@ -8,7 +8,7 @@
 namespace kuv {
 namespace {
 
-using test::demFromRows;
+using test::gridFromRows;
 using test::routingFor;
 
 TEST(DinfPointer, AzimuthsOfTheTableCases) {
@@ -37,7 +37,7 @@ TEST(DinfPointer, AzimuthsOfTheTableCases) {
     RecordingHost h;
     ScopedHost scope(h);
     for (const auto& tc : cases) {
-        BorderedGrid dem = demFromRows(tc.rows);
+        BorderedGrid dem = gridFromRows(tc.rows);
         RoutingContext f = routingFor(dem);
         BorderedGrid p;
         p = createDinfPointer(f, dem);
@@ -154,7 +154,7 @@ TEST(DinfContributingArea, StatusTextsOfBothModes) {
     RecordingHost h;
     ScopedHost scope(h);
     // Two outlets: the west end of a falling row and a pit.
-    BorderedGrid dem = demFromRows({{1, 2, 3, 4}});
+    BorderedGrid dem = gridFromRows({{1, 2, 3, 4}});
     dinfAreas(dem, false);
     EXPECT_EQ(test::statusTexts(h),
               (std::vector<std::string>{"Running: Dinf (pre-processing)", "Running: Dinf",

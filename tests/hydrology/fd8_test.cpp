@@ -10,7 +10,7 @@
 namespace kuv {
 namespace {
 
-using test::demFromRows;
+using test::gridFromRows;
 using test::routingFor;
 
 TEST(FD8Pointer, MasksOfTheTableCases) {
@@ -31,7 +31,7 @@ TEST(FD8Pointer, MasksOfTheTableCases) {
     RecordingHost h;
     ScopedHost scope(h);
     for (const auto& tc : cases) {
-        BorderedGrid dem = demFromRows(tc.rows);
+        BorderedGrid dem = gridFromRows(tc.rows);
         RoutingContext f = routingFor(dem);
         BorderedGrid mask;
         mask = createPointer(f, dem);
@@ -56,7 +56,7 @@ TEST(FD8ContributingArea, SharesOfTheWorkedValues) {
     RecordingHost h;
     ScopedHost scope(h);
     // Lower neighbours east (1 lower) and south-east (1 lower).
-    BorderedGrid dem = demFromRows({{11, 11, 11}, {11, 10, 9}, {11, 11, 9}});
+    BorderedGrid dem = gridFromRows({{11, 11, 11}, {11, 10, 9}, {11, 11, 9}});
     RoutingContext f = routingFor(dem);
     EXPECT_NEAR(shareTo(f, dem, 1, 6.0f), 8.0 / 9.0, 1e-12);
     EXPECT_NEAR(shareTo(f, dem, 2, 6.0f), 1.0 / 9.0, 1e-12);
@@ -75,7 +75,7 @@ TEST(FD8ContributingArea, PowersThatUnderflowFallBackToSlopeProportions) {
     RecordingHost h;
     ScopedHost scope(h);
     // Slopes 0.5 / 1e6 east and 0.25 / 1e6 south: their 100th powers are 0.
-    BorderedGrid dem = demFromRows({{11, 11, 11}, {11, 10, 9.5f}, {11, 9.75f, 11}});
+    BorderedGrid dem = gridFromRows({{11, 11, 11}, {11, 10, 9.5f}, {11, 9.75f, 11}});
     RoutingContext f = routingFor(dem, 1.0e6f);
     EXPECT_DOUBLE_EQ(shareTo(f, dem, 1, 100.0f), 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(shareTo(f, dem, 3, 100.0f), 1.0 / 3.0);
@@ -98,7 +98,7 @@ BorderedGrid fd8Areas(const BorderedGrid& dem, bool memory, bool frho8 = false, 
 TEST(FD8ContributingArea, FlatDemGivesArea1Everywhere) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = demFromRows({{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}});
+    BorderedGrid dem = gridFromRows({{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}});
     for (bool memory : {false, true})
         for (float v : test::interior(fd8Areas(dem, memory))) EXPECT_EQ(v, 1.0f);
 }
@@ -191,7 +191,7 @@ TEST(FD8ContributingArea, DriverGivesTheValuesOfTheCellProcedures) {
 TEST(FD8ContributingArea, CellHoldingTheRingValueIsNeverComputed) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = demFromRows({{1, 2, kFlowRing}});
+    BorderedGrid dem = gridFromRows({{1, 2, kFlowRing}});
     BorderedGrid area = fd8Areas(dem, false);
     EXPECT_EQ(area(3, 1), 0.0f);
     EXPECT_EQ(area(1, 1), 2.0f);

@@ -29,7 +29,7 @@ TEST(LevelCut, ScanEntersACellAgainWhenItsFlagWasReadBeforeItsClimb) {
     // cut on the way O-A-B-C; O then enters B a second time (B was not yet
     // visited when O was entered), from depth 2, and C is climbed from
     // depth 3 and marked visited.
-    BorderedGrid dem = test::demFromRows({{0, 1, -5}, {2, -5, -5}, {3, -5, -5}});
+    BorderedGrid dem = test::gridFromRows({{0, 1, -5}, {2, -5, -5}, {3, -5, -5}});
     const flow::Neighbours nb(dem.width());
     Grid<std::int32_t> level(0, 4, 0, 4, 0);
     Grid<std::uint8_t> visited(0, 4, 0, 4, 0);
@@ -45,7 +45,7 @@ TEST(LevelCut, ScanEntersACellAgainWhenItsFlagWasReadBeforeItsClimb) {
 }
 
 TEST(LevelCut, ScanWithoutFlagsCutsEveryPathAtTheLimit) {
-    BorderedGrid dem = test::demFromRows({{0, 1, 2, 3, 4, 5}});
+    BorderedGrid dem = test::gridFromRows({{0, 1, 2, 3, 4, 5}});
     const flow::Neighbours nb(dem.width());
     Grid<std::int32_t> level(0, 7, 0, 2, 0);
     flow::Walker w;
