@@ -69,9 +69,10 @@ bool isExponentStem(std::string_view t) {
 // The delimiter nearest to the start of `rest` outside names, with its
 // position; npos when there is none.
 std::size_t nearestDelimiter(std::string_view rest, std::string_view& found) {
-    const std::vector<bool> inside = insideNames(rest);
+    bool inName = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (inside[i]) continue;
+        if (rest[i] == '\'') inName = !inName;
+        if (inName || rest[i] == '\'') continue;
         for (std::string_view d : kDelimiters) {
             if (rest.compare(i, d.size(), d) != 0) continue;
             // A signed exponent belongs to its number.
