@@ -178,6 +178,15 @@ TEST_F(Evaluator, ComputesCellByCellOverImages) {
     }
 }
 
+TEST_F(Evaluator, ReportsProgressAfterEveryRowOfEachOperation) {
+    writeImage("tall", 1, 4, {1, 2, 3, 4});
+    ASSERT_TRUE(run("t", "-'tall'*2"));
+    EXPECT_EQ(host.progressValues,
+              (std::vector<float>{0.25f, 0.5f, 0.75f, 1, 0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_FALSE(host.progressVisible());
+    EXPECT_EQ(cells("t"), (std::vector<float>{-2, -4, -6, -8}));
+}
+
 TEST_F(Evaluator, AZeroDivisorGives9999WithOneWarningPerOperation) {
     writeSmall("a", {1, 2, 3, 4, 5, 6});
     writeSmall("z", {0, 1, 0, 2, 0, 4});
