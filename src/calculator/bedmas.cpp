@@ -1,0 +1,32 @@
+#include "calculator/bedmas.h"
+
+namespace kuv {
+
+const std::vector<BedmasSectionEntry>& bedmasSections() {
+    static const std::vector<BedmasSectionEntry> sections = {
+        {"power", powerSection},
+        {"products and quotients", productSection},
+        {"sums, differences and negations", sumSection},
+        {"comparisons", nullptr},
+        {"min, max, log, ln, sqrt", nullptr},
+        {"sin, cos, tan, as, ac, at", nullptr},
+        {"Exp, abs", nullptr},
+        {"Booleans", nullptr},
+        {"statements", nullptr},
+    };
+    return sections;
+}
+
+void bedmas(CalcState& state, std::string& expression) {
+    int entered = 0;
+    for (const BedmasSectionEntry& section : bedmasSections()) {
+        if (!section.run) continue;
+        const SectionResult result = section.run(state, expression);
+        if (result == SectionResult::Left) return;
+        if (result == SectionResult::Entered) ++entered;
+    }
+    // End test.
+    if (entered == 0 && state.componentExpression == expression) state.notDone = 0;
+}
+
+}  // namespace kuv

@@ -1,0 +1,58 @@
+#pragma once
+// The steps every section of the evaluator shares: reading the component
+// references beside an operator, looking up and classifying the operands,
+// and storing a result as a new component.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "calculator/bedmas.h"
+#include "calculator/calc_state.h"
+
+namespace kuv {
+
+// An operand: an image (its cells, which the operation may overwrite when
+// nothing else needs them) or a number.
+struct CalcOperand {
+    std::int32_t component = 0;
+    std::shared_ptr<CalcGrid> grid;  // set for an image
+    float number = 0.0f;
+    bool isImage() const { return grid != nullptr; }
+};
+
+// The component reference that ends directly before position p ("[a]" with
+// its "]" at p - 1). No value when there is no "[" before p at all
+// (`missing` true), or when the text before p is not a reference.
+std::optional<std::int32_t> leftReference(const std::string& expression, std::size_t p,
+                                          std::size_t& begin, bool& missing);
+// The component reference that starts directly after position p.
+std::optional<std::int32_t> rightReference(const std::string& expression, std::size_t p,
+                                           std::size_t& end);
+
+// Looks up component k and classifies it: an intermediate result, an image
+// named between apostrophes (read whole with prepareDEM) or a number. A
+// reference to no component, a text that is neither image nor number, and a
+// failed read refuse (message shown, state.calcOK false) and return false.
+bool loadOperand(CalcState& state, std::int32_t k, CalcOperand& operand);
+
+// "An error exists in the expression.": refuses and returns Left.
+SectionResult refuseExpressionError(CalcState& state);
+// Shows `text` (exclamation, "An Error Has Occurred"), sets calcOK false.
+SectionResult refuseOperation(CalcState& state, const std::string& text);
+
+// Replaces `operationText` by a reference to the new component
+// (state.componentCount) in `expression` and state.componentExpression,
+// stores the result as that component and advances componentCount. An image
+// result's cells are kept under its number; intermediate operands that no
+// longer stand in the expression are let go.
+void storeImageResult(CalcState& state, std::string& expression, const std::string& operationText,
+                      std::shared_ptr<CalcGrid> cells);
+void storeNumberResult(CalcState& state, std::string& expression, const std::string& operationText,
+                       const std::string& numberText);
+
+// The progress of an operation's cell loop after row `row` of the run's rows.
+void reportRowProgress(const CalcState& state, int row);
+
+}  // namespace kuv

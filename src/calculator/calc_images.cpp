@@ -1,0 +1,109 @@
+#include "calculator/calc_images.h"
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "host/host.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/image_pair_writer.h"
+#include "raster/number_text.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+CalcGrid makeCalcGrid(const CalcState& state) {
+    return CalcGrid(1, state.calcCols, 1, state.calcRows, 0.0f);
+}
+
+CalcUi::~CalcUi() = default;
+
+bool prepareDEM(const fs::path& asciiDEM, CalcGrid& matrixDEM) {
+    const long long cells = static_cast<long long>(matrixDEM.size());
+    const detail::FilePtr file = detail::openDataFile(dataPathOf(asciiDEM), 1, cells);
+    if (!file ||
+        (cells > 0 && std::fread(matrixDEM.data(), sizeof(float), static_cast<std::size_t>(cells),
+                                 file.get()) != static_cast<std::size_t>(cells))) {
+        detail::reportReadFailure();
+        return false;
+    }
+    return true;
+}
+
+std::string calcHeaderText(const CalcState& state, const CalcGrid& grid,
+                           std::string_view dataType) {
+    // Strict comparisons skip NaN cells; the starting values stay only when
+    // no cell has a value.
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    bool any = false;
+    const float* p = grid.data();
+    for (std::size_t i = 0, n = grid.size(); i < n; ++i) {
+        const float v = p[i];
+        if (v != v) continue;
+        any = true;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    if (!any) {
+        lo = 9999999.0f;
+        hi = -9999999.0f;
+    }
+    const char* kGap = "     ";
+    std::string s;
+    s.reserve(256);
+    s.append("min:").append(kGap).append(formatSingle(lo)).append("\r\n");
+    s.append("max:").append(kGap).append(formatSingle(hi)).append("\r\n");
+    s.append("north:").append(kGap).append(formatDouble(state.calcNorth)).append("\r\n");
+    s.append("south:").append(kGap).append(formatDouble(state.calcSouth)).append("\r\n");
+    s.append("east:").append(kGap).append(formatDouble(state.calcEast)).append("\r\n");
+    s.append("west:").append(kGap).append(formatDouble(state.calcWest)).append("\r\n");
+    s.append("cols:").append(kGap).append(std::to_string(state.calcCols)).append("\r\n");
+    s.append("rows:").append(kGap).append(std::to_string(state.calcRows)).append("\r\n");
+    s.append("data:").append(kGap).append(dataType).append("\r\n");
+    return s;
+}
+
+bool outputBinary2(const CalcState& state, const CalcGrid& matrixName, fs::path& textFile,
+                   std::string_view dataType) {
+    checkOutputName(textFile, kLegacyNameCharacters);
+    const bool ok = detail::writeImagePair(
+        textFile,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(matrixName.data()),
+                      static_cast<std::streamsize>(matrixName.size() * sizeof(float)));
+        },
+        [&] { return calcHeaderText(state, matrixName, dataType); });
+    if (!ok) detail::reportWriteFailure(textFile);
+    return ok;
+}
+
+bool checkForFile(CalcState& state, const fs::path& fileName) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(fileName, ec);
+    if (st.type() == fs::file_type::not_found) {
+        const fs::path folder = fileName.has_parent_path() ? fileName.parent_path() : ".";
+        std::error_code ignored;
+        state.fileFlag = !fs::is_directory(folder, ignored);
+    } else {
+        state.fileFlag = true;
+    }
+    return state.fileFlag;
+}
+
+}  // namespace kuv
+
+namespace kuv {
+
+std::filesystem::path calcImagePath(const CalcState& state, const std::string& name) {
+    std::filesystem::path p(name);
+    if (!hasExtension(p, ".dep")) p = std::filesystem::path(name + ".dep");
+    if (p.is_relative()) p = state.workingDirectory / p;
+    return p;
+}
+
+}  // namespace kuv

@@ -1,0 +1,218 @@
+#include "calculator/do_calc.h"
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "calculator/bedmas.h"
+#include "calculator/calc_images.h"
+#include "calculator/calc_text.h"
+#include "calculator/find_components.h"
+#include "calculator/find_subexpress.h"
+#include "calculator/normalise_expression.h"
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRoundLimit = 100;
+constexpr std::string_view kOutputNameCharacters = "+-*/()'";
+
+// Refuses the run: the message, the status cleared; the boxes keep their text.
+bool refuseRun(const std::string& text) {
+    refuse(kTitleError, text);
+    host().clearStatus();
+    return false;
+}
+
+// The output header path: the trimmed name under the working directory
+// with ".dep" appended unless present. No value for a name that would leave
+// the working directory (an absolute path or a ".." component).
+std::optional<fs::path> outputHeaderPath(const CalcState& state, const std::string& name) {
+    const fs::path p(name);
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return std::nullopt;
+    for (const fs::path& part : p)
+        if (part == "..") return std::nullopt;
+    fs::path header = state.workingDirectory / p;
+    if (!hasExtension(header, ".dep")) header = fs::path(header.string() + ".dep");
+    return header;
+}
+
+// The first bracket or apostrophe message that applies, or empty. Only the
+// text outside names is counted.
+std::string bracketMessage(const std::string& expression) {
+    const std::vector<bool> inside = insideNames(expression);
+    int opens = 0, closes = 0, apostrophes = 0, depth = 0;
+    bool closedTooEarly = false;
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        const char c = expression[i];
+        if (c == '\'') ++apostrophes;
+        if (inside[i]) continue;
+        if (c == '(') {
+            ++opens;
+            ++depth;
+        } else if (c == ')') {
+            ++closes;
+            if (depth == 0) closedTooEarly = true;
+            if (depth > 0) --depth;
+        }
+    }
+    if (opens > closes) return "Expected ).";
+    if (opens < closes || closedTooEarly) return "Expected (.";
+    if (apostrophes % 2 != 0) return "Expected '.";
+    return {};
+}
+
+// Whether the image's header is usable and its data file holds every cell.
+bool imageReadable(const fs::path& header, ImageHeader& h) {
+    if (!readHeader(header, h)) return false;
+    std::error_code ec;
+    const fs::path data = dataPathOf(header);
+    if (!fs::is_regular_file(data, ec)) return false;
+    const auto size = fs::file_size(data, ec);
+    return !ec && size >= 4ull * static_cast<unsigned long long>(h.rows) *
+                              static_cast<unsigned long long>(h.cols);
+}
+
+// The image check: every name between apostrophes is an image of the same
+// rows, columns and cell size; the run's size and georeference are those of
+// the last one. A missing or unreadable image selects its name in the box as
+// the user typed it.
+bool checkImages(CalcState& state, CalcUi& ui) {
+    state.calcRows = state.calcCols = 0;
+    state.calcGridRes = 0.0f;
+    const std::vector<NameSpan> names = namesBetweenApostrophes(state.normalisedExpression);
+    const std::vector<NameSpan> typed = namesBetweenApostrophes(ui.expressionText());
+    auto selectName = [&](std::size_t n) {
+        const NameSpan& span = n < typed.size() ? typed[n] : names[n];
+        ui.selectExpression(static_cast<int>(span.start), static_cast<int>(span.name.size()));
+        ui.setFocus(CalcBox::Expression);
+    };
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::int32_t rows = state.calcRows, cols = state.calcCols;
+        const float res = state.calcGridRes;
+        const fs::path header = calcImagePath(state, names[n].name);
+        if (!fileExists(header)) {
+            refuse(kTitleError, "Image file does not exist.");
+            selectName(n);
+            host().clearStatus();
+            return false;
+        }
+        ImageHeader h;
+        if (!imageReadable(header, h)) {
+            host().message(MessageIcon::None, kTitleError, "File not read.");
+            selectName(n);
+            host().clearStatus();
+            return false;
+        }
+        state.calcCols = h.cols;
+        state.calcRows = h.rows;
+        state.calcNorth = h.north;
+        state.calcSouth = h.south;
+        state.calcEast = h.east;
+        state.calcWest = h.west;
+        state.calcGridRes = h.gridRes;
+        if (n > 0 && (state.calcRows != rows || state.calcCols != cols || state.calcGridRes != res))
+            return refuseRun("Image rows, columns, or resolution do not match");
+    }
+    if (names.empty()) return refuseRun("No images have been specified.");
+    return true;
+}
+
+// The rounds. True when they ended with the expression reduced.
+bool evaluate(CalcState& state, CalcUi& ui) {
+    state.notDone = 1;
+    for (int round = 1;; ++round) {
+        const std::string before = state.componentExpression;
+        state.calcOK = true;
+        findSubExpress(state, state.componentExpression);
+        if (state.calcOK && state.reBracket == 1) findSubExpress(state, state.componentExpression);
+        if (state.calcOK) bedmas(state, state.subExpression);
+
+        if (round >= kRoundLimit) {
+            refuse(kTitleError, "An error exists in the expression.");
+            ui.setExpressionText("");
+            return false;
+        }
+        if (!state.calcOK) return false;
+        if (state.notDone == 0) return true;
+        // A round that changed nothing would repeat itself until the limit.
+        if (state.componentExpression == before) {
+            refuse(kTitleError, "An error exists in the expression.");
+            state.calcOK = false;
+            return false;
+        }
+        host().processEvents();
+    }
+}
+
+// The finish: the name check, then the result written as the output pair.
+bool finish(CalcState& state, fs::path outHeader) {
+    checkOutputName(outHeader, kOutputNameCharacters);
+    const std::int32_t n = state.componentCount - 1;
+    const auto result = state.grids.find(n);
+    if (result == state.grids.end())
+        return refuse(kTitleError,
+                      "The expression holds no operation. No output image has been written.");
+    return outputBinary2(state, *result->second, outHeader, "float");
+}
+
+struct RunGuard {
+    CalcState& state;
+    explicit RunGuard(CalcState& s) : state(s) { state.running = true; }
+    ~RunGuard() {
+        state.running = false;
+        state.grids.clear();
+    }
+};
+
+}  // namespace
+
+bool doCalc(CalcState& state, CalcUi& ui) {
+    if (state.running) return false;
+    RunGuard guard(state);
+
+    host().setStatus("Running: Raster Modeller");
+    state.workingDirectory = host().workingDirectory();
+    state.normalisedExpression.clear();
+    state.componentExpression.clear();
+
+    const std::string outputName = trimmed(ui.outputText());
+    if (outputName.empty()) return refuseRun("Output file unspecified");
+    const std::optional<fs::path> outHeader = outputHeaderPath(state, outputName);
+    if (!outHeader)
+        return refuseRun(
+            "The output image must be in the working directory or one of its folders.");
+
+    state.normalisedExpression = normaliseExpression(ui.expressionText());
+    if (const std::string message = bracketMessage(state.normalisedExpression); !message.empty()) {
+        refuseRun(message);
+        ui.setFocus(CalcBox::Expression);
+        return false;
+    }
+    if (!checkImages(state, ui)) return false;
+
+    findComponents(state);
+    bool written = false;
+    try {
+        written = evaluate(state, ui) && finish(state, *outHeader);
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+    } catch (const std::length_error&) {
+        showOutOfMemory();
+    }
+
+    ui.setOutputText("");
+    host().clearStatus();
+    return written;
+}
+
+}  // namespace kuv
