@@ -307,6 +307,20 @@ TEST_F(ImageIo, AHeaderNameInCapitalsIsWrittenInLowerCase) {
                                                "in.kuv"}));
 }
 
+TEST_F(ImageIo, APairNamedInCapitalsIsRead) {
+    // "IN.DEP" with "IN.KUV", made elsewhere; both readers find the data.
+    writeSample();
+    fs::rename(dir / "in.dep", dir / "IN.DEP");
+    fs::rename(dir / "in.kuv", dir / "IN.KUV");
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    ASSERT_TRUE(readImage(dir / "IN.DEP", g, kBorder, 1.0));
+    EXPECT_EQ(g(1, 2), 1234.0f);
+    LegacyGrid<double> legacy(2, 3, 0.0);
+    ASSERT_TRUE(readLegacyImage(dir / "IN.DEP", legacy, 999999.0, 1.0, 2, 3));
+    EXPECT_EQ(legacy(2, 1), 1234.0);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
 TEST_F(ImageIo, ReplacesAnExistingPairWithoutAsking) {
     const fs::path in = writeSample();
     writeImageFile(dir / "old.dep", 1, 1, {42.0f});
