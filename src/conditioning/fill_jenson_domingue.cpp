@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
+#include "raster/neighbours.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -25,8 +26,7 @@ void rowProgress(int r, int rows) {
 // to south and west to east.
 void fillSingleCellPits(BorderedGrid& dem) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
-    std::ptrdiff_t off[8];
-    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
+    const d8::Offsets off(width);
     float* Z = dem.data();
     for (int r = 2; r <= rows - 1; ++r) {
         for (int c = 2; c <= cols - 1; ++c) {
@@ -154,7 +154,7 @@ bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
                         "float"))
             return false;
         if (outcome.pitsLeft > 0)
-            host().message(MessageIcon::Exclamation, "Warning",
+            host().message(MessageIcon::Exclamation, kTitleWarning,
                            "The filling passes stopped with " + std::to_string(outcome.pitsLeft) +
                                (outcome.pitsLeft == 1 ? " pit" : " pits") +
                                " left, so the output still holds depressions.");

@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/disjoint_sets.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -16,10 +17,6 @@ bool sameGroupValue(float a, float b) {
 }
 
 namespace {
-
-void offsetsFor(int width, std::ptrdiff_t (&off)[8]) {
-    for (int k = 0; k < 8; ++k) off[k] = static_cast<std::ptrdiff_t>(d8::dr[k]) * width + d8::dc[k];
-}
 
 void rowProgress(int r, int rows) {
     host().progress(static_cast<float>(r) / static_cast<float>(rows));
@@ -32,8 +29,7 @@ std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
     groupGrid.allocate(pitGrid.colLo(), pitGrid.colHi(), pitGrid.rowLo(), pitGrid.rowHi(),
                        kNoLabel);
     if (cols <= 0 || rows <= 0) return 0;
-    std::ptrdiff_t off[8];
-    offsetsFor(width, off);
+    const d8::Offsets off(width);
     const float* P = pitGrid.data();
     std::int32_t* G = groupGrid.data();
 
@@ -90,8 +86,7 @@ std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
 void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid) {
     const int cols = groupGrid.cols(), rows = groupGrid.rows(), width = groupGrid.width();
     if (cols <= 0 || rows <= 0) return;
-    std::ptrdiff_t off[8];
-    offsetsFor(width, off);
+    const d8::Offsets off(width);
     // The step of each code; codes other than the eight directions (0, and 99
     // on the ring) move nowhere.
     std::ptrdiff_t step[256] = {};
@@ -158,8 +153,7 @@ void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::in
     spillTable.assign(static_cast<std::size_t>(groupCount) + 1, 9999999.0f);
     const int cols = groupGrid.cols(), rows = groupGrid.rows(), width = groupGrid.width();
     if (cols <= 0 || rows <= 0) return;
-    std::ptrdiff_t off[8];
-    offsetsFor(width, off);
+    const d8::Offsets off(width);
     const std::int32_t* G = groupGrid.data();
     const float* Z = dem.data();
     for (int r = 1; r <= rows; ++r) {
@@ -167,17 +161,25 @@ void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::in
             const std::size_t i = groupGrid.index(c, r);
             const std::int32_t g = G[i];
             if (g == 0) continue;
-            bool boundary = false;
-            for (int k = 0; k < 8 && !boundary; ++k) boundary = G[i + off[k]] != g;
-            if (!boundary) continue;
-            float m = 999999.0f;
-            for (int k = 0; k < 8; ++k) {
-                const std::size_t n = i + off[k];
-                if (G[n] != g && Z[n] <= m) m = Z[n];
-            }
             const float z = Z[i];
-            if (m < z) m = z;
-            if (m == 999999.0f) m = z;
+            float m;
+            if (r == 1 || r == rows || c == 1 || c == cols) {
+                // Water that reaches an edge cell can leave the DEM there,
+                // whatever its neighbours in other watersheds are: the cell
+                // offers its own elevation, which no neighbour can undercut.
+                m = z;
+            } else {
+                bool boundary = false;
+                for (int k = 0; k < 8 && !boundary; ++k) boundary = G[i + off[k]] != g;
+                if (!boundary) continue;
+                m = 999999.0f;
+                for (int k = 0; k < 8; ++k) {
+                    const std::size_t n = i + off[k];
+                    if (G[n] != g && Z[n] <= m) m = Z[n];
+                }
+                if (m < z) m = z;
+                if (m == 999999.0f) m = z;
+            }
             if (g > 0 && g <= groupCount && m < spillTable[g]) spillTable[g] = m;
         }
         rowProgress(r, rows);

@@ -42,13 +42,14 @@ std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
 // without a number. d8Codes holds D8 pointer codes (99 on the ring).
 void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid);
 
-// The spill level of every watershed 1..groupCount: the lowest, over the
-// watershed's boundary cells (a neighbour of another number, the ring
-// included), of the higher of the cell's elevation and its lowest neighbour
-// in another watershed; neighbours at 999999 or above count as water leaving
-// the DEM (the cell offers its own elevation). spillTable[g] is the level of
-// watershed g, 9999999 where no cell offered one; it is resized to
-// groupCount + 1.
+// The spill level of every watershed 1..groupCount: the lowest level any of
+// its cells offers. A cell on the DEM's edge (first or last row or column)
+// offers its own elevation, since water leaves the DEM there. Every other
+// boundary cell (a neighbour of another number) offers the higher of its
+// elevation and its lowest neighbour in another watershed; neighbours at
+// 999999 or above count as water leaving the DEM (the cell offers its own
+// elevation). spillTable[g] is the level of watershed g, 9999999 where no
+// cell offered one; it is resized to groupCount + 1.
 void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
                     std::vector<float>& spillTable);
 

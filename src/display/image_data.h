@@ -50,11 +50,12 @@ class CellFile {
     FileStamp stamp_;
 };
 
-// The image data file: 4-byte cells, at least rows × cols of them.
+// The image data file: 4-byte cells, exactly rows × cols of them (a longer
+// file is refused too: read with these rows and columns it would shear).
 class ImageDataFile : public CellFile {
   public:
     bool open(const std::filesystem::path& dataPath, int cols, int rows) {
-        return CellFile::open(dataPath, cols, rows, 4, false);
+        return CellFile::open(dataPath, cols, rows, 4, true);
     }
     // Reads every step-th cell of the rows startRow, startRow + step, …
     // (sampledRows of them) from startCol on (sampledCols of them) into

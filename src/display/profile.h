@@ -19,7 +19,7 @@ namespace kuv {
 // Rows of an image data file read on demand and kept for one click or trace.
 class RowCache {
   public:
-    // False when the data file is missing or shorter than rows × cols cells.
+    // False when the data file is missing or not exactly rows × cols cells long.
     bool open(const std::filesystem::path& dataPath, int cols, int rows);
     bool isOpen() const { return file_.isOpen(); }
     int cols() const { return cols_; }

@@ -44,12 +44,20 @@ std::string_view valueText(std::string_view line, int lineNumber) {
 
 fs::path dataPathOf(const fs::path& headerPath) {
     std::string s = headerPath.string();
-    if (hasExtension(headerPath, ".dep"))
-        s.resize(s.size() - 3);
-    else
-        s += '.';
-    s += "kuv";
-    return fs::path(s);
+    if (!hasExtension(headerPath, ".dep")) return fs::path(s + ".kuv");
+    const std::string ending = s.substr(s.size() - 3);
+    s.resize(s.size() - 3);
+    fs::path lower(s + "kuv");
+    if (ending == "dep") return lower;
+    std::string sameCase = s;
+    constexpr char kData[] = "kuv";
+    for (int i = 0; i < 3; ++i) {
+        const bool upper = ending[i] >= 'A' && ending[i] <= 'Z';
+        sameCase += upper ? static_cast<char>(kData[i] - 'a' + 'A') : kData[i];
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(sameCase, ec)) return fs::path(sameCase);
+    return lower;
 }
 
 std::optional<std::vector<std::string>> readHeaderLines(const fs::path& path, int maxLines) {

@@ -28,8 +28,12 @@ struct ImageHeader {
 inline constexpr std::int32_t kMaxImageDimension = 32767;
 
 // The data file of a header: the header path with its ".dep" ending
-// replaced by ".kuv" (any letter case); a path without that ending gets
-// ".kuv" appended.
+// (any letter case) replaced by ".kuv"; a path without that ending gets
+// ".kuv" appended. The writers name every header in lower case. A header
+// whose ending has upper-case letters (a pair made elsewhere, or by an
+// older writer) keeps its data file in the same case pattern when that
+// file exists ("dem.DEP" with "dem.KUV", "Dem.Dep" with "Dem.Kuv"), and
+// has the lower-case ".kuv" file otherwise.
 std::filesystem::path dataPathOf(const std::filesystem::path& headerPath);
 
 // The first `maxLines` lines of a text file, each without its line end

@@ -51,8 +51,12 @@ std::string headerText(std::string_view separator, const std::string& minText,
     return s;
 }
 
-bool writeImagePair(const fs::path& outHeader, const std::function<void(std::ostream&)>& writeData,
+bool writeImagePair(const fs::path& outHeaderAsNamed,
+                    const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader) {
+    const fs::path outHeader = hasExtension(outHeaderAsNamed, ".dep")
+                                   ? outputHeaderPath(outHeaderAsNamed)
+                                   : outHeaderAsNamed;
     const fs::path dataPath = dataPathOf(outHeader);
 
     // Both files complete under temporary names before anything is replaced.
@@ -98,7 +102,7 @@ bool writeImagePair(const fs::path& outHeader, const std::function<void(std::ost
 }
 
 void ensureHeaderExtension(fs::path& outHeader) {
-    if (!hasExtension(outHeader, ".dep")) outHeader += ".dep";
+    outHeader = outputHeaderPath(outHeader);
 }
 
 void reportTemplateFailure(const fs::path& templateHeader, const fs::path& outHeader) {
@@ -121,7 +125,7 @@ FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
     FilePtr file(std::fopen(dataPath.c_str(), "rb"));
     struct stat st {};
     if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<long long>(st.st_size) < 4LL * rows * cols)
+        static_cast<long long>(st.st_size) != 4LL * rows * cols)
         return nullptr;
     return file;
 }

@@ -23,8 +23,8 @@ inline constexpr float kBorder = 999999.0f;
 // product rounded to single precision; a factor of 1 keeps the file's bits),
 // then sets the ring to borderValue.
 // Rows go straight from the file into the grid (no image-sized scratch).
-// A data file that is missing, unreadable or shorter than 4 × rows × cols
-// bytes, or a grid whose bounds do not match cols, shows "File not read."
+// A data file that is missing, unreadable or not exactly 4 × rows × cols
+// bytes long, or a grid whose bounds do not match cols, shows "File not read."
 // (no icon, "An Error Has Occurred"), leaves the grid as it was and returns
 // false. (An I/O error in the middle of a file of the right length also
 // returns false after the message, with the rows read so far stored.)
@@ -48,10 +48,12 @@ enum class WriteMode { WholeArray = 0, Block = 1 };
 // header takes "min:     " / "max:     " lines with the block's minimum and
 // maximum, lines 3 to 8 of `templateHeader` and "data type:" TAB dataType;
 // the data file holds exactly the block. The grid is released.
-// `outHeader` is corrected by the output-name check (".dep" appended when
-// missing) and handed back. The pair is written under temporary names and
-// renamed into place, so a failed write leaves an existing pair as it was;
-// the template is read first, so the output may name the template.
+// `outHeader` is corrected by the output-name check and made to end in
+// ".dep" in lower case (appended when missing; "dem.DEP" becomes "dem.dep",
+// so its data file is "dem.kuv"), and handed back. The pair is written
+// under temporary names and renamed into place, so a failed write leaves an
+// existing pair as it was; the template is read first, so the output may
+// name the template.
 // Returns false (after a message) when the template cannot be read or the
 // pair cannot be written.
 bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid,

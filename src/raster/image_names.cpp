@@ -20,4 +20,13 @@ fs::path resolveName(const std::string& name, const std::string& extension) {
     return p;
 }
 
+fs::path outputHeaderPath(const fs::path& name) {
+    std::string s = name.string();
+    if (hasExtension(name, ".dep"))
+        s.replace(s.size() - 4, 4, ".dep");
+    else
+        s += ".dep";
+    return fs::path(s);
+}
+
 }  // namespace kuv

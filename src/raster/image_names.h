@@ -14,4 +14,11 @@ bool hasExtension(const std::filesystem::path& name, const std::string& extensio
 // A name with a folder keeps its folder (and gets the extension likewise).
 std::filesystem::path resolveName(const std::string& name, const std::string& extension = ".dep");
 
+// The header path an image is written under: a name ending in ".dep" in any
+// letter case ends in ".dep" in lower case, any other name gets ".dep"
+// appended. Its data file is then always the same stem with ".kuv", so an
+// output typed as "dem.DEP" is the pair dem.dep and dem.kuv (and names the
+// input dem.dep) instead of a new header beside another pair's data file.
+std::filesystem::path outputHeaderPath(const std::filesystem::path& name);
+
 }  // namespace kuv

@@ -29,12 +29,14 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // makeHeader gives once the data are written, so a writer can find the
 // minimum and maximum in the same pass) under temporary names beside
 // outHeader, and renames both into place, data first. Any failure leaves an
-// existing pair as it was and returns false.
+// existing pair as it was and returns false. A header path ending in ".dep"
+// in another letter case is written with ".dep" in lower case (see
+// outputHeaderPath), so the pair never shares its data file with another.
 bool writeImagePair(const std::filesystem::path& outHeader,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader);
 
-// Appends ".dep" to the header path unless it already ends in it (any case).
+// Makes the header path end in ".dep" in lower case (outputHeaderPath).
 void ensureHeaderExtension(std::filesystem::path& outHeader);
 
 // The messages of a failed write (exclamation icon, "An Error Has Occurred").
@@ -50,7 +52,8 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a data file read-only (it is never created); empty when it is
-// missing, not a regular file or shorter than 4 × rows × cols bytes.
+// missing, not a regular file or not exactly 4 × rows × cols bytes long (a
+// longer file belongs to another size: read as this one it would shear).
 FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
 }  // namespace kuv::detail

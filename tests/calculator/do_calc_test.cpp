@@ -144,8 +144,10 @@ TEST_F(CalcRun, WarnsOfEachKindOfCharacterInTheOutputName) {
         ASSERT_TRUE(run(row.output, "'a'*2")) << row.output;
         EXPECT_EQ(host.messageTexts(), Files(row.warnings, warning)) << row.output;
         for (const auto& m : host.messages) EXPECT_EQ(m.title, "Warning");
-        const std::string ext = row.output == "upper.DEP" ? ".DEP" : ".dep";
-        EXPECT_TRUE(std::filesystem::exists(dir / (row.written + ext))) << row.output;
+        // ".dep" in any letter case is written in lower case, so the data file
+        // is always the stem with ".kuv".
+        EXPECT_TRUE(std::filesystem::exists(dir / (row.written + ".dep"))) << row.output;
+        EXPECT_TRUE(std::filesystem::exists(dir / (row.written + ".kuv"))) << row.output;
         EXPECT_EQ(cells(row.written), (std::vector<float>{2, 4, 6, 8, 10, 12}));
     }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 
+#include "bench/support/synthetic_dem.h"
 #include "conditioning/fill_jenson_domingue.h"
+#include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/run_fill.h"
 #include "file_fixtures.h"
 #include "host/recording_host.h"
@@ -68,6 +71,18 @@ SpillCase edgeCellsNeverRise() {
     return {"a low edge cell is never a pit", dem, dem, 1};
 }
 
+SpillCase edgeCellBetweenHigherNeighbours() {
+    // The pit (2, 4)-(3, 4) at 2 drains west over the edge cell (1, 4) at 5.
+    // That cell's edge neighbours at 7 drain to the corners' 0 elsewhere,
+    // but water at 5 already leaves the DEM at (1, 4): the pit fills to 5.
+    const Rows dem = {{9, 9, 9, 9, 9, 9}, {0, 9, 9, 9, 9, 9}, {7, 9, 9, 9, 9, 9},
+                      {5, 2, 2, 9, 9, 9}, {7, 9, 9, 9, 9, 9}, {0, 9, 9, 9, 9, 9},
+                      {9, 9, 9, 9, 9, 9}};
+    Rows out = dem;
+    out[3] = {5, 5, 5, 9, 9, 9};
+    return {"a pit draining over an edge cell fills to that cell's height", dem, out, 2};
+}
+
 class SpillFillCases : public ::testing::TestWithParam<SpillCase> {};
 
 TEST_P(SpillFillCases, FillsAsExpected) {
@@ -85,7 +100,8 @@ TEST_P(SpillFillCases, FillsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SpillFillCases,
                          ::testing::Values(singleCellPit(), pitGroupSpillsAtItsLowestPass(),
-                                           pitsAtZero(), edgeCellsNeverRise()),
+                                           pitsAtZero(), edgeCellsNeverRise(),
+                                           edgeCellBetweenHigherNeighbours()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(JensonDomingue, FixingFlatsAtTheEndSlopesTheFilledAreas) {
@@ -123,6 +139,66 @@ TEST(JensonDomingue, EqualsThePlainMethodOnRandomDems) {
         recorder.clear();
     }
     RecordProperty("dems_with_pits_left", withPitsLeft);
+}
+
+// Without increments both fills raise every cell to the lowest level at
+// which water can leave it for the edge, so they agree cell for cell, also
+// where a depression drains over the edge between higher cells.
+void expectSameAsPlanchonDarboux(const BorderedGrid& dem, float flatIncrement,
+                                 const std::string& what) {
+    BorderedGrid spill = dem, water = dem;
+    const SpillFillOutcome outcome = jensonDomingueFill(spill, 1.0f, flatIncrement, false);
+    planchonDarbouxFill(water, 0.0f);
+    std::string where;
+    EXPECT_TRUE(test::sameCells(spill, water, &where)) << what << ": " << where;
+    EXPECT_EQ(outcome.pitsLeft, 0) << what;
+}
+
+// True when the fill raised a cell next to the DEM's edge.
+bool fillReachesTheEdge(const BorderedGrid& dem, const BorderedGrid& filled) {
+    const int cols = dem.cols(), rows = dem.rows();
+    for (int r = 2; r <= rows - 1; ++r)
+        for (int c = 2; c <= cols - 1; ++c)
+            if ((r == 2 || r == rows - 1 || c == 2 || c == cols - 1) && filled(c, r) != dem(c, r))
+                return true;
+    return false;
+}
+
+TEST(JensonDomingue, WithoutFlatFixingEqualsThePlanchonDarbouxFillOnRandomDems) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(7);
+    int reachingTheEdge = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int cols = 3 + static_cast<int>(gen() % 30), rows = 3 + static_cast<int>(gen() % 30);
+        const BorderedGrid dem = test::randomDem(gen, cols, rows, trial % 2 ? 0.5f : 1.0f);
+        BorderedGrid filled = dem;
+        planchonDarbouxFill(filled, 0.0f);
+        reachingTheEdge += fillReachesTheEdge(dem, filled);
+        expectSameAsPlanchonDarboux(dem, trial % 3 == 0 ? 0.01f : 0.0001f,
+                                    "trial " + std::to_string(trial));
+        if (HasFailure()) break;
+        recorder.clear();
+    }
+    // The set must hold depressions that drain over the edge.
+    EXPECT_GT(reachingTheEdge, 0);
+}
+
+TEST(JensonDomingue, WithoutFlatFixingEqualsThePlanchonDarbouxFillOnFractalDems) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    expectSameAsPlanchonDarboux(bench::syntheticDem(1000), 0.0001f, "fractal 1000");
+    // Rougher fractal DEMs, with many depressions at the edge.
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        BorderedGrid dem = bench::syntheticDem(300, seed);
+        std::mt19937 gen(seed);
+        std::uniform_real_distribution<double> noise(-2.0, 2.0);
+        for (int r = 1; r <= dem.rows(); ++r)
+            for (int c = 1; c <= dem.cols(); ++c)
+                dem(c, r) = static_cast<float>(std::round((dem(c, r) + noise(gen)) * 10.0) / 10.0);
+        expectSameAsPlanchonDarboux(dem, 0.0001f, "rough fractal " + std::to_string(seed));
+        recorder.clear();
+    }
 }
 
 // --- on files --------------------------------------------------------------------

@@ -128,18 +128,58 @@ TEST_F(FillRun, AnOutputNamingTheInputReplacesItWithTheFilledDem) {
 
 TEST_F(FillRun, AFailedReadWritesNothingAndKeepsAnExistingOutput) {
     writeDem("old", {{1, 2}, {3, 4}});
-    writeDem("dem", kBowl);
-    std::filesystem::resize_file(dir / "dem.kuv", 4 * 7);  // shorter than rows × cols
+    // Shorter than rows × cols, or longer (a header that understates the
+    // columns would shear the result) by a row, a cell or a byte.
+    for (std::uintmax_t size : {4 * 7, 4 * 20 + 4 * 5, 4 * 20 + 4, 4 * 20 + 1}) {
+        writeDem("dem", kBowl);
+        std::filesystem::resize_file(dir / "dem.kuv", size);
+        for (FillMethod method : {FillMethod::PlanchonDarboux, FillMethod::JensonDomingue}) {
+            host.clear();
+            FillOptions o = options("dem", "old");
+            o.method = method;
+            EXPECT_FALSE(runFill(o)) << size;
+            EXPECT_EQ(host.messageTexts(),
+                      (std::vector<std::string>{"File not read.", "Filling operation failed."}));
+            EXPECT_EQ(host.messages[1].icon, MessageIcon::None);
+            EXPECT_EQ(readRows("old", 2), (Rows{{1, 2}, {3, 4}}));
+            EXPECT_EQ(files(),
+                      (std::vector<std::string>{"dem.dep", "dem.kuv", "old.dep", "old.kuv"}));
+            EXPECT_FALSE(host.statusVisible());
+        }
+    }
+}
+
+TEST_F(FillRun, AnOutputEndingInDepInAnyCaseLeavesOneConsistentPair) {
+    // "dem.DEP" names the input dem.dep, whose data file is dem.kuv: it is
+    // replaced as a pair, never as a new header over the input's data.
+    struct Case {
+        const char* output;
+        const char* written;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"dem.DEP", "dem", {"dem.dep", "dem.kuv"}},
+        {"Dem.Dep", "Dem", {"Dem.dep", "Dem.kuv", "dem.dep", "dem.kuv"}},
+        {"dem.dep", "dem", {"dem.dep", "dem.kuv"}},
+    };
     for (FillMethod method : {FillMethod::PlanchonDarboux, FillMethod::JensonDomingue}) {
-        host.clear();
-        FillOptions o = options("dem", "old");
-        o.method = method;
-        EXPECT_FALSE(runFill(o));
-        EXPECT_EQ(host.messageTexts(),
-                  (std::vector<std::string>{"File not read.", "Filling operation failed."}));
-        EXPECT_EQ(host.messages[1].icon, MessageIcon::None);
-        EXPECT_EQ(readRows("old", 2), (Rows{{1, 2}, {3, 4}}));
-        EXPECT_FALSE(host.statusVisible());
+        for (const Case& c : cases) {
+            for (const std::string& f : files()) std::filesystem::remove(dir / f);
+            host.clear();
+            writeDem("dem", kBowl);
+            FillOptions o = options("dem", c.output);
+            o.method = method;
+            ASSERT_TRUE(runFill(o)) << c.output;
+            EXPECT_EQ(files(), c.files) << c.output;
+            EXPECT_EQ(readRows(c.written, 5), kBowlFilled) << c.output;
+            const std::vector<std::string> header = headerLines(c.written);
+            ASSERT_FALSE(header.empty()) << c.output;
+            EXPECT_EQ(header[0], "min:     7") << c.output;
+            if (std::string(c.written) != "dem") {
+                EXPECT_EQ(readRows("dem", 5), kBowl);
+            }
+            EXPECT_TRUE(host.messages.empty()) << c.output;
+        }
     }
 }
 

@@ -91,6 +91,45 @@ TEST_F(FlatDrainageRun, AFailedReadWritesNothing) {
     EXPECT_FALSE(run("dem", "out", ""));
     EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"File not read."}));
     EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep"}));
+    // A data file longer than the header says, by a row, a cell or a byte.
+    for (std::uintmax_t extra : {7 * 4, 4, 1}) {
+        host.clear();
+        writeDem("dem", kTrench);
+        std::filesystem::resize_file(dir / "dem.kuv", 21 * 4 + extra);
+        EXPECT_FALSE(run("dem", "out", ""));
+        EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"File not read."}));
+        EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv"}));
+    }
+}
+
+TEST_F(FlatDrainageRun, AnOutputEndingInDepInAnyCaseLeavesOneConsistentPair) {
+    // "dem.DEP" names the input dem.dep, whose data file is dem.kuv: it is
+    // replaced as a pair, never as a new header over the input's data.
+    struct Case {
+        const char* output;
+        const char* written;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"dem.DEP", "dem", {"dem.dep", "dem.kuv"}},
+        {"Dem.Dep", "Dem", {"Dem.dep", "Dem.kuv", "dem.dep", "dem.kuv"}},
+        {"dem.dep", "dem", {"dem.dep", "dem.kuv"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& f : files()) std::filesystem::remove(dir / f);
+        host.clear();
+        writeDem("dem", kTrench);
+        ASSERT_TRUE(run("dem", c.output, "0.5")) << c.output;
+        EXPECT_EQ(files(), c.files) << c.output;
+        EXPECT_EQ(readRows(c.written, 7)[1], trenchRow(0.5f)) << c.output;
+        const std::vector<std::string> header = headerLines(c.written);
+        ASSERT_FALSE(header.empty()) << c.output;
+        EXPECT_EQ(header[0], "min:     5") << c.output;
+        if (std::string(c.written) != "dem") {
+            EXPECT_EQ(readRows("dem", 7), kTrench);
+        }
+        EXPECT_TRUE(host.messages.empty()) << c.output;
+    }
 }
 
 TEST_F(FlatDrainageRun, TheSuggestionFollowsTheHeaderMaximum) {

@@ -342,6 +342,31 @@ void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
 
 // --- pit-to-spill fill -------------------------------------------------------
 
+void findPourPoints(const LabelGrid& G, const BorderedGrid& Z, std::int32_t count,
+                    std::vector<float>& spill) {
+    spill.assign(static_cast<std::size_t>(count) + 1, 9999999.0f);
+    const int cols = G.cols(), rows = G.rows();
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const std::int32_t g = G(c, r);
+            if (g == 0) continue;
+            const bool edge = r == 1 || r == rows || c == 1 || c == cols;
+            bool boundary = false;
+            float lowestElsewhere = 999999.0f;
+            for (int k = 0; k < 8; ++k) {
+                const int nc = c + dc[k], nr = r + dr[k];
+                if (G(nc, nr) == g) continue;
+                boundary = true;
+                if (Z(nc, nr) < lowestElsewhere) lowestElsewhere = Z(nc, nr);
+            }
+            if (!boundary) continue;
+            float offer = Z(c, r);
+            if (!edge && lowestElsewhere < 999999.0f && lowestElsewhere > offer)
+                offer = lowestElsewhere;
+            if (g <= count && offer < spill[g]) spill[g] = offer;
+        }
+}
+
 SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool fixFlats) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int r = 2; r <= rows - 1; ++r)
@@ -394,7 +419,7 @@ SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool
         previous = count;
         kuv::labelPitWatersheds(d8, groups);
         std::vector<float> spill;
-        kuv::findPourPoints(groups, dem, count, spill);
+        oracle::findPourPoints(groups, dem, count, spill);
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
                 const std::int32_t g = groups(c, r);

@@ -4,6 +4,7 @@
 // compared with. Grids are bordered grids (data cells 1..cols, 1..rows).
 
 #include <cstdint>
+#include <vector>
 
 #include "conditioning/pit_analysis.h"
 #include "raster/grid.h"
@@ -25,6 +26,13 @@ long drainFlats(BorderedGrid& dem, float increment);
 // Pit grouping by the pair list and class expansion (quadratic); numbers
 // as floats would give them, compared only for identity.
 void groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
+
+// Spill levels: every watershed cell on the DEM's edge offers its own
+// elevation (water leaves the DEM there); every other cell with a neighbour
+// of another number offers the higher of its elevation and its lowest such
+// neighbour below 999999 (its own elevation when there is none).
+void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
+                    std::vector<float>& spillTable);
 
 // The pit-to-spill fill assembled from the oracles above (and the plain
 // watershed and spill-level procedures).

@@ -171,14 +171,45 @@ TEST(FindPourPoints, TheSpillLevelIsTheLowestPassOutOfTheWatershed) {
     EXPECT_EQ(spill[1], 6.0f);
 }
 
-TEST(FindPourPoints, AWatershedAtTheEdgeSpillsAtItsLowestEdgeCell) {
+TEST(FindPourPoints, AnEdgeCellOffersItsOwnElevationWhateverItsNeighbours) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
-    BorderedGrid dem = test::gridFromRows({{4, 3, 7}, {5, 1, 6}});
+    // Watershed 1 reaches the north edge at (3, 1), at 5, between cells of
+    // watersheds 3 and 2 at 7: water standing at 5 leaves the DEM there, so
+    // 5 is its spill level, not the 7 of those neighbours. The cells of the
+    // last row border only the ring and their own watershed and offer 9.
+    // Watersheds 2 and 3 reach the edge at 0.
+    BorderedGrid dem = test::gridFromRows({{0, 7, 5, 7, 0}, {9, 9, 2, 9, 9}, {9, 9, 9, 9, 9}});
     std::vector<float> spill;
-    findPourPoints(labels({{1, 1, 2}, {1, 1, 2}}), dem, 2, spill);
-    EXPECT_EQ(spill[1], 4.0f);  // (1, 1) borders only the ring and its own cells
-    EXPECT_EQ(spill[2], 6.0f);  // (3, 2): its lowest other neighbour is 1, so it offers 6
+    findPourPoints(labels({{3, 3, 1, 2, 2}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}), dem, 3, spill);
+    EXPECT_EQ(spill, (std::vector<float>{9999999.0f, 5.0f, 0.0f, 0.0f}));
+
+    // Given to watershed 3, the edge cell at 5 is that watershed's spill
+    // level and the lowest neighbour elsewhere of the interior cell at 2,
+    // which then offers 5 for watershed 1.
+    findPourPoints(labels({{2, 3, 3, 2, 2}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}), dem, 3, spill);
+    EXPECT_EQ(spill, (std::vector<float>{9999999.0f, 5.0f, 0.0f, 5.0f}));
+}
+
+TEST(FindPourPoints, EqualsThePlainRuleOnRandomWatersheds) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(17);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 12), rows = 1 + static_cast<int>(gen() % 12);
+        const std::int32_t count = 1 + static_cast<std::int32_t>(gen() % 4);
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, 999999.0f);
+        LabelGrid w = LabelGrid::withRing(cols, rows, kNoLabel);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                dem(c, r) = static_cast<float>(gen() % 10);
+                w(c, r) = static_cast<std::int32_t>(gen() % (count + 1));
+            }
+        std::vector<float> fast, plain;
+        findPourPoints(w, dem, count, fast);
+        oracle::findPourPoints(w, dem, count, plain);
+        ASSERT_EQ(fast, plain) << "trial " << trial;
+    }
 }
 
 }  // namespace

@@ -54,6 +54,25 @@ TEST_F(ImageWindowTest, OpensTheImageShowsItAndBecomesActive) {
     EXPECT_TRUE(rec.messages.empty());
 }
 
+TEST_F(ImageWindowTest, APairNamedInCapitalsOpensWithItsOwnDataFile) {
+    // Pairs made elsewhere: "UP.DEP" with "UP.KUV", "Mixed.Dep" with
+    // "Mixed.Kuv". The pair "UP.dep" and "UP.kuv" beside them, of other
+    // values, is another image.
+    image("UP", 20, 10, std::vector<float>(200, 7.0f));
+    for (auto [from, to] : {std::pair{"UP", "DEP"}, {"Mixed", "Dep"}}) {
+        image("data", 20, 10);
+        const std::string dataEnding = to == std::string("DEP") ? "KUV" : "Kuv";
+        fs::rename(wd / "data.dep", wd / (std::string(from) + "." + to));
+        fs::rename(wd / "data.kuv", wd / (std::string(from) + "." + dataEnding));
+        frmPic* w = open(request(std::string(from) + "." + to));
+        ASSERT_NE(w, nullptr) << from;
+        EXPECT_FLOAT_EQ(w->viewGrid()(5, 7), test::terrain(20, 10)[7 * 20 + 5]) << from;
+        EXPECT_TRUE(rec.messages.empty()) << from;
+        w->close();
+        flush();
+    }
+}
+
 TEST_F(ImageWindowTest, EqualMinimumAndMaximumLowerTheMinimum) {
     image("dem", 20, 10);
     frmPic* w = open(request("dem", "grey", "500", "500"));
@@ -66,6 +85,10 @@ TEST_F(ImageWindowTest, RefusalsLeaveNoWindowCountMenuOrStatusBehind) {
     image("dem", 20, 10);
     auto shortHeader = image("short", 20, 10);
     fs::resize_file(dataPathOf(shortHeader), 20 * 10 * 4 - 4);
+    // Data files longer than the header says: read as 20 columns they would
+    // shear, so they are refused like a short one.
+    for (auto [name, extra] : {std::pair{"longrow", 20 * 4}, {"longcell", 4}, {"longbyte", 1}})
+        fs::resize_file(dataPathOf(image(name, 20, 10)), 20 * 10 * 4 + extra);
     test::writeTextFile(prog / "palettes" / "one.plt", "10\t20\t30\r\n");
     struct Case {
         DisplayRequest req;
@@ -75,6 +98,9 @@ TEST_F(ImageWindowTest, RefusalsLeaveNoWindowCountMenuOrStatusBehind) {
         {request("  "), "You must specify an image for display.", LoadResult::Failed},
         {request("none"), "File not read properly.", LoadResult::Failed},
         {request("short"), "File not read properly.", LoadResult::Failed},
+        {request("longrow"), "File not read properly.", LoadResult::Failed},
+        {request("longcell"), "File not read properly.", LoadResult::Failed},
+        {request("longbyte"), "File not read properly.", LoadResult::Failed},
         {request("dem", "missing"), "Palette not found.", LoadResult::Failed},
         {request("dem", "one"), "Palette has fewer than two colours.", LoadResult::Failed},
         {request("dem", "grey", "0", "high"), "Invalid minimum or maximum value",

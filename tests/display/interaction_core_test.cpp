@@ -655,10 +655,13 @@ TEST_F(Writers, NewImageViewIsClippedAndNamesFollowTheRule) {
     test::writeImageFile(wd / "a.dep", 4, 3, std::vector<float>(12, 1.5f), 10.0);
     fs::create_directories(wd / "out");
     ASSERT_TRUE(saveViewAsImage(wd / "a.dep", {2, 9, -3, 7}, (wd / "out" / "b.DEP").string()));
+    // A ".DEP" typed in capitals is written as ".dep", beside its ".kuv".
     ImageHeader h;
-    ASSERT_TRUE(readHeader(wd / "out" / "b.DEP", h));
+    ASSERT_TRUE(readHeader(wd / "out" / "b.dep", h));
     EXPECT_EQ(h.cols, 2);
     EXPECT_EQ(h.rows, 3);
+    EXPECT_EQ(fs::file_size(wd / "out" / "b.kuv"), 2u * 3u * 4u);
+    EXPECT_FALSE(fs::exists(wd / "out" / "b.DEP"));
     EXPECT_FALSE(fs::exists(wd / "out" / "b.DEP.dep"));
     EXPECT_FALSE(saveViewAsImage(wd / "a.dep", {0, 1, 0, 1}, "  "));
     EXPECT_FALSE(saveViewAsImage(wd / "a.dep", {0, 1, 0, 1}, (wd / "nofolder" / "c").string()));

@@ -223,5 +223,22 @@ TEST(DataPath, DepBecomesKuv) {
     EXPECT_EQ(dataPathOf("/w/dem"), std::filesystem::path("/w/dem.kuv"));
 }
 
+TEST(DataPath, AHeaderInCapitalsKeepsADataFileOfTheSameCase) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    for (const char* name : {"UP.KUV", "Mixed.Kuv", "old.kuv", "both.kuv", "both.KUV"})
+        test::writeTextFile(dir / name, "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"UP.DEP", "UP.KUV"},        // a pair made elsewhere
+        {"Mixed.Dep", "Mixed.Kuv"},  // each letter follows the header's
+        {"old.DEP", "old.kuv"},      // no "old.KUV": the lower-case file
+        {"none.DEP", "none.kuv"},    // neither exists: the lower-case name
+        {"both.DEP", "both.KUV"},    // the same-case file is the header's own
+        {"both.dep", "both.kuv"},
+    };
+    for (const auto& [header, data] : cases)
+        EXPECT_EQ(dataPathOf(dir / header), dir / data) << header;
+}
+
 }  // namespace
 }  // namespace kuv

@@ -1,5 +1,6 @@
 #include "raster/image_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "host/recording_host.h"
 #include "raster/image_header.h"
+#include "raster/legacy_image_io.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -142,6 +144,13 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
     std::vector<char> bytes(23, 0);
     writeTextFile(dir / "in.kuv", std::string(bytes.begin(), bytes.end()));
     expectRefused(in, g, 3);  // one byte short
+    // Longer than the header says (a header that understates the columns):
+    // read as 3 columns it would shear.
+    for (int extra : {1, 4, 12}) {
+        writeSample();
+        fs::resize_file(dir / "in.kuv", 24 + extra);
+        expectRefused(in, g, 3);  // one byte, one cell, one row too long
+    }
     writeSample();
     expectRefused(in, g, 4);  // cols does not match the grid
     BorderedGrid bigger = BorderedGrid::withRing(3, 3, 7.0f);
@@ -262,6 +271,54 @@ TEST_F(ImageIo, OutputMayBeTheTemplate) {
     EXPECT_EQ(readTextFile(in),
               "min:     -4.5\r\nmax:     2468\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
     EXPECT_EQ(readDataFile(dir / "in.kuv")[3], 2468.0f);
+}
+
+TEST_F(ImageIo, AHeaderNameInCapitalsIsWrittenInLowerCase) {
+    // "in.DEP" names the input in.dep: the pair in.dep and in.kuv is
+    // replaced, with no header "in.DEP" left over another pair's data.
+    const fs::path in = writeSample();
+    for (const char* name : {"in.DEP", "in.dEp", "in.dep"}) {
+        rec.clear();
+        BorderedGrid g = BorderedGrid::withRing(3, 2);
+        ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
+        fs::path out = dir / name;
+        ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3)) << name;
+        EXPECT_EQ(out, in) << name;
+        EXPECT_TRUE(rec.messages.empty());
+        writeSample();
+    }
+    // A new name keeps its stem and gets the lower-case pair.
+    BorderedGrid g = BorderedGrid::withRing(3, 2, 5.0f);
+    fs::path out = dir / "New.Dep";
+    ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    EXPECT_EQ(out, dir / "New.dep");
+    EXPECT_EQ(readDataFile(dir / "New.kuv"), std::vector<float>(6, 5.0f));
+    // The legacy writer names its pair in the same way.
+    LegacyGrid<double> legacy(2, 3, 6.0);
+    fs::path legacyOut = dir / "OLD.DEP";
+    ASSERT_TRUE(writeLegacyImage(in, legacy, legacyOut, 1, 2, 1, 3, "float"));
+    EXPECT_EQ(legacyOut, dir / "OLD.dep");
+    EXPECT_EQ(readDataFile(dir / "OLD.kuv"), std::vector<float>(6, 6.0f));
+    // Three pairs and nothing else: no header in capitals, no scratch file.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"New.dep", "New.kuv", "OLD.dep", "OLD.kuv", "in.dep",
+                                               "in.kuv"}));
+}
+
+TEST_F(ImageIo, APairNamedInCapitalsIsRead) {
+    // "IN.DEP" with "IN.KUV", made elsewhere; both readers find the data.
+    writeSample();
+    fs::rename(dir / "in.dep", dir / "IN.DEP");
+    fs::rename(dir / "in.kuv", dir / "IN.KUV");
+    BorderedGrid g = BorderedGrid::withRing(3, 2);
+    ASSERT_TRUE(readImage(dir / "IN.DEP", g, kBorder, 1.0));
+    EXPECT_EQ(g(1, 2), 1234.0f);
+    LegacyGrid<double> legacy(2, 3, 0.0);
+    ASSERT_TRUE(readLegacyImage(dir / "IN.DEP", legacy, 999999.0, 1.0, 2, 3));
+    EXPECT_EQ(legacy(2, 1), 1234.0);
+    EXPECT_TRUE(rec.messages.empty());
 }
 
 TEST_F(ImageIo, ReplacesAnExistingPairWithoutAsking) {

@@ -28,6 +28,18 @@ TEST(ResolveName, WorkingDirectoryAndExtension) {
     EXPECT_EQ(resolveName("script.TXT", ".txt"), fs::path("/data/work/script.TXT"));
 }
 
+TEST(OutputHeaderPath, EndsInLowerCaseDep) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/w/dem.dep", "/w/dem.dep"},     {"/w/dem.DEP", "/w/dem.dep"},
+        {"/w/Dem.Dep", "/w/Dem.dep"},     {"/w/DEM.dEp", "/w/DEM.dep"},
+        {"/w/dem", "/w/dem.dep"},         {"/w/dem.x", "/w/dem.x.dep"},
+        {"/W.DEP/dem", "/W.DEP/dem.dep"},  // the folder keeps its case
+        {"dem.DEP.DEP", "dem.DEP.dep"},
+    };
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(outputHeaderPath(name), fs::path(path)) << name;
+}
+
 TEST(ResolveName, HasExtensionIgnoresCase) {
     EXPECT_TRUE(hasExtension("a.dep", ".dep"));
     EXPECT_TRUE(hasExtension("/x/A.DeP", ".dep"));

@@ -71,7 +71,7 @@ TEST_F(LegacyIo, ReadMultipliesInDoubleAndConvertsToTheElementType) {
     EXPECT_EQ(i(0, 0), -1);
 }
 
-TEST_F(LegacyIo, ReadRefusesMissingOrShortDataAndCreatesNothing) {
+TEST_F(LegacyIo, ReadRefusesMissingShortOrLongDataAndCreatesNothing) {
     const fs::path in = writeSample();
     LegacyGrid<double> g(2, 3, 7.0);
     auto expectRefused = [&](const fs::path& header) {
@@ -88,6 +88,10 @@ TEST_F(LegacyIo, ReadRefusesMissingOrShortDataAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(dir / "in.kuv"));
     writeTextFile(dir / "in.kuv", std::string(20, '\0'));
     expectRefused(in);
+    for (int extra : {1, 4, 12}) {  // one byte, one cell, one row too long
+        writeTextFile(dir / "in.kuv", std::string(24 + extra, '\0'));
+        expectRefused(in);
+    }
     expectRefused(dir / "nothing.dep");
     EXPECT_FALSE(fs::exists(dir / "nothing.kuv"));
 }
