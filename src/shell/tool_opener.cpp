@@ -102,6 +102,23 @@ QWidget* sharedDialog(const std::string& dialogClass) {
     return dialog;
 }
 
+QWidget* sharedDialog(const std::string& dialogClass, const DialogFactory& make) {
+    if (isDialogRegistered(dialogClass)) return sharedDialog(dialogClass);
+    if (QWidget* existing = existingSharedDialog(dialogClass)) return existing;
+    QWidget* dialog = make ? make() : nullptr;
+    if (dialog) sharedInstances()[dialogClass] = dialog;
+    return dialog;
+}
+
+void forgetSharedDialog(const QWidget* dialog) {
+    for (auto it = sharedInstances().begin(); it != sharedInstances().end();) {
+        if (!it->second || it->second.data() == dialog)
+            it = sharedInstances().erase(it);
+        else
+            ++it;
+    }
+}
+
 QWidget* existingSharedDialog(const std::string& dialogClass) {
     auto it = sharedInstances().find(dialogClass);
     if (it == sharedInstances().end()) return nullptr;

@@ -46,8 +46,14 @@ QWidget* newDialog(const std::string& dialogClass);
 // The class's shared instance, created when there is none (nullptr when not
 // registered). Closing it destroys it; the next call creates it afresh.
 QWidget* sharedDialog(const std::string& dialogClass);
+// The same for a class that is not in the registry (no command opens it by
+// its name): `make` creates the instance when none is loaded.
+QWidget* sharedDialog(const std::string& dialogClass, const DialogFactory& make);
 // The shared instance if one is loaded, else nullptr; never creates.
 QWidget* existingSharedDialog(const std::string& dialogClass);
+// `dialog` is no longer the shared instance of its class (it is closing); the
+// next sharedDialog() creates a new one.
+void forgetSharedDialog(const QWidget* dialog);
 
 // Puts a dialog into the MDI area as a hidden fixed-size sub-window that
 // holds it, unless it is framed already; returns the frame. Without an MDI

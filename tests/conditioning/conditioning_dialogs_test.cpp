@@ -30,6 +30,7 @@
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
 #include "shell/app_context.h"
+#include "shell/settings_file.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
@@ -54,10 +55,14 @@ class ObservingHost : public RecordingHost {
 
 class ConditioningDialogTest : public ::testing::Test {
   protected:
-    ConditioningDialogTest() : scope_(host_) { host_.setWorkingDirectory(dir_.path()); }
+    ConditioningDialogTest() : scope_(host_) {
+        host_.setWorkingDirectory(dir_.path());
+        keepOpenBefore_ = settings().keepDialogsOpen;
+        settings().keepDialogsOpen = false;
+    }
 
     ~ConditioningDialogTest() override {
-        gui::setKeepDialogsOpenQuery({});
+        settings().keepDialogsOpen = keepOpenBefore_;
         settle();
         QList<QPointer<QWidget>> left;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -72,9 +77,7 @@ class ConditioningDialogTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
-    void keepOpen(bool on) {
-        gui::setKeepDialogsOpenQuery([on] { return on; });
-    }
+    void keepOpen(bool on) { settings().keepDialogsOpen = on; }
 
     fs::path writeDem(const std::string& name, int cols, int rows, const std::vector<float>& v) {
         fs::path header = dir_ / (name + ".dep");
@@ -98,6 +101,7 @@ class ConditioningDialogTest : public ::testing::Test {
     TempDir dir_;
     ObservingHost host_;
     ScopedHost scope_;
+    bool keepOpenBefore_ = false;
 };
 
 // 5 × 5 with a one-cell pit in the centre.
@@ -263,9 +267,9 @@ TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksStillClosesTheDialog) {
 
 struct DialogCase {
     const char* name;
-    std::function<gui::ConditioningDialog*(fs::path folder)> make;  // filled in, ready to run
-    std::function<void(gui::ConditioningDialog*)> run;
-    std::function<QPushButton*(gui::ConditioningDialog*)> ok;
+    std::function<gui::ToolDialog*(fs::path folder)> make;  // filled in, ready to run
+    std::function<void(gui::ToolDialog*)> run;
+    std::function<QPushButton*(gui::ToolDialog*)> ok;
     const char* output;
     bool hidesWhileRunning;
 };
@@ -279,9 +283,8 @@ std::vector<DialogCase> dialogCases() {
              d->txtOutput->setText("out");
              return d;
          },
-         [](gui::ConditioningDialog* d) { static_cast<frmRemoveDeps*>(d)->doYourThing(); },
-         [](gui::ConditioningDialog* d) { return static_cast<frmRemoveDeps*>(d)->cmdOK; }, "out",
-         true},
+         [](gui::ToolDialog* d) { static_cast<frmRemoveDeps*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmRemoveDeps*>(d)->cmdOK; }, "out", true},
         {"flat drainage",
          [](fs::path) {
              auto* d = new frmEnforceFlats;
@@ -289,9 +292,8 @@ std::vector<DialogCase> dialogCases() {
              d->txtOutput->setText("out");
              return d;
          },
-         [](gui::ConditioningDialog* d) { static_cast<frmEnforceFlats*>(d)->doYourThing(); },
-         [](gui::ConditioningDialog* d) { return static_cast<frmEnforceFlats*>(d)->cmdOK; }, "out",
-         true},
+         [](gui::ToolDialog* d) { static_cast<frmEnforceFlats*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmEnforceFlats*>(d)->cmdOK; }, "out", true},
         {"stream burning",
          [](fs::path) {
              auto* d = new frmBurnStreams;
@@ -300,9 +302,8 @@ std::vector<DialogCase> dialogCases() {
              d->txtOutput->setText("out");
              return d;
          },
-         [](gui::ConditioningDialog* d) { static_cast<frmBurnStreams*>(d)->burnStreams(); },
-         [](gui::ConditioningDialog* d) { return static_cast<frmBurnStreams*>(d)->cmdOK; }, "out",
-         false},
+         [](gui::ToolDialog* d) { static_cast<frmBurnStreams*>(d)->burnStreams(); },
+         [](gui::ToolDialog* d) { return static_cast<frmBurnStreams*>(d)->cmdOK; }, "out", false},
     };
 }
 
@@ -320,7 +321,7 @@ TEST_F(AllDialogsTest, ARunningToolCannotBeStartedAgain) {
     for (const DialogCase& c : dialogCases()) {
         keepOpen(true);  // the dialog stays in reach while it runs
         host_.clear();
-        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        QPointer<gui::ToolDialog> d = c.make(dir_.path());
         gui::showChild(d);
         QPushButton* ok = c.ok(d);
         std::vector<bool> okEnabled;
@@ -355,7 +356,7 @@ TEST_F(AllDialogsTest, TheSettingDecidesWhetherTheDialogHidesAndCloses) {
         for (bool keep : {false, true}) {
             keepOpen(keep);
             host_.clear();
-            QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+            QPointer<gui::ToolDialog> d = c.make(dir_.path());
             gui::showChild(d);
             std::vector<bool> visible;
             host_.onStatus = [&](const std::string&) { visible.push_back(d->isVisible()); };
@@ -377,7 +378,7 @@ TEST_F(AllDialogsTest, TheSettingDecidesWhetherTheDialogHidesAndCloses) {
 
 TEST_F(AllDialogsTest, CancelClosesTheDialogAndDiscardsItsEntries) {
     for (const DialogCase& c : dialogCases()) {
-        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        QPointer<gui::ToolDialog> d = c.make(dir_.path());
         gui::showChild(d);
         auto* cancel = d->findChild<QPushButton*>("cmdExit");
         ASSERT_NE(cancel, nullptr);
@@ -400,7 +401,7 @@ TEST_F(AllDialogsTest, DialogsAreFixedChildWindowsOfTheMainWindow) {
     gui::setMainWindow(&main, area);
     main.show();
     for (const DialogCase& c : dialogCases()) {
-        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        QPointer<gui::ToolDialog> d = c.make(dir_.path());
         auto* sub = qobject_cast<QMdiSubWindow*>(gui::frameOf(d));
         ASSERT_NE(sub, nullptr) << c.name;
         EXPECT_FALSE(sub->isVisible());
@@ -439,8 +440,8 @@ class FileAnswerTest : public AllDialogsTest {
 
 TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
     struct Case {
-        std::function<gui::ConditioningDialog*()> make;
-        std::function<void(gui::ConditioningDialog*)> ask;
+        std::function<gui::ToolDialog*()> make;
+        std::function<void(gui::ToolDialog*)> ask;
         const char* box;
         std::vector<const char*> untouched;
     };
@@ -484,7 +485,7 @@ TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
          {"txtDEM", "txtOutput"}},
     };
     for (const Case& c : cases) {
-        QPointer<gui::ConditioningDialog> d = c.make();
+        QPointer<gui::ToolDialog> d = c.make();
         gui::showChild(d);
         c.ask(d);
         answer("dem.dep");
