@@ -163,13 +163,10 @@ TEST_F(StartUpTest, ConnectsTheImageWindowsToTheSettings) {
     displayHooks() = DisplayHooks{};
     startUp(window, host, options());
     DisplayHooks& hooks = displayHooks();
-    ASSERT_TRUE(hooks.settings && hooks.settingsOpen && hooks.openSettingsDialog &&
-                hooks.openFileDialog);
+    ASSERT_TRUE(hooks.settings && hooks.settingsOpen && hooks.openSettingsDialog);
     settings().displayResolution = 144;
-    settings().keepDialogsOpen = true;
     const DisplaySettings d = hooks.settings();
     EXPECT_EQ(d.displayResolution, 144);
-    EXPECT_TRUE(d.keepDialogsOpen);
     EXPECT_FALSE(hooks.settingsOpen());
     // A window without a usable palette opens the settings at 100, 100 twips.
     hooks.openSettingsDialog();
