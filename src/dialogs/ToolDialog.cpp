@@ -14,7 +14,6 @@
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 #include "shell/settings_file.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -173,14 +172,6 @@ void ToolDialog::unload() {
 
 std::string ToolDialog::textOf(const QLineEdit* box) {
     return toBytes(box->text());
-}
-
-QWidget* ToolDialog::obtainShared(const char* formName, const std::function<QWidget*()>& make) {
-    return sharedDialog(formName, make);
-}
-
-QWidget* ToolDialog::loadedShared(const char* formName) {
-    return existingSharedDialog(formName);
 }
 
 }  // namespace kuv::gui

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "dialogs/form_controls.h"
+#include "shell/tool_opener.h"
 
 class QLineEdit;
 class QPushButton;
@@ -118,12 +119,12 @@ class ToolDialog : public QWidget {
     // The class's shared instance, made by `make` when none is loaded.
     template <class D, class Make>
     static D* sharedInstance(const char* formName, Make make) {
-        return static_cast<D*>(obtainShared(formName, [make] { return make(); }));
+        return sharedDialog<D>(formName, make);
     }
     // The class's shared instance if one is loaded.
     template <class D>
     static D* loadedInstance(const char* formName) {
-        return static_cast<D*>(loadedShared(formName));
+        return qobject_cast<D*>(existingSharedDialog(formName));
     }
 
     // The text of a box as typed, as 8-bit text.
@@ -137,9 +138,6 @@ class ToolDialog : public QWidget {
     void watchFrame();
 
   private:
-    static QWidget* obtainShared(const char* formName, const std::function<QWidget*()>& make);
-    static QWidget* loadedShared(const char* formName);
-
     bool running_ = false;
     bool unloading_ = false;
     QPointer<QWidget> watchedFrame_;

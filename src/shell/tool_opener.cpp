@@ -102,12 +102,8 @@ QWidget* sharedDialog(const std::string& dialogClass) {
     return dialog;
 }
 
-QWidget* sharedDialog(const std::string& dialogClass, const DialogFactory& make) {
-    if (isDialogRegistered(dialogClass)) return sharedDialog(dialogClass);
-    if (QWidget* existing = existingSharedDialog(dialogClass)) return existing;
-    QWidget* dialog = make ? make() : nullptr;
-    if (dialog) sharedInstances()[dialogClass] = dialog;
-    return dialog;
+void setSharedDialog(const std::string& dialogClass, QWidget* dialog) {
+    sharedInstances()[dialogClass] = dialog;
 }
 
 void forgetSharedDialog(const QWidget* dialog) {

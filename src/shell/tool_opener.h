@@ -23,10 +23,9 @@
 #include <vector>
 
 #include <QString>
+#include <QWidget>
 
 #include "dialogs/child_windows.h"  // frameOf
-
-class QWidget;
 
 namespace kuv::gui {
 
@@ -46,9 +45,12 @@ QWidget* newDialog(const std::string& dialogClass);
 // The class's shared instance, created when there is none (nullptr when not
 // registered). Closing it destroys it; the next call creates it afresh.
 QWidget* sharedDialog(const std::string& dialogClass);
-// The same for a class that is not in the registry (no command opens it by
-// its name): `make` creates the instance when none is loaded.
-QWidget* sharedDialog(const std::string& dialogClass, const DialogFactory& make);
+// The shared instance of a class that makes itself (its own command opens
+// it): the loaded one if it is a D, else a new one that `make` creates.
+template <class D, class Make>
+D* sharedDialog(const std::string& dialogClass, Make make);
+// Records `dialog` as its class's shared instance.
+void setSharedDialog(const std::string& dialogClass, QWidget* dialog);
 // The shared instance if one is loaded, else nullptr; never creates.
 QWidget* existingSharedDialog(const std::string& dialogClass);
 // `dialog` is no longer the shared instance of its class (it is closing); the
@@ -186,5 +188,13 @@ void setWidthOf(QWidget* control, int twips);
 int dialogWidth(QWidget* dialog);
 int dialogHeight(QWidget* dialog);
 void setDialogSize(QWidget* dialog, int widthTwips, int heightTwips);
+
+template <class D, class Make>
+D* sharedDialog(const std::string& dialogClass, Make make) {
+    if (D* existing = qobject_cast<D*>(existingSharedDialog(dialogClass))) return existing;
+    D* dialog = make();
+    if (dialog) setSharedDialog(dialogClass, dialog);
+    return dialog;
+}
 
 }  // namespace kuv::gui
