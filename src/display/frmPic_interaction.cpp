@@ -21,6 +21,7 @@
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "shell/app_context.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -249,9 +250,7 @@ void frmPic::redrawOutlets() {
 }
 
 frmPic* frmPic::digitizer() {
-    static QPointer<frmPic> shared;
-    if (!shared) shared = new frmPic;
-    return shared;
+    return sharedDialog<frmPic>("frmPicDigitizer", [] { return new frmPic; });
 }
 
 void frmPic::watershedMode() {
