@@ -1,7 +1,11 @@
 #include "dialogs/ToolDialog.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -68,6 +72,20 @@ void ToolDialog::placeWidget(QWidget* w, const char* name, int left, int top, in
                              int height) {
     w->setObjectName(QString::fromLatin1(name));
     setTwipsGeometry(w, left, top, width, height);
+    // A word-wrapped label is as tall as its lines need.
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+        const int lines = label->heightForWidth(w->width());
+        if (lines > w->height()) w->resize(w->width(), lines);
+    }
+    // A text control that grew past its parent's right edge ends at that
+    // edge, moving left where its text needs the room.
+    QWidget* parent = w->parentWidget();
+    const bool textual =
+        qobject_cast<QAbstractButton*>(w) != nullptr && qobject_cast<QPushButton*>(w) == nullptr;
+    if (parent && textual && w->x() + w->width() > parent->width()) {
+        w->resize(std::max(1, parent->width() - 2 - w->x()), w->height());
+        growToContent(w);
+    }
 }
 
 UnitOptions ToolDialog::buildUnitOptions(QWidget* parent, const UnitLayout& layout) {

@@ -31,6 +31,7 @@
 #include "host/recording_host.h"
 #include "shell/app_context.h"
 #include "shell/settings_file.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
@@ -63,18 +64,7 @@ class ConditioningDialogTest : public ::testing::Test {
 
     ~ConditioningDialogTest() override {
         settings().keepDialogsOpen = keepOpenBefore_;
-        settle();
-        QList<QPointer<QWidget>> left;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!w->parentWidget()) left.append(w);
-        for (const QPointer<QWidget>& w : left) delete w.data();
-        settle();
-    }
-
-    static void settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
+        closeTopLevelWindows();
     }
 
     void keepOpen(bool on) { settings().keepDialogsOpen = on; }
@@ -414,9 +404,8 @@ TEST_F(AllDialogsTest, DialogsAreFixedChildWindowsOfTheMainWindow) {
         // The frame fits around the dialog's fixed client area.
         EXPECT_EQ(d->size(), d->minimumSize()) << c.name;
         EXPECT_TRUE(sub->rect().contains(d->geometry())) << c.name;
-        const fs::path png =
-            fs::temp_directory_path() / ("kuv_mdi_" + d->objectName().toStdString() + ".png");
-        EXPECT_TRUE(main.grab().save(QString::fromStdString(png.string())));
+        EXPECT_TRUE(nothingClipped(d));
+        EXPECT_TRUE(savePicture(&main, "mdi_" + d->objectName().toStdString()));
         sub->close();
         settle();
         EXPECT_FALSE(d) << c.name;
@@ -842,43 +831,13 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
               (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams"}));
 }
 
-// Every control lies inside its parent, with room for its text.
-void expectNothingClipped(QWidget* dialog) {
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(dialog) || w->parentWidget() == nullptr) continue;
-        const std::string what =
-            dialog->objectName().toStdString() + "." + w->objectName().toStdString();
-        if (w->objectName().isEmpty()) continue;  // internal parts of a control
-        const QRect inside = w->parentWidget()->rect();
-        EXPECT_TRUE(inside.contains(w->geometry())) << what;
-        const bool texty = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
-        auto* label = qobject_cast<QLabel*>(w);
-        if (label && label->wordWrap()) {
-            EXPECT_GE(w->height(), label->heightForWidth(w->width())) << what;
-        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            EXPECT_GE(w->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
-                << what;
-        } else if (texty) {
-            EXPECT_GE(w->width(), w->sizeHint().width()) << what;
-        }
-        if (auto* g = qobject_cast<QGroupBox*>(w)) {
-            EXPECT_GE(w->width(), g->fontMetrics().horizontalAdvance(g->title()) + 16) << what;
-        }
-        if (texty || qobject_cast<QLineEdit*>(w)) {
-            EXPECT_GE(w->height(), w->fontMetrics().height() + 4) << what;
-        }
-    }
-}
-
 TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
     frmRemoveDeps* fill = shown<frmRemoveDeps>();
     frmEnforceFlats* flats = shown<frmEnforceFlats>();
     frmBurnStreams* burn = shown<frmBurnStreams>();
     for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn}) {
-        expectNothingClipped(d);
-        const fs::path png =
-            fs::temp_directory_path() / ("kuv_" + d->objectName().toStdString() + ".png");
-        EXPECT_TRUE(d->grab().save(QString::fromStdString(png.string())));
+        EXPECT_TRUE(nothingClipped(d));
+        EXPECT_TRUE(savePicture(d, d->objectName().toStdString()));
     }
 }
 

@@ -34,7 +34,7 @@ TEST_F(DisplayDialogTest, LoadingTakesTheDefaultPaletteFromTheSettings) {
 
 TEST_F(DisplayDialogTest, AMissingDefaultPaletteWarnsAndOpensTheSettings) {
     d->unload();
-    flush();
+    test::settle();
     int settingsOpened = 0;
     displayHooks().openSettingsDialog = [&] { ++settingsOpened; };
     settings.imagePalettePath = prog.path() / "palettes" / "gone.plt";
@@ -84,7 +84,7 @@ TEST_F(DisplayDialogTest, DisplayChecksInOrder) {
     d->txtPalette->setText("grey");
     EXPECT_EQ(d->displayImage(), LoadResult::Shown);
     EXPECT_EQ(ImageWindows::count(), 1);
-    flush();
+    test::settle();
     EXPECT_EQ(frmDisplay::loaded(), nullptr);
 }
 
@@ -144,7 +144,7 @@ TEST_F(DisplayDialogTest, EnterInTheImageBoxReadsTheHeaderRangeAndDisplays) {
     EXPECT_EQ(ImageWindows::count(), 1);
     ASSERT_NE(ImageWindows::active(), nullptr);
     EXPECT_EQ(ImageWindows::active()->state().txtMaxVal, formatSingle(h.max));
-    flush();
+    test::settle();
     d = frmDisplay::instance();
     rec.clear();
     d->txtDEM->setText("nothing");
@@ -225,7 +225,7 @@ TEST_F(DisplayDialogTest, ACompositionOpensWithItsOwnPaletteAndRange) {
     d->optComposition->click();
     d->txtDEM->setText("absent");
     EXPECT_EQ(d->displayImage(), LoadResult::CompositionMissing);
-    flush();
+    test::settle();
     EXPECT_EQ(frmDisplay::loaded(), nullptr);
 }
 

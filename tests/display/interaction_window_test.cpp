@@ -268,7 +268,7 @@ TEST_F(Interaction, OutletDigitisingRecordsClicksAndCountsTheWindowOnce) {
                      [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }));
     save(w, "interaction_outlets");
     w->close();
-    flush();
+    test::settle();
     EXPECT_EQ(ImageWindows::count(), 0);
 }
 
@@ -353,7 +353,7 @@ TEST_F(Interaction, SaveAsNewImageAndCompositionFromTheDialog) {
     EXPECT_TRUE(c->isVisible());
     c->txtOutput->setText("view");
     EXPECT_TRUE(c->newImage());
-    flush();
+    test::settle();
 
     // The composition opens the same display again.
     DisplayRequest r = compositionRequest("view");

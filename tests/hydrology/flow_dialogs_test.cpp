@@ -30,6 +30,7 @@
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/app_context.h"
 #include "shell/settings_file.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
@@ -67,12 +68,6 @@ class MainWindow {
     QMdiArea* area;
 };
 
-void settle() {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 class FlowDialogs : public ::testing::Test {
   protected:
     FlowDialogs() {
@@ -84,12 +79,7 @@ class FlowDialogs : public ::testing::Test {
     }
     ~FlowDialogs() override {
         frmADRA::unloadShared();
-        settle();
-        QList<QPointer<QWidget>> left;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!w->parentWidget()) left.append(w);
-        for (const QPointer<QWidget>& w : left) delete w.data();
-        settle();
+        closeTopLevelWindows();
         settings().keepDialogsOpen = keepOpenBefore;
     }
     // A new dialog, shown, as an opener leaves it.
@@ -558,13 +548,15 @@ TEST_F(FlowDialogs, LayoutsFitTheirForms) {
                        static_cast<QWidget*>(d->Frame4)})
         EXPECT_EQ(overlapping(p, {"Label3/txtCIT"}), std::vector<std::string>{})
             << p->objectName().toStdString();
-    d->grab().save("/tmp/kuv_frmCatchmentArea.png");
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmCatchmentArea"));
     d->optADRA->click();
     a = frmADRA::shared();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(overlapping(a, {"Label3/txtLB", "Label4/txtUB"}), std::vector<std::string>{});
-    a->grab().save("/tmp/kuv_frmADRA.png");
-    main.window->grab().save("/tmp/kuv_flow_main.png");
+    EXPECT_TRUE(nothingClipped(a));
+    EXPECT_TRUE(savePicture(a, "frmADRA"));
+    EXPECT_TRUE(savePicture(main.window.get(), "flow_main"));
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(StartUpTest, StatusBarIsQuietAndItsItemsKeepToTheRightEdge) {
     window.resize(1200, 600);
     QApplication::processEvents();
     checkAnchored();
-    test::saveGrab(&window, "main_window");
+    EXPECT_TRUE(test::nothingClipped(&window));
+    EXPECT_TRUE(test::savePicture(&window, "main_window"));
 }
 
 TEST_F(StartUpTest, TakesTheStoredWorkingDirectoryAndSettings) {
@@ -210,7 +211,8 @@ TEST(Splash, ShowsThePictureAndTheVersion) {
     EXPECT_TRUE(QRect(0, 0, 650, 280).contains(splash.Label1()->geometry()));
     EXPECT_GE(splash.Label1()->width(), splash.Label1()->sizeHint().width());
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
-    test::saveGrab(&splash, "splash");
+    EXPECT_TRUE(test::nothingClipped(&splash));
+    EXPECT_TRUE(test::savePicture(&splash, "splash"));
 }
 
 TEST(Splash, WithoutItsPictureStillOpens) {
