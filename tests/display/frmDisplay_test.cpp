@@ -153,6 +153,26 @@ TEST_F(DisplayDialogTest, EnterInTheImageBoxReadsTheHeaderRangeAndDisplays) {
     EXPECT_EQ(ImageWindows::count(), 1);
 }
 
+// Leaving the image box reads its range before the click that took the focus
+// is handled: a name typed and OK clicked in the same event round opens the
+// image.
+TEST_F(DisplayDialogTest, ANameTypedAndOkClickedAtOnceOpensTheImage) {
+    auto header = image("dem", 20, 10);
+    ImageHeader h;
+    ASSERT_TRUE(readHeader(header, h));
+    frmDisplay::openDisplayImage();
+    QWidget* window = d->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    d->txtDEM->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(d->txtDEM->hasFocus());
+    QTest::keyClicks(d->txtDEM, "dem");
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+    ASSERT_EQ(ImageWindows::count(), 1);
+    EXPECT_EQ(ImageWindows::active()->state().txtMaxVal, formatSingle(h.max));
+}
+
 TEST_F(DisplayDialogTest, RangeBoxesTakeOnlyNumberKeys) {
     d->txtMin->setText("");
     QTest::keyClicks(d->txtMin, "-12.5");
