@@ -9,6 +9,8 @@
 // shows it.
 //
 // Conventions for dialog authors:
+// - A tool dialog derives from ToolDialog (dialogs/ToolDialog.h), which holds
+//   its frame, file boxes, unit options, run guard and keep-open handling.
 // - Controls carry their form names as object names (Frame1, optGtoT, cmdOK),
 //   so that presets find them.
 // - A dialog reacts to its option buttons and check boxes on their toggled
