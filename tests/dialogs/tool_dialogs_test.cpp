@@ -361,7 +361,9 @@ TEST_F(ToolDialogTable, KeepDialogsOpenDecidesWhetherTheDialogHidesAndCloses) {
             for (bool v : visible) EXPECT_EQ(v, visibleWhileRunning) << what;
             const bool closes = keep ? c.closesWhenKeptOpen : c.closesAfterRun;
             EXPECT_EQ(static_cast<bool>(d), !closes) << what;
-            if (d) EXPECT_TRUE(gui::frameOf(d)->isVisible()) << what;
+            if (d) {
+                EXPECT_TRUE(gui::frameOf(d)->isVisible()) << what;
+            }
             reset();
         }
     }
