@@ -614,6 +614,26 @@ TEST_F(FlatDialogTest, AChosenFileIsSuggestedForOnLeavingTheControlThatAsked) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Leaving the DEM box suggests the increment before the click that took the
+// focus is handled: a name typed and OK clicked at once runs with it.
+TEST_F(FlatDialogTest, ANameTypedAndOkClickedAtOnceRunsWithTheSuggestion) {
+    writeDem("dem", 5, 5, std::vector<float>(25, 10.0f));
+    keepOpen(true);
+    d_->txtOutput->setText("drained");
+    d_->txtIncrement->setText("");
+    d_->txtDEM->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(d_->txtDEM->hasFocus());
+    QTest::keyClicks(d_->txtDEM, "dem");
+    QTest::mouseClick(d_->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    ASSERT_TRUE(d_);
+    EXPECT_FALSE(d_->txtIncrement->text().isEmpty());
+    const std::vector<float> out = cells("drained");
+    ASSERT_EQ(out.size(), 25u);
+    EXPECT_GT(out[12], out[6]);
+    EXPECT_GT(out[6], out[0]);
+}
+
 TEST_F(FlatDialogTest, TheIncrementBoxSelectsItsTextOnFocus) {
     d_->txtIncrement->setText("0.002");
     focus(d_->txtOutput);
