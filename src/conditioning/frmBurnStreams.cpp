@@ -4,8 +4,7 @@
 
 namespace kuv::gui {
 
-frmBurnStreams::frmBurnStreams()
-    : ConditioningDialog("frmBurnStreams", "Burn in Streams", 11400, 3270) {
+frmBurnStreams::frmBurnStreams() : ToolDialog("frmBurnStreams", "Burn in Streams", 11400, 3270) {
     Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 4680, 780);
     txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 3960, 345);
     cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4170, 330, 390, 345);
@@ -26,12 +25,13 @@ frmBurnStreams::frmBurnStreams()
         "optComplex", 240, 630, 6000, 300);
     optComplex->setChecked(true);
     Label2 = place(new QLabel("Z = [g / (g + d)]^k x H", Frame4), "Label2", 600, 1005, 5520, 300);
-    Label3 = place(new QLabel("Where: g = grid resolution, d = distance from stream,  k = decay "
-                              "co-efficient,      H = elevation decrement",
-                              Frame4),
-                   "Label3", 600, 1320, 5520, 720);
-    for (QLabel* l : {Label2, Label3}) l->setTextFormat(Qt::PlainText);
+    Label3 = new QLabel(
+        "Where: g = grid resolution, d = distance from stream,  k = decay "
+        "co-efficient,      H = elevation decrement",
+        Frame4);
     Label3->setWordWrap(true);
+    place(Label3, "Label3", 600, 1320, 5520, 720);
+    for (QLabel* l : {Label2, Label3}) l->setTextFormat(Qt::PlainText);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1 = place(new QLabel("Elevation decrement (H):", Frame4), "Label1", 600, 2160, 2700, 300);
     txtDecrement = place(new QLineEdit("1", Frame4), "txtDecrement", 3420, 2137, 1440, 345);
@@ -100,7 +100,7 @@ bool frmBurnStreams::eventFilter(QObject* watched, QEvent* event) {
         OpenFile(static_cast<QLineEdit*>(watched));
         return true;
     }
-    return ConditioningDialog::eventFilter(watched, event);
+    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "conditioning/conditioning_dialog.h"
 #include "conditioning/stream_burning.h"
+#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmBurnStreams : public ConditioningDialog {
+class frmBurnStreams : public ToolDialog {
     Q_OBJECT
   public:
     frmBurnStreams();

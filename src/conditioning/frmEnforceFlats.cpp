@@ -1,7 +1,6 @@
 #include "conditioning/frmEnforceFlats.h"
 
-#include <QApplication>
-#include <QFocusEvent>
+#include <QEvent>
 #include <QTimer>
 
 #include "conditioning/flat_increment.h"
@@ -10,7 +9,7 @@
 namespace kuv::gui {
 
 frmEnforceFlats::frmEnforceFlats()
-    : ConditioningDialog("frmEnforceFlats", "Enforce Flat Area Drainage", 5400, 3945) {
+    : ToolDialog("frmEnforceFlats", "Enforce Flat Area Drainage", 5400, 3945) {
     Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
     txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
     cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
@@ -45,8 +44,11 @@ frmEnforceFlats::frmEnforceFlats()
     connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
     txtDEM->installEventFilter(this);
-    cmdOpenFile->installEventFilter(this);
     txtIncrement->installEventFilter(this);
+    // Leaving the DEM box or its "..." for another control suggests the
+    // increment for the DEM named.
+    onLeaving(txtDEM, [this] { suggestIncrement(); });
+    onLeaving(cmdOpenFile, [this] { suggestIncrement(); });
 }
 
 FlatDrainageOptions frmEnforceFlats::options() const {
@@ -84,20 +86,13 @@ void frmEnforceFlats::suggestIncrement() {
 
 bool frmEnforceFlats::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((watched == txtDEM || watched == cmdOpenFile) && type == QEvent::FocusOut && !running()) {
-        // Only a move to another control of this dialog counts as leaving
-        // the box: a message box, the file dialog or another window taking
-        // the focus does not.
-        QWidget* next = QApplication::focusWidget();
-        if (next && next != watched && isAncestorOf(next)) suggestIncrement();
-    }
     if (watched == txtDEM && type == QEvent::MouseButtonDblClick) {
         openFileFrom(txtDEM);
         return true;
     }
     if (watched == txtIncrement && type == QEvent::FocusIn)
         QTimer::singleShot(0, txtIncrement, &QLineEdit::selectAll);
-    return ConditioningDialog::eventFilter(watched, event);
+    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

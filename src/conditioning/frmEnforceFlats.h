@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "conditioning/conditioning_dialog.h"
 #include "conditioning/flat_drainage.h"
+#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmEnforceFlats : public ConditioningDialog {
+class frmEnforceFlats : public ToolDialog {
     Q_OBJECT
   public:
     frmEnforceFlats();

@@ -5,7 +5,7 @@
 namespace kuv::gui {
 
 frmRemoveDeps::frmRemoveDeps()
-    : ConditioningDialog("frmRemoveDeps", "Remove Topographic Depressions", 5400, 5100) {
+    : ToolDialog("frmRemoveDeps", "Remove Topographic Depressions", 5400, 5100) {
     Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
     txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
     cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
@@ -14,11 +14,15 @@ frmRemoveDeps::frmRemoveDeps()
     txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 4920, 345);
 
     Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
-    optMeters = place(new QRadioButton("Meters", Frame3), "optMeters", 240, 330, 2300, 300);
-    optDec = place(new QRadioButton("Decimeters", Frame3), "optDec", 2640, 330, 2300, 300);
-    optCent = place(new QRadioButton("Centimeters", Frame3), "optCent", 240, 645, 2300, 300);
-    optFeet = place(new QRadioButton("Feet", Frame3), "optFeet", 2640, 645, 2300, 300);
-    optMeters->setChecked(true);
+    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
+                                       {240, 2640, 240, 2640},
+                                       {330, 330, 645, 645},
+                                       {2300, 2300, 2300, 2300},
+                                       300});
+    optMeters = units_.optMeters;
+    optDec = units_.optDec;
+    optCent = units_.optCent;
+    optFeet = units_.optFeet;
 
     Frame4 = place(new QGroupBox("Options:", this), "Frame4", 120, 2835, 5160, 1620);
     Label4 = place(new QLabel("Filling Method:", Frame4), "Label4", 240, 330, 3000, 300);
@@ -53,10 +57,20 @@ FillOptions frmRemoveDeps::options() const {
     FillOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    o.unit = optDec->isChecked()    ? ElevationUnit::Decimeters
-             : optCent->isChecked() ? ElevationUnit::Centimeters
-             : optFeet->isChecked() ? ElevationUnit::Feet
-                                    : ElevationUnit::Meters;
+    switch (units_.unit()) {
+        case UnitOptions::Unit::Decimeters:
+            o.unit = ElevationUnit::Decimeters;
+            break;
+        case UnitOptions::Unit::Centimeters:
+            o.unit = ElevationUnit::Centimeters;
+            break;
+        case UnitOptions::Unit::Feet:
+            o.unit = ElevationUnit::Feet;
+            break;
+        case UnitOptions::Unit::Meters:
+            o.unit = ElevationUnit::Meters;
+            break;
+    }
     o.method = optJenson->isChecked() ? FillMethod::JensonDomingue : FillMethod::PlanchonDarboux;
     o.fixFlats = chkFlats->isChecked();
     return o;
@@ -78,7 +92,7 @@ bool frmRemoveDeps::eventFilter(QObject* watched, QEvent* event) {
         OpenFile();
         return true;
     }
-    return ConditioningDialog::eventFilter(watched, event);
+    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "conditioning/conditioning_dialog.h"
 #include "conditioning/fill_worker.h"
+#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmRemoveDeps : public ConditioningDialog {
+class frmRemoveDeps : public ToolDialog {
     Q_OBJECT
   public:
     frmRemoveDeps();
@@ -52,6 +52,9 @@ class frmRemoveDeps : public ConditioningDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    UnitOptions units_;
 };
 
 }  // namespace kuv::gui

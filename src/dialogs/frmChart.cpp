@@ -9,6 +9,7 @@
 
 #include "dialogs/child_windows.h"
 #include "shell/app_context.h"
+#include "shell/form_style.h"
 
 namespace kuv::gui {
 
@@ -41,6 +42,8 @@ frmChart::frmChart() {
     lblNote = new QLabel(frmQuickNote);
     lblNote->setObjectName("lblNote");
     lblNote->setAlignment(Qt::AlignCenter);
+    // The forms' face, whose line fits the note's height.
+    lblNote->setFont(formFont());
     lblNote->setGeometry(0, twips(30), twips(1575), twips(195));
     frmQuickNote->hide();
 }

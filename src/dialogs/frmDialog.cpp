@@ -4,6 +4,7 @@
 
 #include "dialogs/child_windows.h"
 #include "host/host.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -23,11 +24,6 @@ const FileListDialogLayout kLayout{
     {4800, 3360, 1215, 315},  // cmdExit
 };
 
-QPointer<frmDialog>& shared() {
-    static QPointer<frmDialog> instance;
-    return instance;
-}
-
 }  // namespace
 
 frmDialog::frmDialog() : FileListDialog(kLayout, QString::fromLatin1(kCaptionOpenFile.data())) {
@@ -35,7 +31,7 @@ frmDialog::frmDialog() : FileListDialog(kLayout, QString::fromLatin1(kCaptionOpe
 }
 
 frmDialog* frmDialog::current() {
-    frmDialog* d = shared().data();
+    auto* d = qobject_cast<frmDialog*>(existingSharedDialog("frmDialog"));
     return d && !d->isClosing() ? d : nullptr;
 }
 
@@ -50,7 +46,7 @@ frmDialog* frmDialog::request(FileRequest r) {
         d->discardRequest(fresh);
         return nullptr;
     }
-    if (fresh) shared() = d;
+    if (fresh) setSharedDialog("frmDialog", d);
     return d;
 }
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/child_windows.h"
 #include "host/host.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -23,11 +24,6 @@ const FileListDialogLayout kLayout{
     {3833, 3360, 1215, 315},  // cmdExit
 };
 
-QPointer<frmDialog2>& shared() {
-    static QPointer<frmDialog2> instance;
-    return instance;
-}
-
 }  // namespace
 
 frmDialog2::frmDialog2()
@@ -36,7 +32,7 @@ frmDialog2::frmDialog2()
 }
 
 frmDialog2* frmDialog2::current() {
-    frmDialog2* d = shared().data();
+    auto* d = qobject_cast<frmDialog2*>(existingSharedDialog("frmDialog2"));
     return d && !d->isClosing() ? d : nullptr;
 }
 
@@ -51,7 +47,7 @@ frmDialog2* frmDialog2::request(PaletteFileRequest r) {
         d->discardRequest(fresh);
         return nullptr;
     }
-    if (fresh) shared() = d;
+    if (fresh) setSharedDialog("frmDialog2", d);
     return d;
 }
 

@@ -25,6 +25,7 @@
 #include "host/host.h"
 #include "raster/message_texts.h"
 #include "shell/app_context.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -62,11 +63,6 @@ bool isHtmlName(const std::string& name) {
     if (dot == std::string::npos) return false;
     QString ext = QString::fromLatin1(name.substr(dot + 1).c_str()).toLower();
     return ext == "htm" || ext == "html";
-}
-
-QPointer<frmHelp>& shared() {
-    static QPointer<frmHelp> instance;
-    return instance;
 }
 
 }  // namespace
@@ -160,11 +156,11 @@ frmHelp::frmHelp(std::filesystem::path helpFolder) : helpFolder_(std::move(helpF
 }
 
 frmHelp* frmHelp::showHelp() {
-    frmHelp* h = shared().data();
+    auto* h = qobject_cast<frmHelp*>(existingSharedDialog("frmHelp"));
     if (!h || h->closing_) {
         h = new frmHelp;
         adoptChild(h, ChildFrame::SizeableNoMaximise);
-        shared() = h;
+        setSharedDialog("frmHelp", h);
     }
     setContentSize(h, twips(10455), twips(6960));
     openAtStandardPlace(h);

@@ -1,8 +1,8 @@
 #pragma once
 // What the image windows and the Display Image dialog need of the main
-// window, the settings, the attributes panel, the vector overlays and the
-// shared file dialog. The shell wires these at start-up; each hook left
-// empty has the plain behaviour documented beside it (as in tests).
+// window, the settings, the attributes panel and the vector overlays. The
+// shell wires these at start-up; each hook left empty has the plain
+// behaviour documented beside it (as in tests).
 
 #include <filesystem>
 #include <functional>
@@ -25,7 +25,6 @@ struct DisplaySettings {
     float autoScalePercent = 80.0f;  // 40..95
     int displayResolution = 96;      // pixels per inch; 0 or less counts as 96
     bool recentreImages = false;
-    bool keepDialogsOpen = false;
 };
 
 // The main window's switches that the image windows' mouse handlers read.
@@ -75,13 +74,6 @@ struct DisplayHooks {
     // overlay display's part of refreshVec). Empty: nothing.
     std::function<void(frmPic&)> refreshVec;
 
-    // The shared file dialog: opened for `requester` with a filter such as
-    // "|KUV Image File (*.dep)|" and a preselected name; the chosen name (a
-    // bare name in the working directory, else a full path) goes to
-    // `onResult` of that requester only. Empty: the "..." buttons are off.
-    std::function<void(QWidget* requester, const std::string& filter, const std::string& preselect,
-                       std::function<void(const std::string&)> onResult)>
-        openFileDialog;
     // Opens a new file attributes manager ("View Image Attributes").
     std::function<void()> openFileAttributes;
 

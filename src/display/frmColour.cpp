@@ -20,12 +20,11 @@
 #include "raster/number_text.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
 namespace {
-
-QPointer<frmColour> theChooser;
 
 struct BasicColour {
     const char* name;
@@ -124,19 +123,20 @@ class ChannelPointer : public QWidget {
 }  // namespace
 
 frmColour* frmColour::instance() {
-    return theChooser.data();
+    return qobject_cast<frmColour*>(existingSharedDialog("frmColour"));
 }
 
 frmColour* frmColour::open(Request request) {
-    if (!theChooser) {
-        theChooser = new frmColour;
-        theChooser->load(request);
-        adoptChild(theChooser, ChildFrame::Fixed);
-    }
+    frmColour* chooser = sharedDialog<frmColour>("frmColour", [&request] {
+        auto* d = new frmColour;
+        d->load(request);
+        adoptChild(d, ChildFrame::Fixed);
+        return d;
+    });
     // A later request takes over the answer; the channels shown stay.
-    theChooser->request_ = std::move(request);
-    openAtStandardPlace(theChooser);
-    return theChooser;
+    chooser->request_ = std::move(request);
+    openAtStandardPlace(chooser);
+    return chooser;
 }
 
 frmColour::frmColour(QWidget* parent) : QWidget(parent) {

@@ -1,12 +1,13 @@
 #include "display/frmDisplay.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QTimer>
+
+#include "dialogs/child_windows.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/tool_input.h"
 #include "shell/app_context.h"
 
 namespace kuv::gui {
@@ -26,23 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kErrorTitle = "An Error Has Occurred";
-constexpr const char* kErrorTitleLower = "An Error has Occurred";
-
-QPointer<frmDisplay>& sharedInstance() {
-    static QPointer<frmDisplay> d;
-    return d;
-}
-
-QRect tw(int left, int top, int width, int height) {
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
-
-template <class W>
-W* place(W* w, int left, int top, int width, int height) {
-    w->setGeometry(tw(left, top, width, height));
-    return w;
-}
+constexpr const char* kErrorTitle = kTitleError;
+constexpr const char* kErrorTitleLower = kTitleErrorLowerHas;
+constexpr const char* kFormName = "frmDisplay";
 
 std::string text(const QLineEdit* e) {
     return e->text().toStdString();
@@ -60,21 +48,14 @@ std::string withoutEnding(std::string s, const std::string& tail) {
 }  // namespace
 
 frmDisplay* frmDisplay::instance() {
-    if (!sharedInstance()) sharedInstance() = new frmDisplay;
-    return sharedInstance();
+    return sharedInstance<frmDisplay>(kFormName, [] { return new frmDisplay; });
 }
 
 frmDisplay* frmDisplay::loaded() {
-    return sharedInstance().data();
+    return loadedInstance<frmDisplay>(kFormName);
 }
 
-frmDisplay::frmDisplay() {
-    setWindowTitle("Display Image");
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    QFont f = font();
-    f.setPointSizeF(7.5);
-    setFont(f);
-    setFixedSize(twips(6840), twips(5310));
+frmDisplay::frmDisplay() : ToolDialog(kFormName, "Display Image", 6840, 5310) {
     buildControls();
     connectControls();
     // Loading: the default palette, and the file list of the working directory.
@@ -84,89 +65,90 @@ frmDisplay::frmDisplay() {
 }
 
 void frmDisplay::buildControls() {
-    Frame1 = place(new QGroupBox("Input File to Display:", this), 120, 120, 3405, 1335);
-    txtDEM = place(new QLineEdit(Frame1), 120, 240, 2775, 285);
-    txtDEM->setObjectName("txtDEM");
-    cmdOpenDEMFile = place(new QPushButton("...", Frame1), 3000, 240, 300, 255);
-    Label7 = place(new QLabel("Type:", Frame1), 120, 600, 855, 195);
-    optImage = place(new QRadioButton("Image", Frame1), 600, 600, 840, 255);
-    optComposition = place(new QRadioButton("Map Composition File", Frame1), 1440, 600, 1935, 255);
+    Frame1 = place(new QGroupBox("Input File to Display:", this), "Frame1", 120, 120, 3405, 1335);
+    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 240, 2775, 285);
+    cmdOpenDEMFile = place(new QPushButton("...", Frame1), "cmdOpenDEMFile", 3000, 240, 300, 255);
+    Label7 = place(new QLabel("Type:", Frame1), "Label7", 120, 600, 855, 195);
+    optImage = place(new QRadioButton("Image", Frame1), "optImage", 600, 600, 840, 255);
+    optComposition = place(new QRadioButton("Map Composition File", Frame1), "optComposition", 1440,
+                           600, 1935, 255);
     optImage->setChecked(true);
-    cmdImageAtts = place(new QPushButton("View Image Attributes", Frame1), 480, 960, 2415, 255);
+    cmdImageAtts = place(new QPushButton("View Image Attributes", Frame1), "cmdImageAtts", 480, 960,
+                         2415, 255);
     cmdImageAtts->setEnabled(false);
 
-    Frame3 = place(new QGroupBox("Palette File:", this), 120, 1560, 3405, 2055);
+    Frame3 = place(new QGroupBox("Palette File:", this), "Frame3", 120, 1560, 3405, 2055);
     paletteOptions_ = new QButtonGroup(this);
     struct Opt {
         QRadioButton** field;
+        const char* name;
         const char* caption;
-    } opts[] = {{&optDefault, "default"},
-                {&optAtlas, "atlas relief"},
-                {&optEarthtones, "earthtones"},
-                {&optQunat, "quantative"},
-                {&optLightQuant, "light quantitative"},
-                {&optGrey, "grey scale"},
-                {&optBlueyellow, "blue-yellow"},
-                {&optBlue_white_red, "blue-white-red"},
-                {&optQual, "qualitative"},
-                {&optBW, "black and white"},
-                {&Option1, "RGB composite"},
-                {&optOther, "User-defined"}};
+    } opts[] = {{&optDefault, "optDefault", "default"},
+                {&optAtlas, "optAtlas", "atlas relief"},
+                {&optEarthtones, "optEarthtones", "earthtones"},
+                {&optQunat, "optQunat", "quantative"},
+                {&optLightQuant, "optLightQuant", "light quantitative"},
+                {&optGrey, "optGrey", "grey scale"},
+                {&optBlueyellow, "optBlueyellow", "blue-yellow"},
+                {&optBlue_white_red, "optBlue_white_red", "blue-white-red"},
+                {&optQual, "optQual", "qualitative"},
+                {&optBW, "optBW", "black and white"},
+                {&Option1, "Option1", "RGB composite"},
+                {&optOther, "optOther", "User-defined"}};
     for (int i = 0; i < 12; ++i) {
         int column = i / 6, row = i % 6;
-        auto* b = place(new QRadioButton(opts[i].caption, Frame3), 120 + column * 1680,
-                        240 + row * 240, 1620, 255);
+        auto* b = place(new QRadioButton(opts[i].caption, Frame3), opts[i].name,
+                        120 + column * 1680, 240 + row * 240, 1620, 255);
         *opts[i].field = b;
         paletteOptions_->addButton(b, i);
     }
     optDefault->setChecked(true);
-    txtPalette = place(new QLineEdit(Frame3), 120, 1680, 2775, 285);
-    cmdPalette = place(new QPushButton("...", Frame3), 3000, 1680, 300, 255);
+    txtPalette = place(new QLineEdit(Frame3), "txtPalette", 120, 1680, 2775, 285);
+    cmdPalette = place(new QPushButton("...", Frame3), "cmdPalette", 3000, 1680, 300, 255);
     txtPalette->hide();
     cmdPalette->hide();
 
-    Frame2 = place(new QGroupBox("Display Options:", this), 120, 3720, 3405, 1455);
-    Label1 = place(new QLabel("Min:", Frame2), 120, 255, 495, 255);
-    txtMin = place(new QLineEdit(Frame2), 600, 240, 975, 285);
+    Frame2 = place(new QGroupBox("Display Options:", this), "Frame2", 120, 3720, 3405, 1455);
+    Label1 = place(new QLabel("Min:", Frame2), "Label1", 120, 255, 495, 255);
+    txtMin = place(new QLineEdit(Frame2), "txtMin", 600, 240, 975, 285);
     txtMin->setAlignment(Qt::AlignRight);
-    Label2 = place(new QLabel("Max:", Frame2), 1800, 255, 495, 255);
-    txtMax = place(new QLineEdit(Frame2), 2280, 240, 975, 285);
+    Label2 = place(new QLabel("Max:", Frame2), "Label2", 1800, 255, 495, 255);
+    txtMax = place(new QLineEdit(Frame2), "txtMax", 2280, 240, 975, 285);
     txtMax->setAlignment(Qt::AlignRight);
-    checkScale = place(new QCheckBox("Scale palette to min and max ", Frame2), 120, 600, 2895, 255);
+    checkScale = place(new QCheckBox("Scale palette to min and max ", Frame2), "checkScale", 120,
+                       600, 2895, 255);
     checkScale->setChecked(true);
-    Label5 =
-        place(new QLabel("(not recommended for categorical data)", Frame2), 120, 840, 3255, 255);
-    chkEqualization =
-        place(new QCheckBox("Apply dynamic histogram equalization", Frame2), 120, 1080, 3255, 255);
+    Label5 = place(new QLabel("(not recommended for categorical data)", Frame2), "Label5", 120, 840,
+                   3255, 255);
+    chkEqualization = place(new QCheckBox("Apply dynamic histogram equalization", Frame2),
+                            "chkEqualization", 120, 1080, 3255, 255);
 
-    Frame4 = place(new QGroupBox("Batch Mode Options:", this), 3600, 120, 3135, 4575);
-    chkBatch = place(new QCheckBox("Operate in batch mode", Frame4), 120, 240, 2895, 255);
-    Label8 = place(new QLabel("Select one or more files from the list below for display.", Frame4),
-                   120, 600, 2895, 495);
+    Frame4 = place(new QGroupBox("Batch Mode Options:", this), "Frame4", 3600, 120, 3135, 4575);
+    chkBatch =
+        place(new QCheckBox("Operate in batch mode", Frame4), "chkBatch", 120, 240, 2895, 255);
+    Label8 = new QLabel("Select one or more files from the list below for display.", Frame4);
     Label8->setWordWrap(true);
-    fileDisplay = place(new QListWidget(Frame4), 120, 1080, 2895, 2430);
+    place(Label8, "Label8", 120, 600, 2895, 495);
+    fileDisplay = place(new QListWidget(Frame4), "fileDisplay", 120, 1080, 2895, 2430);
     fileDisplay->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileDisplay->setEnabled(false);
-    cmdRefresh = place(new QPushButton("Refresh", Frame4), 120, 3600, 855, 255);
-    cmdDelete = place(new QPushButton("Delete", Frame4), 2160, 3600, 855, 255);
+    cmdRefresh = place(new QPushButton("Refresh", Frame4), "cmdRefresh", 120, 3600, 855, 255);
+    cmdDelete = place(new QPushButton("Delete", Frame4), "cmdDelete", 2160, 3600, 855, 255);
     cmdRefresh->setEnabled(false);
     cmdDelete->setEnabled(false);
-    Label9 = place(new QLabel("Files will be displayed with min and max values contained in "
-                              "their attributes file.",
-                              Frame4),
-                   120, 3960, 2895, 495);
+    Label9 = new QLabel(
+        "Files will be displayed with min and max values contained in "
+        "their attributes file.",
+        Frame4);
     Label9->setWordWrap(true);
+    place(Label9, "Label9", 120, 3960, 2895, 495);
 
-    cmdOK = place(new QPushButton("OK", this), 3840, 4800, 1095, 315);
-    cmdCancel = place(new QPushButton("Cancel", this), 5400, 4800, 1095, 315);
-    lblMin = place(new QLabel(this), 8040, 0, 495, 255);
-    lblMax = place(new QLabel(this), 8520, 0, 495, 255);
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 3840, 4800, 1095, 315);
+    cmdCancel = place(new QPushButton("Cancel", this), "cmdCancel", 5400, 4800, 1095, 315);
+    lblMin = place(new QLabel(this), "lblMin", 8040, 0, 495, 255);
+    lblMax = place(new QLabel(this), "lblMax", 8520, 0, 495, 255);
     lblMin->hide();
     lblMax->hide();
-
-    bool dialogs = static_cast<bool>(displayHooks().openFileDialog);
-    cmdOpenDEMFile->setEnabled(dialogs);
-    cmdPalette->setEnabled(dialogs);
 }
 
 void frmDisplay::connectControls() {
@@ -199,18 +181,26 @@ void frmDisplay::connectControls() {
         if (t == "qual") checkScale->setChecked(false);
     });
     connect(txtDEM, &QLineEdit::returnPressed, this, [this] {
-        if (optImage->isChecked()) {
-            if (txtDEM->text().trimmed().isEmpty()) return;
-            if (!readHeaderIntoRange(false)) return;
-        }
-        displayImage();
+        guardedRun(cmdOK, [this] {
+            if (optImage->isChecked()) {
+                if (txtDEM->text().trimmed().isEmpty()) return;
+                if (!readHeaderIntoRange(false)) return;
+            }
+            displayImage();
+        });
     });
-    connect(txtMin, &QLineEdit::returnPressed, this, [this] { displayImage(); });
-    connect(txtMax, &QLineEdit::returnPressed, this, [this] { displayImage(); });
-    connect(txtPalette, &QLineEdit::returnPressed, this, [this] { displayImage(); });
+    for (QLineEdit* box : {txtMin, txtMax, txtPalette})
+        connect(box, &QLineEdit::returnPressed, this,
+                [this] { guardedRun(cmdOK, [this] { displayImage(); }); });
     for (QWidget* w :
          std::initializer_list<QWidget*>{txtDEM, txtMin, txtMax, txtPalette, fileDisplay})
         w->installEventFilter(this);
+    // Leaving the image box for another control reads its header range, at
+    // once, so that OK pressed by the click that took the focus sees it.
+    onLeaving(txtDEM, [this] {
+        if (optImage->isChecked() && !txtDEM->text().trimmed().isEmpty() && isVisible())
+            readHeaderIntoRange(true);
+    });
     connect(chkBatch, &QCheckBox::toggled, this, [this](bool on) {
         txtDEM->clear();
         fileDisplay->setEnabled(on);
@@ -232,11 +222,6 @@ void frmDisplay::connectControls() {
 bool frmDisplay::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (watched == txtDEM) {
-        if (type == QEvent::FocusOut && optImage->isChecked() &&
-            !txtDEM->text().trimmed().isEmpty() && !unloading_ && isVisible())
-            QTimer::singleShot(0, this, [this] {
-                if (!txtDEM->text().trimmed().isEmpty()) readHeaderIntoRange(true);
-            });
         if (type == QEvent::MouseButtonDblClick) {
             openDEMFile();
             return true;
@@ -276,7 +261,7 @@ bool frmDisplay::eventFilter(QObject* watched, QEvent* event) {
         deleteSelectedFiles();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return ToolDialog::eventFilter(watched, event);
 }
 
 bool frmDisplay::loadDefaultPalette(bool onLoad) {
@@ -396,9 +381,9 @@ LoadResult frmDisplay::displayImage() {
             return LoadResult::Failed;
         }
     }
-    const bool keep = currentDisplaySettings().keepDialogsOpen;
+    const bool keep = keepDialogsOpen();
     const bool batch = chkBatch->isChecked();
-    QWidget* frame = sub_ ? static_cast<QWidget*>(sub_.data()) : this;
+    QWidget* frame = frameOf(this);
     bool wasVisible = frame->isVisible();
     if (!batch && !keep) frame->hide();
     h.processEvents();
@@ -427,11 +412,12 @@ LoadResult frmDisplay::displayImage() {
 }
 
 void frmDisplay::okClicked() {
-    if (!chkBatch->isChecked()) {
-        displayImage();
-        return;
-    }
-    batchDisplay();
+    guardedRun(cmdOK, [this] {
+        if (chkBatch->isChecked())
+            batchDisplay();
+        else
+            displayImage();
+    });
 }
 
 void frmDisplay::batchDisplay() {
@@ -495,24 +481,16 @@ void frmDisplay::deleteSelectedFiles() {
 }
 
 void frmDisplay::openDEMFile() {
-    if (!displayHooks().openFileDialog) return;
     whichOpen_ = "DEM";
     std::string filter =
         optImage->isChecked() ? "|KUV Image File (*.dep)|" : "|KUV Composition File (*.kvc)|";
-    QPointer<frmDisplay> self(this);
-    displayHooks().openFileDialog(this, filter, "", [self](const std::string& result) {
-        if (self) self->takeImageResult(result);
-    });
+    requestFile(filter, "", [this](const std::string& result) { takeImageResult(result); });
 }
 
 void frmDisplay::openPalette() {
-    if (!displayHooks().openFileDialog) return;
     whichOpen_ = "Palette";
-    QPointer<frmDisplay> self(this);
-    displayHooks().openFileDialog(this, "|KUV Palette File (*.plt)|", text(txtPalette) + ".plt",
-                                  [self](const std::string& result) {
-                                      if (self) self->takePaletteResult(result);
-                                  });
+    requestFile("|KUV Palette File (*.plt)|", text(txtPalette) + ".plt",
+                [this](const std::string& result) { takePaletteResult(result); });
 }
 
 void frmDisplay::takeImageResult(const std::string& result) {
@@ -538,7 +516,7 @@ void frmDisplay::takePaletteResult(const std::string& result) {
 }
 
 void frmDisplay::placeCentred() {
-    QWidget* frame = sub_ ? static_cast<QWidget*>(sub_.data()) : this;
+    QWidget* frame = frameOf(this);
     int mainWidth = mainWindow() ? mainWindow()->width() : frame->width();
     frame->move(std::max(0, mainWidth / 2 - frame->width() / 2), twips(1000));
 }
@@ -549,47 +527,16 @@ void frmDisplay::openDisplayImage() {
         d->unload();
         return;
     }
-    if (!d->sub_) d->sub_ = addChildWindow(d);
-    if (d->sub_) d->sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     d->placeCentred();
-    if (d->sub_) d->sub_->show();
-    d->show();
+    showChild(d);
 }
 
 void frmDisplay::openBitmapExport() {
     frmDisplay* d = instance();
-    if (!d->sub_) d->sub_ = addChildWindow(d);
-    if (d->sub_) d->sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     d->placeCentred();
-    if (d->sub_) d->sub_->show();
-    d->show();
+    showChild(d);
     d->setWindowTitle("Export KUV Image as Bitmap");
     d->tag_ = "1";
-}
-
-void frmDisplay::closeEvent(QCloseEvent* e) {
-    // Closing the window is Cancel.
-    e->accept();
-    if (unloading_) return;
-    unloading_ = true;
-    if (sharedInstance() == this) sharedInstance() = nullptr;
-    if (sub_)
-        sub_->deleteLater();
-    else
-        deleteLater();
-}
-
-void frmDisplay::unload() {
-    if (unloading_) return;
-    unloading_ = true;
-    if (sharedInstance() == this) sharedInstance() = nullptr;
-    hide();
-    if (sub_) {
-        sub_->hide();
-        sub_->deleteLater();
-    } else {
-        deleteLater();
-    }
 }
 
 }  // namespace kuv::gui

@@ -18,13 +18,12 @@
 
 #include <string>
 
+#include "dialogs/ToolDialog.h"
 #include "display/frmPic.h"
-
-#include <QMdiSubWindow>
 
 namespace kuv::gui {
 
-class frmDisplay : public QWidget {
+class frmDisplay : public ToolDialog {
     Q_OBJECT
   public:
     // The shared instance, loaded (hidden) when there is none.
@@ -40,8 +39,6 @@ class frmDisplay : public QWidget {
 
     // Checks the choice and opens a new image window.
     LoadResult displayImage();
-    // Unloads the shared instance.
-    void unload();
 
     // The dialog's Tag: "1" in bitmap-export mode.
     QString tag() const { return tag_; }
@@ -102,7 +99,6 @@ class frmDisplay : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     frmDisplay();
@@ -125,8 +121,6 @@ class frmDisplay : public QWidget {
     std::string defaultPalette_;
     std::string whichOpen_;
     QButtonGroup* paletteOptions_ = nullptr;
-    QPointer<QMdiSubWindow> sub_;
-    bool unloading_ = false;
 };
 
 }  // namespace kuv::gui

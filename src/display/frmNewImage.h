@@ -7,11 +7,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWidget>
+
+#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmNewImage : public QWidget {
+class frmNewImage : public ToolDialog {
     Q_OBJECT
   public:
     frmNewImage();
@@ -26,7 +27,7 @@ class frmNewImage : public QWidget {
     static frmNewImage* loaded();
 
     // OK: saves according to the caption; true when saved (the dialog then
-    // closes).
+    // closes). Does nothing while a save is in progress.
     bool newImage();
 
     QGroupBox* Frame2;

@@ -22,6 +22,7 @@
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
 #include "shell/app_context.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -248,9 +249,7 @@ void frmPic::redrawOutlets() {
 }
 
 frmPic* frmPic::digitizer() {
-    static QPointer<frmPic> shared;
-    if (!shared) shared = new frmPic;
-    return shared;
+    return sharedDialog<frmPic>("frmPicDigitizer", [] { return new frmPic; });
 }
 
 void frmPic::watershedMode() {

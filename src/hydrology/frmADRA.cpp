@@ -1,39 +1,17 @@
 #include "hydrology/frmADRA.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "dialogs/child_windows.h"
-#include "hydrology/frm_layout.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
 
 namespace kuv::gui {
 
-using flowform::place;
-
-namespace {
-
-QPointer<frmADRA>& sharedInstance() {
-    static QPointer<frmADRA> instance;
-    return instance;
-}
-
-}  // namespace
-
-frmADRA::frmADRA() {
-    setObjectName("frmADRA");
-    setWindowTitle("ADRA Flow Routing Options");
-    setFont(formFont());
-    setFixedSize(twips(kWidth), twips(kHeight));
-
+frmADRA::frmADRA() : ToolDialog("frmADRA", "ADRA Flow Routing Options", kWidth, kHeight) {
     Frame1 = place(new QGroupBox(this), "Frame1", 120, 60, 4800, 1500);
     Label1 = new QLabel(
         "ADRA applies a divergent flow routing algorithm on hillslopes and a convergent "
@@ -48,10 +26,10 @@ frmADRA::frmADRA() {
     Label2 = place(new QLabel("Transition boundaries:", this), "Label2", 120, 1680, 2400, 255);
     Label3 =
         place(new QLabel("Lower bound:               m", this), "Label3", 360, 1995, 2400, 255);
-    txtLB = flowform::boxInLabel("0", this, "txtLB", Label3, "Lower bound: ");
+    txtLB = boxInLabel("0", this, "txtLB", Label3, "Lower bound: ");
     Label4 =
         place(new QLabel("Upper bound:               m", this), "Label4", 360, 2355, 2400, 255);
-    txtUB = flowform::boxInLabel("200", this, "txtUB", Label4, "Upper bound: ");
+    txtUB = boxInLabel("200", this, "txtUB", Label4, "Upper bound: ");
 
     Label5 = place(new QLabel("Transition function form:", this), "Label5", 2760, 1680, 2160, 255);
     optLinear = place(new QRadioButton("Linear", this), "optLinear", 2880, 1995, 1500, 255);
@@ -72,41 +50,26 @@ frmADRA::frmADRA() {
     setTabOrder(cmdContinue, cmdExit);
 
     connect(cmdContinue, &QPushButton::clicked, this, [this] { frameOf(this)->hide(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { closeChild(this); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
 
     // A fixed frame that keeps its minimise box.
-    QWidget* frame = adoptChild(this, ChildFrame::Fixed);
+    QWidget* frame = frameOf(this);
     frame->setWindowFlags(frame->windowFlags() | Qt::WindowMinimizeButtonHint);
     frame->hide();
-    frame->installEventFilter(this);
 }
 
 frmADRA::~frmADRA() = default;
 
-bool frmADRA::eventFilter(QObject* watched, QEvent* event) {
-    // A closed dialog is no longer loaded, though its deletion comes later.
-    if (event->type() == QEvent::Close && watched == frameOf(this) &&
-        sharedInstance().data() == this)
-        sharedInstance() = nullptr;
-    return QWidget::eventFilter(watched, event);
-}
-
 frmADRA* frmADRA::shared() {
-    return sharedInstance().data();
+    return loadedInstance<frmADRA>("frmADRA");
 }
 
 frmADRA* frmADRA::load() {
-    if (frmADRA* d = shared()) return d;
-    auto* d = new frmADRA;
-    sharedInstance() = d;
-    return d;
+    return sharedInstance<frmADRA>("frmADRA", [] { return new frmADRA; });
 }
 
 void frmADRA::unloadShared() {
-    frmADRA* d = shared();
-    if (!d) return;
-    sharedInstance() = nullptr;
-    closeChild(d);
+    if (frmADRA* d = shared()) d->unload();
 }
 
 frmADRA::Values frmADRA::values() {

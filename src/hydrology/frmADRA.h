@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include <QWidget>
+#include "dialogs/ToolDialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -20,7 +20,7 @@ class QRadioButton;
 
 namespace kuv::gui {
 
-class frmADRA : public QWidget {
+class frmADRA : public ToolDialog {
     Q_OBJECT
   public:
     // The values the ADRA routing reads, as the boxes hold them.
@@ -60,9 +60,6 @@ class frmADRA : public QWidget {
     // Client area in twips.
     static constexpr int kWidth = 5040;
     static constexpr int kHeight = 3780;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     frmADRA();

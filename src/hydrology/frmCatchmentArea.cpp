@@ -5,41 +5,31 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "dialogs/child_windows.h"
-#include "dialogs/frmDialog.h"
 #include "host/host.h"
 #include "hydrology/frmADRA.h"
-#include "hydrology/frm_layout.h"
-#include "raster/image_io.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
-#include "shell/settings_file.h"
 
 namespace kuv::gui {
 
-using flowform::place;
-
-frmCatchmentArea::frmCatchmentArea() {
-    setObjectName("frmCatchmentArea");
-    setWindowTitle("Flow Routing Algorithms");
-    setFont(formFont());
-    if (QMainWindow* main = mainWindow()) setWindowIcon(main->windowIcon());
-    setFixedSize(twips(kClientWidth), twips(kClientHeight));
-
+frmCatchmentArea::frmCatchmentArea()
+    : ToolDialog("frmCatchmentArea", "Flow Routing Algorithms", kClientWidth, kClientHeight) {
     Frame1 = place(new QGroupBox("Input DEM", this), "Frame1", 90, 30, 7440, 960);
     txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 255, 6780, 315);
     cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 6960, 255, 360, 315);
     Label1 = place(new QLabel("Elevation Units:", Frame1), "Label1", 120, 645, 1350, 255);
-    optMeters = place(new QRadioButton("m", Frame1), "optMeters", 1560, 630, 720, 255);
-    optDec = place(new QRadioButton("dm", Frame1), "optDec", 2400, 630, 720, 255);
-    optCent = place(new QRadioButton("cm", Frame1), "optCent", 3240, 630, 720, 255);
-    optFeet = place(new QRadioButton("feet", Frame1), "optFeet", 4080, 630, 900, 255);
-    optMeters->setChecked(true);
+    units_ = buildUnitOptions(Frame1, {{"m", "dm", "cm", "feet"},
+                                       {1560, 2400, 3240, 4080},
+                                       {630, 630, 630, 630},
+                                       {720, 720, 720, 900},
+                                       255});
+    optMeters = units_.optMeters;
+    optDec = units_.optDec;
+    optCent = units_.optCent;
+    optFeet = units_.optFeet;
 
     Frame2 = place(new QGroupBox("Flow Algorithm", this), "Frame2", 90, 1050, 2835, 2250);
     optD8 = place(new QRadioButton("D8", Frame2), "optD8", 90, 270, 900, 255);
@@ -62,9 +52,9 @@ frmCatchmentArea::frmCatchmentArea() {
     txtMaxMu = place(new QLineEdit("6", Frame2), "txtMaxMu", 540, 1530, 600, 315);
     Label3 =
         place(new QLabel("CIT:                   m^2", Frame2), "Label3", 240, 1920, 2400, 255);
-    txtCIT = flowform::boxInLabel("100000", Frame2, "txtCIT", Label3, "CIT: ");
+    txtCIT = boxInLabel("100000", Frame2, "txtCIT", Label3, "CIT: ");
     Label4 = place(new QLabel("RMS error:              m", Frame2), "Label4", 240, 1920, 2400, 255);
-    txtRMSError = flowform::boxInLabel("0.05", Frame2, "txtRMSError", Label4, "RMS error: ");
+    txtRMSError = boxInLabel("0.05", Frame2, "txtRMSError", Label4, "RMS error: ");
     for (QWidget* w : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(txtMaxMu),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(txtCIT),
                        static_cast<QWidget*>(Label4), static_cast<QWidget*>(txtRMSError)})
@@ -115,8 +105,8 @@ frmCatchmentArea::frmCatchmentArea() {
     connect(txtDEM, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] {
-        if (running_) return;
-        closeChild(this);
+        if (running()) return;
+        unload();
         host().processEvents();
     });
     connect(checkCA, &QCheckBox::toggled, this, [this] { areaBoxToggled(checkCA, chkDA); });
@@ -134,17 +124,12 @@ frmCatchmentArea::frmCatchmentArea() {
     for (const auto& [option, algorithm] : algorithms)
         connect(option, &QRadioButton::clicked, this,
                 [this, a = algorithm] { algorithmClicked(a); });
-
-    adoptChild(this, ChildFrame::Fixed);
 }
 
 FlowRoutingOptions frmCatchmentArea::options() const {
     FlowRoutingOptions o;
     o.demName = toBytes(txtDEM->text());
-    o.unitFactor = optDec->isChecked()    ? kDecimeters
-                   : optCent->isChecked() ? kCentimeters
-                   : optFeet->isChecked() ? kFeet
-                                          : kMeters;
+    o.unitFactor = units_.multiplier();
     o.algorithm = optRho8->isChecked()       ? FlowAlgorithm::Rho8
                   : optFD8->isChecked()      ? FlowAlgorithm::FD8
                   : optFRho8->isChecked()    ? FlowAlgorithm::FRho8
@@ -174,23 +159,16 @@ FlowRoutingOptions frmCatchmentArea::options() const {
 }
 
 void frmCatchmentArea::doYourThing() {
-    if (running_) return;
-    running_ = true;
-    cmdOK->setEnabled(false);
     QPointer<frmCatchmentArea> self(this);
-    const bool keepOpen = settings().keepDialogsOpen;
-    FlowRoutingOptions o = options();
-    bool accepted = false;
-    runFlowRouting(o, [&] {
-        accepted = true;
-        if (self && !keepOpen) {
-            frameOf(self)->hide();
-            host().processEvents();
-        }
-    });
-    if (!self) return;
-    running_ = false;
-    cmdOK->setEnabled(true);
+    FlowRoutingOptions o;
+    bool ran = false;
+    const bool accepted =
+        runHidingOnceValidated(cmdOK, [&](const std::function<void()>& onValidated) {
+            ran = true;
+            o = options();
+            runFlowRouting(o, onValidated);
+        });
+    if (!self || !ran) return;
     // The area boxes as the run left them (a dispersal-only run ticks
     // catchment area).
     checkCA->setChecked(o.catchmentArea);
@@ -198,18 +176,10 @@ void frmCatchmentArea::doYourThing() {
     // The ADRA routing closes its options dialog when its catchment run ends,
     // so the next ADRA run starts from the defaults again.
     if (accepted && o.algorithm == FlowAlgorithm::ADRA && o.catchmentArea) frmADRA::unloadShared();
-    if (accepted && !keepOpen) closeChild(this);
 }
 
 void frmCatchmentArea::OpenFile() {
-    FileRequest request;
-    request.requester = this;
-    request.filter = "|KUV Image File (*.dep)|";
-    QPointer<frmCatchmentArea> self(this);
-    request.onResult = [self](const std::string& name) {
-        if (self) self->txtDEM->setText(fromBytes(name));
-    };
-    frmDialog::request(std::move(request));
+    openImageFile(txtDEM);
 }
 
 bool frmCatchmentArea::eventFilter(QObject* watched, QEvent* event) {
@@ -217,7 +187,7 @@ bool frmCatchmentArea::eventFilter(QObject* watched, QEvent* event) {
         OpenFile();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return ToolDialog::eventFilter(watched, event);
 }
 
 void frmCatchmentArea::areaBoxToggled(QCheckBox* box, QCheckBox* other) {
@@ -231,7 +201,7 @@ void frmCatchmentArea::areaBoxToggled(QCheckBox* box, QCheckBox* other) {
         // type stays selected (the logarithm keeps its tick).
         checkLnCA->setEnabled(false);
         for (QRadioButton* type : {checkUCA, checkSCA, checkNUE}) {
-            flowform::deselect(type);
+            deselect(type);
             type->setEnabled(false);
         }
         optSpeed->setEnabled(false);

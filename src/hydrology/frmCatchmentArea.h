@@ -14,8 +14,7 @@
 // Presets and user clicks run the same behaviour: the area boxes react to
 // toggled, the options to clicked.
 
-#include <QWidget>
-
+#include "dialogs/ToolDialog.h"
 #include "hydrology/flow_routing.h"
 
 class QCheckBox;
@@ -27,7 +26,7 @@ class QRadioButton;
 
 namespace kuv::gui {
 
-class frmCatchmentArea : public QWidget {
+class frmCatchmentArea : public ToolDialog {
     Q_OBJECT
   public:
     frmCatchmentArea();
@@ -44,7 +43,6 @@ class frmCatchmentArea : public QWidget {
     // "..." or a double click in the DEM box: the file dialog, whose answer
     // goes into txtDEM of this dialog.
     void OpenFile();
-    bool running() const { return running_; }
 
     QGroupBox* Frame1;  // "Input DEM"
     QLineEdit* txtDEM;
@@ -108,7 +106,7 @@ class frmCatchmentArea : public QWidget {
     // True while this dialog has the ADRA options dialog open (it stays set
     // when the ADRA run closes that dialog).
     bool adraOptionsShown_ = false;
-    bool running_ = false;
+    UnitOptions units_;
 };
 
 }  // namespace kuv::gui

@@ -11,12 +11,11 @@
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 #include "shell/frmSplash.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
-namespace {
-QPointer<frmAbout> theAbout;
-}
+namespace {}
 
 frmAbout::frmAbout(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmAbout"));
@@ -46,16 +45,17 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent) {
 }
 
 frmAbout* frmAbout::instance() {
-    return theAbout.data();
+    return qobject_cast<frmAbout*>(existingSharedDialog("frmAbout"));
 }
 
 frmAbout* frmAbout::open() {
-    if (!theAbout) {
-        theAbout = new frmAbout;
-        adoptChild(theAbout, ChildFrame::Fixed);
-    }
-    openAtStandardPlace(theAbout);
-    return theAbout;
+    frmAbout* d = sharedDialog<frmAbout>("frmAbout", [] {
+        auto* about = new frmAbout;
+        adoptChild(about, ChildFrame::Fixed);
+        return about;
+    });
+    openAtStandardPlace(d);
+    return d;
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,7 @@
 #include "raster/message_texts.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
+#include "shell/tool_opener.h"
 #include "shell/working_directory.h"
 
 namespace kuv::gui {
@@ -24,8 +25,6 @@ namespace kuv::gui {
 namespace fs = std::filesystem;
 
 namespace {
-
-QPointer<frmSetWD> theSetWD;
 
 fs::path normalFolder(const fs::path& folder) {
     std::error_code ec;
@@ -83,16 +82,17 @@ frmSetWD::frmSetWD(QWidget* parent) : QWidget(parent) {
 }
 
 frmSetWD* frmSetWD::instance() {
-    return theSetWD.data();
+    return qobject_cast<frmSetWD*>(existingSharedDialog("frmSetWD"));
 }
 
 frmSetWD* frmSetWD::open() {
-    if (!theSetWD) {
-        theSetWD = new frmSetWD;
-        adoptChild(theSetWD, ChildFrame::Fixed);
-    }
-    openAtStandardPlace(theSetWD);
-    return theSetWD;
+    frmSetWD* d = sharedDialog<frmSetWD>("frmSetWD", [] {
+        auto* form = new frmSetWD;
+        adoptChild(form, ChildFrame::Fixed);
+        return form;
+    });
+    openAtStandardPlace(d);
+    return d;
 }
 
 void frmSetWD::fillDrives() {

@@ -25,6 +25,7 @@
 #include "shell/form_style.h"
 #include "shell/frmKUV.h"
 #include "shell/printers.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QPointer<frmSysSettings> theSettings;
 bool theSettingsOpen = false;
 
 QString qs(const std::string& s) {
@@ -120,7 +120,7 @@ frmSysSettings::~frmSysSettings() {
 }
 
 frmSysSettings* frmSysSettings::instance() {
-    return theSettings.data();
+    return qobject_cast<frmSysSettings*>(existingSharedDialog("frmSysSettings"));
 }
 
 bool frmSysSettings::settingsOpen() {
@@ -130,31 +130,27 @@ bool frmSysSettings::settingsOpen() {
 namespace {
 
 frmSysSettings* loadShared() {
-    if (!theSettings) {
-        theSettings = new frmSysSettings;
-        adoptChild(theSettings, ChildFrame::Fixed);
-    }
-    return theSettings;
-}
-
-void showShared() {
-    showChild(theSettings);
-    activateChild(theSettings);
+    return sharedDialog<frmSysSettings>("frmSysSettings", [] {
+        auto* d = new frmSysSettings;
+        adoptChild(d, ChildFrame::Fixed);
+        return d;
+    });
 }
 
 }  // namespace
 
 frmSysSettings* frmSysSettings::openAt(int leftTwips, int topTwips) {
-    loadShared();
-    if (QWidget* frame = frameOf(theSettings); frame != theSettings)
-        frame->move(twips(leftTwips), twips(topTwips));
-    showShared();
-    return theSettings;
+    frmSysSettings* d = loadShared();
+    if (QWidget* frame = frameOf(d); frame != d) frame->move(twips(leftTwips), twips(topTwips));
+    showChild(d);
+    activateChild(d);
+    return d;
 }
 
 frmSysSettings* frmSysSettings::open() {
-    openAtStandardPlace(loadShared());
-    return theSettings;
+    frmSysSettings* d = loadShared();
+    openAtStandardPlace(d);
+    return d;
 }
 
 void frmSysSettings::buildControls() {
@@ -473,7 +469,10 @@ void frmSysSettings::openColourChooser() {
 
 void frmSysSettings::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (event->isAccepted()) theSettingsOpen = false;
+    if (!event->isAccepted()) return;
+    theSettingsOpen = false;
+    // A closed dialog is no longer the loaded one, though its deletion comes later.
+    forgetSharedDialog(this);
 }
 
 bool frmSysSettings::eventFilter(QObject* watched, QEvent* event) {

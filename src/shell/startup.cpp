@@ -12,7 +12,6 @@
 #include <QWindow>
 
 #include "dialogs/frmChart.h"
-#include "dialogs/frmDialog.h"
 #include "dialogs/frmValue.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
@@ -64,21 +63,10 @@ void wireDisplayHooks() {
         if (s.autoScalePercent > 0.0f) d.autoScalePercent = s.autoScalePercent;
         d.displayResolution = s.displayResolution;
         d.recentreImages = s.recentreImages;
-        d.keepDialogsOpen = s.keepDialogsOpen;
         return d;
     };
     hooks.settingsOpen = [] { return frmSysSettings::settingsOpen(); };
     hooks.openSettingsDialog = [] { frmSysSettings::openAt(100, 100); };
-    hooks.openFileDialog = [](QWidget* requester, const std::string& filter,
-                              const std::string& preselect,
-                              std::function<void(const std::string&)> onResult) {
-        FileRequest request;
-        request.requester = requester;
-        request.filter = filter;
-        request.preselect = preselect;
-        request.onResult = std::move(onResult);
-        frmDialog::request(std::move(request));
-    };
 }
 
 void startUp(frmKUV& window, Host& host, const StartUpOptions& options) {

@@ -1,9 +1,7 @@
 #include "shell/tool_dialogs.h"
 
-#include "conditioning/conditioning_dialog.h"
 #include "conditioning/register_conditioning_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::gui {
@@ -17,8 +15,6 @@ void registerToolDialogs() {
     };
     registerConditioningDialogs(registrar);
     registerHydrologyDialogs(registrar);
-    // "Keep dialog boxes open" decides whether a tool's dialog hides while it runs.
-    setKeepDialogsOpenQuery([] { return settings().keepDialogsOpen; });
 }
 
 }  // namespace kuv::gui

@@ -102,6 +102,19 @@ QWidget* sharedDialog(const std::string& dialogClass) {
     return dialog;
 }
 
+void setSharedDialog(const std::string& dialogClass, QWidget* dialog) {
+    sharedInstances()[dialogClass] = dialog;
+}
+
+void forgetSharedDialog(const QWidget* dialog) {
+    for (auto it = sharedInstances().begin(); it != sharedInstances().end();) {
+        if (!it->second || it->second.data() == dialog)
+            it = sharedInstances().erase(it);
+        else
+            ++it;
+    }
+}
+
 QWidget* existingSharedDialog(const std::string& dialogClass) {
     auto it = sharedInstances().find(dialogClass);
     if (it == sharedInstances().end()) return nullptr;

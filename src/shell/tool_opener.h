@@ -9,6 +9,8 @@
 // shows it.
 //
 // Conventions for dialog authors:
+// - A tool dialog derives from ToolDialog (dialogs/ToolDialog.h), which holds
+//   its frame, file boxes, unit options, run guard and keep-open handling.
 // - Controls carry their form names as object names (Frame1, optGtoT, cmdOK),
 //   so that presets find them.
 // - A dialog reacts to its option buttons and check boxes on their toggled
@@ -23,10 +25,9 @@
 #include <vector>
 
 #include <QString>
+#include <QWidget>
 
 #include "dialogs/child_windows.h"  // frameOf
-
-class QWidget;
 
 namespace kuv::gui {
 
@@ -46,8 +47,17 @@ QWidget* newDialog(const std::string& dialogClass);
 // The class's shared instance, created when there is none (nullptr when not
 // registered). Closing it destroys it; the next call creates it afresh.
 QWidget* sharedDialog(const std::string& dialogClass);
+// The shared instance of a class that makes itself (its own command opens
+// it): the loaded one if it is a D, else a new one that `make` creates.
+template <class D, class Make>
+D* sharedDialog(const std::string& dialogClass, Make make);
+// Records `dialog` as its class's shared instance.
+void setSharedDialog(const std::string& dialogClass, QWidget* dialog);
 // The shared instance if one is loaded, else nullptr; never creates.
 QWidget* existingSharedDialog(const std::string& dialogClass);
+// `dialog` is no longer the shared instance of its class (it is closing); the
+// next sharedDialog() creates a new one.
+void forgetSharedDialog(const QWidget* dialog);
 
 // Puts a dialog into the MDI area as a hidden fixed-size sub-window that
 // holds it, unless it is framed already; returns the frame. Without an MDI
@@ -180,5 +190,13 @@ void setWidthOf(QWidget* control, int twips);
 int dialogWidth(QWidget* dialog);
 int dialogHeight(QWidget* dialog);
 void setDialogSize(QWidget* dialog, int widthTwips, int heightTwips);
+
+template <class D, class Make>
+D* sharedDialog(const std::string& dialogClass, Make make) {
+    if (D* existing = qobject_cast<D*>(existingSharedDialog(dialogClass))) return existing;
+    D* dialog = make();
+    if (dialog) setSharedDialog(dialogClass, dialog);
+    return dialog;
+}
 
 }  // namespace kuv::gui

@@ -30,6 +30,8 @@
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
 #include "shell/app_context.h"
+#include "shell/settings_file.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
@@ -54,27 +56,18 @@ class ObservingHost : public RecordingHost {
 
 class ConditioningDialogTest : public ::testing::Test {
   protected:
-    ConditioningDialogTest() : scope_(host_) { host_.setWorkingDirectory(dir_.path()); }
+    ConditioningDialogTest() : scope_(host_) {
+        host_.setWorkingDirectory(dir_.path());
+        keepOpenBefore_ = settings().keepDialogsOpen;
+        settings().keepDialogsOpen = false;
+    }
 
     ~ConditioningDialogTest() override {
-        gui::setKeepDialogsOpenQuery({});
-        settle();
-        QList<QPointer<QWidget>> left;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!w->parentWidget()) left.append(w);
-        for (const QPointer<QWidget>& w : left) delete w.data();
-        settle();
+        settings().keepDialogsOpen = keepOpenBefore_;
+        closeTopLevelWindows();
     }
 
-    static void settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-
-    void keepOpen(bool on) {
-        gui::setKeepDialogsOpenQuery([on] { return on; });
-    }
+    void keepOpen(bool on) { settings().keepDialogsOpen = on; }
 
     fs::path writeDem(const std::string& name, int cols, int rows, const std::vector<float>& v) {
         fs::path header = dir_ / (name + ".dep");
@@ -98,6 +91,7 @@ class ConditioningDialogTest : public ::testing::Test {
     TempDir dir_;
     ObservingHost host_;
     ScopedHost scope_;
+    bool keepOpenBefore_ = false;
 };
 
 // 5 × 5 with a one-cell pit in the centre.
@@ -263,9 +257,9 @@ TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksStillClosesTheDialog) {
 
 struct DialogCase {
     const char* name;
-    std::function<gui::ConditioningDialog*(fs::path folder)> make;  // filled in, ready to run
-    std::function<void(gui::ConditioningDialog*)> run;
-    std::function<QPushButton*(gui::ConditioningDialog*)> ok;
+    std::function<gui::ToolDialog*(fs::path folder)> make;  // filled in, ready to run
+    std::function<void(gui::ToolDialog*)> run;
+    std::function<QPushButton*(gui::ToolDialog*)> ok;
     const char* output;
     bool hidesWhileRunning;
 };
@@ -279,9 +273,8 @@ std::vector<DialogCase> dialogCases() {
              d->txtOutput->setText("out");
              return d;
          },
-         [](gui::ConditioningDialog* d) { static_cast<frmRemoveDeps*>(d)->doYourThing(); },
-         [](gui::ConditioningDialog* d) { return static_cast<frmRemoveDeps*>(d)->cmdOK; }, "out",
-         true},
+         [](gui::ToolDialog* d) { static_cast<frmRemoveDeps*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmRemoveDeps*>(d)->cmdOK; }, "out", true},
         {"flat drainage",
          [](fs::path) {
              auto* d = new frmEnforceFlats;
@@ -289,9 +282,8 @@ std::vector<DialogCase> dialogCases() {
              d->txtOutput->setText("out");
              return d;
          },
-         [](gui::ConditioningDialog* d) { static_cast<frmEnforceFlats*>(d)->doYourThing(); },
-         [](gui::ConditioningDialog* d) { return static_cast<frmEnforceFlats*>(d)->cmdOK; }, "out",
-         true},
+         [](gui::ToolDialog* d) { static_cast<frmEnforceFlats*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmEnforceFlats*>(d)->cmdOK; }, "out", true},
         {"stream burning",
          [](fs::path) {
              auto* d = new frmBurnStreams;
@@ -300,9 +292,8 @@ std::vector<DialogCase> dialogCases() {
              d->txtOutput->setText("out");
              return d;
          },
-         [](gui::ConditioningDialog* d) { static_cast<frmBurnStreams*>(d)->burnStreams(); },
-         [](gui::ConditioningDialog* d) { return static_cast<frmBurnStreams*>(d)->cmdOK; }, "out",
-         false},
+         [](gui::ToolDialog* d) { static_cast<frmBurnStreams*>(d)->burnStreams(); },
+         [](gui::ToolDialog* d) { return static_cast<frmBurnStreams*>(d)->cmdOK; }, "out", false},
     };
 }
 
@@ -320,7 +311,7 @@ TEST_F(AllDialogsTest, ARunningToolCannotBeStartedAgain) {
     for (const DialogCase& c : dialogCases()) {
         keepOpen(true);  // the dialog stays in reach while it runs
         host_.clear();
-        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        QPointer<gui::ToolDialog> d = c.make(dir_.path());
         gui::showChild(d);
         QPushButton* ok = c.ok(d);
         std::vector<bool> okEnabled;
@@ -355,7 +346,7 @@ TEST_F(AllDialogsTest, TheSettingDecidesWhetherTheDialogHidesAndCloses) {
         for (bool keep : {false, true}) {
             keepOpen(keep);
             host_.clear();
-            QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+            QPointer<gui::ToolDialog> d = c.make(dir_.path());
             gui::showChild(d);
             std::vector<bool> visible;
             host_.onStatus = [&](const std::string&) { visible.push_back(d->isVisible()); };
@@ -377,7 +368,7 @@ TEST_F(AllDialogsTest, TheSettingDecidesWhetherTheDialogHidesAndCloses) {
 
 TEST_F(AllDialogsTest, CancelClosesTheDialogAndDiscardsItsEntries) {
     for (const DialogCase& c : dialogCases()) {
-        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        QPointer<gui::ToolDialog> d = c.make(dir_.path());
         gui::showChild(d);
         auto* cancel = d->findChild<QPushButton*>("cmdExit");
         ASSERT_NE(cancel, nullptr);
@@ -400,7 +391,7 @@ TEST_F(AllDialogsTest, DialogsAreFixedChildWindowsOfTheMainWindow) {
     gui::setMainWindow(&main, area);
     main.show();
     for (const DialogCase& c : dialogCases()) {
-        QPointer<gui::ConditioningDialog> d = c.make(dir_.path());
+        QPointer<gui::ToolDialog> d = c.make(dir_.path());
         auto* sub = qobject_cast<QMdiSubWindow*>(gui::frameOf(d));
         ASSERT_NE(sub, nullptr) << c.name;
         EXPECT_FALSE(sub->isVisible());
@@ -413,9 +404,8 @@ TEST_F(AllDialogsTest, DialogsAreFixedChildWindowsOfTheMainWindow) {
         // The frame fits around the dialog's fixed client area.
         EXPECT_EQ(d->size(), d->minimumSize()) << c.name;
         EXPECT_TRUE(sub->rect().contains(d->geometry())) << c.name;
-        const fs::path png =
-            fs::temp_directory_path() / ("kuv_mdi_" + d->objectName().toStdString() + ".png");
-        EXPECT_TRUE(main.grab().save(QString::fromStdString(png.string())));
+        EXPECT_TRUE(nothingClipped(d));
+        EXPECT_TRUE(savePicture(&main, "mdi_" + d->objectName().toStdString()));
         sub->close();
         settle();
         EXPECT_FALSE(d) << c.name;
@@ -439,8 +429,8 @@ class FileAnswerTest : public AllDialogsTest {
 
 TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
     struct Case {
-        std::function<gui::ConditioningDialog*()> make;
-        std::function<void(gui::ConditioningDialog*)> ask;
+        std::function<gui::ToolDialog*()> make;
+        std::function<void(gui::ToolDialog*)> ask;
         const char* box;
         std::vector<const char*> untouched;
     };
@@ -484,7 +474,7 @@ TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
          {"txtDEM", "txtOutput"}},
     };
     for (const Case& c : cases) {
-        QPointer<gui::ConditioningDialog> d = c.make();
+        QPointer<gui::ToolDialog> d = c.make();
         gui::showChild(d);
         c.ask(d);
         answer("dem.dep");
@@ -622,6 +612,26 @@ TEST_F(FlatDialogTest, AChosenFileIsSuggestedForOnLeavingTheControlThatAsked) {
         EXPECT_EQ(d_->txtIncrement->text(), "0.00002") << (button ? "button" : "double click");
     }
     EXPECT_TRUE(messages().empty());
+}
+
+// Leaving the DEM box suggests the increment before the click that took the
+// focus is handled: a name typed and OK clicked at once runs with it.
+TEST_F(FlatDialogTest, ANameTypedAndOkClickedAtOnceRunsWithTheSuggestion) {
+    writeDem("dem", 5, 5, std::vector<float>(25, 10.0f));
+    keepOpen(true);
+    d_->txtOutput->setText("drained");
+    d_->txtIncrement->setText("");
+    d_->txtDEM->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(d_->txtDEM->hasFocus());
+    QTest::keyClicks(d_->txtDEM, "dem");
+    QTest::mouseClick(d_->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    ASSERT_TRUE(d_);
+    EXPECT_FALSE(d_->txtIncrement->text().isEmpty());
+    const std::vector<float> out = cells("drained");
+    ASSERT_EQ(out.size(), 25u);
+    EXPECT_GT(out[12], out[6]);
+    EXPECT_GT(out[6], out[0]);
 }
 
 TEST_F(FlatDialogTest, TheIncrementBoxSelectsItsTextOnFocus) {
@@ -841,43 +851,13 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
               (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams"}));
 }
 
-// Every control lies inside its parent, with room for its text.
-void expectNothingClipped(QWidget* dialog) {
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(dialog) || w->parentWidget() == nullptr) continue;
-        const std::string what =
-            dialog->objectName().toStdString() + "." + w->objectName().toStdString();
-        if (w->objectName().isEmpty()) continue;  // internal parts of a control
-        const QRect inside = w->parentWidget()->rect();
-        EXPECT_TRUE(inside.contains(w->geometry())) << what;
-        const bool texty = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
-        auto* label = qobject_cast<QLabel*>(w);
-        if (label && label->wordWrap()) {
-            EXPECT_GE(w->height(), label->heightForWidth(w->width())) << what;
-        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            EXPECT_GE(w->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
-                << what;
-        } else if (texty) {
-            EXPECT_GE(w->width(), w->sizeHint().width()) << what;
-        }
-        if (auto* g = qobject_cast<QGroupBox*>(w)) {
-            EXPECT_GE(w->width(), g->fontMetrics().horizontalAdvance(g->title()) + 16) << what;
-        }
-        if (texty || qobject_cast<QLineEdit*>(w)) {
-            EXPECT_GE(w->height(), w->fontMetrics().height() + 4) << what;
-        }
-    }
-}
-
 TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
     frmRemoveDeps* fill = shown<frmRemoveDeps>();
     frmEnforceFlats* flats = shown<frmEnforceFlats>();
     frmBurnStreams* burn = shown<frmBurnStreams>();
     for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn}) {
-        expectNothingClipped(d);
-        const fs::path png =
-            fs::temp_directory_path() / ("kuv_" + d->objectName().toStdString() + ".png");
-        EXPECT_TRUE(d->grab().save(QString::fromStdString(png.string())));
+        EXPECT_TRUE(nothingClipped(d));
+        EXPECT_TRUE(savePicture(d, d->objectName().toStdString()));
     }
 }
 

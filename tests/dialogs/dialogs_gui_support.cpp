@@ -29,12 +29,6 @@ DialogTest::~DialogTest() {
     settle();
 }
 
-void DialogTest::settle() {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 std::filesystem::path shippedProgramFolder() {
     if (const char* env = std::getenv("KUV_PROGRAM_FOLDER"); env && *env) return env;
     std::error_code ec;

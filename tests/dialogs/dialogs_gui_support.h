@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/recording_host.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 class QMainWindow;
@@ -24,9 +25,6 @@ class DialogTest : public ::testing::Test {
     std::string prog() const { return (dir_ / "prog").string(); }
     std::string palettes() const { return (dir_ / "prog" / "palettes").string(); }
     std::filesystem::path wdPath(const std::string& name) const { return dir_ / "wd" / name; }
-
-    // Runs pending events, deferred deletions included.
-    static void settle();
 
     TempDir dir_;
     RecordingHost rec_;

@@ -1,4 +1,5 @@
-// Pictures of every window, for looking at their layout: written to /tmp.
+// Pictures of every window, kept in the build tree for looking at their
+// layout; each must show its controls whole.
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -25,7 +26,8 @@ class WindowPictures : public DialogTest {
     }
     static void save(QWidget* w, const char* name) {
         settle();
-        EXPECT_TRUE(w->grab().save(QString("/tmp/kuv_%1.png").arg(name))) << name;
+        EXPECT_TRUE(nothingClipped(w)) << name;
+        EXPECT_TRUE(savePicture(w, name)) << name;
     }
 };
 

@@ -34,7 +34,7 @@ TEST_F(DisplayDialogTest, LoadingTakesTheDefaultPaletteFromTheSettings) {
 
 TEST_F(DisplayDialogTest, AMissingDefaultPaletteWarnsAndOpensTheSettings) {
     d->unload();
-    flush();
+    test::settle();
     int settingsOpened = 0;
     displayHooks().openSettingsDialog = [&] { ++settingsOpened; };
     settings.imagePalettePath = prog.path() / "palettes" / "gone.plt";
@@ -84,7 +84,7 @@ TEST_F(DisplayDialogTest, DisplayChecksInOrder) {
     d->txtPalette->setText("grey");
     EXPECT_EQ(d->displayImage(), LoadResult::Shown);
     EXPECT_EQ(ImageWindows::count(), 1);
-    flush();
+    test::settle();
     EXPECT_EQ(frmDisplay::loaded(), nullptr);
 }
 
@@ -144,13 +144,33 @@ TEST_F(DisplayDialogTest, EnterInTheImageBoxReadsTheHeaderRangeAndDisplays) {
     EXPECT_EQ(ImageWindows::count(), 1);
     ASSERT_NE(ImageWindows::active(), nullptr);
     EXPECT_EQ(ImageWindows::active()->state().txtMaxVal, formatSingle(h.max));
-    flush();
+    test::settle();
     d = frmDisplay::instance();
     rec.clear();
     d->txtDEM->setText("nothing");
     QTest::keyClick(d->txtDEM, Qt::Key_Return);
     EXPECT_EQ(rec.messageTexts(), (std::vector<std::string>{"Image file does not exist."}));
     EXPECT_EQ(ImageWindows::count(), 1);
+}
+
+// Leaving the image box reads its range before the click that took the focus
+// is handled: a name typed and OK clicked in the same event round opens the
+// image.
+TEST_F(DisplayDialogTest, ANameTypedAndOkClickedAtOnceOpensTheImage) {
+    auto header = image("dem", 20, 10);
+    ImageHeader h;
+    ASSERT_TRUE(readHeader(header, h));
+    frmDisplay::openDisplayImage();
+    QWidget* window = d->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    d->txtDEM->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(d->txtDEM->hasFocus());
+    QTest::keyClicks(d->txtDEM, "dem");
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+    ASSERT_EQ(ImageWindows::count(), 1);
+    EXPECT_EQ(ImageWindows::active()->state().txtMaxVal, formatSingle(h.max));
 }
 
 TEST_F(DisplayDialogTest, RangeBoxesTakeOnlyNumberKeys) {
@@ -225,7 +245,7 @@ TEST_F(DisplayDialogTest, ACompositionOpensWithItsOwnPaletteAndRange) {
     d->optComposition->click();
     d->txtDEM->setText("absent");
     EXPECT_EQ(d->displayImage(), LoadResult::CompositionMissing);
-    flush();
+    test::settle();
     EXPECT_EQ(frmDisplay::loaded(), nullptr);
 }
 

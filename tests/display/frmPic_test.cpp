@@ -118,7 +118,7 @@ TEST_F(ImageWindowTest, RefusalsLeaveNoWindowCountMenuOrStatusBehind) {
         EXPECT_EQ(ImageWindows::count(), 0);
         EXPECT_EQ(ImageWindows::active(), nullptr);
         EXPECT_FALSE(rec.statusVisible()) << c.message;
-        flush();
+        test::settle();
     }
     EXPECT_EQ(menusOn, menusOff);
     EXPECT_EQ(panelLoads, panelUnloads);
@@ -148,7 +148,7 @@ TEST_F(ImageWindowTest, ClosingPassesTheFocusToTheEarliestWindowAndTheLastClears
     EXPECT_EQ(ImageWindows::active(), nullptr);
     EXPECT_EQ(menusOff, 1);
     EXPECT_EQ(panelUnloads, 1);
-    flush();
+    test::settle();
     // The next window loads the panel again.
     ASSERT_NE(open(request("a")), nullptr);
     EXPECT_EQ(panelLoads, 2);
@@ -212,7 +212,7 @@ TEST_F(ImageWindowTest, ABadDisplayResolutionCannotCrashTheRender) {
         EXPECT_GE(w->viewGrid().width(), 1);
         EXPECT_GE(w->viewGrid().height(), 1);
         w->close();
-        flush();
+        test::settle();
     }
 }
 
@@ -308,7 +308,7 @@ TEST_F(ImageWindowTest, ACompositionCannotPointTheCacheAtAMissingOrForeignBase) 
         w->chgPalette();
         EXPECT_EQ(rec.messages.size(), 1u);
         w->close();
-        flush();
+        test::settle();
     }
     for (const auto& e : fs::directory_iterator(wd.path()))
         EXPECT_EQ(e.path().string().find("_HS"), std::string::npos) << e.path();
@@ -370,7 +370,7 @@ TEST_F(ImageWindowTest, InTheMdiAreaWindowsAreFixedSizeSubWindows) {
     EXPECT_TRUE(rec.messages.empty());
     sub->close();
     EXPECT_EQ(ImageWindows::count(), 0);
-    flush();
+    test::settle();
     setMainWindow(nullptr, nullptr);
 }
 
@@ -419,10 +419,10 @@ TEST_F(HillshadeBusyTest, AWindowClosedDuringItsHillshadeClosesAfterIt) {
     EXPECT_EQ(nestedRuns, 1);
     EXPECT_TRUE(fs::exists(wd / "dem.kuv_HS"));
     EXPECT_EQ(ImageWindows::count(), 1);
-    flush();  // the deferred close runs now
+    test::settle();  // the deferred close runs now
     EXPECT_EQ(ImageWindows::count(), 0);
     EXPECT_FALSE(fs::exists(wd / "dem.kuv_HS"));
-    flush();
+    test::settle();
     EXPECT_TRUE(alive.isNull());
 }
 

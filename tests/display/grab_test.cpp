@@ -1,7 +1,8 @@
-// Pictures of image windows and the Display Image dialog, saved to
-// /tmp/kuv_display_grabs for a look (the checks are only that they render).
+// Pictures of image windows and the Display Image dialog, kept in the build
+// tree for a look: an image window shows the terrain (many colours, not a
+// blank or one-colour area) and the dialog shows its controls whole.
 
-#include <QDir>
+#include <set>
 
 #include "window_fixture.h"
 
@@ -11,16 +12,27 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Grab : WindowFixture {
-    QString folder = "/tmp/kuv_display_grabs";
     void SetUp() override {
         WindowFixture::SetUp();
-        QDir().mkpath(folder);
         image("sample", 240, 180);
     }
-    void save(QWidget* w, const std::string& name) {
-        QImage img = w->grab().toImage();
-        EXPECT_FALSE(img.isNull());
-        img.save(folder + "/" + QString::fromStdString(name) + ".png");
+    // An image window's picture, which must show the terrain in at least
+    // `least` colours (a two-colour palette unscaled may show one).
+    void save(QWidget* w, const std::string& name, std::size_t least = 3) {
+        const QImage img = w->grab().toImage();
+        ASSERT_FALSE(img.isNull()) << name;
+        std::set<QRgb> found;
+        for (int y = 0; y < img.height(); y += 3)
+            for (int x = 0; x < img.width(); x += 3) found.insert(img.pixel(x, y));
+        EXPECT_GE(found.size(), least) << name;
+        EXPECT_TRUE(img.save(QString::fromStdString(
+            (test::pictureFolder() / ("display_" + name + ".png")).string())))
+            << name;
+    }
+    // A dialog's picture, with nothing clipped.
+    void saveDialog(QWidget* w, const std::string& name) {
+        EXPECT_TRUE(test::nothingClipped(w)) << name;
+        EXPECT_TRUE(test::savePicture(w, "display_" + name)) << name;
     }
 };
 
@@ -31,9 +43,9 @@ TEST_F(Grab, SampleDemWithEachPalette) {
         if (std::string(palette) == "qual" || std::string(palette) == "bw") r.checkScale = 0;
         frmPic* w = open(r);
         ASSERT_NE(w, nullptr);
-        save(w, std::string("palette_") + palette);
+        save(w, std::string("palette_") + palette, std::string(palette) == "bw" ? 1 : 3);
         w->close();
-        flush();
+        test::settle();
     }
 }
 
@@ -66,10 +78,10 @@ TEST_F(Grab, SampleDemHillshadedAndEqualised) {
 TEST_F(Grab, DisplayImageDialog) {
     frmDisplay* d = frmDisplay::instance();
     d->show();
-    save(d, "display_dialog");
+    saveDialog(d, "dialog");
     d->chkBatch->setChecked(true);
     d->optOther->click();
-    save(d, "display_dialog_batch");
+    saveDialog(d, "dialog_batch");
 }
 
 }  // namespace

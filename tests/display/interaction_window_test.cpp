@@ -3,7 +3,6 @@
 // scale bar and grid, and the Save As New Image dialog.
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -52,7 +51,6 @@ struct Interaction : WindowFixture {
         setChartOpener([this](const ChartDrawing& d) { charts.push_back(d); });
         values = test::terrain(240, 180);
         image("sample", 240, 180, values);
-        QDir().mkpath("/tmp/kuv_display_grabs");
     }
     void TearDown() override {
         setChartOpener({});
@@ -101,10 +99,10 @@ struct Interaction : WindowFixture {
             }
         return false;
     }
+    // A picture of the window (its content is checked by the test), kept in
+    // the build tree.
     void save(QWidget* w, const std::string& name) {
-        QImage img = w->grab().toImage();
-        ASSERT_FALSE(img.isNull());
-        img.save(QString::fromStdString("/tmp/kuv_display_grabs/" + name + ".png"));
+        EXPECT_TRUE(test::savePicture(w, "display_" + name)) << name;
     }
 };
 
@@ -268,7 +266,7 @@ TEST_F(Interaction, OutletDigitisingRecordsClicksAndCountsTheWindowOnce) {
                      [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }));
     save(w, "interaction_outlets");
     w->close();
-    flush();
+    test::settle();
     EXPECT_EQ(ImageWindows::count(), 0);
 }
 
@@ -353,7 +351,7 @@ TEST_F(Interaction, SaveAsNewImageAndCompositionFromTheDialog) {
     EXPECT_TRUE(c->isVisible());
     c->txtOutput->setText("view");
     EXPECT_TRUE(c->newImage());
-    flush();
+    test::settle();
 
     // The composition opens the same display again.
     DisplayRequest r = compositionRequest("view");

@@ -14,6 +14,7 @@
 #include "display/hillshade.h"
 #include "display_fixture.h"
 #include "host/recording_host.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace kuv::gui {
@@ -47,20 +48,15 @@ struct WindowFixture : ::testing::Test {
     void TearDown() override {
         closeAll();
         if (frmDisplay* d = frmDisplay::loaded()) d->unload();
-        flush();
+        test::settle();
         displayHooks() = saved;
-    }
-
-    static void flush() {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     static void closeAll() {
         std::vector<QPointer<frmPic>> open = ImageWindows::all();
         for (auto& w : open)
             if (w) w->close();
-        flush();
+        test::settle();
     }
 
     // An image in the working directory.

@@ -31,6 +31,7 @@
 #include "raster/tool_input.h"
 #include "shell/app_context.h"
 #include "shell/settings_file.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
@@ -68,12 +69,6 @@ class MainWindow {
     QMdiArea* area;
 };
 
-void settle() {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 class FlowDialogs : public ::testing::Test {
   protected:
     FlowDialogs() {
@@ -85,12 +80,7 @@ class FlowDialogs : public ::testing::Test {
     }
     ~FlowDialogs() override {
         frmADRA::unloadShared();
-        settle();
-        QList<QPointer<QWidget>> left;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!w->parentWidget()) left.append(w);
-        for (const QPointer<QWidget>& w : left) delete w.data();
-        settle();
+        closeTopLevelWindows();
         settings().keepDialogsOpen = keepOpenBefore;
     }
     // A new dialog, shown, as an opener leaves it.
@@ -559,13 +549,15 @@ TEST_F(FlowDialogs, LayoutsFitTheirForms) {
                        static_cast<QWidget*>(d->Frame4)})
         EXPECT_EQ(overlapping(p, {"Label3/txtCIT"}), std::vector<std::string>{})
             << p->objectName().toStdString();
-    d->grab().save("/tmp/kuv_frmCatchmentArea.png");
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmCatchmentArea"));
     d->optADRA->click();
     a = frmADRA::shared();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(overlapping(a, {"Label3/txtLB", "Label4/txtUB"}), std::vector<std::string>{});
-    a->grab().save("/tmp/kuv_frmADRA.png");
-    main.window->grab().save("/tmp/kuv_flow_main.png");
+    EXPECT_TRUE(nothingClipped(a));
+    EXPECT_TRUE(savePicture(a, "frmADRA"));
+    EXPECT_TRUE(savePicture(main.window.get(), "flow_main"));
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST_F(ColourTest, LoadsTheRequestersColour) {
               5 + 256 + 65536 * 200);
     EXPECT_NEAR(marked(c, frmColour::Blue), 200, 2);
     EXPECT_EQ(c->basicColour(13)->toolTip(), "Pink");
-    test::saveGrab(c, "colour");
+    EXPECT_TRUE(test::nothingClipped(c));
+    EXPECT_TRUE(test::savePicture(c, "colour"));
 }
 
 TEST_F(ColourTest, BasicColourAndOk) {

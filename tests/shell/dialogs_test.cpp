@@ -81,7 +81,8 @@ TEST(About, ShowsThePictureAndClosesOnACharacterKey) {
     EXPECT_EQ(about->Image1()->geometry(), QRect(0, 0, 650, 280));
     EXPECT_EQ(about->Label2()->text(), " Version 1.6.7");
     EXPECT_EQ(about->Label2()->pos(), QPoint(528, 184));
-    test::saveGrab(about, "about");
+    EXPECT_TRUE(test::nothingClipped(about));
+    EXPECT_TRUE(test::savePicture(about, "about"));
 
     // Opening again keeps the one box.
     EXPECT_EQ(frmAbout::open(), about);
@@ -142,7 +143,8 @@ TEST(SetWD, OpensOnTheWorkingDirectoryAndMovesOnOneClick) {
     EXPECT_EQ(dialog->folderPath(), shell.work.path());
     EXPECT_GE(dialog->drvWhichDrive()->currentIndex(), 0);
     expectInsideParents(dialog);
-    test::saveGrab(dialog, "set_wd");
+    EXPECT_TRUE(test::nothingClipped(dialog));
+    EXPECT_TRUE(test::savePicture(dialog, "set_wd"));
 
     // The folder's ancestors, the folder itself (current), then its folders.
     QListWidget* list = dialog->dirFolder();
@@ -276,7 +278,8 @@ TEST(SysSettings, OpensWithTheSettingsOfTheFile) {
     EXPECT_EQ(d->txtPaperWidth->text(), "20.9999996757507");
     EXPECT_EQ(d->txtPaperHeight->text(), "29.6999991607666");
     expectInsideParents(d);
-    test::saveGrab(d, "sys_settings");
+    EXPECT_TRUE(test::nothingClipped(d));
+    EXPECT_TRUE(test::savePicture(d, "sys_settings"));
 
     // The copies spin steps from the copies shown.
     d->VScroll1->setValue(d->VScroll1->value() - 1);
@@ -364,7 +367,8 @@ TEST(SysSettings, SwitchesTakeEffectAtOnceAndOkSavesTheRest) {
     // Inside its sub-window the dialog keeps its whole client area.
     EXPECT_EQ(d->size(), QSize(489, 341));
     EXPECT_TRUE(d->parentWidget()->isVisible());
-    test::saveGrab(&window, "main_with_settings");
+    EXPECT_TRUE(test::nothingClipped(&window));
+    EXPECT_TRUE(test::savePicture(&window, "main_with_settings"));
 
     d->chkDialogsOpen->click();
     EXPECT_TRUE(settings().keepDialogsOpen);

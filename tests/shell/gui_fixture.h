@@ -1,13 +1,13 @@
 #pragma once
 // What the shell's GUI tests share: a program folder holding copies of the
-// shipped palettes and pictures, and saving window grabs for inspection.
+// shipped palettes and pictures (the event and picture helpers are in
+// support/gui_support.h).
 
 #include <filesystem>
 #include <string>
 
+#include "support/gui_support.h"
 #include "support/test_support.h"
-
-class QWidget;
 
 namespace kuv::test {
 
@@ -24,11 +24,5 @@ class ProgramFolderCopy {
 
 // The shipped program folder (the build's bin/ folder).
 std::filesystem::path shippedProgramFolder();
-
-// Saves a grab of the widget as /tmp/kuv_shell_grabs/<name>.png.
-void saveGrab(QWidget* widget, const std::string& name);
-
-// Lets posted events (deferred deletions included) run.
-void settle();
 
 }  // namespace kuv::test

@@ -84,7 +84,7 @@ TEST(GuiHostStatus, StatusTextAndProgressGoToTheStatusBar) {
     EXPECT_TRUE(window.picProgress()->isVisible());
     EXPECT_TRUE(window.shpProgress()->isVisible());
     EXPECT_EQ(window.shpProgress()->width(), (window.picProgress()->width() + 1) / 2);
-    test::saveGrab(window.picStatusBar(), "status_bar");
+    EXPECT_TRUE(test::savePicture(window.picStatusBar(), "status_bar"));
     host.progress(0.0f);
     EXPECT_EQ(window.shpProgress()->width(), 0);
     host.progress(1.0f);

@@ -384,7 +384,7 @@ StandInMainWindow::StandInMainWindow() {
 StandInMainWindow::~StandInMainWindow() {
     kuv::gui::setMainWindow(nullptr, nullptr);
     area->closeAllSubWindows();
-    flushDeletes();
+    kuv::test::settle();
 }
 
 int StandInMainWindow::standardLeft(int dialogWidthPixels) const {
@@ -407,11 +407,6 @@ std::filesystem::path programFolder() {
     if (const char* folder = std::getenv("KUV_PROGRAM_FOLDER"); folder && *folder) return folder;
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
            "bin";
-}
-
-void flushDeletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 void StandInShellTest::SetUp() {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/gui_support.h"
+
 namespace kuv::test {
 
 // A form whose controls are placed in twips (15 per pixel).
@@ -89,8 +91,5 @@ class StandInShellTest : public ::testing::Test {
 // The build's program folder (bin/, where assets/ is copied): KUV_PROGRAM_FOLDER,
 // else bin/ beside the test programs' folder.
 std::filesystem::path programFolder();
-
-// Lets deferred deletions run (closed windows go away).
-void flushDeletes();
 
 }  // namespace kuv::test

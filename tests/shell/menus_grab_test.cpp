@@ -1,6 +1,6 @@
 // Grabs the stand-in main window with each top menu open, every submenu and
-// the toolbar to PNG files, to be looked at (KUV_GRAB_DIR, default
-// /tmp/kuv_menus).
+// the toolbar to PNG files in the build tree, to be looked at; every menu is
+// wide enough for its items.
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
@@ -17,14 +17,14 @@
 #include "shell/shared_flags.h"
 #include "shell/startup.h"
 #include "shell/toolbar.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace kuv::gui {
 namespace {
 
 std::filesystem::path grabFolder() {
-    const char* dir = std::getenv("KUV_GRAB_DIR");
-    std::filesystem::path p = dir ? dir : "/tmp/kuv_menus";
+    std::filesystem::path p = kuv::test::pictureFolder() / "menus";
     std::filesystem::create_directories(p);
     return p;
 }
@@ -39,6 +39,7 @@ void grabSubmenus(QMenu* menu) {
         if (!sub) continue;
         sub->popup(QPoint(0, 0));
         QCoreApplication::processEvents();
+        EXPECT_GE(sub->width(), sub->sizeHint().width()) << sub->objectName().toStdString();
         EXPECT_TRUE(sub->grab().save(file("submenu_" + sub->objectName().toStdString() + "_" +
                                           std::to_string(sub->property("index").toInt()))));
         sub->hide();
@@ -75,6 +76,7 @@ TEST(MenusGrab, MainWindowWithEachTopMenuOpenAndTheToolbar) {
             const QRect r = menuBar->actionGeometry(top);
             m->popup(menuBar->mapToGlobal(r.bottomLeft()));
             QCoreApplication::processEvents();
+            EXPECT_GE(m->width(), m->sizeHint().width()) << m->objectName().toStdString();
             QImage shot = window.grab().toImage();
             {
                 QPainter p(&shot);
@@ -85,7 +87,7 @@ TEST(MenusGrab, MainWindowWithEachTopMenuOpenAndTheToolbar) {
             grabSubmenus(m);
         }
         window.close();
-        kuv::test::flushDeletes();
+        kuv::test::settle();
         kuv::setHost(nullptr);
         kuv::shellFlags() = {};
     }

@@ -43,7 +43,7 @@ class MainWindowWiringTest : public ::testing::Test {
     }
     void TearDown() override {
         window.close();
-        kuv::test::flushDeletes();
+        kuv::test::settle();
         kuv::setHost(nullptr);
         kuv::shellFlags() = {};
     }

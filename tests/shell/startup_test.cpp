@@ -147,7 +147,8 @@ TEST_F(StartUpTest, StatusBarIsQuietAndItsItemsKeepToTheRightEdge) {
     window.resize(1200, 600);
     QApplication::processEvents();
     checkAnchored();
-    test::saveGrab(&window, "main_window");
+    EXPECT_TRUE(test::nothingClipped(&window));
+    EXPECT_TRUE(test::savePicture(&window, "main_window"));
 }
 
 TEST_F(StartUpTest, TakesTheStoredWorkingDirectoryAndSettings) {
@@ -184,13 +185,10 @@ TEST_F(StartUpTest, ConnectsTheImageWindowsToTheSettings) {
     displayHooks() = DisplayHooks{};
     startUp(window, host, options());
     DisplayHooks& hooks = displayHooks();
-    ASSERT_TRUE(hooks.settings && hooks.settingsOpen && hooks.openSettingsDialog &&
-                hooks.openFileDialog);
+    ASSERT_TRUE(hooks.settings && hooks.settingsOpen && hooks.openSettingsDialog);
     settings().displayResolution = 144;
-    settings().keepDialogsOpen = true;
     const DisplaySettings d = hooks.settings();
     EXPECT_EQ(d.displayResolution, 144);
-    EXPECT_TRUE(d.keepDialogsOpen);
     EXPECT_FALSE(hooks.settingsOpen());
     // A window without a usable palette opens the settings at 100, 100 twips.
     hooks.openSettingsDialog();
@@ -235,7 +233,8 @@ TEST(Splash, ShowsThePictureAndTheVersion) {
     EXPECT_TRUE(QRect(0, 0, 650, 280).contains(splash.Label1()->geometry()));
     EXPECT_GE(splash.Label1()->width(), splash.Label1()->sizeHint().width());
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
-    test::saveGrab(&splash, "splash");
+    EXPECT_TRUE(test::nothingClipped(&splash));
+    EXPECT_TRUE(test::savePicture(&splash, "splash"));
 }
 
 TEST(Splash, WithoutItsPictureStillOpens) {

@@ -687,7 +687,7 @@ TEST_F(OpenerTest, AClosedSharedDialogComesBackWithItsDesignedValues) {
     EXPECT_EQ(d->windowTitle(), "Export KUV Image as Bitmap");
     EXPECT_EQ(tag(d), "1");
     frameOf(d)->close();
-    kuv::test::flushDeletes();
+    kuv::test::settle();
     EXPECT_EQ(formCount("frmDisplay"), 0);
     FakeForm* again = open("mnuDisp", -1, "frmDisplay");
     ASSERT_NE(again, nullptr);
@@ -702,10 +702,10 @@ TEST_F(OpenerTest, DisplayImageIsRefusedWhileTheSettingsDialogIsOpen) {
     ASSERT_TRUE(settingsOpen());
 
     menus->trigger("mnuDisp");
-    kuv::test::flushDeletes();
+    kuv::test::settle();
     EXPECT_EQ(formCount("frmDisplay"), 0);  // the open one closed, none shown
     menus->trigger("mnuDisp");
-    kuv::test::flushDeletes();
+    kuv::test::settle();
     EXPECT_EQ(formCount("frmDisplay"), 0);
     // The bitmap export is not guarded.
     EXPECT_NE(open("mnuExBitmap", -1, "frmDisplay"), nullptr);

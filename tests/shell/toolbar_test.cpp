@@ -350,7 +350,7 @@ TEST_F(ToolbarTest, DisplayAndPaletteButtonsHandleSettingsAndMinimisedDialogs) {
     ASSERT_EQ(formCount("frmDisplay"), 1);
     showDialog(sharedDialog("frmSysSettings"));
     click("imgFileOpenButton");
-    kuv::test::flushDeletes();
+    kuv::test::settle();
     EXPECT_EQ(formCount("frmDisplay"), 0);
 
     click("imgPalette");

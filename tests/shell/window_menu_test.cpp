@@ -129,7 +129,7 @@ TEST_F(WindowMenuTest, CloseImageClosesTheActiveChildWhateverItIs) {
     main->area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(panel));
     menus->action("mnuCloseImage")->setEnabled(true);
     menus->trigger("mnuCloseImage");
-    kuv::test::flushDeletes();
+    kuv::test::settle();
     EXPECT_EQ(existingSharedDialog("frmCoord"), nullptr);
     EXPECT_EQ(main->area->subWindowList().size(), 1);
     EXPECT_EQ(main->area->subWindowList().front(), image);

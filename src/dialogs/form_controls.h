@@ -1,7 +1,7 @@
 #pragma once
-// Layout helpers of the flow routing dialogs: controls placed in twips under
-// their form names, option buttons that can be left with none selected, and
-// a number box set into the blanks of its label ("CIT:        m^2").
+// Small helpers for the controls of the tool dialogs: option buttons that can
+// be left with none selected, and a number box set into the blanks of its
+// label ("CIT:        m^2").
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -9,18 +9,7 @@
 #include <QRadioButton>
 #include <QString>
 
-#include "shell/app_context.h"
-#include "shell/form_style.h"
-
-namespace kuv::gui::flowform {
-
-// Names `w` and places it at (left, top, width, height) twips of its parent.
-template <class W>
-W* place(W* w, const char* name, int left, int top, int width, int height) {
-    w->setObjectName(QString::fromLatin1(name));
-    setTwipsGeometry(w, left, top, width, height);
-    return w;
-}
+namespace kuv::gui {
 
 // Clears an option button without selecting another of its group.
 inline void deselect(QRadioButton* option) {
@@ -55,4 +44,4 @@ inline QLineEdit* boxInLabel(const QString& text, QWidget* parent, const char* n
     return box;
 }
 
-}  // namespace kuv::gui::flowform
+}  // namespace kuv::gui

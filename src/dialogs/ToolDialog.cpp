@@ -1,0 +1,195 @@
+#include "dialogs/ToolDialog.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
+#include "host/host.h"
+#include "raster/image_io.h"
+#include "shell/app_context.h"
+#include "shell/form_style.h"
+#include "shell/settings_file.h"
+
+namespace kuv::gui {
+
+bool keepDialogsOpen() {
+    return settings().keepDialogsOpen;
+}
+
+UnitOptions::Unit UnitOptions::unit() const {
+    if (optDec && optDec->isChecked()) return Unit::Decimeters;
+    if (optCent && optCent->isChecked()) return Unit::Centimeters;
+    if (optFeet && optFeet->isChecked()) return Unit::Feet;
+    return Unit::Meters;
+}
+
+double UnitOptions::multiplier() const {
+    switch (unit()) {
+        case Unit::Decimeters:
+            return kDecimeters;
+        case Unit::Centimeters:
+            return kCentimeters;
+        case Unit::Feet:
+            return kFeet;
+        case Unit::Meters:
+            break;
+    }
+    return kMeters;
+}
+
+ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
+                       bool framed) {
+    setObjectName(formName);
+    setWindowTitle(caption);
+    // The main window's face (frmKUV sets the forms' font) and icon.
+    setFont(formFont());
+    if (QMainWindow* main = mainWindow()) setWindowIcon(main->windowIcon());
+    setFixedSize(twips(widthTwips), twips(heightTwips));
+    if (framed) {
+        adoptChild(this, ChildFrame::Fixed);
+        watchFrame();
+    }
+}
+
+void ToolDialog::watchFrame() {
+    QWidget* frame = frameOf(this);
+    if (frame == watchedFrame_.data()) return;
+    if (watchedFrame_ && watchedFrame_.data() != this) watchedFrame_->removeEventFilter(this);
+    watchedFrame_ = frame;
+    frame->installEventFilter(this);
+}
+
+void ToolDialog::placeWidget(QWidget* w, const char* name, int left, int top, int width,
+                             int height) {
+    w->setObjectName(QString::fromLatin1(name));
+    setTwipsGeometry(w, left, top, width, height);
+    // A word-wrapped label is as tall as its lines need.
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+        const int lines = label->heightForWidth(w->width());
+        if (lines > w->height()) w->resize(w->width(), lines);
+    }
+    // A text control that grew past its parent's right edge ends at that
+    // edge, moving left where its text needs the room.
+    QWidget* parent = w->parentWidget();
+    const bool textual =
+        qobject_cast<QAbstractButton*>(w) != nullptr && qobject_cast<QPushButton*>(w) == nullptr;
+    if (parent && textual && w->x() + w->width() > parent->width()) {
+        w->resize(std::max(1, parent->width() - 2 - w->x()), w->height());
+        growToContent(w);
+    }
+}
+
+UnitOptions ToolDialog::buildUnitOptions(QWidget* parent, const UnitLayout& layout) {
+    UnitOptions u;
+    QRadioButton** fields[4] = {&u.optMeters, &u.optDec, &u.optCent, &u.optFeet};
+    const char* names[4] = {"optMeters", "optDec", "optCent", "optFeet"};
+    for (int i = 0; i < 4; ++i)
+        *fields[i] = place(new QRadioButton(layout.captions[i], parent), names[i], layout.left[i],
+                           layout.top[i], layout.width[i], layout.height);
+    u.optMeters->setChecked(true);
+    return u;
+}
+
+void ToolDialog::requestFile(const std::string& filter, const std::string& preselect,
+                             std::function<void(const std::string&)> onAnswer) {
+    FileRequest request;
+    request.requester = this;
+    request.filter = filter;
+    request.preselect = preselect;
+    QPointer<ToolDialog> self(this);
+    request.onResult = [self, answer = std::move(onAnswer)](const std::string& name) {
+        if (!self || self->unloading_ || !answer) return;
+        answer(name);
+    };
+    frmDialog::request(std::move(request));
+}
+
+void ToolDialog::openImageFile(QLineEdit* box, std::function<void()> afterAnswer) {
+    QPointer<QLineEdit> target(box);
+    requestFile("|KUV Image File (*.dep)|", "",
+                [target, after = std::move(afterAnswer)](const std::string& name) {
+                    if (!target) return;
+                    target->setText(fromBytes(name));
+                    if (after) after();
+                });
+}
+
+void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
+    leaving_.emplace_back(control, std::move(handler));
+    control->installEventFilter(this);
+}
+
+bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close && watched == watchedFrame_.data()) {
+        // A closed dialog is no longer loaded, though its deletion comes later.
+        unloading_ = true;
+        forgetSharedDialog(this);
+    }
+    if (type == QEvent::FocusOut && !running_ && !unloading_) {
+        // The focus has moved already: only a move to another control of
+        // this dialog counts as leaving the box.
+        QWidget* next = QApplication::focusWidget();
+        if (next && next != watched && isAncestorOf(next)) {
+            for (const auto& [control, handler] : leaving_)
+                if (control.data() == watched && handler) handler();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ToolDialog::guardedRun(QPushButton* ok, const std::function<void()>& body) {
+    if (running_ || unloading_) return false;
+    running_ = true;
+    QPointer<QPushButton> button(ok);
+    if (button) button->setEnabled(false);
+    QPointer<ToolDialog> self(this);
+    body();
+    if (!self) return true;
+    running_ = false;
+    if (button) button->setEnabled(true);
+    return true;
+}
+
+void ToolDialog::hideForRun(bool keepOpen) {
+    if (keepOpen) return;
+    frameOf(this)->hide();
+    host().processEvents();
+}
+
+bool ToolDialog::runHidingOnceValidated(
+    QPushButton* ok, const std::function<void(const std::function<void()>&)>& run) {
+    bool validated = false;
+    guardedRun(ok, [&] {
+        const bool keepOpen = keepDialogsOpen();
+        QPointer<ToolDialog> self(this);
+        run([&] {
+            validated = true;
+            if (self) hideForRun(keepOpen);
+        });
+        if (self && validated && !keepOpen) unload();
+    });
+    return validated;
+}
+
+void ToolDialog::unload() {
+    if (unloading_) return;
+    unloading_ = true;
+    forgetSharedDialog(this);
+    closeChild(this);
+}
+
+std::string ToolDialog::textOf(const QLineEdit* box) {
+    return toBytes(box->text());
+}
+
+}  // namespace kuv::gui

@@ -1,0 +1,147 @@
+#pragma once
+// ToolDialog: what every tool dialog shares. A fixed client area laid out in
+// twips with the main window's icon and font, framed as a child window of
+// the main window; the file box whose answer goes only to the box that asked;
+// the elevation-unit options; the run guard that keeps a running tool's OK
+// (and Enter) from starting it again; hiding once the entries are validated
+// and closing after the run by "Keep dialog boxes open"; lost-focus handlers
+// that run before the click that took the focus; and the class's shared
+// instance, kept by the tool opener's registry.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "dialogs/form_controls.h"
+#include "shell/tool_opener.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kuv::gui {
+
+// "Keep dialog boxes open", as the settings hold it now.
+bool keepDialogsOpen();
+
+// The four elevation-unit options (optMeters, optDec, optCent, optFeet) of
+// a tool, Meters selected; multiplier() is the factor that turns the DEM's
+// elevations into metres.
+struct UnitOptions {
+    QRadioButton* optMeters = nullptr;
+    QRadioButton* optDec = nullptr;
+    QRadioButton* optCent = nullptr;
+    QRadioButton* optFeet = nullptr;
+
+    enum class Unit { Meters, Decimeters, Centimeters, Feet };
+    Unit unit() const;
+    double multiplier() const;
+};
+
+// Where the four options stand in their parent, in twips: one box size and
+// the (left, top) of each; captions in the order Meters, Decimeters,
+// Centimeters, Feet.
+struct UnitLayout {
+    const char* captions[4];
+    int left[4];
+    int top[4];
+    int width[4];
+    int height;
+};
+
+class ToolDialog : public QWidget {
+    Q_OBJECT
+  public:
+    // True from the start of a run to its end.
+    bool running() const { return running_; }
+    // Closes the dialog; it is no longer the shared instance, it is
+    // destroyed afterwards and its entries are gone.
+    void unload();
+    // True once unload() has been called (or the frame was closed).
+    bool unloading() const { return unloading_; }
+
+  protected:
+    // A fixed client area of widthTwips × heightTwips with the main window's
+    // icon and font. With `framed`, it is made a hidden fixed child window
+    // of the main window at once.
+    ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
+               bool framed = true);
+
+    // Names `w` and sets it at (left, top) with the given size, all in twips
+    // of its parent; text controls grow to their text (setTwipsGeometry).
+    template <class W>
+    static W* place(W* w, const char* name, int left, int top, int width, int height) {
+        placeWidget(w, name, left, top, width, height);
+        return w;
+    }
+    static void placeWidget(QWidget* w, const char* name, int left, int top, int width, int height);
+
+    // The elevation-unit options in `parent`, laid out by `layout`.
+    static UnitOptions buildUnitOptions(QWidget* parent, const UnitLayout& layout);
+
+    // Asks the shared file dialog for a file of `filter` (preselecting
+    // `preselect`). Only this dialog takes the answer, and only while it is
+    // loaded: `onAnswer` gets the chosen name.
+    void requestFile(const std::string& filter, const std::string& preselect,
+                     std::function<void(const std::string&)> onAnswer);
+    // Asks for a KUV image; the answer goes into `box` of this dialog only,
+    // after which `afterAnswer` runs (if any).
+    void openImageFile(QLineEdit* box, std::function<void()> afterAnswer = {});
+
+    // Runs `handler` when the focus leaves `control` for another control of
+    // this dialog, synchronously, before the control that takes the focus
+    // sees its click or key (a message box, the file dialog or another
+    // window taking the focus does not count). Not while a run is in
+    // progress or the dialog is unloading.
+    void onLeaving(QWidget* control, std::function<void()> handler);
+
+    // Runs `body` unless a run is in progress; OK is disabled meanwhile.
+    // Returns false when refused.
+    bool guardedRun(QPushButton* ok, const std::function<void()>& body);
+
+    // Hides the dialog's frame for a run unless dialogs are kept open, and
+    // lets it repaint.
+    void hideForRun(bool keepOpen);
+
+    // A guarded run of a tool whose run procedure calls back once the entries
+    // have been validated: `run` gets that callback, which hides the dialog
+    // (unless dialogs are kept open). A run that got past the checks closes
+    // the dialog afterwards, also when the tool failed (its message has been
+    // shown), unless dialogs are kept open. Returns whether the entries were
+    // validated.
+    bool runHidingOnceValidated(QPushButton* ok,
+                                const std::function<void(const std::function<void()>&)>& run);
+
+    // The class's shared instance, made by `make` when none is loaded.
+    template <class D, class Make>
+    static D* sharedInstance(const char* formName, Make make) {
+        return sharedDialog<D>(formName, make);
+    }
+    // The class's shared instance if one is loaded.
+    template <class D>
+    static D* loadedInstance(const char* formName) {
+        return qobject_cast<D*>(existingSharedDialog(formName));
+    }
+
+    // The text of a box as typed, as 8-bit text.
+    static std::string textOf(const QLineEdit* box);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Watches the dialog's frame, so that closing it unloads the dialog;
+    // called by the constructor for a framed dialog, and by a dialog that
+    // frames itself later.
+    void watchFrame();
+
+  private:
+    bool running_ = false;
+    bool unloading_ = false;
+    QPointer<QWidget> watchedFrame_;
+    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> leaving_;
+};
+
+}  // namespace kuv::gui

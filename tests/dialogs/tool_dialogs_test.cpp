@@ -1,0 +1,453 @@
+// What every tool dialog gets from the tool-dialog base, checked over each of
+// them by one table: a second start refused while a run is in progress,
+// hiding and closing by "Keep dialog boxes open", Cancel, a file-dialog
+// answer going only to the box and the dialog that asked, and refusals that
+// come before anything is written.
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmEnforceFlats.h"
+#include "conditioning/frmRemoveDeps.h"
+#include "dialogs/ToolDialog.h"
+#include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
+#include "display/display_fixture.h"
+#include "display/display_hooks.h"
+#include "display/frmDisplay.h"
+#include "display/frmNewImage.h"
+#include "display/frmPic.h"
+#include "host/recording_host.h"
+#include "hydrology/frmADRA.h"
+#include "hydrology/frmCatchmentArea.h"
+#include "shell/settings_file.h"
+#include "support/gui_support.h"
+#include "support/test_support.h"
+
+namespace kuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::ToolDialog;
+
+// A recording host that runs a probe at every sign of a run in progress
+// (status text, progress, letting events run).
+class ProbeHost : public RecordingHost {
+  public:
+    std::function<void()> probe;
+    void setStatus(const std::string& text) override {
+        RecordingHost::setStatus(text);
+        poke();
+    }
+    void progress(float fraction) override {
+        RecordingHost::progress(fraction);
+        poke();
+    }
+    void processEvents() override {
+        RecordingHost::processEvents();
+        poke();
+    }
+
+  private:
+    void poke() {
+        if (probe) probe();
+    }
+};
+
+// One tool dialog as the table sees it.
+struct ToolCase {
+    const char* name;
+    // A shown dialog whose entries are ready for a run (or, for a dialog
+    // without a run, as it opens).
+    std::function<ToolDialog*()> make;
+    const char* ok;      // the button that runs the tool; empty: no run
+    const char* enter;   // a box whose Enter runs it too
+    const char* cancel;  // the button that closes it
+    bool hidesWhileRunning;
+    bool closesAfterRun;  // with "Keep dialog boxes open" off
+    bool closesWhenKeptOpen;
+    // Entries that the tool refuses (with a message) before writing anything.
+    std::function<void(ToolDialog*)> spoil;
+    // The "..." that asks for a file, the box that takes the answer and the
+    // boxes that keep their text; empty: no file box.
+    const char* ask;
+    const char* answerBox;
+    std::vector<const char*> untouched;
+};
+
+template <class T>
+T* control(QWidget* d, const char* name) {
+    T* c = d->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void setText(QWidget* d, const char* box, const char* text) {
+    if (auto* b = control<QLineEdit>(d, box)) b->setText(text);
+}
+
+template <class D>
+D* shown(D* d) {
+    gui::showChild(d);
+    return d;
+}
+
+std::vector<ToolCase> toolCases() {
+    return {
+        {"frmRemoveDeps",
+         [] {
+             auto* d = shown(new gui::frmRemoveDeps);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmEnforceFlats",
+         [] {
+             auto* d = shown(new gui::frmEnforceFlats);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtOutput", ""); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtIncrement"}},
+        {"frmBurnStreams",
+         [] {
+             auto* d = shown(new gui::frmBurnStreams);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtStreams", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtStreams",
+         "cmdExit",
+         false,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDecrement", "x"); },
+         "cmdOpen2",
+         "txtStreams",
+         {"txtDEM", "txtOutput"}},
+        {"frmCatchmentArea",
+         [] {
+             auto* d = shown(new gui::frmCatchmentArea);
+             setText(d, "txtDEM", "dem");
+             return d;
+         },
+         "cmdOK",
+         "txtDEM",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", ""); },
+         "cmdOpenFile",
+         "txtDEM",
+         {}},
+        {"frmADRA",
+         [] {
+             gui::frmADRA* d = gui::frmADRA::load();
+             d->showOptions();
+             return d;
+         },
+         "",
+         "",
+         "cmdExit",
+         false,
+         false,
+         false,
+         {},
+         "",
+         "",
+         {}},
+        {"frmDisplay",
+         [] {
+             gui::frmDisplay* d = gui::frmDisplay::instance();
+             gui::frmDisplay::openDisplayImage();
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMin", "0");
+             setText(d, "txtMax", "10");
+             return d;
+         },
+         "cmdOK",
+         "txtDEM",
+         "cmdCancel",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMax", ""); },
+         "cmdOpenDEMFile",
+         "txtDEM",
+         {"txtPalette"}},
+        {"frmNewImage",
+         [] {
+             gui::DisplayRequest r;
+             r.txtDEM = "dem";
+             r.txtPalette = "grey";
+             r.txtMin = "0";
+             r.txtMax = "10";
+             gui::frmPic* w = nullptr;
+             EXPECT_EQ(gui::frmPic::display(r, &w), gui::LoadResult::Shown);
+             gui::frmNewImage* d = gui::frmNewImage::openNewImage();
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         false,
+         true,
+         true,
+         [](ToolDialog* d) {
+             for (gui::frmPic* w : gui::ImageWindows::all())
+                 if (w) w->close();
+             settle();
+             setText(d, "txtOutput", "out");
+         },
+         "",
+         "",
+         {}},
+    };
+}
+
+class ToolDialogTable : public ::testing::Test {
+  protected:
+    ToolDialogTable() {
+        host_.setWorkingDirectory(wd_.path());
+        host_.setProgramFolder(prog_.path());
+        writePalettes(prog_.path());
+        keepOpenBefore_ = settings().keepDialogsOpen;
+        hooksBefore_ = gui::displayHooks();
+        gui::displayHooks() = {};
+        // Five by five with a pit in the centre, and one stream cell.
+        writeImageFile(wd_ / "dem.dep", 5, 5,
+                       {5, 5, 5, 5, 5, 5, 4, 4, 4, 5, 5, 4, 1, 4, 5, 5, 4, 4, 4, 5, 5, 5, 5, 5, 3});
+        std::vector<float> streams(25, 0.0f);
+        streams[12] = 1;
+        writeImageFile(wd_ / "streams.dep", 5, 5, streams);
+    }
+    ~ToolDialogTable() override {
+        host_.probe = nullptr;
+        for (gui::frmPic* w : gui::ImageWindows::all())
+            if (w) w->close();
+        if (gui::frmDisplay* d = gui::frmDisplay::loaded()) d->unload();
+        gui::frmADRA::unloadShared();
+        if (gui::frmDialog* f = gui::frmDialog::current()) f->cancel();
+        closeTopLevelWindows();
+        settings().keepDialogsOpen = keepOpenBefore_;
+        gui::displayHooks() = hooksBefore_;
+    }
+
+    // The names of the files in the working directory.
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(wd_.path()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    // Closes what a case left open and removes its outputs.
+    void reset() {
+        host_.probe = nullptr;
+        for (gui::frmPic* w : gui::ImageWindows::all())
+            if (w) w->close();
+        if (gui::frmDisplay* d = gui::frmDisplay::loaded()) d->unload();
+        gui::frmADRA::unloadShared();
+        if (gui::frmDialog* f = gui::frmDialog::current()) f->cancel();
+        closeTopLevelWindows();
+        for (const std::string& n : files())
+            if (!before_.count(n)) fs::remove(wd_ / n);
+        host_.clear();
+    }
+
+    static void click(QWidget* d, const char* button) {
+        if (auto* b = control<QPushButton>(d, button)) b->click();
+    }
+
+    TempDir wd_, prog_;
+    ProbeHost host_;
+    ScopedHost scope_{host_};
+    bool keepOpenBefore_ = false;
+    gui::DisplayHooks hooksBefore_;
+    std::set<std::string> before_ = {"dem.dep", "dem.kuv", "streams.dep", "streams.kuv"};
+};
+
+TEST_F(ToolDialogTable, ASecondStartIsRefusedWhileARunIsInProgress) {
+    for (const ToolCase& c : toolCases()) {
+        if (!*c.ok) continue;
+        settings().keepDialogsOpen = true;  // the dialog stays in reach while it runs
+        QPointer<ToolDialog> d = c.make();
+        auto* ok = control<QPushButton>(d, c.ok);
+        ASSERT_NE(ok, nullptr) << c.name;
+        int probes = 0, nested = 0, okEnabled = 0;
+        bool inside = false;
+        host_.probe = [&] {
+            if (inside) {
+                ++nested;  // a second run reached the host
+                return;
+            }
+            inside = true;
+            ++probes;
+            if (ok->isEnabled()) ++okEnabled;
+            EXPECT_TRUE(d->running()) << c.name;
+            // OK and Enter again: refused while this run is in progress.
+            ok->click();
+            if (auto* box = control<QLineEdit>(d, c.enter)) QTest::keyClick(box, Qt::Key_Return);
+            inside = false;
+        };
+        ok->click();
+        host_.probe = nullptr;
+        EXPECT_GT(probes, 0) << c.name;
+        EXPECT_EQ(nested, 0) << c.name;
+        EXPECT_EQ(okEnabled, 0) << c.name;
+        if (d && !c.closesWhenKeptOpen) {
+            EXPECT_FALSE(d->running()) << c.name;
+            EXPECT_TRUE(ok->isEnabled()) << c.name;
+        }
+        EXPECT_TRUE(host_.messages.empty())
+            << c.name << ": " << ::testing::PrintToString(host_.messageTexts());
+        reset();
+    }
+}
+
+TEST_F(ToolDialogTable, KeepDialogsOpenDecidesWhetherTheDialogHidesAndCloses) {
+    for (const ToolCase& c : toolCases()) {
+        if (!*c.ok) continue;
+        for (bool keep : {false, true}) {
+            const std::string what = std::string(c.name) + (keep ? ", kept open" : "");
+            settings().keepDialogsOpen = keep;
+            QPointer<ToolDialog> d = c.make();
+            std::vector<bool> visible;
+            host_.probe = [&] {
+                if (d) visible.push_back(gui::frameOf(d)->isVisible());
+            };
+            click(d, c.ok);
+            host_.probe = nullptr;
+            settle();
+            EXPECT_TRUE(host_.messages.empty())
+                << what << ": " << ::testing::PrintToString(host_.messageTexts());
+            ASSERT_FALSE(visible.empty()) << what;
+            const bool visibleWhileRunning = keep || !c.hidesWhileRunning;
+            for (bool v : visible) EXPECT_EQ(v, visibleWhileRunning) << what;
+            const bool closes = keep ? c.closesWhenKeptOpen : c.closesAfterRun;
+            EXPECT_EQ(static_cast<bool>(d), !closes) << what;
+            if (d) {
+                EXPECT_TRUE(gui::frameOf(d)->isVisible()) << what;
+            }
+            reset();
+        }
+    }
+}
+
+TEST_F(ToolDialogTable, CancelClosesTheDialogAndWritesNothing) {
+    for (const ToolCase& c : toolCases()) {
+        QPointer<ToolDialog> d = c.make();
+        const std::set<std::string> present = files();
+        auto* cancel = control<QPushButton>(d, c.cancel);
+        ASSERT_NE(cancel, nullptr) << c.name;
+        EXPECT_EQ(cancel->text(), "Cancel") << c.name;
+        cancel->click();
+        settle();
+        EXPECT_FALSE(d) << c.name;
+        EXPECT_TRUE(host_.messages.empty()) << c.name;
+        EXPECT_EQ(files(), present) << c.name;
+        reset();
+    }
+}
+
+TEST_F(ToolDialogTable, AFileAnswerGoesOnlyToTheBoxAndTheDialogThatAsked) {
+    for (const ToolCase& c : toolCases()) {
+        if (!*c.ask) continue;
+        QPointer<ToolDialog> d = c.make();
+        for (const char* box : c.untouched) setText(d, box, "kept");
+        setText(d, c.answerBox, "");
+        // Another tool dialog with a box of the same name, open meanwhile.
+        QPointer<gui::frmRemoveDeps> other = shown(new gui::frmRemoveDeps);
+        other->txtDEM->setText("other");
+        click(d, c.ask);
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr) << c.name;
+        ASSERT_TRUE(f->selectFile("streams.dep")) << c.name;
+        f->doYourThing();
+        settle();
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(control<QLineEdit>(d, c.answerBox)->text(), "streams") << c.name;
+        for (const char* box : c.untouched)
+            EXPECT_EQ(control<QLineEdit>(d, box)->text(), "kept") << c.name << " " << box;
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->txtDEM->text(), "other") << c.name;
+        reset();
+    }
+}
+
+TEST_F(ToolDialogTable, AnAnswerForAClosedDialogIsDropped) {
+    for (const ToolCase& c : toolCases()) {
+        if (!*c.ask) continue;
+        QPointer<ToolDialog> d = c.make();
+        QPointer<gui::frmRemoveDeps> other = shown(new gui::frmRemoveDeps);
+        click(d, c.ask);
+        d->unload();
+        settle();
+        gui::frmDialog* f = gui::frmDialog::current();
+        if (f) {
+            ASSERT_TRUE(f->selectFile("streams.dep")) << c.name;
+            f->doYourThing();
+            settle();
+        }
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->txtDEM->text(), "") << c.name;
+        reset();
+    }
+}
+
+TEST_F(ToolDialogTable, RefusedEntriesLeaveTheDialogAndTheFolderAsTheyWere) {
+    for (const ToolCase& c : toolCases()) {
+        if (!c.spoil) continue;
+        settings().keepDialogsOpen = false;
+        QPointer<ToolDialog> d = c.make();
+        c.spoil(d);
+        const std::set<std::string> present = files();
+        click(d, c.ok);
+        settle();
+        EXPECT_FALSE(host_.messages.empty()) << c.name;
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_TRUE(gui::frameOf(d)->isVisible()) << c.name;
+        EXPECT_FALSE(d->running()) << c.name;
+        EXPECT_TRUE(control<QPushButton>(d, c.ok)->isEnabled()) << c.name;
+        EXPECT_EQ(files(), present) << c.name;
+        reset();
+    }
+}
+
+}  // namespace
+}  // namespace kuv::test

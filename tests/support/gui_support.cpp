@@ -1,0 +1,81 @@
+#include "support/gui_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace kuv::test {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::processEvents();
+}
+
+void closeTopLevelWindows() {
+    settle();
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget()) left.append(w);
+    for (const QPointer<QWidget>& w : left) delete w.data();
+    settle();
+}
+
+::testing::AssertionResult nothingClipped(QWidget* window) {
+    std::string faults;
+    const QRect whole = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->parentWidget() == nullptr) continue;
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+        const std::string what = w->objectName().toStdString();
+        const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!w->parentWidget()->rect().contains(w->geometry())) faults += " " + what + " (parent)";
+        if (!whole.contains(inWindow)) faults += " " + what + " (window)";
+        const QFontMetrics fm = w->fontMetrics();
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            if (w->height() < label->heightForWidth(w->width())) faults += " " + what + " (lines)";
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            if (w->width() < fm.horizontalAdvance(button->text()) + 8)
+                faults += " " + what + " (caption)";
+        } else if (label || qobject_cast<QAbstractButton*>(w)) {
+            if (w->width() < w->sizeHint().width()) faults += " " + what + " (text)";
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            if (w->width() < fm.horizontalAdvance(g->title()) + 16)
+                faults += " " + what + " (title)";
+        }
+        // One line of text: a label or an option needs the font's height, a
+        // push button or a box its frame as well.
+        const bool framed = qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w);
+        if ((label && !label->wordWrap() && !label->text().isEmpty()) || framed ||
+            qobject_cast<QAbstractButton*>(w)) {
+            if (w->height() < fm.height() + (framed ? 4 : 0)) faults += " " + what + " (height)";
+        }
+    }
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << window->objectName().toStdString() << " clips:" << faults;
+}
+
+std::filesystem::path pictureFolder() {
+    const std::filesystem::path folder = KUV_TEST_PICTURE_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+bool savePicture(QWidget* widget, const std::string& name) {
+    const std::filesystem::path file = pictureFolder() / (name + ".png");
+    return widget->grab().save(QString::fromStdString(file.string()));
+}
+
+}  // namespace kuv::test
