@@ -68,7 +68,7 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
         const int rows = header.rows;
         const int cols = header.cols;
         const float g = header.gridRes;
-        if (!(g > 0.0f) || !std::isfinite(g)) return refuse(kTitleError, flowtext::kBadCellSize);
+        if (refuseCellSize(header)) return false;
 
         Grid<std::uint8_t> matrixFlow;
         {
@@ -81,7 +81,7 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
             for (int r = 1; r <= rows; ++r) {
                 const float* row = dem.rowPtr(r);
                 for (int c = 1; c <= cols; ++c)
-                    if (row[c] >= kFlowRing) return refuse(kTitleError, flowtext::kRingReached);
+                    if (row[c] >= kFlowRing) return showRingReached();
             }
             matrixFlow.allocate(0, cols + 1, 0, rows + 1, 0);
             calcD8Pointer(dem, asciiDEM, matrixFlow, 0, rows + 1, 0, cols + 1, g);
@@ -103,7 +103,8 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
         fs::path out = outputFile;
         return writeImage(asciiDEM, std::move(matrixCatchArea), out, 1, rows, 1, cols, "float");
     } catch (const std::bad_alloc&) {
-        return refuse(kTitleError, flowtext::kNoMemory);
+        showOutOfMemory();
+        return false;
     }
 }
 

@@ -318,8 +318,7 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
     }
     ImageHeader header;
     if (!readInputHeader(asciiDEM, header)) return false;
-    if (!(header.gridRes > 0.0f) || !std::isfinite(header.gridRes))
-        return refuse(kTitleError, flowtext::kBadCellSize);
+    if (refuseCellSize(header)) return false;
 
     if (onAccepted) onAccepted();
     StatusScope status;
@@ -369,8 +368,7 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
                     return false;
                 interiorRange(
                     totalRow, totalCol, [&](int c, int r) { return dem(r, c); }, lo, hi);
-                if (pass == 1 && reachesRing(lo, hi))
-                    return refuse(kTitleError, flowtext::kRingReached);
+                if (pass == 1 && reachesRing(lo, hi)) return showRingReached();
                 if (invert)
                     for (int r = 1; r <= totalRow; ++r)
                         for (int c = 1; c <= totalCol; ++c) dem(r, c) = headerMax - dem(r, c);
@@ -384,8 +382,7 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
                 return false;
             interiorRange(
                 totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo, hi);
-            if (pass == 1 && reachesRing(lo, hi))
-                return refuse(kTitleError, flowtext::kRingReached);
+            if (pass == 1 && reachesRing(lo, hi)) return showRingReached();
             if (invert) {
                 for (int r = 1; r <= totalRow; ++r) {
                     float* row = matrixB.rowPtr(r);
@@ -396,7 +393,8 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
             if (!run.routePass(matrixB, checkCA, chkDA)) return false;
         }
     } catch (const std::bad_alloc&) {
-        return refuse(kTitleError, flowtext::kNoMemory);
+        showOutOfMemory();
+        return false;
     }
     return true;
 }

@@ -75,10 +75,6 @@ inline constexpr const char* kBadRmsError = "The RMS error must be a number grea
 inline constexpr const char* kBadExponent = "The p value must be a number.";
 inline constexpr const char* kBadThreshold = "The CIT value must be a number.";
 inline constexpr const char* kBadBounds = "The transition boundaries must be numbers.";
-inline constexpr const char* kBadCellSize = "The DEM's grid resolution must be greater than 0.";
-inline constexpr const char* kRingReached =
-    "The DEM holds elevations of 999999 or more, which flow routing cannot handle.";
-inline constexpr const char* kNoMemory = "There is not enough memory to route flow over this DEM.";
 inline constexpr const char* kNotAvailable =
     "This flow routing algorithm is not available in this version.";
 }  // namespace flowtext

@@ -20,5 +20,13 @@ inline constexpr const char* kDemMissing = "DEM file does not exist.";
 inline constexpr const char* kFileNotRead = "File not read.";
 // An image whose data could not be read for display (no icon, kTitleError).
 inline constexpr const char* kFileNotReadProperly = "File not read properly.";
+// A DEM reaching the 999999 ring (exclamation, kTitleError).
+inline constexpr const char* kRingReached =
+    "The DEM holds elevations of 999999 or more. This tool uses 999999 to mark the edge of the "
+    "grid and cannot process it.";
+// A header whose cell size or extent is unusable (exclamation, kTitleError).
+inline constexpr const char* kBadCellSize = "The DEM's header gives no cell size above 0.";
+// A grid too large for the memory left (exclamation, kTitleError).
+inline constexpr const char* kNoMemory = "There is not enough memory to process this image.";
 
 }  // namespace kuv

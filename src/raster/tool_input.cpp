@@ -46,8 +46,7 @@ bool showFileNotReadProperly() {
 }
 
 void showOutOfMemory() {
-    host().message(MessageIcon::Exclamation, kTitleError,
-                   "There is not enough memory to process this image.");
+    host().message(MessageIcon::Exclamation, kTitleError, kNoMemory);
 }
 
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header) {
@@ -66,15 +65,17 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
     return true;
 }
 
+bool showRingReached() {
+    return refuse(kTitleError, kRingReached);
+}
+
 bool refuseRingValues(const BorderedGrid& dem) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int r = 1; r <= rows; ++r) {
         const float* row = dem.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
             if (row[c] >= kBorder) {
-                host().message(MessageIcon::Exclamation, kTitleError,
-                               "The DEM holds elevations of 999999 or more. This tool uses "
-                               "999999 to mark the edge of the grid and cannot process it.");
+                showRingReached();
                 return true;
             }
         }
@@ -87,8 +88,7 @@ bool refuseCellSize(const ImageHeader& header) {
     // difference along that axis can be formed.
     const bool extents = header.north != header.south && header.east != header.west;
     if (extents && std::isfinite(header.gridRes) && header.gridRes > 0.0f) return false;
-    host().message(MessageIcon::Exclamation, kTitleError,
-                   "The DEM's header gives no cell size above 0.");
+    host().message(MessageIcon::Exclamation, kTitleError, kBadCellSize);
     return true;
 }
 

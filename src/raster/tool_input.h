@@ -58,6 +58,9 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
 // every cell refuse a DEM that reaches it: true (after a message) when any
 // data cell is 999999 or more.
 bool refuseRingValues(const BorderedGrid& dem);
+// The message of refuseRingValues, for tools that test the values their own
+// way; returns false.
+bool showRingReached();
 
 // Tools that divide by the cell size refuse a header whose cell size is not
 // above 0 or whose north-south or east-west extent is 0: true (after a

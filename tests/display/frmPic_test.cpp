@@ -69,7 +69,7 @@ TEST_F(ImageWindowTest, APairNamedInCapitalsOpensWithItsOwnDataFile) {
         EXPECT_FLOAT_EQ(w->viewGrid()(5, 7), test::terrain(20, 10)[7 * 20 + 5]) << from;
         EXPECT_TRUE(rec.messages.empty()) << from;
         w->close();
-        flush();
+        test::settle();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "hydrology/flow_routing.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -179,17 +180,17 @@ TEST_F(CalcArea, RefusalsWriteNothing) {
          [this] {
              test::writeImageFile(dir / "dem.dep", 2, 1, {1, 2}, 0.0);
          },
-         1.0f, flowtext::kBadCellSize},
+         1.0f, kBadCellSize},
         {"an elevation of 999999",
          [this] {
              writeDem(test::gridFromRows({{1, 999999}}));
          },
-         1.0f, flowtext::kRingReached},
+         1.0f, kRingReached},
         {"the ring reached after the multiplier",
          [this] {
              writeDem(test::gridFromRows({{1, 500000}}));
          },
-         2.0f, flowtext::kRingReached},
+         2.0f, kRingReached},
     };
     for (const Case& tc : cases) {
         fs::remove(dir / "dem.dep");

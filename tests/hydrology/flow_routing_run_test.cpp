@@ -9,6 +9,7 @@
 #include "host/recording_host.h"
 #include "hydrology/flow_outputs.h"
 #include "raster/image_header.h"
+#include "raster/message_texts.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -355,19 +356,18 @@ TEST_F(Run, DemsTheRoutingCannotHandleAreRefused) {
         MessageIcon icon;
     };
     const std::vector<Case> cases = {
-        {"zero cell size", kEastward, 0.0, false,
-         "The DEM's grid resolution must be greater than 0.", MessageIcon::Exclamation},
+        {"zero cell size", kEastward, 0.0, false, kBadCellSize, MessageIcon::Exclamation},
         {"an elevation of 999999",
          {4, 3, 2, 999999, 4, 3, 2, 1, 4, 3, 2, 1},
          10.0,
          false,
-         "The DEM holds elevations of 999999 or more, which flow routing cannot handle.",
+         kRingReached,
          MessageIcon::Exclamation},
         {"an inverted surface reaching 999999",
          {4, 3, 2, -999996, 4, 3, 2, 1, 4, 3, 2, 1},
          10.0,
          true,
-         "The DEM holds elevations of 999999 or more, which flow routing cannot handle.",
+         kRingReached,
          MessageIcon::Exclamation},
     };
     for (const auto& tc : cases) {
