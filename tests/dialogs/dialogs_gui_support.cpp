@@ -21,12 +21,7 @@ DialogTest::DialogTest() {
 DialogTest::~DialogTest() {
     // Destroy whatever a test left open (without asking anything) while its
     // host is still installed.
-    settle();
-    QList<QPointer<QWidget>> left;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (!w->parentWidget()) left.append(w);
-    for (const QPointer<QWidget>& w : left) delete w.data();
-    settle();
+    closeTopLevelWindows();
 }
 
 std::filesystem::path shippedProgramFolder() {
