@@ -26,7 +26,8 @@ QFont boxFont(int pixels) {
 
 // One button of the keypad or the operator pad: its place in its frame
 // (column and row), its caption and tooltip, the text it inserts and how
-// far before that text's end the caret stands afterwards. `works` is false
+// far before that text's end the caret stands afterwards, and the text it
+// appends when the caret stands at the end, if that differs. `works` is false
 // for the comparisons, functions and Booleans, which the calculator does
 // not evaluate yet: they are shown disabled.
 struct PadButton {
@@ -39,6 +40,7 @@ struct PadButton {
     const char* text;
     int back;
     bool works;
+    const char* appendText = "";
 };
 
 // clang-format off
@@ -72,8 +74,7 @@ constexpr PadButton kKeypad[] = {
     {&frmCalc::cmdMax, "cmdMax", 8, 2, "max", "Maximum", "max(,)", 2, false},
     {&frmCalc::cmd0, "cmd0", 0, 3, "0", "", "0", 0, true},
     {&frmCalc::cmdDec, "cmdDec", 1, 3, ".", "", ".", 0, true},
-    // "pi" appends 3.14159265 and inserts 3.1416 elsewhere (see the constructor).
-    {&frmCalc::cmdPi, "cmdPi", 2, 3, "pi", "3.1416", "3.1416", 0, true},
+    {&frmCalc::cmdPi, "cmdPi", 2, 3, "pi", "3.1416", "3.1416", 0, true, "3.14159265"},
     {&frmCalc::cmdSqrt, "cmdSqrt", 3, 3, "sqrt", "Square Root", "sqrt()", 1, false},
     {&frmCalc::cmdSpc, "cmdSpc", 4, 3, "sqr", "Square", "^2", 0, true},
     {&frmCalc::cmdXtoY, "cmdXtoY", 5, 3, "y^x", "Exponentiate", "^", 0, true},
@@ -158,7 +159,7 @@ frmCalc::frmCalc()
         if (*b.tooltip) button->setToolTip(b.tooltip);
         button->setEnabled(b.works);
         this->*b.field = button;
-        keypadButton(button, b.text, b.back);
+        keypadButton(button, b.text, b.back, b.appendText);
     };
     for (const PadButton& b : kKeypad) makePad(b, Frame1, kKeypadColumnStep, kKeypadWidth);
     for (const PadButton& b : kOperatorPad) makePad(b, Frame2, kOperatorColumnStep, kOperatorWidth);
@@ -214,13 +215,10 @@ frmCalc::frmCalc()
 
 frmCalc::~frmCalc() = default;
 
-void frmCalc::keypadButton(QPushButton* button, const QString& text, int back) {
-    if (button == cmdPi) {
-        connect(button, &QPushButton::clicked, this,
-                [this] { insertText("3.1416", 0, "3.14159265"); });
-        return;
-    }
-    connect(button, &QPushButton::clicked, this, [this, text, back] { insertText(text, back); });
+void frmCalc::keypadButton(QPushButton* button, const QString& text, int back,
+                           const QString& appendText) {
+    connect(button, &QPushButton::clicked, this,
+            [this, text, back, appendText] { insertText(text, back, appendText); });
 }
 
 frmCalc::Selection frmCalc::liveSelection() const {

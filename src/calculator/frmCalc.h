@@ -167,7 +167,8 @@ class frmCalc : public ToolDialog {
     // The placeholder rule; true when it removed the placeholder.
     bool removePlaceholder();
     void setHelpText(const QString& text);
-    void keypadButton(QPushButton* button, const QString& text, int back);
+    void keypadButton(QPushButton* button, const QString& text, int back,
+                      const QString& appendText);
     void takeDialogAnswer(const std::string& name);
 
     class WindowUi;

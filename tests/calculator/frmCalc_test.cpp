@@ -23,6 +23,7 @@
 #include "shell/app_context.h"
 #include "shell/frmKUV.h"
 #include "shell/main_menus.h"
+#include "shell/settings_file.h"
 #include "shell/shared_flags.h"
 #include "shell/startup.h"
 #include "shell/tool_opener.h"
@@ -342,6 +343,8 @@ TEST_F(CalcWindow, InsertImageGoesIntoTheAskingWindowOnly) {
 }
 
 TEST_F(CalcWindow, OkAndEnterInEitherBoxRunTheExpression) {
+    // Unlike the tool dialogs, the window stays open after a run.
+    settings().keepDialogsOpen = false;
     frmCalc* d = openFromMenu();
     ASSERT_NE(d, nullptr);
     struct Entry {
