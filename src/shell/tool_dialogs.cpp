@@ -1,5 +1,6 @@
 #include "shell/tool_dialogs.h"
 
+#include "calculator/register_calculator_dialogs.h"
 #include "conditioning/register_conditioning_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
@@ -15,6 +16,7 @@ void registerToolDialogs() {
     };
     registerConditioningDialogs(registrar);
     registerHydrologyDialogs(registrar);
+    registerCalculatorDialogs(registrar);
 }
 
 }  // namespace kuv::gui
