@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "conditioning/run_fill.h"
 #include "dialogs/child_windows.h"
@@ -472,6 +473,18 @@ TEST_F(TerrainDialog, ARunHidesTheDialogDisablesOkAndClosesItAfterwards) {
     EXPECT_FALSE(d);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(outputs(), (std::set<std::string>{"out.dep", "out.kuv"}));
+}
+
+TEST_F(TerrainDialog, EnterInTheNameBoxesRunsNothing) {
+    QPointer<frmFlat> d = open();
+    QTest::keyClick(d->txtDEM, Qt::Key_Return);
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(gui::frameOf(d)->isVisible());
+    EXPECT_TRUE(host.statusEvents.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(outputs().empty());
 }
 
 TEST_F(TerrainDialog, KeptOpenTheDialogStaysAndRunsAgain) {
