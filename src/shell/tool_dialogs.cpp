@@ -4,6 +4,7 @@
 #include "conditioning/register_conditioning_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
+#include "terrain/register_terrain_dialogs.h"
 
 namespace kuv::gui {
 
@@ -16,6 +17,7 @@ void registerToolDialogs() {
     };
     registerConditioningDialogs(registrar);
     registerHydrologyDialogs(registrar);
+    registerTerrainDialogs(registrar);
     registerCalculatorDialogs(registrar);
 }
 

@@ -35,6 +35,7 @@
 #include "shell/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
+#include "terrain/frmFlat.h"
 
 namespace kuv::test {
 namespace {
@@ -73,7 +74,7 @@ struct ToolCase {
     // without a run, as it opens).
     std::function<ToolDialog*()> make;
     const char* ok;      // the button that runs the tool; empty: no run
-    const char* enter;   // a box whose Enter runs it too
+    const char* enter;   // a box whose Enter runs it too; empty: none
     const char* cancel;  // the button that closes it
     bool hidesWhileRunning;
     bool closesAfterRun;  // with "Keep dialog boxes open" off
@@ -174,6 +175,23 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {}},
+        {"frmFlat",
+         [] {
+             auto* d = shown(new gui::frmFlat);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtOutput", " "); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtSunAngle"}},
         {"frmADRA",
          [] {
              gui::frmADRA* d = gui::frmADRA::load();
@@ -322,7 +340,10 @@ TEST_F(ToolDialogTable, ASecondStartIsRefusedWhileARunIsInProgress) {
             EXPECT_TRUE(d->running()) << c.name;
             // OK and Enter again: refused while this run is in progress.
             ok->click();
-            if (auto* box = control<QLineEdit>(d, c.enter)) QTest::keyClick(box, Qt::Key_Return);
+            if (*c.enter) {
+                if (auto* box = control<QLineEdit>(d, c.enter))
+                    QTest::keyClick(box, Qt::Key_Return);
+            }
             inside = false;
         };
         ok->click();

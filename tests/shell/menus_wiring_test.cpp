@@ -1,6 +1,7 @@
 // The main window as the program starts it: its menu bar and toolbar come
 // from the tables, and the shell's own dialogs open from both.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
@@ -97,7 +98,16 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_TRUE(window.menus()->action("mnuBurnStreams")->isEnabled());
     EXPECT_TRUE(window.menus()->action("mnuFlow", 0)->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgCA")->isEnabled());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(window.menus()->action("mnuSlope", i)->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuHS")->isEnabled());
+    EXPECT_TRUE(window.toolbar()->control("imgSlope")->isEnabled());
+    EXPECT_FALSE(window.menus()->action("mnuMaxDownSlope")->isEnabled());
     EXPECT_FALSE(window.menus()->action("mnuWatershed")->isEnabled());
+    window.menus()->trigger("mnuHS");
+    QWidget* terrain = existingSharedDialog("frmFlat");
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_TRUE(terrain->isVisible());
+    EXPECT_TRUE(terrain->findChild<QAbstractButton*>("optShadedRelief")->isChecked());
     window.menus()->trigger("mnuRemoveDeps");
     QWidget* fill = existingSharedDialog("frmRemoveDeps");
     ASSERT_NE(fill, nullptr);
