@@ -50,11 +50,11 @@ frmDN::frmDN() : ToolDialog("frmDN", "Derive Stream Network", kClientWidth, kCli
     Frame2 = place(new QGroupBox("DEM:", this), "Frame2", 120, 60, 3675, 1035);
     txtDEM = place(new QLineEdit(Frame2), "txtDEM", 120, 300, 3000, 315);
     cmdOpenFile3 = place(new QPushButton("...", Frame2), "cmdOpenFile3", 3180, 300, 375, 315);
-    Label8 = place(new QLabel("Elev. units:", Frame2), "Label8", 120, 690, 1020, 255);
+    Label8 = place(new QLabel("Elev. units:", Frame2), "Label8", 120, 690, 960, 255);
     units_ = buildUnitOptions(Frame2, {{"m", "dm", "cm", "ft"},
-                                       {1170, 1770, 2370, 2970},
+                                       {1110, 1680, 2400, 3120},
                                        {675, 675, 675, 675},
-                                       {585, 585, 585, 585},
+                                       {525, 675, 675, 525},
                                        255});
     optMeters = units_.optMeters;
     optDec = units_.optDec;
@@ -80,36 +80,36 @@ frmDN::frmDN() : ToolDialog("frmDN", "Derive Stream Network", kClientWidth, kCli
     Frame7 = place(new QGroupBox("Output File Name:", this), "Frame7", 3915, 1140, 3675, 690);
     txtOutput = place(new QLineEdit(Frame7), "txtOutput", 120, 300, 3435, 315);
 
-    Frame4 = place(new QGroupBox("Method of Channel Delineation:", this), "Frame4", 120, 1875, 3675,
+    Frame4 = place(new QGroupBox("Method of Channel Delineation:", this), "Frame4", 120, 1875, 3960,
                    1395);
     optOandM =
-        place(new QRadioButton("O'Callaghan and Mark", Frame4), "optOandM", 120, 300, 1770, 255);
+        place(new QRadioButton("O'Callaghan and Mark", Frame4), "optOandM", 120, 300, 2220, 255);
     optMontgomery =
-        place(new QRadioButton("Montgomery", Frame4), "optMontgomery", 120, 630, 1770, 255);
+        place(new QRadioButton("Montgomery", Frame4), "optMontgomery", 2400, 300, 1440, 255);
     optPandD =
-        place(new QRadioButton("Peuker and Douglas", Frame4), "optPandD", 120, 960, 1770, 255);
-    optD = place(new QRadioButton("Douglas", Frame4), "optD", 1920, 300, 1650, 255);
+        place(new QRadioButton("Peuker and Douglas", Frame4), "optPandD", 120, 630, 2220, 255);
+    optD = place(new QRadioButton("Douglas", Frame4), "optD", 2400, 630, 1440, 255);
     optJandR =
-        place(new QRadioButton("Johnston and Rosenfeld", Frame4), "optJandR", 1920, 630, 1650, 255);
+        place(new QRadioButton("Johnston and Rosenfeld", Frame4), "optJandR", 120, 960, 2220, 255);
     optOandM->setChecked(true);
 
-    Frame3 = place(new QGroupBox("Options:", this), "Frame3", 3915, 1875, 3675, 1395);
-    Label7 = place(new QLabel("Minimum stream length:", Frame3), "Label7", 120, 330, 2160, 255);
-    txtMinLen = place(numberBox("5", Frame3), "txtMinLen", 2400, 300, 1155, 315);
-    Label9 = place(new QLabel("SCA threshold:", Frame3), "Label9", 120, 675, 2160, 255);
-    txtThreshold = place(numberBox("100", Frame3), "txtThreshold", 2400, 645, 1155, 315);
-    Label2 = place(new QLabel("SCA x S^", Frame3), "Label2", 120, 1020, 900, 255);
-    txtAlpha = place(numberBox("2.0", Frame3), "txtAlpha", 1050, 990, 660, 315);
-    Label3 = place(new QLabel(">", Frame3), "Label3", 1800, 1020, 180, 255);
-    txtThreshold2 = place(numberBox("200", Frame3), "txtThreshold2", 2040, 990, 1515, 315);
+    Frame3 = place(new QGroupBox("Options:", this), "Frame3", 4140, 1875, 3450, 1395);
+    Label7 = place(new QLabel("Minimum stream length:", Frame3), "Label7", 120, 330, 2040, 255);
+    txtMinLen = place(numberBox("5", Frame3), "txtMinLen", 2220, 300, 1110, 315);
+    Label9 = place(new QLabel("SCA threshold:", Frame3), "Label9", 120, 675, 2040, 255);
+    txtThreshold = place(numberBox("100", Frame3), "txtThreshold", 2220, 645, 1110, 315);
+    Label2 = place(new QLabel("SCA x S^", Frame3), "Label2", 120, 1020, 840, 255);
+    txtAlpha = place(numberBox("2.0", Frame3), "txtAlpha", 990, 990, 600, 315);
+    Label3 = place(new QLabel(">", Frame3), "Label3", 1650, 1020, 180, 255);
+    txtThreshold2 = place(numberBox("200", Frame3), "txtThreshold2", 1890, 990, 1440, 315);
     for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(txtAlpha),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(txtThreshold2)})
         w->setVisible(false);
     setBackground(txtSCA, kWhite);
     setBackground(txtDEM, kWhite);
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 5085, 3345, 1215, 375);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 6375, 3345, 1215, 375);
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 5085, 3390, 1215, 375);
+    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 6375, 3390, 1215, 375);
 
     setTabOrder(txtDEM, cmdOpenFile3);
     setTabOrder(cmdOpenFile3, optMeters);

@@ -92,7 +92,7 @@ class frmDN : public ToolDialog {
 
     // Client area in twips (the frame is 7830 × 4290).
     static constexpr int kClientWidth = 7710;
-    static constexpr int kClientHeight = 3780;
+    static constexpr int kClientHeight = 3870;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
