@@ -33,6 +33,9 @@ constexpr float kCellSize = 10.0f;
 // SCA threshold: 100 cells of 10 m.
 constexpr float kScaThreshold = 1000.0f;
 constexpr float kMinLength = 10.0f;
+// FD8 spreads the area over the hillslopes, and the filled DEM's flats stop
+// it: a low threshold (5 cells) gives a network of many short, isolated heads.
+constexpr float kFd8Threshold = 50.0f;
 
 // Every cell raised to the lowest level from which water can leave the grid.
 BorderedGrid filled(BorderedGrid dem) {
@@ -145,7 +148,7 @@ void BM_JohnstonRosenfeld(benchmark::State& state) {
 }
 
 // Erasing alone, on the network of cells whose FD8 specific area (p = 6)
-// reaches the threshold, over the DEM's D8 pointers. Counters: heads, the
+// reaches kFd8Threshold, over the DEM's D8 pointers. Counters: heads, the
 // network's cells before and after.
 void BM_EraseShortStreamsFD8(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
@@ -160,7 +163,7 @@ void BM_EraseShortStreamsFD8(benchmark::State& state) {
         float* row = network.rowPtr(r);
         for (int c = 0; c <= size + 1; ++c) {
             const bool inner = r >= 1 && r <= size && c >= 1 && c <= size;
-            row[c] = inner && row[c] * kCellSize >= kScaThreshold ? 1.0f : 0.0f;
+            row[c] = inner && row[c] * kCellSize >= kFd8Threshold ? 1.0f : 0.0f;
             before += row[c] == 1.0f;
         }
     }
