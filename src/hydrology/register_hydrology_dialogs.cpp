@@ -1,6 +1,7 @@
 #include "hydrology/register_hydrology_dialogs.h"
 
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmDN.h"
 
 namespace kuv::gui {
 
@@ -8,6 +9,8 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     // Created hidden and framed as a fixed child window; the command places
     // it (Top 750 twips), applies its presets and shows it.
     registerDialog("frmCatchmentArea", [] { return new frmCatchmentArea; });
+    // One shared instance; the command places it (Top 500 twips) and shows it.
+    registerDialog("frmDN", [] { return new frmDN; });
 }
 
 }  // namespace kuv::gui

@@ -499,7 +499,6 @@ TEST_F(FlowDialogs, TheRegistryGetsTheFlowRoutingDialog) {
     gui::registerHydrologyDialogs([&](const std::string& name, std::function<QWidget*()> factory) {
         registry[name] = std::move(factory);
     });
-    ASSERT_EQ(registry.size(), 1u);
     ASSERT_EQ(registry.count("frmCatchmentArea"), 1u);
     QWidget* w = registry["frmCatchmentArea"]();
     ASSERT_NE(qobject_cast<frmCatchmentArea*>(w), nullptr);

@@ -1,0 +1,155 @@
+// Stream networks by thresholding a specific contributing area: the
+// O'Callaghan and Mark area threshold and the Montgomery slope-area
+// threshold.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "host/host.h"
+#include "hydrology/stream_network_derivation.h"
+#include "hydrology/stream_walk.h"
+#include "raster/d8_pointer.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+
+void rowDone(int r, int rows) {
+    progressFraction = static_cast<float>(r) / static_cast<float>(rows);
+    updateProgress(progressFraction);
+}
+
+// Reads the DEM (which must have the SCA's rows and columns), refuses one
+// reaching the ring, and builds its D8 pointer grid with the SCA's cell
+// size. The DEM grid lives only inside this function.
+bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conversionFactor,
+                   PointerGrid& pointer) {
+    ImageHeader demHeader;
+    if (!readInputHeader(asciiDEM, demHeader)) return false;
+    if (demHeader.rows != sca.rows || demHeader.cols != sca.cols)
+        return refuse(kTitleError, kSizeMismatch);
+    BorderedGrid dem = BorderedGrid::withRing(sca.cols, sca.rows);
+    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kBorder,
+                   static_cast<double>(conversionFactor)))
+        return false;
+    // At the ring's height an edge cell could drain into the ring.
+    if (refuseRingValues(dem)) return false;
+    pointer.allocate(0, sca.cols + 1, 0, sca.rows + 1, 0);
+    calcD8Pointer(dem, asciiDEM, pointer, 0, sca.rows + 1, 0, sca.cols + 1, sca.gridRes);
+    return true;
+}
+
+// Replaces every inner value by e raised to it, in single precision.
+void expInner(BorderedGrid& grid, int rows, int cols) {
+    for (int r = 1; r <= rows; ++r) {
+        float* row = grid.rowPtr(r);
+        for (int c = 1; c <= cols; ++c)
+            row[c] = static_cast<float>(std::exp(static_cast<double>(row[c])));
+    }
+}
+
+bool finish(const fs::path& asciiDEM, BorderedGrid&& streams, fs::path& outputFile, int rows,
+            int cols) {
+    if (!writeImage(asciiDEM, std::move(streams), outputFile, 1, rows, 1, cols, "float"))
+        return false;
+    host().clearStatus();
+    return true;
+}
+
+}  // namespace
+
+bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path& outputFile,
+                    float conversionFactor, float scaThreshold, float minLength, bool scaIsLn) {
+    return withMemoryGuard([&] {
+        ImageHeader scaHeader;
+        if (!readInputHeader(scaFile, scaHeader)) return false;
+        const int rows = scaHeader.rows;
+        const int cols = scaHeader.cols;
+        // The SCA grid becomes the stream grid in place.
+        BorderedGrid grid = BorderedGrid::withRing(cols, rows);
+        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0)) return false;
+        PointerGrid pointer;
+        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
+
+        host().setStatusCaption("Running: Derive stream network)");
+        if (scaIsLn) expInner(grid, rows, cols);
+        grid.setRing(0.0f);
+        for (int r = 1; r <= rows; ++r) {
+            float* row = grid.rowPtr(r);
+            for (int c = 1; c <= cols; ++c) row[c] = row[c] >= scaThreshold ? 1.0f : 0.0f;
+            rowDone(r, rows);
+        }
+        if (minLength > 0.0f) eraseShortStreams(grid, pointer, rows, cols, minLength);
+        pointer.release();
+        return finish(asciiDEM, std::move(grid), outputFile, rows, cols);
+    });
+}
+
+bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
+                         const fs::path& slopeFile, fs::path& outputFile, float conversionFactor,
+                         float threshold, float alpha, float minLength, bool scaIsLn) {
+    return withMemoryGuard([&] {
+        host().setStatusCaption("Running: Derive stream network");
+        ImageHeader scaHeader;
+        if (!readInputHeader(scaFile, scaHeader)) return false;
+        const int rows = scaHeader.rows;
+        const int cols = scaHeader.cols;
+        BorderedGrid sca = BorderedGrid::withRing(cols, rows);
+        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0)) return false;
+        PointerGrid pointer;
+        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
+
+        ImageHeader slopeHeader;
+        if (!readInputHeader(slopeFile, slopeHeader)) return false;
+        if (slopeHeader.rows != rows || slopeHeader.cols != cols)
+            return refuse(kTitleError, kSizeMismatch);
+        BorderedGrid slope = BorderedGrid::withRing(cols, rows);
+        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0))
+            return false;
+        BorderedGrid streams = BorderedGrid::withRing(cols, rows, 0.0f);
+
+        if (scaIsLn) expInner(sca, rows, cols);
+
+        const double a = static_cast<double>(alpha);
+        const bool wholeAlpha = std::floor(a) == a;
+        const double th = static_cast<double>(threshold);
+        const PointerWalk walk(cols, rows);
+        float* s = streams.data();
+        const std::uint8_t* p = pointer.data();
+        for (int r = 1; r <= rows; ++r) {
+            const float* scaRow = sca.rowPtr(r);
+            const float* slopeRow = slope.rowPtr(r);
+            const std::size_t rowStart = streams.index(0, r);
+            for (int c = 1; c <= cols; ++c) {
+                std::size_t at = rowStart + c;
+                if (s[at] != 0.0f) continue;
+                const double t = std::tan(static_cast<double>(slopeRow[c]) * 0.017453277777777776);
+                // The power has no real value here: no channel starts.
+                if ((t < 0.0 && !wholeAlpha) || (t == 0.0 && a < 0.0)) continue;
+                const double v = static_cast<double>(scaRow[c]) * std::pow(t, a);
+                if (!(v >= th)) continue;
+                s[at] = 1.0f;
+                int wc = c, wr = r;
+                while (walk.step(p[at], at, wc, wr) && s[at] != 1.0f) s[at] = 1.0f;
+            }
+            rowDone(r, rows);
+        }
+        sca.release();
+        slope.release();
+        if (minLength > 0.0f) eraseShortStreams(streams, pointer, rows, cols, minLength);
+        pointer.release();
+        return finish(asciiDEM, std::move(streams), outputFile, rows, cols);
+    });
+}
+
+}  // namespace kuv

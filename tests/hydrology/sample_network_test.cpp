@@ -1,0 +1,101 @@
+// The sample DEM from start to finish: filled, its D8 specific area
+// computed, and a network derived by each of the five methods.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conditioning/file_fixtures.h"
+#include "conditioning/run_fill.h"
+#include "hydrology/flow_routing.h"
+#include "hydrology/run_derive_network.h"
+
+namespace kuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleNetworks : public ConditioningFiles {
+  protected:
+    SampleNetworks() {
+        for (const char* f : {"sample_dem.dep", "sample_dem.kuv"})
+            fs::copy_file(fs::path(KUV_SAMPLES_DIR) / f, dir / f);
+        FillOptions fill;
+        fill.demName = "sample_dem";
+        fill.outputName = "filled";
+        EXPECT_TRUE(runFill(fill));
+        FlowRoutingOptions flow;
+        flow.demName = "filled";
+        EXPECT_TRUE(runFlowRouting(flow));
+        EXPECT_TRUE(exists("filled_D8_SCA.dep"));
+        host.clear();
+    }
+    std::vector<float> derive(NetworkMethod method, const std::string& out,
+                              const std::string& threshold, const std::string& minLength,
+                              const std::string& alpha = "2.0") {
+        DeriveNetworkOptions o;
+        o.method = method;
+        o.demName = "filled";
+        o.scaName = "filled_D8_SCA";
+        o.slopeName = "filled";  // any image of the DEM's size; alpha 0 ignores it
+        o.outputName = out;
+        o.threshold = o.threshold2 = threshold;
+        o.minLength = minLength;
+        o.alpha = alpha;
+        EXPECT_TRUE(runDeriveNetwork(o)) << out;
+        EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+        return readDataFile(dir / (out + ".kuv"));
+    }
+    static std::size_t channels(const std::vector<float>& v) {
+        std::size_t n = 0;
+        for (float x : v) {
+            EXPECT_TRUE(x == 0.0f || x == 1.0f) << x;
+            n += x == 1.0f;
+        }
+        return n;
+    }
+};
+
+TEST_F(SampleNetworks, EveryMethodWritesANetworkOfTheDemsShape) {
+    using M = NetworkMethod;
+    const std::pair<M, const char*> methods[] = {{M::OandM, "oandm"},
+                                                 {M::Montgomery, "montgomery"},
+                                                 {M::PandD, "pandd"},
+                                                 {M::Douglas, "douglas"},
+                                                 {M::JandR, "jandr"}};
+    const std::vector<std::string> dem = headerLines("filled");
+    for (const auto& [method, name] : methods) {
+        SCOPED_TRACE(name);
+        const std::vector<float> net = derive(method, name, "5000", "5", "0.5");
+        ASSERT_EQ(net.size(), 320u * 260u);
+        const std::size_t n = channels(net);
+        EXPECT_GT(n, 0u);
+        EXPECT_LT(n, net.size());
+        const std::vector<std::string> lines = headerLines(name);
+        for (int i = 2; i < 8; ++i) EXPECT_EQ(lines[i], dem[i]) << "line " << i + 1;
+    }
+}
+
+TEST_F(SampleNetworks, MontgomeryWithAlphaZeroIsTheAreaThreshold) {
+    // The D8 area never falls downstream, so the paths below the cells that
+    // reach the threshold reach it too.
+    for (const char* minLength : {"0", "10"}) {
+        SCOPED_TRACE(minLength);
+        const std::vector<float> oandm = derive(NetworkMethod::OandM, "a", "2000", minLength);
+        const std::vector<float> mont =
+            derive(NetworkMethod::Montgomery, "b", "2000", minLength, "0");
+        EXPECT_EQ(oandm, mont);
+        EXPECT_GT(channels(oandm), 0u);
+    }
+    // Erasing only removes cells.
+    const std::vector<float> plain = derive(NetworkMethod::OandM, "p", "2000", "0");
+    const std::vector<float> erased = derive(NetworkMethod::OandM, "e", "2000", "30");
+    ASSERT_EQ(plain.size(), erased.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_LE(erased[i], plain[i]) << i;
+    EXPECT_LT(channels(erased), channels(plain));
+}
+
+}  // namespace
+}  // namespace kuv::test
