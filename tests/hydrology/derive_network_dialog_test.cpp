@@ -331,10 +331,11 @@ TEST_F(DeriveNetworkDialog, LayoutFitsTheFormInEveryMode) {
             const auto kids = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
             for (int i = 0; i < kids.size(); ++i)
                 for (int j = i + 1; j < kids.size(); ++j)
-                    if (!kids[i]->isHidden() && !kids[j]->isHidden())
+                    if (!kids[i]->isHidden() && !kids[j]->isHidden()) {
                         EXPECT_FALSE(kids[i]->geometry().intersects(kids[j]->geometry()))
                             << kids[i]->objectName().toStdString() << "/"
                             << kids[j]->objectName().toStdString();
+                    }
         }
         EXPECT_TRUE(nothingClipped(d));
         EXPECT_TRUE(savePicture(d, picture));
