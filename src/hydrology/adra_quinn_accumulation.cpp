@@ -211,21 +211,19 @@ template <Rule R>
 class ProportionalRouting {
   public:
     ProportionalRouting(RoutingContext& ctx, const BorderedGrid& matrixB, BorderedGrid&& matFlow)
-        : ctx_(ctx),
-          gr_(gridsOf(ctx, matrixB)),
-          cells_(matrixB.size()),
-          area_(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f),
-          pointer_(cells_),
-          channels_(cells_, 0),
-          info_(cells_, 0),
-          first_(cells_),
-          second_(cells_) {
+        : ctx_(ctx), gr_(gridsOf(ctx, matrixB)), cells_(matrixB.size()), pointer_(cells_) {
         // The D8 codes as bytes (the ring, -99, as 99, which no rule reads as
-        // a move); the single-precision grid is let go.
+        // a move); the single-precision grid is let go before the other
+        // grids are made.
         const float* p = matFlow.data();
         for (std::size_t i = 0; i < cells_; ++i)
             pointer_[i] = p[i] < 0.0f ? d8::Ring : static_cast<std::uint8_t>(p[i]);
         matFlow.release();
+        area_.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f);
+        channels_.assign(cells_, 0);
+        info_.assign(cells_, 0);
+        first_.assign(cells_, 0.0);
+        second_.assign(cells_, 0.0);
     }
 
     ProportionalArea run(bool extendChannels) {
