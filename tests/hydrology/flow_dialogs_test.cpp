@@ -426,6 +426,22 @@ TEST_F(FlowDialogs, AdraAndQuinnRunsWriteTheirImagesAndAdraClosesItsOptions) {
     EXPECT_TRUE(rec.messages.empty());
 }
 
+TEST_F(FlowDialogs, AdraWithoutStreamsWritesTheAreaOnlyAndStillClosesItsOptions) {
+    MainWindow main;
+    QPointer<frmCatchmentArea> d = open();
+    d->txtDEM->setText("dem");
+    d->optADRA->click();
+    ASSERT_NE(frmADRA::shared(), nullptr);
+    frmADRA::shared()->chkChannels->setChecked(false);
+    frmADRA::shared()->cmdContinue->click();
+    d->cmdOK->click();
+    EXPECT_EQ(outputs(), pairs({"dem_ADRA_SCA"}));
+    EXPECT_TRUE(rec.messages.empty());
+    settle();
+    EXPECT_EQ(frmADRA::shared(), nullptr);
+    EXPECT_TRUE(d.isNull());
+}
+
 TEST_F(FlowDialogs, KeptOpenTheDialogStaysAndShowsTheBoxesTheRunLeft) {
     settings().keepDialogsOpen = true;
     QPointer<frmCatchmentArea> d = open();
