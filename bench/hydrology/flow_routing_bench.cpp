@@ -8,12 +8,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <queue>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "hydrology/calc_d8_contrib_area.h"
 #include "hydrology/flow_routing.h"
 #include "raster/neighbours.h"
 #include "support/synthetic_dem.h"
@@ -157,6 +161,120 @@ void BM_DinfPointerAndAreaDrained(benchmark::State& state) {
     onDrained<kuv::FlowAlgorithm::DInfinity, dinfPointerAndArea>(state);
 }
 
+// ---- ADRA, FD8-Quinn and the calculator's D8 area ----
+//
+// Their peak memory is measured from the kernel's high-water mark of the
+// resident set, reset before each run: run one benchmark alone
+// (--benchmark_filter=...) for clean figures.
+
+long statusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The DEM grid to the converted area grid: the D8 pointer grid the share
+// rules read, the accumulation and the conversion to specific area.
+BorderedGrid adraLinear(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    f.LB = 0.0f;
+    f.UB = 200.0f;
+    f.sigmoidTransition = false;
+    f.createStreams = true;
+    kuv::ProportionalArea p = kuv::adraArea(f, dem, kuv::createPointerD8(f, dem));
+    kuv::convertAreas(f, p.area);
+    return std::move(p.area);
+}
+BorderedGrid adraSigmoidal(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    f.LB = 0.0f;
+    f.UB = 200.0f;
+    f.sigmoidTransition = true;
+    f.createStreams = true;
+    kuv::ProportionalArea p = kuv::adraArea(f, dem, kuv::createPointerD8(f, dem));
+    kuv::convertAreas(f, p.area);
+    return std::move(p.area);
+}
+BorderedGrid quinn(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    f.CIT = 100000.0f;
+    f.pVal = 3.0f;
+    kuv::ProportionalArea p = kuv::quinnArea(f, dem, kuv::createPointerD8(f, dem));
+    kuv::convertAreas(f, p.area);
+    return std::move(p.area);
+}
+
+// Times a proportional routing; counts cells a second and the peak bytes a
+// cell of the run, the DEM's 4 bytes included.
+template <BorderedGrid (*Route)(kuv::RoutingContext&, const BorderedGrid&)>
+void proportional(benchmark::State& state, kuv::FlowAlgorithm alg) {
+    const int size = static_cast<int>(state.range(0));
+    const bool memory = state.range(1) != 0;
+    const BorderedGrid& dem = filledDem(size);
+    kuv::RoutingContext f = routing(size, memory, alg);
+    const double cells = static_cast<double>(size) * size;
+    double peak = 0.0;
+    for (auto _ : state) {
+        const long before = statusKiB("VmRSS");
+        resetPeak();
+        BorderedGrid result = Route(f, dem);
+        benchmark::DoNotOptimize(result.data());
+        const double run = static_cast<double>(statusKiB("VmHWM") - before) * 1024.0;
+        peak = std::max(peak, run / cells + 4.0);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+    state.counters["peak_bytes_per_cell"] = peak;
+}
+void BM_AdraLinearArea(benchmark::State& state) {
+    proportional<adraLinear>(state, kuv::FlowAlgorithm::ADRA);
+}
+void BM_AdraSigmoidalArea(benchmark::State& state) {
+    proportional<adraSigmoidal>(state, kuv::FlowAlgorithm::ADRA);
+}
+void BM_FD8QuinnArea(benchmark::State& state) {
+    proportional<quinn>(state, kuv::FlowAlgorithm::FD8Quinn);
+}
+
+// calcD8ContribArea on files: read, pointer, area, write. The peak is the
+// run's own, over one row of the image.
+void BM_CalcD8ContribArea(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const int size = static_cast<int>(state.range(0));
+    const bool memory = state.range(1) != 0;
+    const fs::path folder =
+        fs::temp_directory_path() / ("kuv_bench_calc_d8_" + std::to_string(size));
+    fs::create_directories(folder);
+    const fs::path header = folder / "dem.dep";
+    {
+        std::ofstream h(header, std::ios::binary);
+        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
+          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        const BorderedGrid& dem = filledDem(size);
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
+                    static_cast<std::streamsize>(size) * 4);
+    }
+    const double cells = static_cast<double>(size) * size;
+    double peak = 0.0;
+    for (auto _ : state) {
+        const long before = statusKiB("VmRSS");
+        resetPeak();
+        if (!kuv::calcD8ContribArea(header, folder / "area.dep", "SCA", 1.0f, memory, false))
+            state.SkipWithError("calcD8ContribArea failed");
+        const double run = static_cast<double>(statusKiB("VmHWM") - before) * 1024.0;
+        peak = std::max(peak, run / cells);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+    state.counters["peak_bytes_per_cell"] = peak;
+    fs::remove_all(folder);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int size : {1000, 4000})
         for (int memory : {0, 1}) b->Args({size, memory});
@@ -180,5 +298,9 @@ BENCHMARK(BM_DinfPointerAndArea)->Apply(sizes);
 BENCHMARK(BM_D8PointerAndAreaDrained)->Apply(drained);
 BENCHMARK(BM_FD8AreaDrained)->Apply(drained);
 BENCHMARK(BM_DinfPointerAndAreaDrained)->Apply(drained);
+BENCHMARK(BM_AdraLinearArea)->Apply(sizes);
+BENCHMARK(BM_AdraSigmoidalArea)->Apply(sizes);
+BENCHMARK(BM_FD8QuinnArea)->Apply(sizes);
+BENCHMARK(BM_CalcD8ContribArea)->Apply(sizes);
 
 }  // namespace

@@ -1,18 +1,61 @@
-// The ADRA and FD8-Quinn contributing-area drivers. Their routing is not
-// part of this version: the dialog keeps both options disabled, and a run
-// that asks for their area is refused before any area is computed.
+// The ADRA and FD8-Quinn contributing-area drivers of the flow routing tool:
+// the D8 pointer grid the share rules read, the accumulation in the run's
+// mode, the conversion to the output type and the images, all in the
+// working directory.
 
+#include <utility>
+
+#include "hydrology/flow_outputs.h"
 #include "hydrology/flow_routing.h"
-#include "raster/tool_input.h"
+#include "raster/image_io.h"
 
 namespace kuv {
 
-bool catchArea_ADRA(RoutingContext&, const BorderedGrid&, const std::filesystem::path&) {
-    return refuse(kTitleError, flowtext::kNotAvailable);
+namespace {
+
+bool writeInWorkingDirectory(const RoutingContext& ctx, const std::filesystem::path& asciiDEM,
+                             BorderedGrid&& grid, const std::string& suffix) {
+    std::filesystem::path out = flowOutputPath(asciiDEM, suffix);
+    return writeImage(asciiDEM, std::move(grid), out, 1, ctx.totalRow, 1, ctx.totalCol, "float");
 }
 
-bool catchArea_Quinn(RoutingContext&, const BorderedGrid&, const std::filesystem::path&) {
-    return refuse(kTitleError, flowtext::kNotAvailable);
+// The D8 pointer grid, written as "_D8_pntr" too when the pointer box is
+// ticked. Empty when that write failed.
+BorderedGrid pointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                       const std::filesystem::path& asciiDEM, bool pointerFile) {
+    BorderedGrid matFlow = createPointerD8(ctx, matrixB);
+    if (pointerFile) {
+        BorderedGrid copy = matFlow;
+        if (!writeInWorkingDirectory(ctx, asciiDEM, std::move(copy),
+                                     pointerSuffix(FlowAlgorithm::D8)))
+            return {};
+    }
+    return matFlow;
+}
+
+}  // namespace
+
+bool catchArea_ADRA(RoutingContext& ctx, const BorderedGrid& matrixB,
+                    const std::filesystem::path& asciiDEM, bool pointerFile) {
+    BorderedGrid matFlow = pointerD8(ctx, matrixB, asciiDEM, pointerFile);
+    if (matFlow.empty()) return false;
+    ProportionalArea result = adraArea(ctx, matrixB, std::move(matFlow));
+    convertAreas(ctx, result.area);
+    if (!writeInWorkingDirectory(ctx, asciiDEM, std::move(result.area),
+                                 areaSuffix(FlowAlgorithm::ADRA, ctx.outputType, false)))
+        return false;
+    return !ctx.createStreams ||
+           writeInWorkingDirectory(ctx, asciiDEM, std::move(result.channels), "_ADRA_Streams.dep");
+}
+
+bool catchArea_Quinn(RoutingContext& ctx, const BorderedGrid& matrixB,
+                     const std::filesystem::path& asciiDEM, bool pointerFile) {
+    BorderedGrid matFlow = pointerD8(ctx, matrixB, asciiDEM, pointerFile);
+    if (matFlow.empty()) return false;
+    ProportionalArea result = quinnArea(ctx, matrixB, std::move(matFlow));
+    convertAreas(ctx, result.area);
+    return writeInWorkingDirectory(ctx, asciiDEM, std::move(result.area),
+                                   areaSuffix(FlowAlgorithm::FD8Quinn, ctx.outputType, false));
 }
 
 }  // namespace kuv

@@ -26,8 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A number that is finite in single precision ("1e39" is not).
 bool isNumber(const std::string& text) {
-    return parseNumber(text).has_value();
+    const std::optional<double> v = parseNumber(text);
+    return v && std::isfinite(static_cast<float>(*v));
 }
 
 float numberOr0(const std::string& text) {
@@ -191,8 +193,8 @@ class FlowRun {
                     return false;
                 if (!area) return true;
                 return options_.algorithm == FlowAlgorithm::ADRA
-                           ? catchArea_ADRA(ctx_, matrixB, asciiDEM_)
-                           : catchArea_Quinn(ctx_, matrixB, asciiDEM_);
+                           ? catchArea_ADRA(ctx_, matrixB, asciiDEM_, options_.pointerFile)
+                           : catchArea_Quinn(ctx_, matrixB, asciiDEM_, options_.pointerFile);
             }
             case FlowAlgorithm::DInfinity: {
                 BorderedGrid matrixFlow = createDinfPointer(ctx_, matrixB);

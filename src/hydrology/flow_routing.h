@@ -75,8 +75,6 @@ inline constexpr const char* kBadRmsError = "The RMS error must be a number grea
 inline constexpr const char* kBadExponent = "The p value must be a number.";
 inline constexpr const char* kBadThreshold = "The CIT value must be a number.";
 inline constexpr const char* kBadBounds = "The transition boundaries must be numbers.";
-inline constexpr const char* kNotAvailable =
-    "This flow routing algorithm is not available in this version.";
 }  // namespace flowtext
 
 // The flow routing tool's status texts for a method and mode, and its
@@ -88,12 +86,17 @@ RoutingHooks flowRoutingHooks(FlowAlgorithm algorithm, bool optimizeForMemory);
 std::optional<float> exponentFromText(const std::string& text);
 
 // The ADRA and FD8-Quinn area drivers of the flow routing tool, over the
-// run's context (gridRes, LB, UB, CIT, pVal and the transition form are
-// read into it at the start of the run). They report and return false when
-// they could not write their images.
+// run's context (gridRes, LB, UB, CIT, pVal, the transition form, the
+// streams box, the mode and the output type are read into it at the start
+// of the run). Each builds the D8 pointer grid (also written as "_D8_pntr"
+// with `pointerFile`), accumulates, converts and writes the area image
+// ("_ADRA_UCA" ... "_FD8Quinn_NUE") and, for ADRA with ctx.createStreams,
+// "_ADRA_Streams" (1 channel, 0 not), all in the working directory. They
+// return whether every image was written (a failed write has been
+// reported).
 bool catchArea_ADRA(RoutingContext& ctx, const BorderedGrid& matrixB,
-                    const std::filesystem::path& asciiDEM);
+                    const std::filesystem::path& asciiDEM, bool pointerFile);
 bool catchArea_Quinn(RoutingContext& ctx, const BorderedGrid& matrixB,
-                     const std::filesystem::path& asciiDEM);
+                     const std::filesystem::path& asciiDEM, bool pointerFile);
 
 }  // namespace kuv

@@ -44,9 +44,6 @@ frmCatchmentArea::frmCatchmentArea()
     optD8->setChecked(true);
     // The Monte Carlo option is never shown.
     optMCS->setVisible(false);
-    // The FD8-Quinn and ADRA area drivers are not part of this version.
-    optFD8Quinn->setEnabled(false);
-    optADRA->setEnabled(false);
 
     Label5 = place(new QLabel("p: ", Frame2), "Label5", 240, 1560, 300, 255);
     txtMaxMu = place(new QLineEdit("6", Frame2), "txtMaxMu", 540, 1530, 600, 315);

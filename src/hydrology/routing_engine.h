@@ -98,6 +98,8 @@ struct RoutingContext {
     int loopNum = 0;
     int scanDepth = 0;
     std::int32_t cellsDone = 0;
+    // The area, in cells, the last ADRA or FD8-Quinn share passed.
+    double flowProportion = 0.0;
 
     RoutingHooks hooks;
     // The explicit stack the walks share.
@@ -175,6 +177,63 @@ bool FD8Scan(RoutingContext& ctx, int row, int col, Grid<std::int32_t>& depthSea
              const BorderedGrid& matrixB, std::int32_t depthNum, Grid<std::uint8_t>& visited);
 // Start cells of the dispersive routings: no neighbour is lower.
 bool isFD8Outlet(const BorderedGrid& matrixB, const flow::Neighbours& nb, std::size_t cell);
+
+// ---- ADRA and FD8-Quinn ----
+//
+// Proportional accumulation: a cell's area is 1 plus the area each strictly
+// higher neighbour (not holding 999999) passes to it, that neighbour's own
+// area being completed first; the shares are added in neighbour order in
+// double precision and the sum stored in single precision. The share rule
+// of ADRA or FD8-Quinn decides each pair's part and marks the giving cell in
+// `channels` (1 channel, 0 not) when it is a channel cell. `matFlow` is the
+// D8 pointer grid of createPointerD8, which the channel-inflow rule reads:
+// a cell that a channel cell's D8 code points to is a channel cell too.
+//
+// ADRA (ctx.gridRes, LB, UB, sigmoidTransition): with a = g × area and
+// x = a × tan²S (tan S by central differences over 2g), a cell above UB is
+// a channel and passes all to its steepest-descent neighbour (the last of
+// equally steep ones); below LB it divides by slope (|s_d| / Σ); in between
+// it blends the two by w(t), t = (x - LB) / (UB - LB), linear or
+// sigmoidal, t = 1 when LB = UB = x.
+//
+// FD8-Quinn (ctx.gridRes, CIT, pVal): with a = g² × area, a cell above CIT
+// is a channel; the others pass |s_d|^e / Σ|s_k|^e with
+// e = min((a / CIT + 1)^p, 100), exponent 1 when every power underflows and
+// the slopes scaled by the steepest one when the sum overflows.
+
+// The area (cells) that the giving cell (column X, row Y) passes to its
+// neighbour on the far side of `direction` (1 NE .. 8 N, where the giver
+// lies as seen from the receiver, which must be strictly lower). Left in
+// ctx.flowProportion as well. A giving cell whose area is 0 gets area 1.
+double fracFlow_ADRA(RoutingContext& ctx, const BorderedGrid& matrixB, int Y, int X, int direction,
+                     BorderedGrid& matrixCatchmentArea, BorderedGrid& channels,
+                     const BorderedGrid& matFlow);
+double fracFlow_Quinn(RoutingContext& ctx, const BorderedGrid& matrixB, int Y, int X, int direction,
+                      BorderedGrid& matrixCatchmentArea, BorderedGrid& channels,
+                      const BorderedGrid& matFlow);
+
+// The area of cell (col, row), every upslope cell whose area is still 0
+// computed first, on the context's explicit stack.
+void ADRA_accum(RoutingContext& ctx, int row, int col, BorderedGrid& matrixCatchArea,
+                const BorderedGrid& matrixB, BorderedGrid& channels, const BorderedGrid& matFlow);
+void Quinn_accum(RoutingContext& ctx, int row, int col, BorderedGrid& matrixCatchArea,
+                 const BorderedGrid& matrixB, BorderedGrid& channels, const BorderedGrid& matFlow);
+
+// The areas of a whole DEM in the context's mode, started at every cell
+// with no lower neighbour (speed mode) or level by level from the highest
+// (memory mode, levels cut by the FD8Scan rule). Each giving cell's slopes,
+// sums and channel status are found once, at its first share, by the same
+// operations as fracFlow_ADRA and fracFlow_Quinn. For ADRA with
+// ctx.createStreams, each start or level cell becomes a channel cell after
+// its pull when a channel cell drains into it by D8, and `channels` is
+// returned (1/0); otherwise it is empty. matFlow is consumed.
+struct ProportionalArea {
+    BorderedGrid area;      // cells; the ring 0
+    BorderedGrid channels;  // ADRA with createStreams only
+};
+ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB, BorderedGrid&& matFlow);
+ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB,
+                           BorderedGrid&& matFlow);
 
 // ---- D-infinity ----
 

@@ -145,6 +145,44 @@ TEST_F(CalcArea, APathOfThreeThousandCellsGivesThreeLevels) {
     EXPECT_GE(most, 3000.0f);
 }
 
+TEST_F(CalcArea, RowsFallingEastCutTheirLevel1499StepsUpslope) {
+    struct Case {
+        int cells;
+        std::vector<std::string> loops;
+    };
+    const std::vector<Case> cases = {
+        {1500,
+         {"Running: D8 Contributing Area (loop 2of 2)",
+          "Running: D8 Contributing Area (loop 1of 2)"}},
+        {1499, {"Running: D8 Contributing Area (loop 1of 1)"}},
+    };
+    for (const auto& tc : cases) {
+        std::vector<float> row(static_cast<std::size_t>(tc.cells));
+        for (int c = 0; c < tc.cells; ++c)
+            row[static_cast<std::size_t>(c)] = static_cast<float>(tc.cells - c);
+        writeDem(test::gridFromRows({row}));
+        h.clear();
+        ASSERT_TRUE(calc("NUE", true));
+        std::vector<std::string> want = {"Running: D8 Contributing Area (pre-processing)"};
+        want.insert(want.end(), tc.loops.begin(), tc.loops.end());
+        want.push_back("Running: D8 (writing file)");
+        EXPECT_EQ(captions(), want) << tc.cells;
+        const std::vector<float> counts = data("out.dep");
+        EXPECT_EQ(counts.back(), static_cast<float>(tc.cells));
+        EXPECT_EQ(counts.front(), 1.0f);
+    }
+}
+
+TEST_F(CalcArea, FiveColumnEastwardPlaneCountsOneToFiveInBothModes) {
+    writeDem(test::gridFromRows({{5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}}));
+    for (bool memory : {false, true}) {
+        ASSERT_TRUE(calc("NUE", memory));
+        EXPECT_EQ(data("out.dep"),
+                  (std::vector<float>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5}))
+            << memory;
+    }
+}
+
 TEST_F(CalcArea, TheMultiplierIsAppliedAndAnExistingOutputIsReplaced) {
     writeDem(test::gridFromRows({{1, 2, 3, 4}}));
     test::writeImageFile(dir / "out.dep", 2, 2, {9, 9, 9, 9});

@@ -134,9 +134,8 @@ TEST_F(FlowDialogs, DesignDefaults) {
     EXPECT_EQ(d->txtMaxMu->text(), "6");
     EXPECT_EQ(d->txtCIT->text(), "100000");
     EXPECT_EQ(d->txtRMSError->text(), "0.05");
-    // The methods whose area drivers are not built stay disabled.
-    EXPECT_FALSE(d->optFD8Quinn->isEnabled());
-    EXPECT_FALSE(d->optADRA->isEnabled());
+    EXPECT_TRUE(d->optFD8Quinn->isEnabled());
+    EXPECT_TRUE(d->optADRA->isEnabled());
 
     const FlowRoutingOptions o = d->options();
     EXPECT_EQ(o.algorithm, FlowAlgorithm::D8);
@@ -242,8 +241,6 @@ TEST_F(FlowDialogs, UntickingBothAreasClearsTheOutputTypeUntilOneIsChosen) {
 
 TEST_F(FlowDialogs, OptionsShowTheBoxesTheirMethodReads) {
     frmCatchmentArea* d = open();
-    d->optFD8Quinn->setEnabled(true);
-    d->optADRA->setEnabled(true);
     d->checkPointer->setChecked(true);
     struct Case {
         QRadioButton* option;
@@ -290,7 +287,6 @@ TEST_F(FlowDialogs, OptionsShowTheBoxesTheirMethodReads) {
 TEST_F(FlowDialogs, TheAdraOptionOpensTheSharedOptionsDialogAndOthersCloseIt) {
     MainWindow main;
     frmCatchmentArea* d = open();
-    d->optADRA->setEnabled(true);
     d->optADRA->click();
     frmADRA* a = frmADRA::shared();
     ASSERT_NE(a, nullptr);
@@ -398,6 +394,52 @@ TEST_F(FlowDialogs, ARunHidesTheDialogDisablesOkAndClosesItAfterwards) {
     settle();
     EXPECT_TRUE(d.isNull());
     EXPECT_TRUE(main.area->subWindowList().isEmpty());
+}
+
+TEST_F(FlowDialogs, AdraAndQuinnRunsWriteTheirImagesAndAdraClosesItsOptions) {
+    MainWindow main;
+    settings().keepDialogsOpen = true;
+    QPointer<frmCatchmentArea> d = open();
+    d->txtDEM->setText("dem");
+    d->optADRA->click();
+    ASSERT_NE(frmADRA::shared(), nullptr);
+    frmADRA::shared()->optSigmoid->setChecked(true);
+    d->cmdOK->click();
+    EXPECT_EQ(outputs(), pairs({"dem_ADRA_SCA", "dem_ADRA_Streams"}));
+    EXPECT_TRUE(rec.messages.empty());
+    settle();
+    EXPECT_EQ(frmADRA::shared(), nullptr);
+
+    d->optFD8Quinn->click();
+    EXPECT_EQ(d->txtMaxMu->text(), "3");
+    d->optSpeed->setChecked(true);
+    d->checkNUE->setChecked(true);
+    d->checkPointer->setChecked(true);
+    d->cmdOK->click();
+    EXPECT_EQ(outputs(), pairs({"dem_ADRA_SCA", "dem_ADRA_Streams", "dem_FD8Quinn_NUE",
+                                "dem_FD8QuinnPntr", "dem_D8_pntr"}));
+    // The western column gives, the eastern column gathers all 12 cells.
+    const std::vector<float> nue = readDataFile(dir / "dem_FD8Quinn_NUE.kuv");
+    ASSERT_EQ(nue.size(), 12u);
+    EXPECT_EQ(nue[0], 1.0f);
+    EXPECT_NEAR(nue[3] + nue[7] + nue[11], 12.0f, 0.02f);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_F(FlowDialogs, AdraWithoutStreamsWritesTheAreaOnlyAndStillClosesItsOptions) {
+    MainWindow main;
+    QPointer<frmCatchmentArea> d = open();
+    d->txtDEM->setText("dem");
+    d->optADRA->click();
+    ASSERT_NE(frmADRA::shared(), nullptr);
+    frmADRA::shared()->chkChannels->setChecked(false);
+    frmADRA::shared()->cmdContinue->click();
+    d->cmdOK->click();
+    EXPECT_EQ(outputs(), pairs({"dem_ADRA_SCA"}));
+    EXPECT_TRUE(rec.messages.empty());
+    settle();
+    EXPECT_EQ(frmADRA::shared(), nullptr);
+    EXPECT_TRUE(d.isNull());
 }
 
 TEST_F(FlowDialogs, KeptOpenTheDialogStaysAndShowsTheBoxesTheRunLeft) {
@@ -513,8 +555,6 @@ TEST_F(FlowDialogs, TheRegistryGetsTheFlowRoutingDialog) {
 TEST_F(FlowDialogs, LayoutsFitTheirForms) {
     MainWindow main;
     frmCatchmentArea* d = open();
-    d->optFD8Quinn->setEnabled(true);
-    d->optADRA->setEnabled(true);
     d->optADRA->click();
     frmADRA* a = frmADRA::shared();
     ASSERT_NE(a, nullptr);

@@ -329,6 +329,28 @@ TEST_F(Run, RefusalsComeBeforeAnythingIsWritten) {
              o.upperBoundText = "x";
          },
          "An Error has Occurred", "The transition boundaries must be numbers."},
+        // Values beyond the single-precision range are no usable numbers.
+        {"FD8-Quinn p beyond single precision",
+         [](auto& o) {
+             o.algorithm = A::FD8Quinn;
+             o.pointerFile = true;
+             o.exponentText = "1e39";
+         },
+         "An Error has Occurred", "The p value must be a number."},
+        {"CIT beyond single precision",
+         [](auto& o) {
+             o.algorithm = A::FD8Quinn;
+             o.pointerFile = true;
+             o.channelThresholdText = "-1e39";
+         },
+         "An Error has Occurred", "The CIT value must be a number."},
+        {"ADRA bound beyond single precision",
+         [](auto& o) {
+             o.algorithm = A::ADRA;
+             o.pointerFile = true;
+             o.lowerBoundText = "1e39";
+         },
+         "An Error has Occurred", "The transition boundaries must be numbers."},
     };
     for (const auto& tc : cases) {
         h.clear();
@@ -392,15 +414,6 @@ TEST_F(Run, AShortDataFileIsNotRead) {
     EXPECT_FALSE(h.statusVisible());
 }
 
-TEST_F(Run, AnAreaOfTheDriversStillToComeIsRefused) {
-    options.algorithm = FlowAlgorithm::ADRA;
-    EXPECT_FALSE(run());
-    EXPECT_EQ(
-        h.messageTexts(),
-        std::vector<std::string>{"This flow routing algorithm is not available in this version."});
-    EXPECT_TRUE(outputs().empty());
-}
-
 TEST_F(Run, ASecondRunCannotStartWhileOneRuns) {
     bool inner = true;
     ASSERT_TRUE(runFlowRouting(options, [&] {
@@ -421,6 +434,233 @@ TEST_F(Run, AFailedWriteIsReportedAndTheRunFails) {
     ASSERT_EQ(h.messages.size(), 1u);
     EXPECT_NE(h.messages[0].text.find("could not be written"), std::string::npos);
     EXPECT_FALSE(h.statusVisible());
+}
+
+// ---- The ADRA and FD8-Quinn drivers ----
+
+TEST_F(Run, AdraAndQuinnDriversConvertTheirAreas) {
+    struct Case {
+        const char* name;
+        FlowAlgorithm alg;
+        std::vector<float> dem;
+        int cols, rows;
+        double cellSize;
+        AreaOutputType type;
+        bool ln;
+        const char* file;
+        std::vector<float> want;
+    };
+    using A = FlowAlgorithm;
+    using T = AreaOutputType;
+    const float ln01 = static_cast<float>(roundToDecimals(std::log(0.25), 2));
+    const std::vector<Case> cases = {
+        {"all equal, elements",
+         A::ADRA,
+         {5, 5, 5, 5},
+         2,
+         2,
+         10,
+         T::UpslopeElements,
+         false,
+         "dem_ADRA_NUE",
+         {1, 1, 1, 1}},
+        {"all equal, total",
+         A::FD8Quinn,
+         {5, 5, 5, 5},
+         2,
+         2,
+         10,
+         T::TotalArea,
+         false,
+         "dem_FD8Quinn_UCA",
+         {100, 100, 100, 100}},
+        {"all equal, specific",
+         A::ADRA,
+         {5, 5, 5, 5},
+         2,
+         2,
+         10,
+         T::SpecificArea,
+         false,
+         "dem_ADRA_SCA",
+         {10, 10, 10, 10}},
+        {"all equal, ln elements",
+         A::FD8Quinn,
+         {5, 5, 5, 5},
+         2,
+         2,
+         10,
+         T::UpslopeElements,
+         true,
+         "dem_FD8Quinn_NUE",
+         {0, 0, 0, 0}},
+        {"one cell", A::ADRA, {7}, 1, 1, 10, T::UpslopeElements, false, "dem_ADRA_NUE", {1}},
+        // A row falling east: every cell passes all to its east neighbour.
+        {"g 30, total",
+         A::FD8Quinn,
+         {3, 2, 1},
+         3,
+         1,
+         30,
+         T::TotalArea,
+         false,
+         "dem_FD8Quinn_UCA",
+         {900, 1800, 2700}},
+        {"g 30, specific",
+         A::ADRA,
+         {3, 2, 1},
+         3,
+         1,
+         30,
+         T::SpecificArea,
+         false,
+         "dem_ADRA_SCA",
+         {30, 60, 90}},
+        {"g 30, elements",
+         A::ADRA,
+         {3, 2, 1},
+         3,
+         1,
+         30,
+         T::UpslopeElements,
+         false,
+         "dem_ADRA_NUE",
+         {1, 2, 3}},
+        {"g below 1, ln total",
+         A::FD8Quinn,
+         {3, 2, 1},
+         3,
+         1,
+         0.5,
+         T::TotalArea,
+         true,
+         "dem_FD8Quinn_UCA",
+         {ln01, static_cast<float>(roundToDecimals(std::log(0.5), 2)),
+          static_cast<float>(roundToDecimals(std::log(0.75), 2))}},
+    };
+    for (const auto& tc : cases)
+        for (bool memory : {false, true}) {
+            for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+            test::writeImageFile(dir / "dem.dep", tc.cols, tc.rows, tc.dem, tc.cellSize);
+            options = FlowRoutingOptions{};
+            options.demName = "dem";
+            options.algorithm = tc.alg;
+            options.outputType = tc.type;
+            options.lnOutput = tc.ln;
+            options.optimizeForMemory = memory;
+            options.createStreamsFile = false;
+            ASSERT_TRUE(run()) << tc.name;
+            EXPECT_EQ(outputs(), pair({tc.file})) << tc.name;
+            EXPECT_EQ(data(std::string(tc.file) + ".dep"), tc.want) << tc.name << memory;
+        }
+    // Halves round to even: 2.125 cells give 2.12.
+    EXPECT_EQ(areaOutputValue(2.125, AreaOutputType::UpslopeElements, false, 30.0f), 2.12f);
+}
+
+TEST_F(Run, AdraAndQuinnImagesByBoxes) {
+    struct Case {
+        FlowAlgorithm alg;
+        bool pointer;
+        bool streams;
+        std::set<std::string> files;
+    };
+    using A = FlowAlgorithm;
+    const std::vector<Case> cases = {
+        {A::ADRA, false, false, pair({"dem_ADRA_SCA"})},
+        {A::ADRA, false, true, pair({"dem_ADRA_SCA", "dem_ADRA_Streams"})},
+        {A::ADRA, true, false, pair({"dem_ADRA_SCA", "dem_ADRApntr", "dem_D8_pntr"})},
+        {A::ADRA, true, true,
+         pair({"dem_ADRA_SCA", "dem_ADRApntr", "dem_D8_pntr", "dem_ADRA_Streams"})},
+        {A::FD8Quinn, false, true, pair({"dem_FD8Quinn_SCA"})},
+        {A::FD8Quinn, true, true, pair({"dem_FD8Quinn_SCA", "dem_FD8QuinnPntr", "dem_D8_pntr"})},
+    };
+    for (const auto& tc : cases) {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().stem() != "dem") fs::remove(e.path());
+        options.algorithm = tc.alg;
+        options.pointerFile = tc.pointer;
+        options.createStreamsFile = tc.streams;
+        EXPECT_TRUE(run());
+        EXPECT_EQ(outputs(), tc.files) << methodCode(tc.alg) << tc.pointer << tc.streams;
+        EXPECT_TRUE(h.messages.empty());
+    }
+    // The D8 pointer of the eastward plane.
+    EXPECT_EQ(data("dem_D8_pntr.dep"), (std::vector<float>{2, 2, 2, 0, 2, 2, 2, 0, 2, 2, 2, 0}));
+}
+
+TEST_F(Run, AdraStreamsMarkTheChannelCells) {
+    // The eastward plane under an upper bound of 0.05: the givers of
+    // columns 2 and 3 have x = 10 × area × 0.1² ≥ 0.1 and are channels; the
+    // western column's one-sided difference gives x = 0.025; the outlets of
+    // column 4 join by the D8 inflow of their channel neighbours.
+    options.algorithm = FlowAlgorithm::ADRA;
+    options.upperBoundText = "0.05";
+    ASSERT_TRUE(run());
+    EXPECT_EQ(data("dem_ADRA_Streams.dep"),
+              (std::vector<float>{0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1}));
+    options.upperBoundText = "1e30";
+    ASSERT_TRUE(run());
+    EXPECT_EQ(data("dem_ADRA_Streams.dep"), std::vector<float>(12, 0.0f));
+}
+
+TEST_F(Run, QuinnPAbove100RunsWith100) {
+    test::writeImageFile(dir / "dem.dep", 4, 3, {9, 7, 2, 1, 8, 3, 2, 0, 9, 4, 1, 0.5f}, 10.0);
+    options.algorithm = FlowAlgorithm::FD8Quinn;
+    options.outputType = AreaOutputType::UpslopeElements;
+    options.channelThresholdText = "2000";
+    std::vector<float> got[3];
+    const char* ps[3] = {"250", "100", "2"};
+    for (int i = 0; i < 3; ++i) {
+        options.exponentText = ps[i];
+        ASSERT_TRUE(run());
+        got[i] = data("dem_FD8Quinn_NUE.dep");
+    }
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_NE(got[1], got[2]);
+}
+
+TEST_F(Run, AdraOutputsGoToTheWorkingDirectoryWhateverTheDemsFolder) {
+    fs::create_directories(dir / "data");
+    test::writeImageFile(dir / "data" / "hills.dep", 4, 3, kEastward, 10.0);
+    options.demName = (dir / "data" / "hills.dep").string();
+    options.algorithm = FlowAlgorithm::FD8Quinn;
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(fs::exists(dir / "hills_FD8Quinn_SCA.dep"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "hills_FD8Quinn_SCA.dep"));
+}
+
+TEST_F(Run, AdraAndQuinnStatusTextsInOrder) {
+    struct Case {
+        FlowAlgorithm alg;
+        bool memory;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {FlowAlgorithm::ADRA,
+         true,
+         {"Running: Flow Algorithms", "Running: ADRA (pre-processing)", "Running: ADRA",
+          "Running: ADRA (writing file)"}},
+        {FlowAlgorithm::ADRA,
+         false,
+         {"Running: Flow Algorithms", "Running: ADRA", "Running: ADRA (writing file)"}},
+        {FlowAlgorithm::FD8Quinn,
+         true,
+         {"Running: Flow Algorithms", "Running: FD8-Quinn (pre-processing)", "Running: FD8-Quinn",
+          "Running: FD8-Quinn (writing file)"}},
+        {FlowAlgorithm::FD8Quinn,
+         false,
+         {"Running: Flow Algorithms", "Running: FD8-Quinn", "Running: FD8-Quinn (writing file)"}},
+    };
+    for (const auto& tc : cases) {
+        h.clear();
+        options.algorithm = tc.alg;
+        options.optimizeForMemory = tc.memory;
+        ASSERT_TRUE(run());
+        std::vector<std::string> texts = test::statusTexts(h);
+        // The run clears the label at its end.
+        texts.erase(std::remove(texts.begin(), texts.end(), std::string()), texts.end());
+        EXPECT_EQ(texts, tc.texts) << methodCode(tc.alg) << tc.memory;
+    }
 }
 
 }  // namespace
