@@ -20,50 +20,22 @@
 #include "hydrology/calc_d8_contrib_area.h"
 #include "hydrology/flow_routing.h"
 #include "raster/neighbours.h"
+#include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
 namespace {
 
 using kuv::BorderedGrid;
 
-// With `gradient`, a filled cell is raised to just above the cell it was
-// reached from, so the former depressions drain and flow paths run long.
-BorderedGrid priorityFloodFill(BorderedGrid dem, bool gradient = false) {
-    const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
-    std::vector<std::uint8_t> closed(dem.size(), 0);
-    using Entry = std::pair<float, std::uint32_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    float* z = dem.data();
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c)
-            if (r == 1 || r == rows || c == 1 || c == cols) {
-                const std::size_t i = dem.index(c, r);
-                closed[i] = 1;
-                open.push({z[i], static_cast<std::uint32_t>(i)});
-            }
-    const kuv::d8::Offsets nb(width);
-    while (!open.empty()) {
-        const auto [zc, i] = open.top();
-        open.pop();
-        for (std::ptrdiff_t o : nb.off) {
-            const std::size_t n = static_cast<std::size_t>(i + o);
-            const int r = static_cast<int>(n / width), c = static_cast<int>(n % width);
-            if (r < 1 || r > rows || c < 1 || c > cols || closed[n]) continue;
-            closed[n] = 1;
-            if (gradient ? z[n] <= zc : z[n] < zc)
-                z[n] = gradient ? std::nextafter(zc, std::numeric_limits<float>::infinity()) : zc;
-            open.push({z[n], static_cast<std::uint32_t>(n)});
-        }
-    }
-    return dem;
-}
-
 const BorderedGrid& filledDem(int size, bool gradient = false) {
     static std::map<std::pair<int, bool>, BorderedGrid> cache;
     const auto key = std::make_pair(size, gradient);
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(key, priorityFloodFill(kuv::bench::syntheticDem(size), gradient)).first;
+        it = cache
+                 .emplace(key,
+                          kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size), gradient))
+                 .first;
     return it->second;
 }
 

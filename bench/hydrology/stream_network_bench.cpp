@@ -22,6 +22,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
+#include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -37,36 +38,6 @@ constexpr float kMinLength = 10.0f;
 // it: a low threshold (5 cells) gives a network of many short, isolated heads.
 constexpr float kFd8Threshold = 50.0f;
 
-// Every cell raised to the lowest level from which water can leave the grid.
-BorderedGrid filled(BorderedGrid dem) {
-    const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
-    std::vector<std::uint8_t> closed(dem.size(), 0);
-    using Entry = std::pair<float, std::uint32_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    float* z = dem.data();
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c)
-            if (r == 1 || r == rows || c == 1 || c == cols) {
-                const std::size_t i = dem.index(c, r);
-                closed[i] = 1;
-                open.push({z[i], static_cast<std::uint32_t>(i)});
-            }
-    const kuv::d8::Offsets nb(width);
-    while (!open.empty()) {
-        const auto [zc, i] = open.top();
-        open.pop();
-        for (std::ptrdiff_t o : nb.off) {
-            const std::size_t n = static_cast<std::size_t>(i + o);
-            const int r = static_cast<int>(n / width), c = static_cast<int>(n % width);
-            if (r < 1 || r > rows || c < 1 || c > cols || closed[n]) continue;
-            closed[n] = 1;
-            if (z[n] < zc) z[n] = zc;
-            open.push({z[n], static_cast<std::uint32_t>(n)});
-        }
-    }
-    return dem;
-}
-
 // The images of one DEM size in a scratch folder: the filled DEM, its D8
 // specific area and a slope image of 5 degrees.
 struct Images {
@@ -80,7 +51,7 @@ struct Images {
               << size * kCellSize << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
               << "\r\ndata type:\tfloat\r\n";
         }
-        const BorderedGrid dem = filled(kuv::bench::syntheticDem(size));
+        const BorderedGrid dem = kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size));
         write(tmpl, BorderedGrid(dem), "dem");
         kuv::RoutingContext ctx = kuv::routingContext(size, size, kCellSize);
         BorderedGrid sca = kuv::D8CA(ctx, kuv::createPointerD8(ctx, dem));
@@ -152,7 +123,7 @@ void BM_JohnstonRosenfeld(benchmark::State& state) {
 // network's cells before and after.
 void BM_EraseShortStreamsFD8(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid dem = filled(kuv::bench::syntheticDem(size));
+    const BorderedGrid dem = kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size));
     kuv::PointerGrid pointer = kuv::PointerGrid::withRing(size, size, 0);
     kuv::calcD8Pointer(dem, "", pointer, 0, size + 1, 0, size + 1, kCellSize);
     kuv::RoutingContext ctx = kuv::routingContext(size, size, kCellSize);
