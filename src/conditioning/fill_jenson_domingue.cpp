@@ -73,7 +73,7 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
         PointerGrid d8;
         {
             BorderedGrid copy = dem;
-            fixFlatCells(copy, dem, flatIncrement);
+            fixFlatCells(copy, dem, flatIncrement, hostProgress());
             d8 = PointerGrid::withRing(cols, rows, 0);
             calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
         }
@@ -84,17 +84,18 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
             for (int r = 2; r <= rows - 1; ++r)
                 for (int c = 2; c <= cols - 1; ++c)
                     if (d8(c, r) == d8::None) pitGrid(c, r) = dem(c, r);
-            groupPitCells(pitGrid, groups);
+            groupPitCells(pitGrid, groups, hostProgress());
         }
 
-        // Only pit cells keep a number; the surviving groups are numbered
-        // 1..groupCount in the order of their old numbers.
+        // Only pit cells keep a number (their group's number plus one, so
+        // that every group's cells keep one); the surviving groups are
+        // numbered 1..groupCount in the order of their old numbers.
         std::int32_t highest = 0;
         for (int r = 1; r <= rows; ++r) {
             std::int32_t* g = groups.rowPtr(r);
             for (int c = 1; c <= cols; ++c) {
+                g[c] = isPitCell(d8, c, r, cols, rows) ? g[c] + 1 : 0;
                 if (g[c] > highest) highest = g[c];
-                if (!isPitCell(d8, c, r, cols, rows)) g[c] = 0;
             }
         }
         std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
@@ -118,9 +119,9 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
         }
         previousCount = groupCount;
 
-        labelPitWatersheds(d8, groups);
+        labelPitWatersheds(d8, groups, hostProgress());
         d8.release();
-        findPourPoints(groups, dem, groupCount, spillTable);
+        findPourPoints(groups, dem, groupCount, spillTable, hostProgress());
         for (int r = 1; r <= rows; ++r) {
             const std::int32_t* g = groups.rowPtr(r);
             float* z = dem.rowPtr(r);
@@ -134,7 +135,7 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
         BorderedGrid finalGrid = BorderedGrid::withRing(cols, rows, kBorder);
         for (int r = 1; r <= rows; ++r)
             std::memcpy(finalGrid.rowPtr(r) + 1, dem.rowPtr(r) + 1, sizeof(float) * cols);
-        fixFlatCells(finalGrid, dem, flatIncrement);
+        fixFlatCells(finalGrid, dem, flatIncrement, hostProgress());
         dem = std::move(finalGrid);
     }
     return outcome;

@@ -847,8 +847,8 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
             EXPECT_FALSE(gui::frameOf(w)->isVisible()) << name;
             delete gui::frameOf(w);
         });
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams",
+                                               "frmBreaching", "frmConstrainedBreaching"}));
 }
 
 TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {

@@ -133,13 +133,20 @@ TEST(FixFlatCells, ScansFromTheLastLineStartTheirProgressAtOne) {
     ScopedHost scope(recorder);
     FixCase fc = outletAndPropagation();
     BorderedGrid b = gridFromRows(fc.dem), z = gridFromRows(fc.dem);
-    fixFlatCells(b, z, fc.increment);
+    fixFlatCells(b, z, fc.increment, hostProgress());
     // Three scans: rows 1..5, then columns 8..1, then rows 5..1.
     ASSERT_EQ(recorder.progressValues.size(), 5u + 8u + 5u);
     EXPECT_FLOAT_EQ(recorder.progressValues[0], 0.2f);
     EXPECT_FLOAT_EQ(recorder.progressValues[5], 1.0f);
     EXPECT_FLOAT_EQ(recorder.progressValues[12], 0.125f);
     EXPECT_FLOAT_EQ(recorder.progressValues[13], 1.0f);
+    // Without a callback (the breaching passes) nothing is reported.
+    RecordingHost silent;
+    ScopedHost silentScope(silent);
+    BorderedGrid b2 = gridFromRows(fc.dem), z2 = gridFromRows(fc.dem);
+    fixFlatCells(b2, z2, fc.increment);
+    EXPECT_TRUE(silent.progressValues.empty());
+    EXPECT_EQ(rowsOf(b2), rowsOf(b));
 }
 
 TEST(FixFlatCells, EqualsThePlainScansOnRandomDems) {

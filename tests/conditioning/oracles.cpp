@@ -264,7 +264,7 @@ long drainFlats(BorderedGrid& B, float inc) {
 
 // --- pit grouping -------------------------------------------------------------
 
-void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
+std::int32_t groupPitCells(const BorderedGrid& P, LabelGrid& G) {
     const int cols = P.cols(), rows = P.rows();
     G = LabelGrid::withRing(cols, rows, -99);
     long counter = 1;
@@ -338,6 +338,21 @@ void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
     }
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) G(c, r) = static_cast<std::int32_t>(map[G(c, r) + 1]);
+    // Renumber 0, 1, 2, ... in the order the groups are first met.
+    std::vector<std::pair<long, long>> seen;  // class, new number
+    long next = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            long number = -1;
+            for (const auto& s : seen)
+                if (s.first == G(c, r)) number = s.second;
+            if (number < 0) {
+                number = next++;
+                seen.push_back({G(c, r), number});
+            }
+            G(c, r) = static_cast<std::int32_t>(number);
+        }
+    return static_cast<std::int32_t>(next);
 }
 
 // --- pit-to-spill fill -------------------------------------------------------
@@ -400,8 +415,8 @@ SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool
         std::int32_t highest = 0;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
+                groups(c, r) = isPit(c, r) ? groups(c, r) + 1 : 0;
                 if (groups(c, r) > highest) highest = groups(c, r);
-                if (!isPit(c, r)) groups(c, r) = 0;
             }
         std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
         for (int r = 1; r <= rows; ++r)

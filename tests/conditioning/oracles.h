@@ -23,9 +23,9 @@ void fixFlatCells(BorderedGrid& matrixB, BorderedGrid& Z, float flatIncrement);
 // Flat drainage: codes, plain scans, addition. Returns the number of scans.
 long drainFlats(BorderedGrid& dem, float increment);
 
-// Pit grouping by the pair list and class expansion (quadratic); numbers
-// as floats would give them, compared only for identity.
-void groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
+// Pit grouping by the pair list and class expansion (quadratic), numbered
+// 0..G-1 by first appearance; returns G.
+std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
 
 // Spill levels: every watershed cell on the DEM's edge offers its own
 // elevation (water leaves the DEM there); every other cell with a neighbour
