@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/neighbours.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -468,6 +470,48 @@ TEST_F(BreachingRun, FastBreachingEqualsThePlainSweepOverTheFillWorker) {
         oracle::fastBreachSweep(dem, dd, fd);
         EXPECT_EQ(readRows("out", cols), rowsOf(dem)) << trial;
     }
+}
+
+// Each tool on the sample DEM, as a user runs it (drainage on flats ticked):
+// the output is written, and either no pit is left in it or the warning
+// says how many are.
+TEST_F(BreachingRun, TheSampleDemIsBreachedByEachTool) {
+    const std::filesystem::path samples = KUV_TEST_SAMPLES;
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"})
+        std::filesystem::copy_file(samples / f, dir / f);
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"regular", [&] { return regular("sample_dem", "regular", true); }},
+             {"fast",
+              [&] {
+                  return regular("sample_dem", "fast", true, ElevationUnit::Meters,
+                                 BreachingMethod::Fast);
+              }},
+             {"constrained", [&] { return constrained("sample_dem", "constrained", true); }},
+         }) {
+        host.messages.clear();
+        ASSERT_TRUE(c.run()) << c.name << ": " << host.messageTexts().front();
+        ASSERT_TRUE(exists(std::string(c.name) + ".dep")) << c.name;
+        for (const auto& m : host.messages)
+            EXPECT_EQ(m.text.rfind("The breaching passes stopped with ", 0), 0u) << c.name;
+        // No pit left unless the warning said so: every cell off the outer
+        // rows and columns of the output has a neighbour at or below it.
+        const Rows out = readRows(c.name, 320);
+        ASSERT_EQ(out.size(), 260u);
+        long pits = 0;
+        for (int r = 1; r + 1 < 260; ++r)
+            for (int col = 1; col + 1 < 320; ++col) {
+                bool lower = false;
+                for (int k = 0; k < 8 && !lower; ++k)
+                    lower = out[r + d8::dr[k]][col + d8::dc[k]] <= out[r][col];
+                if (!lower) ++pits;
+            }
+        if (host.messages.empty()) EXPECT_EQ(pits, 0) << c.name;
+    }
+    for (const std::string& f : files()) EXPECT_TRUE(f.rfind("tmp", 0) == std::string::npos) << f;
 }
 
 }  // namespace
