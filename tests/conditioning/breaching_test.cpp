@@ -167,6 +167,32 @@ TEST(RegularBreaching, APourCellInTheFirstRowBreachesIntoTheRing) {
     EXPECT_EQ(afterFirst(3, 0), kDemRing);
 }
 
+TEST(RegularBreaching, ASecondTrenchStopsWhereAnEarlierOneLoweredTheGround) {
+    // Pit 1 (row 5) cuts its trench east along row 5 at 5; pit 2 (row 8)
+    // drains north into that row, and its trench, at 6, stops at the first
+    // cell that pit 1 left below 6.
+    Rows z(9, std::vector<float>(9, 50.0f));
+    z[4] = {50, 5, 8, 7, 6.8f, 6.6f, 6.4f, 3, 2};
+    z[5][4] = 8;  // N of pit 2
+    z[6][4] = 9;  // P of pit 2
+    z[7][4] = 6;  // pit 2
+    BorderedGrid dem = gridFromRows(z);
+    BorderedGrid afterFirst;
+    breachingPassLoop(dem, 1.0f, 0.00001f,
+                      [&](BorderedGrid& g, const PointerGrid& d8, const PitWatershedGrid& w,
+                          PourPointTable& table, std::int32_t count) {
+                          if (!afterFirst.empty()) return;
+                          ASSERT_EQ(count, 2);
+                          breachPits(g, d8, w, table, count);
+                          afterFirst = g;
+                      });
+    Rows expected = z;
+    expected[4] = {50, 5, 5, 5, 5, 5, 5, 3, 2};
+    expected[5][4] = 6;
+    expected[6][4] = 6;
+    EXPECT_EQ(rowsOf(afterFirst), expected);
+}
+
 TEST(ConstrainedBreaching, BreachAndRaiseRules) {
     struct Case {
         const char* name;
@@ -182,13 +208,15 @@ TEST(ConstrainedBreaching, BreachAndRaiseRules) {
              // zP below zN, N (diagonal to P) draining to 8.2 above zP: nothing
              // lowered, L = max(rP, zP, zN, rN) = zN = 9, the watershed below
              // it raised; N and its receiver are kept.
+             // A cell of the watershed at exactly L (the 9 north of the pit)
+             // is not changed.
              {"zP below zN",
               {{40, 40, 40, 40, 40, 40},
-               {40, 40, 40, 9, 8.2f, 1},
+               {40, 9, 40, 9, 8.2f, 1},
                {40, 5, 8, 40, 40, 40},
                {40, 40, 40, 40, 40, 40}},
               {{40, 40, 40, 40, 40, 40},
-               {40, 40, 40, 9, 8.2f, 1},
+               {40, 9, 40, 9, 8.2f, 1},
                {40, 9, 9, 40, 40, 40},
                {40, 40, 40, 40, 40, 40}}},
          }) {
