@@ -261,6 +261,35 @@ TEST(BreachingOracle, WholeLoopsEqualThePlainLoopsOnRandomDems) {
     EXPECT_GT(breached, 100);
 }
 
+TEST(FastBreaching, TheSweepLowersAlongTheFilledPaths) {
+    struct Case {
+        const char* name;
+        std::vector<float> line, filledLine, expected;  // row 2 of a 5 × 3 grid of 20s
+    };
+    for (const Case& c : std::vector<Case>{
+             // A pit behind a bump: the bump is cut to the pit's level.
+             {"pit", {9, 5, 6, 5, 1}, {9, 6.002f, 6.001f, 6, 1}, {9, 5, 5, 5, 1}},
+             // A flat interior: every flat cell starts a walk, and cells at or
+             // below the running level only lower it.
+             {"flat", {9, 5, 5, 5, 1}, {9, 5.002f, 5.001f, 5, 1}, {9, 5, 5, 5, 1}},
+             // No cell without a lower neighbour: no walk starts.
+             {"no walk", {9, 7, 6, 5, 1}, {9, 7, 6, 5, 1}, {9, 7, 6, 5, 1}},
+         }) {
+        Rows z(3, std::vector<float>(5, 20.0f)), f = z;
+        z[1] = c.line;
+        f[1] = c.filledLine;
+        BorderedGrid dem = gridFromRows(z), filled = gridFromRows(f);
+        PointerGrid dd = PointerGrid::withRing(5, 3, 0), fd = dd;
+        calcD8Pointer(dem, {}, dd, 0, 4, 0, 6, 1.0f);
+        calcD8Pointer(filled, {}, fd, 0, 4, 0, 6, 1.0f);
+        BorderedGrid plain = dem;
+        fastBreachSweep(dem, dd, fd);
+        oracle::fastBreachSweep(plain, dd, fd);
+        EXPECT_EQ(row(dem, 2), c.expected) << c.name;
+        EXPECT_EQ(row(plain, 2), c.expected) << c.name;
+    }
+}
+
 TEST(BreachingOracle, TheEarlyStoppingSweepEqualsThePlainSweep) {
     std::mt19937 gen(77);
     for (int trial = 0; trial < 300; ++trial) {
