@@ -345,6 +345,18 @@ TEST(PourPointTable, TheBreachingRuleOnEdgeCellsAndTies) {
               {{1, 1, 1}, {1, 1, 0}, {1, 1, 0}},
               {{9, 9, 9}, {9, 5, 1}, {9, 5, 1}},
               {{0, 2, 2, 5, 0, 0}}},
+             // Two side-by-side watersheds offering 12 from both sides.
+             {"side by side",
+              {{1, 1, 2, 2}, {1, 1, 2, 2}, {1, 1, 2, 2}},
+              {{20, 20, 20, 20}, {20, 12, 12, 20}, {20, 20, 20, 20}},
+              {{0, 2, 2, 12, 0, 0}, {0, 3, 2, 12, 0, 0}}},
+             // A DEM draining into one pit: only the edge cells are boundary
+             // cells; the inner 1, whose neighbours all share its label, is
+             // never examined.
+             {"one pit",
+              {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
+              {{9, 8, 9}, {9, 1, 9}, {9, 7, 9}},
+              {{0, 2, 3, 7, 0, 0}}},
              // Spilling into label-0 cells; a pit cell as its own pour cell.
              {"pit cell spills into 0",
               {{1, 1, 1}, {1, 1, 0}, {1, 1, 1}},
