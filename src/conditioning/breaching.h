@@ -9,33 +9,18 @@
 #include <functional>
 #include <string>
 
+#include "conditioning/pass_loop.h"
 #include "conditioning/pit_analysis.h"
 #include "conditioning/run_fill.h"
 #include "raster/grid.h"
 
 namespace kuv {
 
-// What one pass hands to the tool's per-pass work: the DEM grid (changed in
-// place), the D8 grid of the pass's flat-fixed working copy (99 on the
-// ring), the pit watersheds and the pour-point table of the pass.
-using PassWork =
-    std::function<void(BorderedGrid& dem, const PointerGrid& d8, const PitWatershedGrid& watersheds,
-                       PourPointTable& table, std::int32_t pitCount)>;
-
-struct BreachingPassOutcome {
-    long passes = 0;            // passes run, the last one being the one that stopped
-    std::int32_t pitsLeft = 0;  // pits counted by the last pass
-    bool cycled = false;        // stopped because a pass started from an earlier pass's grid
-};
-
-// The pass loop: each pass copies the DEM grid, fixes the copy's flats
-// (lowerings by the pull-down rule reach the DEM grid), computes D8 from the
-// copy, groups the code-0 cells off the outer rows and columns into pits
-// numbered 1..pitCount in grouping order, and stops when there is no pit, as
-// many pits as in the pass before, or when the pass starts from a grid an
-// earlier pass started from (the passes would repeat for ever). Otherwise it
-// labels the pits' watersheds, finds their pour points and calls `work`.
-// Shows "Running: Depression Breaching (pass: n)" before each pass.
+// The breaching tools' pass loop (PassWork and the outcome are in
+// pass_loop.h): conditioningPassLoop without progress,
+// with the breaching pour-point rule (edge cells as every other boundary
+// cell), stopping also when a pass starts from a grid an earlier pass started
+// from. Shows "Running: Depression Breaching (pass: n)" before each pass.
 BreachingPassOutcome breachingPassLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
                                        const PassWork& work);
 

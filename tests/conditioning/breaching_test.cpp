@@ -578,7 +578,9 @@ TEST_F(BreachingRun, TheSampleDemIsBreachedByEachTool) {
                     lower = out[r + d8::dr[k]][col + d8::dc[k]] <= out[r][col];
                 if (!lower) ++pits;
             }
-        if (host.messages.empty()) EXPECT_EQ(pits, 0) << c.name;
+        if (host.messages.empty()) {
+            EXPECT_EQ(pits, 0) << c.name;
+        }
     }
     for (const std::string& f : files()) EXPECT_TRUE(f.rfind("tmp", 0) == std::string::npos) << f;
 }
