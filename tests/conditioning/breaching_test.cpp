@@ -124,7 +124,7 @@ TEST(BreachingPasses, StopRules) {
                                                "Running: Depression Breaching (pass: 2)",
                                                "Running: Depression Breaching (pass: 3)"}));
 
-    // The text's rule: a work that changes nothing meets the same count.
+    // A work that changes nothing meets the same count: the count rule stops.
     dem = one;
     out = breachingPassLoop(dem, 1.0f, 0.00001f,
                             [](BorderedGrid&, const PointerGrid&, const PitWatershedGrid&,

@@ -59,7 +59,7 @@ void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8, const Label
 // Fast breaching's sweep, every walk to its end.
 void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerGrid& filledD8);
 
-// The breaching pass loop assembled from the oracles: the text's stop rule
+// The breaching pass loop assembled from the oracles: the repeated-count stop
 // and the stop at a grid an earlier pass started from (grids kept whole).
 struct BreachingResult {
     long passes = 0;
