@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/pass_loop.h"
 #include "conditioning/pit_analysis.h"
 #include "host/host.h"
 #include "raster/d8_pointer.h"
@@ -45,10 +45,6 @@ void fillSingleCellPits(BorderedGrid& dem) {
     }
 }
 
-bool isPitCell(const PointerGrid& d8, int c, int r, int cols, int rows) {
-    return r >= 2 && r <= rows - 1 && c >= 2 && c <= cols - 1 && d8(c, r) == d8::None;
-}
-
 }  // namespace
 
 SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flatIncrement,
@@ -61,80 +57,33 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
     h.setStatusCaption("Running: Filling Depressions (filling pits)");
     fillSingleCellPits(dem);
 
-    std::int32_t previousCount = 9999999;
-    std::vector<float> spillTable;
-    for (;;) {
-        ++outcome.passes;
-        h.setStatusCaption("Running: Filling Depressions (pass: " + std::to_string(outcome.passes) +
-                           ")");
-
-        // Flow directions from a flat-fixed copy; the working DEM keeps the
-        // copy's absorption lowerings but none of its raises.
-        PointerGrid d8;
-        {
-            BorderedGrid copy = dem;
-            fixFlatCells(copy, dem, flatIncrement);
-            d8 = PointerGrid::withRing(cols, rows, 0);
-            calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
-        }
-
-        LabelGrid groups;
-        {
-            BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
-            for (int r = 2; r <= rows - 1; ++r)
-                for (int c = 2; c <= cols - 1; ++c)
-                    if (d8(c, r) == d8::None) pitGrid(c, r) = dem(c, r);
-            groupPitCells(pitGrid, groups);
-        }
-
-        // Only pit cells keep a number; the surviving groups are numbered
-        // 1..groupCount in the order of their old numbers.
-        std::int32_t highest = 0;
-        for (int r = 1; r <= rows; ++r) {
-            std::int32_t* g = groups.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) {
-                if (g[c] > highest) highest = g[c];
-                if (!isPitCell(d8, c, r, cols, rows)) g[c] = 0;
+    // Each pass raises every watershed cell below its pit's spill level to
+    // it; a cell on the DEM's edge offers its own elevation as a spill level.
+    PassLoopSettings settings;
+    settings.statusPrefix = "Running: Filling Depressions";
+    settings.progress = hostProgress();
+    settings.edgeCells = EdgeCells::OfferOwnLevel;
+    settings.stopOnRepeatedGrid = false;  // raising only: the passes always end
+    const BreachingPassOutcome loop = conditioningPassLoop(
+        dem, gridRes, flatIncrement, settings,
+        [](BorderedGrid& z, const PointerGrid&, const PitWatershedGrid& watersheds,
+           PourPointTable& table, std::int32_t) {
+            for (int r = 1; r <= z.rows(); ++r) {
+                const std::int32_t* g = watersheds.rowPtr(r);
+                float* e = z.rowPtr(r);
+                for (int c = 1; c <= z.cols(); ++c)
+                    if (g[c] != 0 && e[c] < table[g[c]][3]) e[c] = table[g[c]][3];
             }
-        }
-        std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
-        for (int r = 1; r <= rows; ++r) {
-            const std::int32_t* g = groups.rowPtr(r);
-            for (int c = 1; c <= cols; ++c)
-                if (g[c] != 0) present[g[c]] = 1;
-        }
-        for (std::size_t k = 1; k < present.size(); ++k) present[k] += present[k - 1];
-        const std::int32_t groupCount = present.back();
-        for (int r = 1; r <= rows; ++r) {
-            std::int32_t* g = groups.rowPtr(r);
-            for (int c = 1; c <= cols; ++c)
-                if (g[c] != 0) g[c] = present[g[c]];
-        }
-        present = {};
-
-        if (groupCount == 0 || groupCount == previousCount) {
-            outcome.pitsLeft = groupCount;
-            break;
-        }
-        previousCount = groupCount;
-
-        labelPitWatersheds(d8, groups);
-        d8.release();
-        findPourPoints(groups, dem, groupCount, spillTable);
-        for (int r = 1; r <= rows; ++r) {
-            const std::int32_t* g = groups.rowPtr(r);
-            float* z = dem.rowPtr(r);
-            for (int c = 1; c <= cols; ++c)
-                if (g[c] != 0 && z[c] < spillTable[g[c]]) z[c] = spillTable[g[c]];
-        }
-    }
+        });
+    outcome.passes = loop.passes;
+    outcome.pitsLeft = loop.pitsLeft;
 
     if (fixFlats) {
         h.setStatusCaption("Running: Fill Depressions (fixing flats)");
         BorderedGrid finalGrid = BorderedGrid::withRing(cols, rows, kBorder);
         for (int r = 1; r <= rows; ++r)
             std::memcpy(finalGrid.rowPtr(r) + 1, dem.rowPtr(r) + 1, sizeof(float) * cols);
-        fixFlatCells(finalGrid, dem, flatIncrement);
+        fixFlatCells(finalGrid, dem, flatIncrement, hostProgress());
         dem = std::move(finalGrid);
     }
     return outcome;

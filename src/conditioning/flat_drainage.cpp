@@ -25,10 +25,11 @@ void drainFlats(BorderedGrid& dem, float increment) {
     }
     const FlatScanRules rules = FlatScanRules::drainage();
     BorderedGrid codes = markFlatCells(dem, 0.0f, rules.unreached);
-    FlatScanner(codes, dem, nullptr, increment, rules).scanUntilStable([](long pass) {
-        host().setStatusCaption("Running: Enforce Flat Drainage (Pass: " + std::to_string(pass) +
-                                ")");
-    });
+    FlatScanner(codes, dem, nullptr, increment, rules, hostProgress())
+        .scanUntilStable([](long pass) {
+            host().setStatusCaption(
+                "Running: Enforce Flat Drainage (Pass: " + std::to_string(pass) + ")");
+        });
     raiseByCodes(dem, codes);
 }
 

@@ -2,6 +2,7 @@
 // Flat fixing of the pit-to-spill fill: gives the flats of a DEM a gradient
 // toward their outlets.
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -14,7 +15,10 @@ namespace kuv {
 // across the flats, each one increment above the mark it came from, until
 // a scan changes nothing, and every cell with a mark above 0 is raised by
 // it. Absorption lowerings (a higher neighbour taken into a flat) are made
-// in matrixB and in Z alike; Z gets nothing else. Progress goes to the host.
-void fixFlatCells(BorderedGrid& matrixB, BorderedGrid& Z, float flatIncrement);
+// in matrixB and in Z alike; Z gets nothing else. `progress`, when given,
+// receives a fraction after every outer line of every scan; without it the
+// call reports nothing.
+void fixFlatCells(BorderedGrid& matrixB, BorderedGrid& Z, float flatIncrement,
+                  const ProgressFn& progress = {});
 
 }  // namespace kuv

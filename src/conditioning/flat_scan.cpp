@@ -1,11 +1,16 @@
 #include "conditioning/flat_scan.h"
 
 #include <cassert>
+#include <utility>
 
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 
 namespace kuv {
+
+ProgressFn hostProgress() {
+    return [](float fraction) { host().progress(fraction); };
+}
 
 namespace {
 
@@ -58,12 +63,13 @@ void raiseByCodes(BorderedGrid& elevation, const BorderedGrid& codes) {
 }
 
 FlatScanner::FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedGrid* second,
-                         float increment, const FlatScanRules& rules)
+                         float increment, const FlatScanRules& rules, ProgressFn progress)
     : codes_(codes),
       elevation_(elevation),
       second_(second),
       increment_(increment),
       rules_(rules),
+      progress_(std::move(progress)),
       cols_(elevation.cols()),
       rows_(elevation.rows()),
       width_(elevation.width()),
@@ -128,13 +134,14 @@ void FlatScanner::visit(std::size_t i, int c, int r) {
 }
 
 void FlatScanner::report(int line, int first, int last, int lines) {
+    if (!progress_) return;
     if (rules_.progressFromStart) {
         const int span = last > first ? last - first : first - last;
         if (span == 0) return;  // a single line: no fraction to show
         const int done = line > first ? line - first : first - line;
-        host().progress(static_cast<float>(done) / static_cast<float>(span));
+        progress_(static_cast<float>(done) / static_cast<float>(span));
     } else {
-        host().progress(static_cast<float>(line) / static_cast<float>(lines));
+        progress_(static_cast<float>(line) / static_cast<float>(lines));
     }
 }
 

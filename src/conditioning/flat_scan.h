@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "conditioning/progress.h"
 #include "conditioning/scan_orders.h"
 #include "raster/grid.h"
 #include "raster/neighbours.h"
@@ -47,9 +48,10 @@ class FlatScanner {
     // `codes` and `elevation` are bordered grids of the same bounds; the data
     // cells 1..cols by 1..rows are visited, ring cells only read as
     // neighbours (and lowered by absorption). `second`, when given, receives
-    // every absorption lowering as well.
+    // every absorption lowering as well. `progress`, when not empty, gets a
+    // fraction after every outer line of a scan.
     FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedGrid* second, float increment,
-                const FlatScanRules& rules);
+                const FlatScanRules& rules, ProgressFn progress);
 
     // One scan in the given order; returns the number of changes it made.
     long scan(const ScanOrder& order);
@@ -84,6 +86,7 @@ class FlatScanner {
     BorderedGrid* second_;
     const float increment_;
     const FlatScanRules rules_;
+    const ProgressFn progress_;
     const int cols_, rows_, width_;
     const d8::Offsets off_;
     // Unreached data cells per row and per column.

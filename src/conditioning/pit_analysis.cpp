@@ -18,13 +18,14 @@ bool sameGroupValue(float a, float b) {
 
 namespace {
 
-void rowProgress(int r, int rows) {
-    host().progress(static_cast<float>(r) / static_cast<float>(rows));
+void rowProgress(const ProgressFn& progress, int r, int rows) {
+    if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
 }
 
 }  // namespace
 
-std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
+std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid,
+                           const ProgressFn& progress) {
     const int cols = pitGrid.cols(), rows = pitGrid.rows(), width = pitGrid.width();
     groupGrid.allocate(pitGrid.colLo(), pitGrid.colHi(), pitGrid.rowLo(), pitGrid.rowHi(),
                        kNoLabel);
@@ -53,7 +54,7 @@ std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
             }
             G[i] = label != kNoLabel ? label : counter++;
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
 
     // Second scan: each cell links its label with the first neighbour of the
@@ -72,18 +73,25 @@ std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid) {
                 }
             }
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
 
-    // Numbers 1.. by the root of each label's set.
+    // Numbers 0.. in the order the groups are first met.
+    std::vector<std::int32_t> number(static_cast<std::size_t>(counter) + 1, kNoLabel);
+    std::int32_t groups = 0;
     for (int r = 1; r <= rows; ++r) {
         std::int32_t* g = groupGrid.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) g[c] = sets.find(g[c]) + 1;
+        for (int c = 1; c <= cols; ++c) {
+            std::int32_t& n = number[sets.find(g[c])];
+            if (n == kNoLabel) n = groups++;
+            g[c] = n;
+        }
     }
-    return counter + 1;
+    return groups;
 }
 
-void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid) {
+void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid,
+                        const ProgressFn& progress) {
     const int cols = groupGrid.cols(), rows = groupGrid.rows(), width = groupGrid.width();
     if (cols <= 0 || rows <= 0) return;
     const d8::Offsets off(width);
@@ -132,14 +140,14 @@ void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid) {
             for (int k = 0; k < 8 && !inflow; ++k) inflow = D[i + off[k]] == d8::inflowCode[k];
             if (!inflow && G[i] == 0) walk(i);
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
             const std::size_t i = groupGrid.index(c, r);
             if (G[i] == 0) walk(i);
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     for (int r = 1; r <= rows; ++r) {
         std::int32_t* g = groupGrid.rowPtr(r);
@@ -148,22 +156,30 @@ void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid) {
     }
 }
 
-void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
-                    std::vector<float>& spillTable) {
-    spillTable.assign(static_cast<std::size_t>(groupCount) + 1, 9999999.0f);
-    const int cols = groupGrid.cols(), rows = groupGrid.rows(), width = groupGrid.width();
+PourPointTable makePourPointTable(std::int32_t pitCount) {
+    return PourPointTable(static_cast<std::size_t>(pitCount < 0 ? 0 : pitCount) + 1,
+                          PourPointRow{});
+}
+
+void findPourPoints(const PitWatershedGrid& watersheds, const BorderedGrid& dem,
+                    PourPointTable& table, EdgeCells edgeCells, const ProgressFn& progress) {
+    const auto count = static_cast<std::int32_t>(table.size()) - 1;
+    for (std::size_t k = 1; k < table.size(); ++k) table[k][3] = 9999999.0f;
+    const int cols = watersheds.cols(), rows = watersheds.rows(), width = watersheds.width();
     if (cols <= 0 || rows <= 0) return;
     const d8::Offsets off(width);
-    const std::int32_t* G = groupGrid.data();
+    const std::int32_t* G = watersheds.data();
     const float* Z = dem.data();
+    const bool edgeOwnLevel = edgeCells == EdgeCells::OfferOwnLevel;
     for (int r = 1; r <= rows; ++r) {
+        const bool edgeRow = r == 1 || r == rows;
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = groupGrid.index(c, r);
+            const std::size_t i = watersheds.index(c, r);
             const std::int32_t g = G[i];
-            if (g == 0) continue;
+            if (g <= 0 || g > count) continue;
             const float z = Z[i];
             float m;
-            if (r == 1 || r == rows || c == 1 || c == cols) {
+            if (edgeOwnLevel && (edgeRow || c == 1 || c == cols)) {
                 // Water that reaches an edge cell can leave the DEM there,
                 // whatever its neighbours in other watersheds are: the cell
                 // offers its own elevation, which no neighbour can undercut.
@@ -180,10 +196,23 @@ void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::in
                 if (m < z) m = z;
                 if (m == 999999.0f) m = z;
             }
-            if (g > 0 && g <= groupCount && m < spillTable[g]) spillTable[g] = m;
+            PourPointRow& row = table[static_cast<std::size_t>(g)];
+            if (m < row[3]) {
+                row[1] = static_cast<float>(c);
+                row[2] = static_cast<float>(r);
+                row[3] = m;
+            }
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
+}
+
+void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
+                    std::vector<float>& spillTable, const ProgressFn& progress) {
+    PourPointTable table = makePourPointTable(groupCount);
+    findPourPoints(groupGrid, dem, table, EdgeCells::OfferOwnLevel, progress);
+    spillTable.assign(table.size(), 9999999.0f);
+    for (std::size_t k = 1; k < table.size(); ++k) spillTable[k] = table[k][3];
 }
 
 }  // namespace kuv

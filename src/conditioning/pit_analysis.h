@@ -7,9 +7,11 @@
 // whole numbers held as 32-bit integers, so no two groups can share a number
 // however large the grid; -99 marks "no label" and the ring.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -32,15 +34,52 @@ bool sameGroupValue(float a, float b);
 // the same value, else a new label. Second scan: each cell links its label
 // with the label of the first neighbour (north-east, east, ..., north; ring
 // cells take part with label -99) of the same value and another label.
-// Labels linked by a chain of links share a number. The ring gets -99.
-// Returns a number above every group number given.
-std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
+// Labels linked by a chain of links share a number. The groups are then
+// numbered 0..G-1 in the order their first cells are met (rows north to
+// south, each row west to east), so the group of cell (1, 1) is 0. The ring
+// gets -99. Returns G. `progress`, when given, gets a fraction per row.
+std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid,
+                           const ProgressFn& progress = {});
 
 // Turns groupGrid (group numbers at the pit cells, 0 at the other data cells,
 // -99 on the ring) into a watershed grid: each data cell takes the number of
 // the numbered cell its D8 path reaches, 0 when the path ends at a cell
 // without a number. d8Codes holds D8 pointer codes (99 on the ring).
-void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid);
+// `progress`, when given, gets a fraction per row of the first two scans.
+void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid,
+                        const ProgressFn& progress = {});
+
+// A pit watershed grid: labelPitWatersheds' result, pit ids 1..pitCount,
+// 0 for cells draining to no pit, -99 on the ring.
+using PitWatershedGrid = LabelGrid;
+
+// One row per pit id (row 0 unused). Column 1: column of the pour cell,
+// column 2: its row (both 0 when the pit has none), column 3: spill level
+// (9999999 when there is none); column 5 is the mark of constrained
+// breaching; columns 0 and 4 are not used.
+using PourPointRow = std::array<float, 6>;
+using PourPointTable = std::vector<PourPointRow>;
+
+// A zero-filled table for pit ids 1..pitCount.
+PourPointTable makePourPointTable(std::int32_t pitCount);
+
+// How a watershed cell on the DEM's edge (first or last row or column) is
+// treated: as every other boundary cell (its ring neighbours count as
+// neighbours at 999999; an inner neighbour in another watershed can set a
+// level above its own), or as a place where water leaves the DEM, so that it
+// always offers its own elevation.
+enum class EdgeCells { AsBoundary, OfferOwnLevel };
+
+// Fills table rows 1..size-1 of the watershed grid: every boundary cell of
+// watershed k (a cell with a neighbour of another label, ring included)
+// offers the higher of its elevation and its lowest neighbour in another
+// watershed; neighbours at 999999 or above count as water leaving the DEM
+// (the cell offers its own elevation). The lowest offer wins, the first cell
+// in row order among equal offers. Cells whose neighbours all share their
+// label are never examined. `progress`, when given, gets a fraction per row.
+void findPourPoints(const PitWatershedGrid& watersheds, const BorderedGrid& dem,
+                    PourPointTable& table, EdgeCells edgeCells = EdgeCells::AsBoundary,
+                    const ProgressFn& progress = {});
 
 // The spill level of every watershed 1..groupCount: the lowest level any of
 // its cells offers. A cell on the DEM's edge (first or last row or column)
@@ -49,8 +88,9 @@ void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid);
 // elevation and its lowest neighbour in another watershed; neighbours at
 // 999999 or above count as water leaving the DEM (the cell offers its own
 // elevation). spillTable[g] is the level of watershed g, 9999999 where no
-// cell offered one; it is resized to groupCount + 1.
+// cell offered one; it is resized to groupCount + 1. The levels are the
+// table's column 3 with EdgeCells::OfferOwnLevel.
 void findPourPoints(const LabelGrid& groupGrid, const BorderedGrid& dem, std::int32_t groupCount,
-                    std::vector<float>& spillTable);
+                    std::vector<float>& spillTable, const ProgressFn& progress = {});
 
 }  // namespace kuv

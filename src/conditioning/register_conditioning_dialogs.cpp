@@ -1,6 +1,8 @@
 #include "conditioning/register_conditioning_dialogs.h"
 
+#include "conditioning/frmBreaching.h"
 #include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmConstrainedBreaching.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
 
@@ -10,6 +12,8 @@ void registerConditioningDialogs(const DialogRegistrar& registerDialog) {
     registerDialog("frmRemoveDeps", [] { return new frmRemoveDeps; });
     registerDialog("frmEnforceFlats", [] { return new frmEnforceFlats; });
     registerDialog("frmBurnStreams", [] { return new frmBurnStreams; });
+    registerDialog("frmBreaching", [] { return new frmBreaching; });
+    registerDialog("frmConstrainedBreaching", [] { return new frmConstrainedBreaching; });
 }
 
 }  // namespace kuv::gui

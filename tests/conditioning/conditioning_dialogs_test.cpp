@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include "conditioning/frmBreaching.h"
 #include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmConstrainedBreaching.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
 #include "conditioning/register_conditioning_dialogs.h"
@@ -38,7 +40,9 @@ namespace kuv::test {
 namespace {
 
 namespace fs = std::filesystem;
+using gui::frmBreaching;
 using gui::frmBurnStreams;
+using gui::frmConstrainedBreaching;
 using gui::frmDialog;
 using gui::frmEnforceFlats;
 using gui::frmRemoveDeps;
@@ -253,6 +257,89 @@ TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksStillClosesTheDialog) {
     }
 }
 
+// ---- The breaching dialogs -------------------------------------------------------
+
+TEST_F(ConditioningDialogTest, BreachingDialogsStartWithTheirDesignState) {
+    frmBreaching b;
+    EXPECT_EQ(b.windowTitle(), "Depression Breaching");
+    EXPECT_EQ(b.Frame1->title(), "Input DEM:");
+    EXPECT_EQ(b.Frame2->title(), "Output DEM Name:");
+    EXPECT_EQ(b.Frame3->title(), "Elevation Units:");
+    EXPECT_EQ(b.Frame4->title(), "Options:");
+    EXPECT_EQ(b.optRegularBreach->text(), "Regular breaching (slower but less impact)");
+    EXPECT_EQ(b.optFastBreach->text(), "Fast breaching (faster but greater impact)");
+    EXPECT_EQ(b.chkFlats->text(), "Enforce drainage on flats");
+    EXPECT_TRUE(b.optMeters->isChecked());
+    EXPECT_TRUE(b.optRegularBreach->isChecked());
+    EXPECT_TRUE(b.chkFlats->isChecked());
+    EXPECT_EQ(b.txtBreachLen->text(), "5");
+    EXPECT_EQ(b.txtMaxDepth->text(), "10");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{b.txtBreachLen, b.txtMaxDepth, b.Label1,
+                                                           b.Label2, b.Label3, b.cboUnits})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    EXPECT_EQ(b.cboUnits->count(), 0);
+    b.optFeet->setChecked(true);
+    b.optFastBreach->setChecked(true);
+    b.chkFlats->setChecked(false);
+    const BreachingOptions o = b.options();
+    EXPECT_EQ(o.unit, ElevationUnit::Feet);
+    EXPECT_EQ(o.method, BreachingMethod::Fast);
+    EXPECT_FALSE(o.fixFlats);
+    EXPECT_EQ(o.breachLengthText, "5");
+
+    frmConstrainedBreaching c;
+    EXPECT_EQ(c.windowTitle(), "Constrained Depression Breaching");
+    EXPECT_EQ(c.chkFlats->text(), "Enforce drainage on flats");
+    EXPECT_EQ(c.chkFlats->parentWidget(), &c);
+    EXPECT_TRUE(c.chkFlats->isChecked());
+    EXPECT_TRUE(c.Frame4->isHidden());
+    EXPECT_EQ(c.Label4->text(), "Max breach length inside depression:");
+    EXPECT_EQ(c.Label5->text(), "Max breach length ouside depression:");
+    EXPECT_EQ(c.txtMaxLenIn->text(), "2");
+    EXPECT_EQ(c.txtMaxLenOut->text(), "2");
+    ASSERT_EQ(c.cboUnits->count(), 2);
+    EXPECT_EQ(c.cboUnits->itemText(0), "pixels");
+    EXPECT_EQ(c.cboUnits->itemText(1), "meters");
+    EXPECT_EQ(c.cboUnits->currentText(), "pixels");
+    EXPECT_TRUE(c.cboUnits->isHidden());
+}
+
+TEST_F(ConditioningDialogTest, EnterInTheOutputBoxBreaches) {
+    writeDem("dem", 5, 5, kPitDem);
+    for (int tool = 0; tool < 2; ++tool) {
+        host_.clear();
+        gui::ToolDialog* d;
+        QLineEdit* dem;
+        QLineEdit* out;
+        if (tool == 0) {
+            auto* b = shown<frmBreaching>();
+            b->chkFlats->setChecked(false);
+            d = b, dem = b->txtDEM, out = b->txtOutput;
+        } else {
+            auto* c = shown<frmConstrainedBreaching>();
+            c->chkFlats->setChecked(false);
+            d = c, dem = c->txtDEM, out = c->txtOutput;
+        }
+        QPointer<gui::ToolDialog> alive = d;
+        dem->setText("dem");
+        QTest::keyClick(dem, Qt::Key_Return);
+        EXPECT_TRUE(host_.statusEvents.empty());
+        QTest::keyClicks(out, "breached");
+        QTest::keyClick(out, Qt::Key_Return);
+        EXPECT_TRUE(messages().empty()) << messages().front();
+        ASSERT_FALSE(host_.statusEvents.empty());
+        EXPECT_EQ(host_.statusEvents.front().text, "Running: Depression Breaching");
+        settle();
+        EXPECT_FALSE(alive) << "the dialog closes after the run";
+        std::vector<float> expected = kPitDem;
+        // Regular breaching lowers the pour cell (the south-east corner
+        // path) to the pit; constrained breaching fills the pit instead.
+        const std::vector<float> got = cells("breached");
+        ASSERT_EQ(got.size(), 25u);
+        EXPECT_NE(got, kPitDem) << tool;
+    }
+}
+
 // ---- What all three dialogs share ----------------------------------------------
 
 struct DialogCase {
@@ -294,6 +381,35 @@ std::vector<DialogCase> dialogCases() {
          },
          [](gui::ToolDialog* d) { static_cast<frmBurnStreams*>(d)->burnStreams(); },
          [](gui::ToolDialog* d) { return static_cast<frmBurnStreams*>(d)->cmdOK; }, "out", false},
+        {"breaching",
+         [](fs::path) {
+             auto* d = new frmBreaching;
+             d->txtDEM->setText("dem");
+             d->txtOutput->setText("out");
+             return d;
+         },
+         [](gui::ToolDialog* d) { static_cast<frmBreaching*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmBreaching*>(d)->cmdOK; }, "out", true},
+        {"fast breaching",
+         [](fs::path) {
+             auto* d = new frmBreaching;
+             d->txtDEM->setText("dem");
+             d->txtOutput->setText("out");
+             d->optFastBreach->setChecked(true);
+             return d;
+         },
+         [](gui::ToolDialog* d) { static_cast<frmBreaching*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmBreaching*>(d)->cmdOK; }, "out", true},
+        {"constrained breaching",
+         [](fs::path) {
+             auto* d = new frmConstrainedBreaching;
+             d->txtDEM->setText("dem");
+             d->txtOutput->setText("out");
+             return d;
+         },
+         [](gui::ToolDialog* d) { static_cast<frmConstrainedBreaching*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmConstrainedBreaching*>(d)->cmdOK; }, "out",
+         true},
     };
 }
 
@@ -315,19 +431,25 @@ TEST_F(AllDialogsTest, ARunningToolCannotBeStartedAgain) {
         gui::showChild(d);
         QPushButton* ok = c.ok(d);
         std::vector<bool> okEnabled;
-        int runsStarted = 0;
+        // Each status text of the run (a run may show several) tries OK,
+        // Enter and the run itself again; a second start would show status
+        // texts of its own inside the attempt.
+        int secondStarts = 0;
+        bool trying = false;
         host_.onStatus = [&](const std::string& text) {
-            if (text.rfind("Running: ", 0) != 0) return;
-            if (++runsStarted > 1) return;  // a second run started: reported below
+            if (trying || text.rfind("Running: ", 0) != 0) return;
+            trying = true;
             okEnabled.push_back(ok->isEnabled());
             EXPECT_TRUE(d->running());
-            // OK, Enter or the run itself again: refused while this one runs.
+            const std::size_t before = host_.statusEvents.size();
             ok->click();
             c.run(d);
+            if (host_.statusEvents.size() != before) ++secondStarts;
+            trying = false;
         };
         c.run(d);
         host_.onStatus = nullptr;
-        EXPECT_EQ(runsStarted, 1) << c.name;
+        EXPECT_EQ(secondStarts, 0) << c.name;
         EXPECT_FALSE(okEnabled.empty()) << c.name;
         for (bool e : okEnabled) EXPECT_FALSE(e) << c.name;
         ASSERT_TRUE(d) << c.name;
@@ -847,15 +969,17 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
             EXPECT_FALSE(gui::frameOf(w)->isVisible()) << name;
             delete gui::frameOf(w);
         });
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams",
+                                               "frmBreaching", "frmConstrainedBreaching"}));
 }
 
 TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
     frmRemoveDeps* fill = shown<frmRemoveDeps>();
     frmEnforceFlats* flats = shown<frmEnforceFlats>();
     frmBurnStreams* burn = shown<frmBurnStreams>();
-    for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn}) {
+    frmBreaching* breach = shown<frmBreaching>();
+    frmConstrainedBreaching* constrained = shown<frmConstrainedBreaching>();
+    for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn, breach, constrained}) {
         EXPECT_TRUE(nothingClipped(d));
         EXPECT_TRUE(savePicture(d, d->objectName().toStdString()));
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_fixing.h"
@@ -69,6 +70,145 @@ FixCase absorption() {
             z};
 }
 
+// Flats whose marks follow the scan order, counted in scans by the lines
+// each scan reports: a DEM of distinct values (100 + 10 r + c) holding one
+// flat at 10 in row `flatRow`, with the given cells replaced.
+struct ScanCase {
+    const char* name;
+    int cols, rows;
+    std::vector<std::tuple<int, int, float>> cells;  // column, row, elevation
+    float increment;
+    // Marks (in increments, counted by repeated single-precision adding) of
+    // the flat cells of the copy, and cells whose DEM value changes.
+    std::vector<std::tuple<int, int, int>> marks;  // column, row, increments
+    std::vector<std::tuple<int, int, float>> demChanges;
+    std::size_t reportedLines;  // lines of all scans together
+};
+
+TEST(FixFlatCells, MarksFollowTheScanOrder) {
+    auto flatRow = [](int row, int first, int last) {
+        std::vector<std::tuple<int, int, float>> v;
+        for (int c = first; c <= last; ++c) v.emplace_back(c, row, 10.0f);
+        return v;
+    };
+    auto plus = [](std::vector<std::tuple<int, int, float>> a,
+                   std::vector<std::tuple<int, int, float>> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    auto ramp = [](int row, int first, int last, int step) {
+        std::vector<std::tuple<int, int, int>> v;
+        for (int c = first, m = step > 0 ? 1 : last - first + 1; c <= last; ++c, m += step)
+            v.emplace_back(c, row, m);
+        return v;
+    };
+    const float inc = 0.001f;
+    std::vector<ScanCase> cases = {
+        // Only outlet at the east end: scan 1 marks the cell next to it,
+        // scan 2 (column by column, east to west) the rest, scan 3 nothing.
+        {"ten cells, east outlet",
+         12,
+         3,
+         plus(flatRow(2, 2, 11), {{12, 2, 5.0f}}),
+         inc,
+         ramp(2, 2, 11, -1),
+         {},
+         3 + 12 + 3},
+        // Outlets at both ends: scan 1 counts from the west up to the ninth
+        // cell, which takes 2 from the east outlet; scan 2 changes nothing.
+        {"ten cells, both ends",
+         12,
+         3,
+         plus(flatRow(2, 2, 11), {{1, 2, 5.0f}, {12, 2, 5.0f}}),
+         inc,
+         {{2, 2, 1},
+          {3, 2, 2},
+          {4, 2, 3},
+          {5, 2, 4},
+          {6, 2, 5},
+          {7, 2, 6},
+          {8, 2, 7},
+          {9, 2, 8},
+          {10, 2, 2},
+          {11, 2, 1}},
+         {},
+         3 + 12},
+        {"four cells, west outlet",
+         6,
+         3,
+         plus(flatRow(2, 2, 5), {{1, 2, 5.0f}}),
+         inc,
+         ramp(2, 2, 5, 1),
+         {},
+         3 + 6},
+        {"four cells, east outlet",
+         6,
+         3,
+         plus(flatRow(2, 2, 5), {{6, 2, 5.0f}}),
+         inc,
+         ramp(2, 2, 5, -1),
+         {},
+         3 + 6 + 3},
+        // A neighbour 1.5 increments above the cell that takes 2: pulled down
+        // in both grids, then reached in scan 2 and raised in the copy only.
+        {"pull-down",
+         7,
+         5,
+         plus(flatRow(3, 2, 5), {{1, 3, 5.0f}, {3, 2, 10.0015f}}),
+         inc,
+         {{2, 3, 1}, {3, 3, 2}, {4, 3, 3}, {5, 3, 4}, {3, 2, 2}},
+         {{3, 2, 10.0f}},
+         5 + 7 + 5},
+        // An outlet pulls nothing down: the neighbour half an increment
+        // above it, beside no other cell of the flat, stays below it.
+        {"outlet",
+         6,
+         5,
+         plus(flatRow(3, 3, 4), {{2, 3, 5.0f}, {2, 2, 10.0005f}}),
+         inc,
+         {{3, 3, 1}, {4, 3, 2}},
+         {},
+         5 + 6},
+        // Increment 0: nothing moves, one scan.
+        {"increment 0", 6, 3, plus(flatRow(2, 2, 5), {{1, 2, 5.0f}}), 0.0f, {}, {}, 3},
+        // One row: every flat cell is on the edge, an outlet raised once.
+        {"one row",
+         6,
+         1,
+         {{1, 1, 3}, {2, 1, 3}, {3, 1, 3}, {4, 1, 5}, {5, 1, 6}, {6, 1, 6}},
+         inc,
+         {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {5, 1, 1}, {6, 1, 1}},
+         {},
+         1},
+    };
+    for (const ScanCase& c : cases) {
+        Rows dem;
+        for (int r = 1; r <= c.rows; ++r) {
+            dem.emplace_back();
+            for (int col = 1; col <= c.cols; ++col)
+                dem.back().push_back(static_cast<float>(100 + 10 * r + col));
+        }
+        for (auto [col, r, z] : c.cells) dem[r - 1][col - 1] = z;
+        Rows expectedB = dem, expectedZ = dem;
+        for (auto [col, r, z] : c.demChanges)
+            expectedB[r - 1][col - 1] = expectedZ[r - 1][col - 1] = z;
+        for (auto [col, r, n] : c.marks) {
+            float m = 0.0f;
+            for (int k = 0; k < n; ++k) m = m + c.increment;
+            expectedB[r - 1][col - 1] = expectedB[r - 1][col - 1] + m;
+        }
+        BorderedGrid b = gridFromRows(dem), z = gridFromRows(dem);
+        std::size_t lines = 0;
+        fixFlatCells(b, z, c.increment, [&](float) { ++lines; });
+        EXPECT_EQ(rowsOf(b), expectedB) << c.name;
+        EXPECT_EQ(rowsOf(z), expectedZ) << c.name;
+        EXPECT_EQ(lines, c.reportedLines) << c.name;
+        BorderedGrid ob = gridFromRows(dem), oz = gridFromRows(dem);
+        oracle::fixFlatCells(ob, oz, c.increment);
+        EXPECT_EQ(rowsOf(ob), expectedB) << c.name << " (plain scans)";
+    }
+}
+
 class FixFlatCellsCases : public ::testing::TestWithParam<FixCase> {};
 
 TEST_P(FixFlatCellsCases, GivesTheExpectedGrids) {
@@ -133,13 +273,20 @@ TEST(FixFlatCells, ScansFromTheLastLineStartTheirProgressAtOne) {
     ScopedHost scope(recorder);
     FixCase fc = outletAndPropagation();
     BorderedGrid b = gridFromRows(fc.dem), z = gridFromRows(fc.dem);
-    fixFlatCells(b, z, fc.increment);
+    fixFlatCells(b, z, fc.increment, hostProgress());
     // Three scans: rows 1..5, then columns 8..1, then rows 5..1.
     ASSERT_EQ(recorder.progressValues.size(), 5u + 8u + 5u);
     EXPECT_FLOAT_EQ(recorder.progressValues[0], 0.2f);
     EXPECT_FLOAT_EQ(recorder.progressValues[5], 1.0f);
     EXPECT_FLOAT_EQ(recorder.progressValues[12], 0.125f);
     EXPECT_FLOAT_EQ(recorder.progressValues[13], 1.0f);
+    // Without a callback (the breaching passes) nothing is reported.
+    RecordingHost silent;
+    ScopedHost silentScope(silent);
+    BorderedGrid b2 = gridFromRows(fc.dem), z2 = gridFromRows(fc.dem);
+    fixFlatCells(b2, z2, fc.increment);
+    EXPECT_TRUE(silent.progressValues.empty());
+    EXPECT_EQ(rowsOf(b2), rowsOf(b));
 }
 
 TEST(FixFlatCells, EqualsThePlainScansOnRandomDems) {

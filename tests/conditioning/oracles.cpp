@@ -264,7 +264,7 @@ long drainFlats(BorderedGrid& B, float inc) {
 
 // --- pit grouping -------------------------------------------------------------
 
-void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
+std::int32_t groupPitCells(const BorderedGrid& P, LabelGrid& G) {
     const int cols = P.cols(), rows = P.rows();
     G = LabelGrid::withRing(cols, rows, -99);
     long counter = 1;
@@ -338,6 +338,21 @@ void groupPitCells(const BorderedGrid& P, LabelGrid& G) {
     }
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) G(c, r) = static_cast<std::int32_t>(map[G(c, r) + 1]);
+    // Renumber 0, 1, 2, ... in the order the groups are first met.
+    std::vector<std::pair<long, long>> seen;  // class, new number
+    long next = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            long number = -1;
+            for (const auto& s : seen)
+                if (s.first == G(c, r)) number = s.second;
+            if (number < 0) {
+                number = next++;
+                seen.push_back({G(c, r), number});
+            }
+            G(c, r) = static_cast<std::int32_t>(number);
+        }
+    return static_cast<std::int32_t>(next);
 }
 
 // --- pit-to-spill fill -------------------------------------------------------
@@ -400,8 +415,8 @@ SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool
         std::int32_t highest = 0;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
+                groups(c, r) = isPit(c, r) ? groups(c, r) + 1 : 0;
                 if (groups(c, r) > highest) highest = groups(c, r);
-                if (!isPit(c, r)) groups(c, r) = 0;
             }
         std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
         for (int r = 1; r <= rows; ++r)
@@ -432,6 +447,217 @@ SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool
             for (int c = 1; c <= cols; ++c) fin(c, r) = dem(c, r);
         oracle::fixFlatCells(fin, dem, inc);
         dem = fin;
+    }
+    return res;
+}
+
+// --- breaching -------------------------------------------------------------
+
+namespace {
+
+// The cell a D8 code moves to; false for 0, 99 and every other value.
+bool moveBy(std::uint8_t code, int& c, int& r) {
+    for (int k = 0; k < 8; ++k)
+        if (code == d8::code[k]) {
+            c += dc[k];
+            r += dr[k];
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void findPourPoints(const LabelGrid& G, const BorderedGrid& Z, PourPointTable& table) {
+    const int cols = G.cols(), rows = G.rows();
+    const long count = static_cast<long>(table.size()) - 1;
+    for (long k = 1; k <= count; ++k) table[k][3] = 9999999.0f;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const std::int32_t k = G(c, r);
+            if (k == 0) continue;
+            bool allSame = true;
+            for (int j = 0; j < 8; ++j)
+                if (G(c + dc[j], r + dr[j]) != k) allSame = false;
+            if (allSame) continue;
+            float m = 999999.0f;
+            for (int j = 0; j < 8; ++j)
+                if (G(c + dc[j], r + dr[j]) != k && Z(c + dc[j], r + dr[j]) <= m)
+                    m = Z(c + dc[j], r + dr[j]);
+            if (m < Z(c, r)) m = Z(c, r);
+            if (m == 999999.0f) m = Z(c, r);
+            if (k >= 1 && k <= count && m < table[k][3]) {
+                table[k][1] = static_cast<float>(c);
+                table[k][2] = static_cast<float>(r);
+                table[k][3] = m;
+            }
+        }
+}
+
+void breachPits(BorderedGrid& Z, const PointerGrid& D, const LabelGrid& W,
+                const PourPointTable& table, std::int32_t pitCount) {
+    for (std::int32_t k = 1; k <= pitCount; ++k) {
+        const int pc = static_cast<int>(table[k][1]), pr = static_cast<int>(table[k][2]);
+        if (pc == 0 || pr == 0) continue;
+        int c = pc, r = pr;
+        while (D(c, r) != 0 && moveBy(D(c, r), c, r)) {
+        }
+        const float T = Z(c, r);
+        c = pc, r = pr;
+        for (;;) {
+            if (!moveBy(D(c, r), c, r)) break;
+            if (Z(c, r) > T)
+                Z(c, r) = T;
+            else
+                break;
+        }
+        float lowest = 9999999.0f;
+        int nc = -1, nr = -1;
+        for (int j = 0; j < 8; ++j) {
+            const int qc = pc + dc[j], qr = pr + dr[j];
+            if (Z(qc, qr) < lowest && W(qc, qr) != W(pc, pr)) {
+                lowest = Z(qc, qr);
+                nc = qc, nr = qr;
+            }
+        }
+        if (nc >= 0) {
+            c = nc, r = nr;
+            for (;;) {
+                if (Z(c, r) > T) Z(c, r) = T;
+                if (D(c, r) == 99) break;
+                if (!moveBy(D(c, r), c, r)) break;
+                if (Z(c, r) < T) break;
+            }
+        }
+        if (Z(pc, pr) > T) Z(pc, pr) = T;
+    }
+}
+
+void breachPitsConstrained(BorderedGrid& Z, const PointerGrid& D, const LabelGrid& W,
+                           PourPointTable& table, std::int32_t pitCount) {
+    const int cols = Z.cols(), rows = Z.rows();
+    for (int r = 2; r <= rows - 1; ++r)
+        for (int c = 2; c <= cols - 1; ++c)
+            if (D(c, r) == 0 && W(c, r) != 0) table[W(c, r)][5] = 1;
+    auto skipped = [&](std::int32_t k) {
+        return table[k][5] != 1 || table[k][1] == 0 || table[k][2] == 0;
+    };
+    for (std::int32_t k = 1; k <= pitCount; ++k) {
+        if (skipped(k)) continue;
+        const int pc = static_cast<int>(table[k][1]), pr = static_cast<int>(table[k][2]);
+        float lowest = 999999.0f;
+        int nc = -1, nr = -1;
+        for (int j = 0; j < 8; ++j) {
+            const int qc = pc + dc[j], qr = pr + dr[j];
+            if (Z(qc, qr) < lowest && W(qc, qr) != k) {
+                lowest = Z(qc, qr);
+                nc = qc, nr = qr;
+            }
+        }
+        if (nc < 0) continue;
+        int rpc = pc, rpr = pr, rnc = nc, rnr = nr;
+        const bool pRecv = moveBy(D(pc, pr), rpc, rpr);
+        const bool nRecv = moveBy(D(nc, nr), rnc, rnr);
+        const float zP = Z(pc, pr), zN = Z(nc, nr);
+        const float rP = pRecv ? Z(rpc, rpr) : -99.0f;
+        const float rN = nRecv ? Z(rnc, rnr) : -99.0f;
+        if (zP >= zN) {
+            Z(pc, pr) = zN;
+            if (nRecv) {
+                Z(pc, pr) = rN;
+                Z(nc, nr) = rN;
+            }
+        } else if (nRecv && rN <= zP) {
+            Z(pc, pr) = rN;
+            Z(nc, nr) = rN;
+        }
+        float L = rP;
+        for (float v : {Z(pc, pr), Z(nc, nr), rN})
+            if (v > L) L = v;
+        table[k][3] = L;
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const std::int32_t k = W(c, r);
+            if (k == 0 || skipped(k)) continue;
+            if (Z(c, r) < table[k][3]) Z(c, r) = table[k][3];
+        }
+}
+
+void fastBreachSweep(BorderedGrid& Z, const PointerGrid& demD8, const PointerGrid& F) {
+    const int cols = Z.cols(), rows = Z.rows();
+    for (int c = 2; c <= cols - 1; ++c)
+        for (int r = 2; r <= rows - 1; ++r) {
+            if (demD8(c, r) != 0) continue;
+            float level = Z(c, r);
+            int x = c, y = r;
+            for (;;) {
+                const std::uint8_t code = F(x, y);
+                const bool moved = moveBy(code, x, y);
+                if (x < 1 || x > cols || y < 1 || y > rows) break;
+                if (Z(x, y) <= level)
+                    level = Z(x, y);
+                else
+                    Z(x, y) = level;
+                if (!moved) break;
+            }
+        }
+}
+
+BreachingResult breachingLoop(BorderedGrid& dem, float gridRes, float inc, bool constrained) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BreachingResult res;
+    std::int32_t previous = 9999999;
+    std::vector<std::vector<float>> starts;
+    for (;;) {
+        ++res.passes;
+        const std::vector<float> start(dem.data(), dem.data() + dem.size());
+        BorderedGrid copy = dem;
+        oracle::fixFlatCells(copy, dem, inc);
+        PointerGrid d8 = PointerGrid::withRing(cols, rows, 0);
+        calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
+        BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
+        auto isPit = [&](int c, int r) {
+            return r >= 2 && r <= rows - 1 && c >= 2 && c <= cols - 1 && d8(c, r) == 0;
+        };
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (isPit(c, r)) pitGrid(c, r) = dem(c, r);
+        LabelGrid ids;
+        oracle::groupPitCells(pitGrid, ids);
+        std::int32_t highest = 0;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                ids(c, r) = isPit(c, r) ? ids(c, r) + 1 : 0;
+                if (ids(c, r) > highest) highest = ids(c, r);
+            }
+        std::vector<std::int32_t> table(static_cast<std::size_t>(highest) + 1, 0);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (ids(c, r) != 0) table[ids(c, r)] = 1;
+        for (std::size_t i = 1; i < table.size(); ++i) table[i] = table[i - 1] + table[i];
+        const std::int32_t count = table.back();
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (ids(c, r) != 0) ids(c, r) = table[ids(c, r)];
+        res.pitsLeft = count;
+        if (count == 0 || count == previous) break;
+        bool seen = false;
+        for (const auto& s : starts)
+            if (std::memcmp(s.data(), start.data(), s.size() * sizeof(float)) == 0) seen = true;
+        if (seen) {
+            res.cycled = true;
+            break;
+        }
+        starts.push_back(start);
+        previous = count;
+        kuv::labelPitWatersheds(d8, ids);
+        PourPointTable pour(static_cast<std::size_t>(count) + 1, PourPointRow{});
+        oracle::findPourPoints(ids, dem, pour);
+        if (constrained)
+            oracle::breachPitsConstrained(dem, d8, ids, pour, count);
+        else
+            oracle::breachPits(dem, d8, ids, pour, count);
     }
     return res;
 }

@@ -23,9 +23,9 @@ void fixFlatCells(BorderedGrid& matrixB, BorderedGrid& Z, float flatIncrement);
 // Flat drainage: codes, plain scans, addition. Returns the number of scans.
 long drainFlats(BorderedGrid& dem, float increment);
 
-// Pit grouping by the pair list and class expansion (quadratic); numbers
-// as floats would give them, compared only for identity.
-void groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
+// Pit grouping by the pair list and class expansion (quadratic), numbered
+// 0..G-1 by first appearance; returns G.
+std::int32_t groupPitCells(const BorderedGrid& pitGrid, LabelGrid& groupGrid);
 
 // Spill levels: every watershed cell on the DEM's edge offers its own
 // elevation (water leaves the DEM there); every other cell with a neighbour
@@ -42,5 +42,31 @@ struct SpillFillResult {
 };
 SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float flatIncrement,
                                bool fixFlats);
+
+// Pour points by the plain rule of the breaching passes: every boundary
+// cell (the DEM's edge cells included, whose ring neighbours count at
+// 999999) offers max(own, lowest other-label neighbour), or its own
+// elevation when no such neighbour lies below 999999; the first lowest offer
+// in row order wins. Fills columns 1 to 3 of table rows 1..size-1.
+void findPourPoints(const LabelGrid& watersheds, const BorderedGrid& dem, PourPointTable& table);
+
+// Regular and constrained breaching's work in one pass, step by step.
+void breachPits(BorderedGrid& dem, const PointerGrid& d8, const LabelGrid& watersheds,
+                const PourPointTable& table, std::int32_t pitCount);
+void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8, const LabelGrid& watersheds,
+                           PourPointTable& table, std::int32_t pitCount);
+
+// Fast breaching's sweep, every walk to its end.
+void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerGrid& filledD8);
+
+// The breaching pass loop assembled from the oracles: the repeated-count stop
+// and the stop at a grid an earlier pass started from (grids kept whole).
+struct BreachingResult {
+    long passes = 0;
+    std::int32_t pitsLeft = 0;
+    bool cycled = false;
+};
+BreachingResult breachingLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
+                              bool constrained);
 
 }  // namespace kuv::oracle

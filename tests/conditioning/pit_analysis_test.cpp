@@ -67,6 +67,58 @@ TEST(GroupPitCells, PitsAtElevationZeroStaySeparateFromOtherCellsAndFromEachOthe
     EXPECT_NE(g(5, 2), g(1, 1));
 }
 
+TEST(GroupPitCells, GroupsAreNumberedByFirstAppearance) {
+    struct Case {
+        const char* name;
+        Rows values;
+        std::vector<std::vector<std::int32_t>> numbers;
+        std::int32_t count;
+    };
+    for (const Case& c : std::vector<Case>{
+             // One pit of elevation 5 at (3, 3) in a zero grid.
+             {"one pit",
+              {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 5, 0}, {0, 0, 0, 0}},
+              {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}},
+              2},
+             // A group starting in an earlier row, or further west in the
+             // same row, has the lower number, whatever its first label:
+             // the 7s get their label before the 4s but are met later.
+             {"order",
+              {{N, N, N, 7, N}, {N, 4, N, 7, N}, {N, 4, 4, 7, N}, {N, 2, N, N, 3}},
+              {{0, 0, 0, 1, 0}, {0, 2, 0, 1, 0}, {0, 2, 2, 1, 0}, {0, 3, 0, 0, 4}},
+              5},
+             {"west first in a row",
+              {{N, N, N, N}, {N, 6, 5, N}, {N, N, N, N}},
+              {{0, 0, 0, 0}, {0, 1, 2, 0}, {0, 0, 0, 0}},
+              3},
+             // A pit at elevation 0 is a group of its own.
+             {"pit at 0", {{N, N, N}, {N, 0, N}, {N, N, N}}, {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 2},
+         }) {
+        LabelGrid g;
+        const std::int32_t count = groupPitCells(test::gridFromRows(c.values, N), g);
+        EXPECT_EQ(count, c.count) << c.name;
+        for (int r = 1; r <= g.rows(); ++r)
+            for (int col = 1; col <= g.cols(); ++col)
+                EXPECT_EQ(g(col, r), c.numbers[r - 1][col - 1]) << c.name << " " << col << "," << r;
+        for (int col = 0; col <= g.cols() + 1; ++col) {
+            EXPECT_EQ(g(col, 0), kNoLabel);
+            EXPECT_EQ(g(col, g.rows() + 1), kNoLabel);
+        }
+    }
+}
+
+TEST(GroupPitCells, ProgressOnlyWithACallback) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    LabelGrid g;
+    const BorderedGrid p = test::gridFromRows({{N, N, N}, {N, 1, N}, {N, N, N}}, N);
+    groupPitCells(p, g);
+    labelPitWatersheds(PointerGrid::withRing(3, 3, 0), g);
+    EXPECT_TRUE(recorder.progressValues.empty());
+    groupPitCells(p, g, hostProgress());
+    EXPECT_EQ(recorder.progressValues.size(), 6u);  // a fraction per row of both scans
+}
+
 TEST(GroupPitCells, UnionFindGivesThePairListsGroupsOnRandomGrids) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
@@ -84,10 +136,16 @@ TEST(GroupPitCells, UnionFindGivesThePairListsGroupsOnRandomGrids) {
                 p(c, r) = (edge || v >= kinds) ? N : static_cast<float>(v);  // 0 is a pit value too
             }
         LabelGrid fast, plain;
-        groupPitCells(p, fast);
-        oracle::groupPitCells(p, plain);
+        const std::int32_t fastCount = groupPitCells(p, fast);
+        const std::int32_t plainCount = oracle::groupPitCells(p, plain);
+        EXPECT_EQ(fastCount, plainCount) << trial;
         std::string why;
-        if (!samePartition(fast, plain, &why)) {
+        // Both number by first appearance, so the numbers agree too.
+        for (int r = 1; r <= rows && why.empty(); ++r)
+            for (int c = 1; c <= cols && why.empty(); ++c)
+                if (fast(c, r) != plain(c, r))
+                    why = "number at (" + std::to_string(c) + ", " + std::to_string(r) + ")";
+        if (!why.empty() || !samePartition(fast, plain, &why)) {
             std::string dump;
             for (int r = 1; r <= rows; ++r) {
                 for (int c = 1; c <= cols; ++c)

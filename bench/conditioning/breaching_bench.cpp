@@ -1,0 +1,129 @@
+// Speed of depression breaching on the synthetic fractal DEM (quantised to
+// 0.1 m, so it has pits and flats), at 1,000² and 4,000² cells, one core:
+// regular and constrained breaching in memory (passes, seconds per pass,
+// cells per second), fast breaching on files with the fill worker, and the
+// fast sweep alone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "conditioning/breaching.h"
+#include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/flat_increment.h"
+#include "host/host.h"
+#include "raster/d8_pointer.h"
+#include "support/synthetic_dem.h"
+
+namespace {
+
+using kuv::BorderedGrid;
+using kuv::PointerGrid;
+
+const BorderedGrid& dem(int size) {
+    static std::map<int, BorderedGrid> cache;
+    auto it = cache.find(size);
+    if (it == cache.end()) it = cache.emplace(size, kuv::bench::syntheticDem(size)).first;
+    return it->second;
+}
+
+float maximumOf(const BorderedGrid& g) {
+    float m = -3.4e38f;
+    for (int r = 1; r <= g.rows(); ++r)
+        for (int c = 1; c <= g.cols(); ++c) m = std::max(m, g(c, r));
+    return m;
+}
+
+void cellsPerSecond(benchmark::State& state, int size) {
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(size) * size,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void PassLoop(benchmark::State& state, const kuv::PassWork& work) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& source = dem(size);
+    kuv::BreachingPassOutcome outcome;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BorderedGrid g = source;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        outcome =
+            kuv::breachingPassLoop(g, 1.0f, kuv::flatIncrementForMax(maximumOf(source)), work);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(g.data());
+    }
+    state.counters["passes"] = static_cast<double>(outcome.passes);
+    state.counters["pitsLeft"] = static_cast<double>(outcome.pitsLeft);
+    state.counters["s/pass"] = seconds / static_cast<double>(outcome.passes);
+    cellsPerSecond(state, size);
+}
+
+void RegularBreaching(benchmark::State& state) {
+    PassLoop(state, kuv::breachPits);
+}
+void ConstrainedBreaching(benchmark::State& state) {
+    PassLoop(state, kuv::breachPitsConstrained);
+}
+
+// Fast breaching's sweep alone, with both D8 grids made beforehand.
+void FastBreachSweep(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& source = dem(size);
+    BorderedGrid filled = source;
+    kuv::planchonDarbouxFill(filled, kuv::flatIncrementForMax(maximumOf(source)));
+    PointerGrid filledD8 = PointerGrid::withRing(size, size, 0);
+    PointerGrid demD8 = PointerGrid::withRing(size, size, 0);
+    kuv::calcD8Pointer(filled, {}, filledD8, 0, size + 1, 0, size + 1, 1.0f);
+    kuv::calcD8Pointer(source, {}, demD8, 0, size + 1, 0, size + 1, 1.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        BorderedGrid g = source;
+        state.ResumeTiming();
+        kuv::fastBreachSweep(g, demD8, filledD8);
+        benchmark::DoNotOptimize(g.data());
+    }
+    cellsPerSecond(state, size);
+}
+
+// The whole fast run on files: read, fill worker with its scratch files,
+// both D8 grids, sweep, write.
+void FastBreachingOnFiles(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kuv_bench_breach_" + std::to_string(size));
+    std::filesystem::create_directories(folder);
+    kuv::host().setWorkingDirectory(folder);
+    {
+        std::ofstream f(folder / "dem.dep", std::ios::binary);
+        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
+          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        const BorderedGrid& g = dem(size);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
+    }
+    for (auto _ : state) {
+        kuv::BreachingOptions o;
+        o.demName = "dem";
+        o.outputName = "breached";
+        o.method = kuv::BreachingMethod::Fast;
+        o.fixFlats = false;
+        benchmark::DoNotOptimize(kuv::runBreaching(o));
+    }
+    cellsPerSecond(state, size);
+    std::filesystem::remove_all(folder);
+}
+
+#define SIZES ->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+BENCHMARK(RegularBreaching) SIZES;
+BENCHMARK(ConstrainedBreaching) SIZES;
+BENCHMARK(FastBreachSweep) SIZES;
+BENCHMARK(FastBreachingOnFiles) SIZES;
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "conditioning/frmConstrainedBreaching.h"
+
+#include <QEvent>
+
+namespace kuv::gui {
+
+frmConstrainedBreaching::frmConstrainedBreaching()
+    : ToolDialog("frmConstrainedBreaching", "Constrained Depression Breaching", 5400, 4260) {
+    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
+    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
+    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
+
+    Frame2 = place(new QGroupBox("Output DEM Name:", this), "Frame2", 120, 900, 5160, 780);
+    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 4920, 345);
+
+    Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
+    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
+                                       {240, 2640, 240, 2640},
+                                       {330, 330, 645, 645},
+                                       {2300, 2300, 2300, 2300},
+                                       300});
+    optMeters = units_.optMeters;
+    optDec = units_.optDec;
+    optCent = units_.optCent;
+    optFeet = units_.optFeet;
+    Label1 = place(new QLabel("Maximum breach length:", Frame3), "Label1", 240, 330, 2000, 255);
+    txtBreachLen = place(new QLineEdit("5", Frame3), "txtBreachLen", 2300, 330, 700, 285);
+    Label2 = place(new QLabel("Maximum breach depth:", Frame3), "Label2", 240, 645, 2000, 255);
+    txtMaxDepth = place(new QLineEdit("10", Frame3), "txtMaxDepth", 2300, 645, 700, 285);
+    Label3 = place(new QLabel("(elevation units)", Frame3), "Label3", 3100, 645, 1500, 255);
+    cboUnits = place(new QComboBox(Frame3), "cboUnits", 3100, 330, 1500, 315);
+    cboUnits->addItem("pixels");
+    cboUnits->addItem("meters");
+    cboUnits->setCurrentIndex(0);
+    for (QWidget* hidden : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(txtBreachLen),
+                            static_cast<QWidget*>(Label2), static_cast<QWidget*>(txtMaxDepth),
+                            static_cast<QWidget*>(Label3), static_cast<QWidget*>(cboUnits)})
+        hidden->hide();
+
+    Frame4 = place(new QGroupBox("Options:", this), "Frame4", 120, 2835, 5160, 1035);
+    Label4 = place(new QLabel("Max breach length inside depression:", Frame4), "Label4", 240, 330,
+                   3600, 255);
+    txtMaxLenIn = place(new QLineEdit("2", Frame4), "txtMaxLenIn", 3960, 330, 700, 285);
+    Label5 = place(new QLabel("Max breach length ouside depression:", Frame4), "Label5", 240, 645,
+                   3600, 255);
+    txtMaxLenOut = place(new QLineEdit("2", Frame4), "txtMaxLenOut", 3960, 645, 700, 285);
+    Frame4->hide();
+
+    chkFlats =
+        place(new QCheckBox("Enforce drainage on flats", this), "chkFlats", 240, 2880, 4800, 300);
+    chkFlats->setChecked(true);
+
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 2655, 3375, 1215, 390);
+    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 4065, 3375, 1215, 390);
+
+    setTabOrder(txtDEM, cmdOpenFile);
+    setTabOrder(cmdOpenFile, txtOutput);
+    setTabOrder(txtOutput, optMeters);
+    setTabOrder(optMeters, chkFlats);
+    setTabOrder(chkFlats, cmdOK);
+    setTabOrder(cmdOK, cmdExit);
+
+    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
+    connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
+    txtDEM->installEventFilter(this);
+}
+
+ConstrainedBreachingOptions frmConstrainedBreaching::options() const {
+    ConstrainedBreachingOptions o;
+    o.demName = textOf(txtDEM);
+    o.outputName = textOf(txtOutput);
+    switch (units_.unit()) {
+        case UnitOptions::Unit::Decimeters:
+            o.unit = ElevationUnit::Decimeters;
+            break;
+        case UnitOptions::Unit::Centimeters:
+            o.unit = ElevationUnit::Centimeters;
+            break;
+        case UnitOptions::Unit::Feet:
+            o.unit = ElevationUnit::Feet;
+            break;
+        case UnitOptions::Unit::Meters:
+            o.unit = ElevationUnit::Meters;
+            break;
+    }
+    o.fixFlats = chkFlats->isChecked();
+    return o;
+}
+
+void frmConstrainedBreaching::doYourThing() {
+    runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
+        ConstrainedBreachingOptions o = options();
+        runConstrainedBreaching(o, onValidated);
+    });
+}
+
+void frmConstrainedBreaching::OpenFile() {
+    openImageFile(txtDEM);
+}
+
+bool frmConstrainedBreaching::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
+        OpenFile();
+        return true;
+    }
+    return ToolDialog::eventFilter(watched, event);
+}
+
+}  // namespace kuv::gui

@@ -1,0 +1,15 @@
+#pragma once
+// The optional progress callback of the conditioning building blocks: given
+// a fraction 0..1 while a step runs. An empty callback reports nothing and
+// the step does not yield, as the breaching passes want it.
+
+#include <functional>
+
+namespace kuv {
+
+using ProgressFn = std::function<void(float)>;
+
+// A callback that hands every fraction to the host's progress bar.
+ProgressFn hostProgress();
+
+}  // namespace kuv
