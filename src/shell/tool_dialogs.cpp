@@ -3,6 +3,7 @@
 #include "conditioning/register_conditioning_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
+#include "vector/register_vector_dialogs.h"
 
 namespace kuv::gui {
 
@@ -15,6 +16,7 @@ void registerToolDialogs() {
     };
     registerConditioningDialogs(registrar);
     registerHydrologyDialogs(registrar);
+    registerVectorDialogs(registrar);
 }
 
 }  // namespace kuv::gui
