@@ -132,32 +132,33 @@ static_assert(sizeof(VectorVertex) == 8, "a vertex is two singles");
 VectorFileWriter::VectorFileWriter(std::filesystem::path target, const VectorFileHeader& header,
                                    Range range)
     : file_(std::make_unique<AtomicFile>(std::move(target))), header_(header), range_(range) {
-    buffer_.reserve(kBufferBytes);
+    buffer_.resize(kBufferBytes);
     // Room for the header, written with the final range by finish().
-    buffer_.resize(kVectorHeaderBytes, 0);
+    std::memset(buffer_.data(), 0, kVectorHeaderBytes);
+    used_ = kVectorHeaderBytes;
 }
 
 VectorFileWriter::~VectorFileWriter() = default;
 
 void VectorFileWriter::flush() {
-    if (!buffer_.empty() && file_->good())
-        file_->stream().write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    if (used_ > 0 && file_->good())
+        file_->stream().write(buffer_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
 }
 
 void VectorFileWriter::put(const void* bytes, std::size_t count) {
-    if (buffer_.size() + count > kBufferBytes) flush();
-    if (count > kBufferBytes) {
+    if (used_ + count > buffer_.size()) flush();
+    if (count > buffer_.size()) {
         if (file_->good())
             file_->stream().write(static_cast<const char*>(bytes),
                                   static_cast<std::streamsize>(count));
         return;
     }
-    const auto* b = static_cast<const char*>(bytes);
-    buffer_.insert(buffer_.end(), b, b + count);
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += count;
 }
 
-void VectorFileWriter::write(float value, const VectorVertex* vertices, std::size_t count) {
+void VectorFileWriter::track(float value) {
     if (records_ == 0) {
         minSeen_ = maxSeen_ = value;
     } else {
@@ -165,12 +166,28 @@ void VectorFileWriter::write(float value, const VectorVertex* vertices, std::siz
         if (value > maxSeen_) maxSeen_ = value;
     }
     ++records_;
+}
+
+void VectorFileWriter::write(float value, const VectorVertex* vertices, std::size_t count) {
+    track(value);
     char head[8];
     const float n = static_cast<float>(count);
     std::memcpy(head, &n, 4);
     std::memcpy(head + 4, &value, 4);
     put(head, sizeof head);
     if (count > 0) put(vertices, count * sizeof(VectorVertex));
+}
+
+void VectorFileWriter::writePoint(float value, float x, float y) {
+    track(value);
+    if (used_ + 16 > buffer_.size()) flush();
+    char* out = buffer_.data() + used_;
+    const float one = 1.0f;
+    std::memcpy(out, &one, 4);
+    std::memcpy(out + 4, &value, 4);
+    std::memcpy(out + 8, &x, 4);
+    std::memcpy(out + 12, &y, 4);
+    used_ += 16;
 }
 
 bool VectorFileWriter::finish() {

@@ -122,10 +122,8 @@ class VectorFileWriter {
     void write(const VectorFeatureRecord& record) {
         write(record.value, record.vertices.data(), record.vertices.size());
     }
-    void writePoint(float value, float x, float y) {
-        const VectorVertex v{x, y};
-        write(value, &v, 1);
-    }
+    // A record of one vertex.
+    void writePoint(float value, float x, float y);
 
     // Writes the header with the final range and renames the file into
     // place. True when every byte was written and the rename succeeded.
@@ -136,6 +134,7 @@ class VectorFileWriter {
   private:
     void flush();
     void put(const void* bytes, std::size_t count);
+    void track(float value);
 
     std::unique_ptr<AtomicFile> file_;
     VectorFileHeader header_;
@@ -144,6 +143,7 @@ class VectorFileWriter {
     float maxSeen_ = 0.0f;
     std::uint64_t records_ = 0;
     std::vector<char> buffer_;
+    std::size_t used_ = 0;
     bool finished_ = false;
 };
 

@@ -108,6 +108,11 @@ TEST_F(Interchange, XYZBothWays) {
                                       .record(1, 7, {10, 20})
                                       .record(1, 6, {5, 5})
                                       .bytes);
+    for (const char* end : {"\n", "\r"}) {
+        test::writeTextFile(p("three2.txt"), withLineEnds(bytes("three.txt"), end));
+        ASSERT_TRUE(importXYZPoints(p("three2.txt"), p("three2.vtr")));
+        EXPECT_EQ(bytes("three2.vtr"), bytes("three.vtr"));
+    }
     // Every vertex of a feature is a line with the feature's value.
     VtrBytes()
         .header(3, 3, 1, 0, 101, 100)
