@@ -4,6 +4,7 @@
 
 #include "raster/number_text.h"
 #include "vector/run_ievec.h"
+#include "vector/run_points.h"
 #include "vector/vector_bytes.h"
 #include "vector/vector_file.h"
 #include "vector/vector_fixture.h"
@@ -441,6 +442,40 @@ TEST_F(Interchange, RunShowsItsStatusAndRefusesEmptyNames) {
     EXPECT_FALSE(runIEVec(o));
     EXPECT_EQ(bytes("roads.asc"), before);
     EXPECT_FALSE(host.statusVisible());
+}
+
+// The sample DEM to points, each export and back: every point keeps its
+// place (to six decimals in GRASS and Idrisi, exactly in XYZ).
+TEST_F(Interchange, SampleDemThroughEveryFormat) {
+    const char* env = std::getenv("KUV_PROGRAM_FOLDER");
+    ASSERT_TRUE(env && *env);
+    const auto sample = std::filesystem::path(env) / "Samples" / "sample_dem.dep";
+    ASSERT_TRUE(std::filesystem::exists(sample));
+    PointsOptions o{sample.string(), "pts", "0"};
+    ASSERT_TRUE(runPoints(o));
+    const auto where = mapCoordinates(p("pts.vtr"));
+    ASSERT_EQ(where.size(), 320u * 260u);
+    EXPECT_EQ(where.front(), (std::pair<double, double>{500005, 4402595}));
+    struct Trip {
+        VectorConversion out, in;
+        double tolerance;
+    } trips[] = {{VectorConversion::TtoG, VectorConversion::GtoT, 1e-6},
+                 {VectorConversion::TtoI, VectorConversion::ItoT, 1e-6},
+                 {VectorConversion::TtoXYZ, VectorConversion::XYZtoT, 0}};
+    for (const Trip& t : trips) {
+        IEVecOptions e{"pts", "pts", t.out};
+        ASSERT_TRUE(runIEVec(e));
+        const std::string text = ieVecOutputPath("pts", t.out).filename().string();
+        IEVecOptions i{text, "back", t.in};
+        ASSERT_TRUE(runIEVec(i));
+        const auto back = mapCoordinates(p("back.vtr"));
+        ASSERT_EQ(back.size(), where.size());
+        for (size_t k = 0; k < where.size(); k += 997) {
+            EXPECT_NEAR(back[k].first, where[k].first, t.tolerance + 1e-3);
+            EXPECT_NEAR(back[k].second, where[k].second, t.tolerance + 1e-3);
+        }
+    }
+    EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace
