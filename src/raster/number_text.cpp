@@ -70,6 +70,32 @@ std::string formatGeneral(double value, int digits) {
     return fixed;
 }
 
+std::string formatDecimals(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    // to_chars in fixed form rounds the exact binary value, ties to even.
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string s(buf, res.ptr);
+    if (s.find('.') == std::string::npos) s += '.';
+    while (s.back() == '0') s.pop_back();
+    const bool negative = s[0] == '-';
+    const size_t intStart = negative ? 1 : 0;
+    if (s.compare(intStart, 2, "0.") == 0) s.erase(intStart, 1);
+    if (s == "." || s == "-.") return "0.";
+    return s;
+}
+
+std::string formatPattern(double value, std::string_view pattern) {
+    const size_t point = pattern.find('.');
+    int decimals = 0;
+    if (point != std::string_view::npos)
+        for (size_t i = point + 1; i < pattern.size(); ++i)
+            if (pattern[i] == '#') ++decimals;
+    return formatDecimals(value, decimals);
+}
+
 std::string formatSingle(float value) {
     return formatGeneral(static_cast<double>(value), 7);
 }

@@ -17,6 +17,16 @@ std::string formatSingle(float value);
 // Double precision: 15 significant digits.
 std::string formatDouble(double value);
 
+// A digit pattern of "#" signs and a point ("######.##"): the exact binary
+// value rounded to as many decimals as there are "#" signs after the point
+// (ties to even), trailing zeros of the fraction dropped, every digit of the
+// integer part written but an integer part 0 written as nothing (".5",
+// "-.5"), and the point always written ("12."). A value that rounds to zero
+// is "0.", since a lone point reads back as no number.
+std::string formatPattern(double value, std::string_view pattern);
+// The same with the number of decimals given directly.
+std::string formatDecimals(double value, int decimals);
+
 // Parses a whole text as a number: blanks and TABs around it are ignored,
 // an optional sign, digits with an optional point, an optional exponent.
 // Anything else gives no value.

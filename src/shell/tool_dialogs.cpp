@@ -5,6 +5,7 @@
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
 #include "terrain/register_terrain_dialogs.h"
+#include "vector/register_vector_dialogs.h"
 
 namespace kuv::gui {
 
@@ -19,6 +20,7 @@ void registerToolDialogs() {
     registerHydrologyDialogs(registrar);
     registerTerrainDialogs(registrar);
     registerCalculatorDialogs(registrar);
+    registerVectorDialogs(registrar);
 }
 
 }  // namespace kuv::gui

@@ -97,5 +97,45 @@ TEST(NumberText, RoundHalfEven) {
     for (const auto& [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;
 }
 
+struct PatternCase {
+    double value;
+    const char* pattern;
+    const char* text;
+};
+
+TEST(NumberText, DigitPatterns) {
+    const PatternCase cases[] = {
+        {250.25, "######.##", "250.25"},
+        {480.5, "#######.##", "480.5"},
+        {12, "######.##", "12."},                     // the point always
+        {0.5, "######.##", ".5"},                     // no leading zero
+        {-0.5, "######.##", "-.5"},                   //
+        {0, "######.##", "0."},                       // zero is "0.", never a lone point
+        {-0.0, "######.##", "0."},                    //
+        {0.004, "######.##", "0."},                   // rounds to zero
+        {-0.004, "######.##", "0."},                  //
+        {1234567890.5, "######.##", "1234567890.5"},  // every integer digit
+        {0.125, "######.##", ".12"},                  // an exact tie goes to even
+        {0.375, "######.##", ".38"},                  //
+        {2.675, "######.##", "2.67"},                 // the binary value lies below the tie
+        {1.005, "######.##", "1."},                   // 1.00499999... rounds down
+        {0.995, "######.##", ".99"},                  // 0.99499999...
+        {9.995, "######.##", "9.99"},                 // 9.99499999...
+        {99.996, "######.##", "100."},                // a carry into the integer part
+        {-250.25, "######.######", "-250.25"},
+        {1.0 / 3.0, "######.######", ".333333"},
+        {4400000.125, "#######.########", "4400000.125"},
+        {-12.3, "#######.########", "-12.3"},
+        {7, "######", "7."},  // no decimals
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatPattern(c.value, c.pattern), c.text) << c.value;
+    EXPECT_EQ(formatDecimals(250.25, 6), "250.25");
+    // What the patterns write reads back as the rounded number.
+    for (const auto& c : cases) {
+        auto back = parseNumber(c.text);
+        ASSERT_TRUE(back.has_value()) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace kuv

@@ -1,0 +1,45 @@
+#pragma once
+// Reading a text file line by line without holding it whole. A line ends at
+// CR LF, at LF or at CR, so files saved on any platform read alike; the line
+// end is not part of the line. A last line without a line end is a line; a
+// file that ends with a line end has no empty line after it.
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+class LineReader {
+  public:
+    explicit LineReader(const std::filesystem::path& path);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Whether the file could be opened.
+    bool isOpen() const { return file_ != nullptr; }
+    // The next line into `line`; false at the end of the file (or when a
+    // read fails: see failed()).
+    bool next(std::string& line);
+    // The number of the line last returned, counted from 1.
+    std::size_t lineNumber() const { return lineNumber_; }
+    // True when reading stopped on an error rather than at the end.
+    bool failed() const { return failed_; }
+
+  private:
+    bool fill();
+
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::size_t lineNumber_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+    bool skipLf_ = false;  // the last line ended at a CR: a LF right after it belongs to it
+};
+
+}  // namespace kuv

@@ -1,0 +1,204 @@
+// The vector dialogs: their design state, Enter keys, the menu openers and
+// their presets, the file dialog's filter, the raster button, and a run
+// from each dialog end to end.
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "dialogs/child_windows.h"
+#include "host/recording_host.h"
+#include "shell/app_context.h"
+#include "shell/menu_tables.h"
+#include "shell/settings_file.h"
+#include "shell/tool_opener.h"
+#include "support/gui_support.h"
+#include "support/test_support.h"
+#include "vector/frmIEVec.h"
+#include "vector/frmPoints.h"
+#include "vector/register_vector_dialogs.h"
+
+namespace kuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::frmIEVec;
+using gui::frmPoints;
+
+class MainWindow {
+  public:
+    MainWindow() : window(std::make_unique<QMainWindow>()) {
+        area = new QMdiArea(window.get());
+        window->setCentralWidget(area);
+        window->resize(1200, 800);
+        gui::setMainWindow(window.get(), area);
+        window->show();
+    }
+    ~MainWindow() {
+        gui::setMainWindow(nullptr, nullptr);
+        window.reset();
+    }
+    std::unique_ptr<QMainWindow> window;
+    QMdiArea* area;
+};
+
+const gui::MenuRow& menuRow(const std::string& name) {
+    for (const auto& top : gui::menuTables())
+        for (const auto& row : top.rows)
+            if (row.name == name) return row;
+    throw std::runtime_error("no menu row " + name);
+}
+
+class VectorDialogs : public ::testing::Test {
+  protected:
+    VectorDialogs() : scope_(host) {
+        host.setWorkingDirectory(dir.path());
+        keepOpenBefore_ = settings().keepDialogsOpen;
+        settings().keepDialogsOpen = false;
+        gui::registerVectorDialogs(
+            [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
+        // 2 × 2 cells of 1, one of them background.
+        writeImageFile(dir / "dem.dep", 2, 2, {0, 5, 6, 7});
+    }
+    ~VectorDialogs() override {
+        closeTopLevelWindows();
+        gui::unregisterDialog("frmPoints");
+        gui::unregisterDialog("frmIEVec");
+        settings().keepDialogsOpen = keepOpenBefore_;
+    }
+    QWidget* openMenu(const std::string& name) { return gui::openTool(menuRow(name).open); }
+
+    TempDir dir;
+    RecordingHost host;
+
+  private:
+    ScopedHost scope_;
+    bool keepOpenBefore_ = false;
+};
+
+TEST_F(VectorDialogs, PointsDialogDesignAndEnterKeys) {
+    MainWindow main;
+    auto* first = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
+    ASSERT_NE(first, nullptr);
+    QPointer<frmPoints> d = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(first, d.data()) << "a new instance per opening";
+    EXPECT_EQ(d->windowTitle(), "Convert to Vector Points");
+    EXPECT_EQ(d->Frame3->title(), "Input Image:");
+    EXPECT_EQ(d->Frame2->title(), "Output Vector File Name:");
+    EXPECT_EQ(d->Frame1->title(), "Options:");
+    EXPECT_EQ(d->Label3->text(), "Background Value:");
+    EXPECT_EQ(d->txtBackVal->text(), "0");
+    EXPECT_TRUE(d->txtBackVal->alignment() & Qt::AlignRight);
+    QWidget* frame = gui::frameOf(d);
+    EXPECT_EQ(frame->y(), gui::twips(1000));
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmPoints"));
+
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText("pts");
+    QTest::keyClick(d->txtDEM, Qt::Key_Return);  // Enter in the input box does nothing
+    EXPECT_TRUE(host.statusEvents.empty());
+    QTest::keyClick(d->txtBackVal, Qt::Key_Return);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readTextFile(dir / "pts.vtr").size(), 40u + 3 * 16u);
+    settle();
+    EXPECT_FALSE(d) << "the dialog closes after the run";
+}
+
+TEST_F(VectorDialogs, PointsRefusalKeepsTheDialog) {
+    MainWindow main;
+    QPointer<frmPoints> d = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText("pts");
+    d->txtBackVal->setText("none");
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Invalid background value."});
+    EXPECT_FALSE(fs::exists(dir / "pts.vtr"));
+}
+
+TEST_F(VectorDialogs, ImportExportOpenersPresetTheirOption) {
+    MainWindow main;
+    struct Case {
+        const char* menu;
+        const char* option;
+        bool shared;
+    } cases[] = {
+        {"mnuImportGrassVec", "optGtoT", true},   {"mnuIdrisiVecImport", "optItoT", false},
+        {"mnuXYZtoT", "optXYZtoT", true},         {"mnuExportGrass", "optTtoG", true},
+        {"mnuIdrisiVecExport", "optTtoI", false}, {"mnuTtoXYZ", "optTtoXYZ", true},
+    };
+    frmIEVec* sharedOne = nullptr;
+    for (const auto& c : cases) {
+        auto* d = qobject_cast<frmIEVec*>(openMenu(c.menu));
+        ASSERT_NE(d, nullptr) << c.menu;
+        EXPECT_TRUE(d->findChild<QRadioButton*>(c.option)->isChecked()) << c.menu;
+        EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(750)) << c.menu;
+        if (c.shared) {
+            if (!sharedOne) sharedOne = d;
+            EXPECT_EQ(d, sharedOne) << c.menu;
+        } else {
+            EXPECT_NE(d, sharedOne) << c.menu;
+        }
+    }
+    ASSERT_NE(sharedOne, nullptr);
+    EXPECT_EQ(sharedOne->windowTitle(), "Import/Export Vector File");
+    EXPECT_FALSE(sharedOne->cmdRasterIE->isEnabled()) << "frmIE is not registered";
+    EXPECT_TRUE(nothingClipped(sharedOne));
+    EXPECT_TRUE(savePicture(sharedOne, "frmIEVec"));
+    // Filters by option.
+    sharedOne->optTtoI->click();
+    EXPECT_EQ(sharedOne->fileFilter(), "|KUV Vector File (*.vtr)|");
+    sharedOne->optItoT->click();
+    EXPECT_EQ(sharedOne->fileFilter(), "|Idrisi ASCII Vector File (*.vxp)|");
+    sharedOne->optXYZtoT->click();
+    EXPECT_EQ(sharedOne->fileFilter(), "|All Files (*.*)|");
+    EXPECT_EQ(sharedOne->Line2->x() - sharedOne->Line1->x(), gui::twips(3150) - gui::twips(3140));
+}
+
+TEST_F(VectorDialogs, ExportFromTheFileManagerAndRunsBothWays) {
+    MainWindow main;
+    // Points of the DEM, exported to XYZ and imported back.
+    QPointer<frmPoints> p = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
+    p->txtDEM->setText("dem");
+    p->txtOutput->setText("pts");
+    p->cmdOK->click();
+    ASSERT_TRUE(fs::exists(dir / "pts.vtr"));
+
+    QPointer<frmIEVec> e = frmIEVec::openForExport("pts.vtr");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->txtDEM->text(), "pts");
+    EXPECT_TRUE(e->optTtoI->isChecked());
+    EXPECT_EQ(gui::frameOf(e)->y(), gui::twips(1000));
+    e->txtOutput->setText("pts");
+    QTest::keyClick(e->txtOutput, Qt::Key_Return);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_TRUE(fs::exists(dir / "pts.vxp"));
+    settle();
+    EXPECT_FALSE(e);
+
+    settings().keepDialogsOpen = true;
+    QPointer<frmIEVec> i = qobject_cast<frmIEVec*>(openMenu("mnuIdrisiVecImport"));
+    i->txtDEM->setText("pts.vxp");
+    i->txtOutput->setText("back");
+    i->cmdOK->click();
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    settle();
+    ASSERT_TRUE(i) << "kept open";
+    EXPECT_TRUE(i->isVisible());
+    EXPECT_EQ(readTextFile(dir / "back.vtr").size(), 40u + 3 * 16u);
+}
+
+}  // namespace
+}  // namespace kuv::test
