@@ -118,22 +118,22 @@ TEST_F(CalcWindow, EachOpenerMakesANewWindowOfTheDesignedSizeAndPlace) {
     frmCalc* d = opened.back();
     EXPECT_TRUE(nothingClipped(d));
 
-    // The arithmetic buttons work; comparisons, functions, Booleans, the
-    // function list and the script controls are shown greyed.
+    // Every keypad and operator-pad button works; the function list and the
+    // script controls are shown greyed.
     for (QPushButton* b :
-         {d->cmd0, d->cmdDec, d->cmdPi, d->cmdOpenBrack, d->cmdApost, d->cmdAdd, d->cmdSubtract,
-          d->cmdMultiply, d->cmdDivide, d->cmdXtoY, d->cmdSpc, d->cmdRecip, d->cmdRad, d->cmdInsert,
-          d->cmdClear, d->cmdDel, d->cmdOK, d->cmdCancel})
+         {d->cmd0,         d->cmdDec,          d->cmdPi,       d->cmdOpenBrack, d->cmdApost,
+          d->cmdAdd,       d->cmdSubtract,     d->cmdMultiply, d->cmdDivide,    d->cmdXtoY,
+          d->cmdSpc,       d->cmdRecip,        d->cmdRad,      d->cmdInsert,    d->cmdClear,
+          d->cmdDel,       d->cmdOK,           d->cmdCancel,   d->cmdSqrt,      d->cmdAbs,
+          d->cmdLog,       d->cmdLn,           d->cmdE,        d->cmdSine,      d->cmdCos,
+          d->cmdTan,       d->cmdArcsin,       d->cmdArccos,   d->cmdArctan,    d->cmdMin,
+          d->cmdMax,       d->cmdEqual,        d->cmdNotEqual, d->cmdLessThan,  d->cmdGreaterThan,
+          d->cmdLessEqual, d->cmdGreaterEqual, d->cmdAND,      d->cmdNot,       d->cmdOr,
+          d->cmdXor})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             d->cmdSqrt,        d->cmdAbs,       d->cmdLog,          d->cmdLn,
-             d->cmdE,           d->cmdSine,      d->cmdCos,          d->cmdTan,
-             d->cmdArcsin,      d->cmdArccos,    d->cmdArctan,       d->cmdMin,
-             d->cmdMax,         d->cmdEqual,     d->cmdNotEqual,     d->cmdLessThan,
-             d->cmdGreaterThan, d->cmdLessEqual, d->cmdGreaterEqual, d->cmdAND,
-             d->cmdNot,         d->cmdOr,        d->cmdXor,          d->listFunction,
-             d->cmdFunction,    d->txtScript,    d->cmdScript,       d->cmdCancelScript,
-             d->cmdOpenFile}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d->listFunction, d->cmdFunction, d->txtScript,
+                                         d->cmdScript, d->cmdCancelScript, d->cmdOpenFile}) {
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
@@ -197,7 +197,7 @@ TEST_F(CalcWindow, KeypadButtonsInsertAtTheCaretAndPlaceItByTheirOffsets) {
         {d->cmdRecip, {"2*", 2, 0}, "2*1/()", 5},
         {d->cmdRad, {"'a'*", 4, 0}, "'a'*rad()", 8},
         {d->cmdRad, {"*2", 0, 0}, "rad()*2", 4},
-        // Buttons shown greyed until their operations arrive keep their texts.
+        // The function, comparison and Boolean buttons.
         {d->cmdMin, {"", 0, 0}, "min(,)", 4},
         {d->cmdAND, {"2+", 2, 0}, "2+AND(,)", 6},
         {d->cmdSine, {"", 0, 0}, "sin()", 4},
@@ -205,11 +205,8 @@ TEST_F(CalcWindow, KeypadButtonsInsertAtTheCaretAndPlaceItByTheirOffsets) {
     };
     for (const Case& c : cases) {
         const std::string label = c.button->objectName().toStdString() + " on " + c.before.text;
-        const bool enabled = c.button->isEnabled();
-        c.button->setEnabled(true);
         setBox(d->txtExpression, c.before);
         QTest::mouseClick(c.button, Qt::LeftButton);
-        c.button->setEnabled(enabled);
         EXPECT_EQ(d->txtExpression->text(), c.text) << label;
         EXPECT_EQ(d->txtExpression->cursorPosition(), c.caret) << label;
         EXPECT_FALSE(d->txtExpression->hasSelectedText()) << label;
