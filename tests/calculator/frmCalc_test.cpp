@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -383,6 +384,59 @@ TEST_F(CalcWindow, OkAndEnterInEitherBoxRunTheExpression) {
     EXPECT_EQ(d->txtExpression->selectedText(), "gone");
     EXPECT_TRUE(d->txtExpression->hasFocus());
     EXPECT_EQ(d->txtOutput->text(), "x");
+}
+
+TEST_F(CalcWindow, TheFunctionAndOperatorPadsBuildExpressionsThatRun) {
+    frmCalc* d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    auto type = [d](const char* text) { QTest::keyClicks(d->txtExpression, text); };
+    auto click = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+
+    // AND('a'>2,'a'<=5): the template, its first argument, past the comma, the second.
+    d->txtOutput->setText("mask");
+    d->txtExpression->setFocus();
+    click(d->cmdAND);
+    type("'a'");
+    click(d->cmdGreaterThan);
+    click(d->cmd2);
+    QTest::keyClick(d->txtExpression, Qt::Key_Right);
+    type("'a'");
+    click(d->cmdLessEqual);
+    click(d->cmd5);
+    EXPECT_EQ(d->txtExpression->text(), "AND('a'>2,'a'<=5)");
+    click(d->cmdOK);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readDataFile(dir / "mask.kuv"), std::vector<float>({0, 0, 1, 1, 1, 0}));
+
+    // sqrt(abs('a'-4)).
+    click(d->cmdClear);
+    d->txtOutput->setText("root");
+    click(d->cmdSqrt);
+    click(d->cmdAbs);
+    type("'a'");
+    click(d->cmdSubtract);
+    click(d->cmd4);
+    EXPECT_EQ(d->txtExpression->text(), "sqrt(abs('a'-4))");
+    click(d->cmdOK);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(
+        readDataFile(dir / "root.kuv"),
+        std::vector<float>({static_cast<float>(std::sqrt(3.0)), static_cast<float>(std::sqrt(2.0)),
+                            1, 0, 1, static_cast<float>(std::sqrt(2.0))}));
+
+    // A range refusal ends the run; the window stays open with its expression.
+    click(d->cmdClear);
+    d->txtOutput->setText("angle");
+    click(d->cmdArcsin);
+    type("'a'");
+    click(d->cmdOK);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Value detected outside the defined range for Arc Sine.");
+    EXPECT_EQ(host.messages[0].title, "An Error Has occurred");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->txtExpression->text(), "arcsin('a')");
+    EXPECT_FALSE(fs::exists(dir / "angle.dep"));
+    EXPECT_TRUE(d->cmdOK->isEnabled());
 }
 
 TEST_F(CalcWindow, DuringARunOkAndEnterStartNothingAndCancelWaitsForTheEnd) {
