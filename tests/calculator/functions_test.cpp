@@ -418,5 +418,32 @@ TEST_F(CalcFunctions, ServesTheUsersExpressions) {
     expectCells(result("and('slope'>10,'dem'<=500)"), {0, 1, 0, 1, 0, 0}, "and");
 }
 
+TEST_F(CalcFunctions, RunOverTheSampleDem) {
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"})
+        std::filesystem::copy_file(std::filesystem::path(KUV_SAMPLES_DIR) / f, dir / f);
+    const std::vector<float> dem = cells("sample_dem");
+    ASSERT_EQ(dem.size(), 320u * 260u);
+
+    const std::vector<float> band = result("AND('sample_dem'>450,'sample_dem'<=500)");
+    ASSERT_EQ(band.size(), dem.size());
+    std::size_t inBand = 0;
+    for (std::size_t i = 0; i < dem.size(); ++i) {
+        const bool expected = dem[i] > 450.0f && dem[i] <= 500.0f;
+        inBand += expected;
+        ASSERT_EQ(band[i], expected ? 1.0f : 0.0f) << "cell " << i;
+    }
+    EXPECT_GT(inBand, 0u);
+    EXPECT_LT(inBand, dem.size());
+    EXPECT_EQ(headerValue("min"), "0");
+    EXPECT_EQ(headerValue("max"), "1");
+
+    const std::vector<float> root = result("sqrt(abs('sample_dem'-450))");
+    ASSERT_EQ(root.size(), dem.size());
+    for (std::size_t i = 0; i < dem.size(); ++i)
+        ASSERT_EQ(root[i],
+                  static_cast<float>(std::sqrt(static_cast<double>(std::fabs(dem[i] - 450.0f)))))
+            << "cell " << i;
+}
+
 }  // namespace
 }  // namespace kuv
