@@ -416,6 +416,10 @@ TEST_F(CalcFunctions, ServesTheUsersExpressions) {
     expectCells(result("sqrt(abs('dem'-'filled'))"), {2, 0, 3, 1, 0, 4}, "sqrt");
     // Typed in other spellings.
     expectCells(result("and('slope'>10,'dem'<=500)"), {0, 1, 0, 1, 0, 0}, "and");
+    // A name written in front of a call becomes its first argument.
+    expectCells(result("'slope'min(,11)"), {5, 11, 11, 11, 0, 11}, "'slope'min(,11)");
+    expectCells(result("'filled'abs()"), {404, 450, 609, 499, 100, 517}, "'filled'abs()");
+    expectCells(result("'slope'AND('dem')"), {1, 1, 1, 1, 0, 1}, "'slope'AND('dem')");
 }
 
 TEST_F(CalcFunctions, RunOverTheSampleDem) {
