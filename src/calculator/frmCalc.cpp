@@ -161,7 +161,7 @@ frmCalc::frmCalc()
     for (const PadButton& b : kOperatorPad) makePad(b, Frame2, kOperatorColumnStep, kOperatorWidth);
 
     // The function list and the script controls are laid out, and disabled
-    // until the calculator evaluates functions and runs scripts.
+    // until the calculator runs function statements and scripts.
     Frame3 = place(new QGroupBox(this), "Frame3", 120, 3120, 3855, 1695);
     Label4 = place(new QLabel("Functions:", Frame3), "Label4", 120, 240, 1500, 240);
     listFunction = place(new QListWidget(Frame3), "listFunction", 120, 480, 3615, 780);
