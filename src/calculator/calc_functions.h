@@ -28,9 +28,11 @@ struct UnaryCall {
 bool readUnaryCall(CalcState& state, const std::string& expression, std::size_t at,
                    const std::string& name, const std::string& shownName, UnaryCall& call);
 
-// The image branch of a one-argument function: f(cell) gives the result
-// cell, or no value when the cell is refused; then `refusal` is shown, the
-// cells computed are dropped and false is returned. Progress after each row.
+// The image branch of a one-argument function, in place over the argument's
+// cells: f(cell) gives the result cell, or no value when the cell is refused;
+// the scan then stops there and false is returned (the caller shows its
+// message and the partly computed cells are dropped with the run). Progress
+// after each row.
 template <class F>
 bool unaryCells(CalcState& state, CalcGrid& cells, F f) {
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
