@@ -7,11 +7,11 @@ const std::vector<BedmasSectionEntry>& bedmasSections() {
         {"power", powerSection},
         {"products and quotients", productSection},
         {"sums, differences and negations", sumSection},
-        {"comparisons", nullptr},
-        {"min, max, log, ln, sqrt", nullptr},
-        {"sin, cos, tan, as, ac, at", nullptr},
-        {"Exp, abs", nullptr},
-        {"Booleans", nullptr},
+        {"comparisons", comparisonSection},
+        {"min, max, log, ln, sqrt", numericSection},
+        {"sin, cos, tan, as, ac, at", trigonometricSection},
+        {"Exp, abs", expAbsSection},
+        {"Booleans", booleanSection},
         {"statements", nullptr},
     };
     return sections;

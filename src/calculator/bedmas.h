@@ -39,5 +39,15 @@ void bedmas(CalcState& state, std::string& expression);
 SectionResult powerSection(CalcState& state, std::string& expression);
 SectionResult productSection(CalcState& state, std::string& expression);
 SectionResult sumSection(CalcState& state, std::string& expression);
+// "=", "?" (typed "<>"), "<", ">", "|" (typed "<=") and "&" (typed ">="),
+// tried in that order, each at its rightmost occurrence.
+SectionResult comparisonSection(CalcState& state, std::string& expression);
+// min, max, log, ln and sqrt; then Exp and abs.
+SectionResult numericSection(CalcState& state, std::string& expression);
+SectionResult expAbsSection(CalcState& state, std::string& expression);
+// sin, cos and tan of degrees; as, ac and at in degrees.
+SectionResult trigonometricSection(CalcState& state, std::string& expression);
+// AND, OR, XR and NOT over two images.
+SectionResult booleanSection(CalcState& state, std::string& expression);
 
 }  // namespace kuv

@@ -64,6 +64,41 @@ std::optional<std::int32_t> rightReference(const std::string& expression, std::s
     return parseReference(expression.substr(p + 2, close - p - 2));
 }
 
+std::optional<std::vector<std::int32_t>> callArguments(const std::string& expression,
+                                                       std::size_t at, std::size_t nameLength) {
+    const std::size_t open = at + nameLength;
+    if (open >= expression.size() || expression[open] != '(' || expression.back() != ')')
+        return std::nullopt;
+    const std::size_t close = expression.size() - 1;
+    std::vector<std::int32_t> arguments;
+    std::size_t i = open + 1;
+    while (i < close) {
+        if (expression[i] != '[') return std::nullopt;
+        const std::size_t end = expression.find(']', i);
+        if (end == std::string::npos || end > close) return std::nullopt;
+        const auto k = parseReference(expression.substr(i + 1, end - i - 1));
+        if (!k) return std::nullopt;
+        arguments.push_back(*k);
+        i = end + 1;
+        if (i < close) {
+            if (expression[i] != ',') return std::nullopt;
+            ++i;
+            if (i == close) return std::nullopt;
+        }
+    }
+    if (arguments.empty()) return std::nullopt;
+    return arguments;
+}
+
+std::string callText(const std::string& name, const std::vector<std::int32_t>& arguments) {
+    std::string text = name + "(";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) text += ",";
+        text += "[" + std::to_string(arguments[i]) + "]";
+    }
+    return text + ")";
+}
+
 SectionResult refuseOperation(CalcState& state, const std::string& text) {
     refuse(kTitleError, text);
     state.calcOK = false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calculator/bedmas.h"
 #include "calculator/calc_state.h"
@@ -30,6 +31,16 @@ std::optional<std::int32_t> leftReference(const std::string& expression, std::si
 // The component reference that starts directly after position p.
 std::optional<std::int32_t> rightReference(const std::string& expression, std::size_t p,
                                            std::size_t& end);
+
+// The component references of a call whose name (without its bracket)
+// starts at `at`: "name([a],[b],...)" running to the end of `expression`.
+// No value when the text between the call's brackets is anything but
+// references separated by commas (an empty call included).
+std::optional<std::vector<std::int32_t>> callArguments(const std::string& expression,
+                                                       std::size_t at, std::size_t nameLength);
+
+// The rebuilt call text "name([a],[b])" of a call's references.
+std::string callText(const std::string& name, const std::vector<std::int32_t>& arguments);
 
 // Looks up component k and classifies it: an intermediate result, an image
 // named between apostrophes (read whole with prepareDEM) or a number. A

@@ -27,9 +27,7 @@ QFont boxFont(int pixels) {
 // One button of the keypad or the operator pad: its place in its frame
 // (column and row), its caption and tooltip, the text it inserts and how
 // far before that text's end the caret stands afterwards, and the text it
-// appends when the caret stands at the end, if that differs. `works` is false
-// for the comparisons, functions and Booleans, which the calculator does
-// not evaluate yet: they are shown disabled.
+// appends when the caret stands at the end, if that differs.
 struct PadButton {
     QPushButton* frmCalc::*field;
     const char* name;
@@ -39,62 +37,61 @@ struct PadButton {
     const char* tooltip;
     const char* text;
     int back;
-    bool works;
     const char* appendText = "";
 };
 
 // clang-format off
 constexpr PadButton kKeypad[] = {
-    {&frmCalc::cmd7, "cmd7", 0, 0, "7", "", "7", 0, true},
-    {&frmCalc::cmd8, "cmd8", 1, 0, "8", "", "8", 0, true},
-    {&frmCalc::cmd9, "cmd9", 2, 0, "9", "", "9", 0, true},
-    {&frmCalc::cmdOpenBrack, "cmdOpenBrack", 3, 0, "( )", "Parentheses", "()", 1, true},
-    {&frmCalc::cmdApost, "cmdApost", 4, 0, "+/-", "Negation", "(-)", 1, true},
-    {&frmCalc::cmdSine, "cmdSine", 5, 0, "sin", "Sine", "sin()", 1, false},
-    {&frmCalc::cmdArcsin, "cmdArcsin", 6, 0, "arcsin", "Arc Sine", "arcsin()", 1, false},
-    {&frmCalc::cmdLog, "cmdLog", 7, 0, "log", "Logarithm Base 10", "log()", 1, false},
-    {&frmCalc::cmdAbs, "cmdAbs", 8, 0, "abs", "Absolute Value", "abs()", 1, false},
-    {&frmCalc::cmd4, "cmd4", 0, 1, "4", "", "4", 0, true},
-    {&frmCalc::cmd5, "cmd5", 1, 1, "5", "", "5", 0, true},
-    {&frmCalc::cmd6, "cmd6", 2, 1, "6", "", "6", 0, true},
-    {&frmCalc::cmdMultiply, "cmdMultiply", 3, 1, "x", "Multiply", "*", 0, true},
-    {&frmCalc::cmdDivide, "cmdDivide", 4, 1, "/", "Divide", "/", 0, true},
-    {&frmCalc::cmdCos, "cmdCos", 5, 1, "cos", "Cosine", "cos()", 1, false},
-    {&frmCalc::cmdArccos, "cmdArccos", 6, 1, "arccos", "Arc Cosine", "arccos()", 1, false},
-    {&frmCalc::cmdLn, "cmdLn", 7, 1, "ln", "Natural Logarithm", "ln()", 1, false},
-    {&frmCalc::cmdMin, "cmdMin", 8, 1, "min", "Minimum", "min(,)", 2, false},
-    {&frmCalc::cmd1, "cmd1", 0, 2, "1", "", "1", 0, true},
-    {&frmCalc::cmd2, "cmd2", 1, 2, "2", "", "2", 0, true},
-    {&frmCalc::cmd3, "cmd3", 2, 2, "3", "", "3", 0, true},
-    {&frmCalc::cmdAdd, "cmdAdd", 3, 2, "+", "Add", "+", 0, true},
-    {&frmCalc::cmdSubtract, "cmdSubtract", 4, 2, "-", "Subtract", "-", 0, true},
-    {&frmCalc::cmdTan, "cmdTan", 5, 2, "tan", "Tangent", "tan()", 1, false},
-    {&frmCalc::cmdArctan, "cmdArctan", 6, 2, "arctan", "Arc Tangent", "arctan()", 1, false},
-    {&frmCalc::cmdE, "cmdE", 7, 2, "Exp", "Natural Antilogarithm", "Exp()", 1, false},
-    {&frmCalc::cmdMax, "cmdMax", 8, 2, "max", "Maximum", "max(,)", 2, false},
-    {&frmCalc::cmd0, "cmd0", 0, 3, "0", "", "0", 0, true},
-    {&frmCalc::cmdDec, "cmdDec", 1, 3, ".", "", ".", 0, true},
-    {&frmCalc::cmdPi, "cmdPi", 2, 3, "pi", "3.1416", "3.1416", 0, true, "3.14159265"},
-    {&frmCalc::cmdSqrt, "cmdSqrt", 3, 3, "sqrt", "Square Root", "sqrt()", 1, false},
-    {&frmCalc::cmdSpc, "cmdSpc", 4, 3, "sqr", "Square", "^2", 0, true},
-    {&frmCalc::cmdXtoY, "cmdXtoY", 5, 3, "y^x", "Exponentiate", "^", 0, true},
-    {&frmCalc::cmdRecip, "cmdRecip", 6, 3, "1 / x", "Reciprocal", "1/()", 1, true},
+    {&frmCalc::cmd7, "cmd7", 0, 0, "7", "", "7", 0},
+    {&frmCalc::cmd8, "cmd8", 1, 0, "8", "", "8", 0},
+    {&frmCalc::cmd9, "cmd9", 2, 0, "9", "", "9", 0},
+    {&frmCalc::cmdOpenBrack, "cmdOpenBrack", 3, 0, "( )", "Parentheses", "()", 1},
+    {&frmCalc::cmdApost, "cmdApost", 4, 0, "+/-", "Negation", "(-)", 1},
+    {&frmCalc::cmdSine, "cmdSine", 5, 0, "sin", "Sine", "sin()", 1},
+    {&frmCalc::cmdArcsin, "cmdArcsin", 6, 0, "arcsin", "Arc Sine", "arcsin()", 1},
+    {&frmCalc::cmdLog, "cmdLog", 7, 0, "log", "Logarithm Base 10", "log()", 1},
+    {&frmCalc::cmdAbs, "cmdAbs", 8, 0, "abs", "Absolute Value", "abs()", 1},
+    {&frmCalc::cmd4, "cmd4", 0, 1, "4", "", "4", 0},
+    {&frmCalc::cmd5, "cmd5", 1, 1, "5", "", "5", 0},
+    {&frmCalc::cmd6, "cmd6", 2, 1, "6", "", "6", 0},
+    {&frmCalc::cmdMultiply, "cmdMultiply", 3, 1, "x", "Multiply", "*", 0},
+    {&frmCalc::cmdDivide, "cmdDivide", 4, 1, "/", "Divide", "/", 0},
+    {&frmCalc::cmdCos, "cmdCos", 5, 1, "cos", "Cosine", "cos()", 1},
+    {&frmCalc::cmdArccos, "cmdArccos", 6, 1, "arccos", "Arc Cosine", "arccos()", 1},
+    {&frmCalc::cmdLn, "cmdLn", 7, 1, "ln", "Natural Logarithm", "ln()", 1},
+    {&frmCalc::cmdMin, "cmdMin", 8, 1, "min", "Minimum", "min(,)", 2},
+    {&frmCalc::cmd1, "cmd1", 0, 2, "1", "", "1", 0},
+    {&frmCalc::cmd2, "cmd2", 1, 2, "2", "", "2", 0},
+    {&frmCalc::cmd3, "cmd3", 2, 2, "3", "", "3", 0},
+    {&frmCalc::cmdAdd, "cmdAdd", 3, 2, "+", "Add", "+", 0},
+    {&frmCalc::cmdSubtract, "cmdSubtract", 4, 2, "-", "Subtract", "-", 0},
+    {&frmCalc::cmdTan, "cmdTan", 5, 2, "tan", "Tangent", "tan()", 1},
+    {&frmCalc::cmdArctan, "cmdArctan", 6, 2, "arctan", "Arc Tangent", "arctan()", 1},
+    {&frmCalc::cmdE, "cmdE", 7, 2, "Exp", "Natural Antilogarithm", "Exp()", 1},
+    {&frmCalc::cmdMax, "cmdMax", 8, 2, "max", "Maximum", "max(,)", 2},
+    {&frmCalc::cmd0, "cmd0", 0, 3, "0", "", "0", 0},
+    {&frmCalc::cmdDec, "cmdDec", 1, 3, ".", "", ".", 0},
+    {&frmCalc::cmdPi, "cmdPi", 2, 3, "pi", "3.1416", "3.1416", 0, "3.14159265"},
+    {&frmCalc::cmdSqrt, "cmdSqrt", 3, 3, "sqrt", "Square Root", "sqrt()", 1},
+    {&frmCalc::cmdSpc, "cmdSpc", 4, 3, "sqr", "Square", "^2", 0},
+    {&frmCalc::cmdXtoY, "cmdXtoY", 5, 3, "y^x", "Exponentiate", "^", 0},
+    {&frmCalc::cmdRecip, "cmdRecip", 6, 3, "1 / x", "Reciprocal", "1/()", 1},
     // rad( becomes a product with the degree's size in radians when the
     // expression is normalised, so it is arithmetic.
-    {&frmCalc::cmdRad, "cmdRad", 7, 3, "radians", "Convert To Radians", "rad()", 1, true},
+    {&frmCalc::cmdRad, "cmdRad", 7, 3, "radians", "Convert To Radians", "rad()", 1},
 };
 
 constexpr PadButton kOperatorPad[] = {
-    {&frmCalc::cmdEqual, "cmdEqual", 0, 0, "=", "Equal To", "=", 0, false},
-    {&frmCalc::cmdNotEqual, "cmdNotEqual", 1, 0, "<>", "Not Equal To", "<>", 0, false},
-    {&frmCalc::cmdAND, "cmdAND", 2, 0, "AND", "Boolean Overlay AND", "AND(,)", 2, false},
-    {&frmCalc::cmdLessThan, "cmdLessThan", 0, 1, "<", "Less Than", "<", 0, false},
-    {&frmCalc::cmdGreaterThan, "cmdGreaterThan", 1, 1, ">", "Greater Than", ">", 0, false},
-    {&frmCalc::cmdNot, "cmdNot", 2, 1, "NOT", "Boolean Overlay NOT", "NOT(,)", 2, false},
-    {&frmCalc::cmdLessEqual, "cmdLessEqual", 0, 2, "<=", "Less Than/Equal To", "<=", 0, false},
-    {&frmCalc::cmdGreaterEqual, "cmdGreaterEqual", 1, 2, ">=", "Greater Than/Equal To", ">=", 0, false},
-    {&frmCalc::cmdOr, "cmdOr", 2, 2, "OR", "Boolean Overlay OR", "OR(,)", 2, false},
-    {&frmCalc::cmdXor, "cmdXor", 2, 3, "XOR", "Boolean Overlay XOR", "XOR(,)", 2, false},
+    {&frmCalc::cmdEqual, "cmdEqual", 0, 0, "=", "Equal To", "=", 0},
+    {&frmCalc::cmdNotEqual, "cmdNotEqual", 1, 0, "<>", "Not Equal To", "<>", 0},
+    {&frmCalc::cmdAND, "cmdAND", 2, 0, "AND", "Boolean Overlay AND", "AND(,)", 2},
+    {&frmCalc::cmdLessThan, "cmdLessThan", 0, 1, "<", "Less Than", "<", 0},
+    {&frmCalc::cmdGreaterThan, "cmdGreaterThan", 1, 1, ">", "Greater Than", ">", 0},
+    {&frmCalc::cmdNot, "cmdNot", 2, 1, "NOT", "Boolean Overlay NOT", "NOT(,)", 2},
+    {&frmCalc::cmdLessEqual, "cmdLessEqual", 0, 2, "<=", "Less Than/Equal To", "<=", 0},
+    {&frmCalc::cmdGreaterEqual, "cmdGreaterEqual", 1, 2, ">=", "Greater Than/Equal To", ">=", 0},
+    {&frmCalc::cmdOr, "cmdOr", 2, 2, "OR", "Boolean Overlay OR", "OR(,)", 2},
+    {&frmCalc::cmdXor, "cmdXor", 2, 3, "XOR", "Boolean Overlay XOR", "XOR(,)", 2},
 };
 // clang-format on
 
@@ -157,7 +154,6 @@ frmCalc::frmCalc()
         auto* button = place(new QPushButton(b.caption, frame), b.name, kPadLeft + b.column * step,
                              kPadTop + b.row * kPadRowStep, width, kPadHeight);
         if (*b.tooltip) button->setToolTip(b.tooltip);
-        button->setEnabled(b.works);
         this->*b.field = button;
         keypadButton(button, b.text, b.back, b.appendText);
     };
@@ -165,7 +161,7 @@ frmCalc::frmCalc()
     for (const PadButton& b : kOperatorPad) makePad(b, Frame2, kOperatorColumnStep, kOperatorWidth);
 
     // The function list and the script controls are laid out, and disabled
-    // until the calculator evaluates functions and runs scripts.
+    // until the calculator runs function statements and scripts.
     Frame3 = place(new QGroupBox(this), "Frame3", 120, 3120, 3855, 1695);
     Label4 = place(new QLabel("Functions:", Frame3), "Label4", 120, 240, 1500, 240);
     listFunction = place(new QListWidget(Frame3), "listFunction", 120, 480, 3615, 780);

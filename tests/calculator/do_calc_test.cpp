@@ -210,9 +210,9 @@ TEST_F(CalcRun, EndsAtOnceOnAnOperationItCannotPerform) {
          {"Improper negation. Please use brackets.", "An error exists in the expression."}},
         {"'a'^-1",
          {"Improper negation. Please use brackets.", "An error exists in the expression."}},
-        // A round that changes nothing ends the run at once (here a function
+        // A round that changes nothing ends the run at once (here a statement
         // whose section is not built yet).
-        {"sqrt('a')+1", {"An error exists in the expression."}},
+        {"CLUMP('a')+1", {"An error exists in the expression."}},
         {"^'a'", {"Expected value or image as exponent base"}},
         {"*'a'", {"Expected value or image in mulitplication"}},
         {"+'a'", {"Expected value or image in addition"}},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -118,22 +119,22 @@ TEST_F(CalcWindow, EachOpenerMakesANewWindowOfTheDesignedSizeAndPlace) {
     frmCalc* d = opened.back();
     EXPECT_TRUE(nothingClipped(d));
 
-    // The arithmetic buttons work; comparisons, functions, Booleans, the
-    // function list and the script controls are shown greyed.
+    // Every keypad and operator-pad button works; the function list and the
+    // script controls are shown greyed.
     for (QPushButton* b :
-         {d->cmd0, d->cmdDec, d->cmdPi, d->cmdOpenBrack, d->cmdApost, d->cmdAdd, d->cmdSubtract,
-          d->cmdMultiply, d->cmdDivide, d->cmdXtoY, d->cmdSpc, d->cmdRecip, d->cmdRad, d->cmdInsert,
-          d->cmdClear, d->cmdDel, d->cmdOK, d->cmdCancel})
+         {d->cmd0,         d->cmdDec,          d->cmdPi,       d->cmdOpenBrack, d->cmdApost,
+          d->cmdAdd,       d->cmdSubtract,     d->cmdMultiply, d->cmdDivide,    d->cmdXtoY,
+          d->cmdSpc,       d->cmdRecip,        d->cmdRad,      d->cmdInsert,    d->cmdClear,
+          d->cmdDel,       d->cmdOK,           d->cmdCancel,   d->cmdSqrt,      d->cmdAbs,
+          d->cmdLog,       d->cmdLn,           d->cmdE,        d->cmdSine,      d->cmdCos,
+          d->cmdTan,       d->cmdArcsin,       d->cmdArccos,   d->cmdArctan,    d->cmdMin,
+          d->cmdMax,       d->cmdEqual,        d->cmdNotEqual, d->cmdLessThan,  d->cmdGreaterThan,
+          d->cmdLessEqual, d->cmdGreaterEqual, d->cmdAND,      d->cmdNot,       d->cmdOr,
+          d->cmdXor})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             d->cmdSqrt,        d->cmdAbs,       d->cmdLog,          d->cmdLn,
-             d->cmdE,           d->cmdSine,      d->cmdCos,          d->cmdTan,
-             d->cmdArcsin,      d->cmdArccos,    d->cmdArctan,       d->cmdMin,
-             d->cmdMax,         d->cmdEqual,     d->cmdNotEqual,     d->cmdLessThan,
-             d->cmdGreaterThan, d->cmdLessEqual, d->cmdGreaterEqual, d->cmdAND,
-             d->cmdNot,         d->cmdOr,        d->cmdXor,          d->listFunction,
-             d->cmdFunction,    d->txtScript,    d->cmdScript,       d->cmdCancelScript,
-             d->cmdOpenFile}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d->listFunction, d->cmdFunction, d->txtScript,
+                                         d->cmdScript, d->cmdCancelScript, d->cmdOpenFile}) {
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
@@ -197,7 +198,7 @@ TEST_F(CalcWindow, KeypadButtonsInsertAtTheCaretAndPlaceItByTheirOffsets) {
         {d->cmdRecip, {"2*", 2, 0}, "2*1/()", 5},
         {d->cmdRad, {"'a'*", 4, 0}, "'a'*rad()", 8},
         {d->cmdRad, {"*2", 0, 0}, "rad()*2", 4},
-        // Buttons shown greyed until their operations arrive keep their texts.
+        // The function, comparison and Boolean buttons.
         {d->cmdMin, {"", 0, 0}, "min(,)", 4},
         {d->cmdAND, {"2+", 2, 0}, "2+AND(,)", 6},
         {d->cmdSine, {"", 0, 0}, "sin()", 4},
@@ -205,11 +206,8 @@ TEST_F(CalcWindow, KeypadButtonsInsertAtTheCaretAndPlaceItByTheirOffsets) {
     };
     for (const Case& c : cases) {
         const std::string label = c.button->objectName().toStdString() + " on " + c.before.text;
-        const bool enabled = c.button->isEnabled();
-        c.button->setEnabled(true);
         setBox(d->txtExpression, c.before);
         QTest::mouseClick(c.button, Qt::LeftButton);
-        c.button->setEnabled(enabled);
         EXPECT_EQ(d->txtExpression->text(), c.text) << label;
         EXPECT_EQ(d->txtExpression->cursorPosition(), c.caret) << label;
         EXPECT_FALSE(d->txtExpression->hasSelectedText()) << label;
@@ -386,6 +384,59 @@ TEST_F(CalcWindow, OkAndEnterInEitherBoxRunTheExpression) {
     EXPECT_EQ(d->txtExpression->selectedText(), "gone");
     EXPECT_TRUE(d->txtExpression->hasFocus());
     EXPECT_EQ(d->txtOutput->text(), "x");
+}
+
+TEST_F(CalcWindow, TheFunctionAndOperatorPadsBuildExpressionsThatRun) {
+    frmCalc* d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    auto type = [d](const char* text) { QTest::keyClicks(d->txtExpression, text); };
+    auto click = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+
+    // AND('a'>2,'a'<=5): the template, its first argument, past the comma, the second.
+    d->txtOutput->setText("mask");
+    d->txtExpression->setFocus();
+    click(d->cmdAND);
+    type("'a'");
+    click(d->cmdGreaterThan);
+    click(d->cmd2);
+    QTest::keyClick(d->txtExpression, Qt::Key_Right);
+    type("'a'");
+    click(d->cmdLessEqual);
+    click(d->cmd5);
+    EXPECT_EQ(d->txtExpression->text(), "AND('a'>2,'a'<=5)");
+    click(d->cmdOK);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readDataFile(dir / "mask.kuv"), std::vector<float>({0, 0, 1, 1, 1, 0}));
+
+    // sqrt(abs('a'-4)).
+    click(d->cmdClear);
+    d->txtOutput->setText("root");
+    click(d->cmdSqrt);
+    click(d->cmdAbs);
+    type("'a'");
+    click(d->cmdSubtract);
+    click(d->cmd4);
+    EXPECT_EQ(d->txtExpression->text(), "sqrt(abs('a'-4))");
+    click(d->cmdOK);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(
+        readDataFile(dir / "root.kuv"),
+        std::vector<float>({static_cast<float>(std::sqrt(3.0)), static_cast<float>(std::sqrt(2.0)),
+                            1, 0, 1, static_cast<float>(std::sqrt(2.0))}));
+
+    // A range refusal ends the run; the window stays open with its expression.
+    click(d->cmdClear);
+    d->txtOutput->setText("angle");
+    click(d->cmdArcsin);
+    type("'a'");
+    click(d->cmdOK);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Value detected outside the defined range for Arc Sine.");
+    EXPECT_EQ(host.messages[0].title, "An Error Has occurred");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->txtExpression->text(), "arcsin('a')");
+    EXPECT_FALSE(fs::exists(dir / "angle.dep"));
+    EXPECT_TRUE(d->cmdOK->isEnabled());
 }
 
 TEST_F(CalcWindow, DuringARunOkAndEnterStartNothingAndCancelWaitsForTheEnd) {
