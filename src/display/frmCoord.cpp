@@ -308,6 +308,11 @@ void frmCoord::placeKnob() {
 
 bool frmCoord::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    // The user cannot close the panel; only the last image window unloads it.
+    if (t == QEvent::Close && watched == frameOf(this) && watched != this && !unloading()) {
+        event->ignore();
+        return true;
+    }
     if (t == QEvent::MouseMove) {
         for (const auto& [control, text] : helpTexts_)
             if (control == watched && displayHooks().helpText) displayHooks().helpText(text);

@@ -61,6 +61,19 @@ TEST(PanelKeyFilter, AcceptsNumbersPassesSilentKeysRefusesTheRest) {
         EXPECT_EQ(minMaxKeyVerdict(c.key, c.mods), c.verdict) << std::hex << c.key;
 }
 
+// Picks file `name` in the open file dialog, in `folder` when one is given
+// (else in the folder the dialog shows), and presses OK.
+void pick(const std::string& name, const std::filesystem::path& folder = {}) {
+    frmDialog* d = frmDialog::current();
+    ASSERT_TRUE(d);
+    if (!folder.empty()) {
+        ASSERT_TRUE(d->changeFolder(folder.string()));
+    }
+    ASSERT_TRUE(d->selectFile(name)) << name;
+    d->cmdOK->click();
+    test::settle();
+}
+
 struct PanelTest : WindowFixture {
     int renders = 0;
 
@@ -273,11 +286,7 @@ TEST_F(PanelTest, HillshadeBaseFromTheWorkingDirectoryAndCancelled) {
     EXPECT_EQ(w->state().shpZoomTag, "");
     // A base from the working directory: its bare name comes back.
     panel()->chkHillshade->setChecked(true);
-    d = frmDialog::current();
-    ASSERT_TRUE(d);
-    d->txtFileName->setText("a");
-    d->cmdOK->click();
-    test::settle();
+    pick("a.dep");
     EXPECT_EQ(w->state().chkHS, 1);
     EXPECT_EQ(w->state().shpZoomTag, (wd.path() / "a.dep").string());
     const auto cache = hillshadeCachePath(w->state().shpZoomTag);
@@ -313,6 +322,105 @@ TEST_F(PanelTest, SwitchingWindowsRefillsThePanelAndChangesNeither) {
         EXPECT_EQ(now->chkAutoscale, was->chkAutoscale);
         EXPECT_EQ(now->chkEqualize, was->chkEqualize);
     }
+}
+
+TEST_F(PanelTest, HillshadeBaseFromElsewhereAndASharedCache) {
+    image("a", 20, 15);
+    image("b", 20, 15);
+    test::TempDir other;
+    const auto elsewhere = other.path() / "base.dep";
+    test::writeImageFile(elsewhere, 20, 15, test::terrain(20, 15), 30.0);
+    frmPic* a = show(request("a"));
+    frmPic* b = show(request("b"));
+    ASSERT_TRUE(a && b && panel());
+    // Both windows shade from the base in the other folder: the full path comes back.
+    for (frmPic* w : {a, b}) {
+        w->gotFocus();
+        panel()->chkHillshade->setChecked(true);
+        pick("base.dep", other.path());
+        EXPECT_EQ(w->state().chkHS, 1);
+        EXPECT_EQ(w->state().shpZoomTag, elsewhere.string());
+    }
+    const auto cache = hillshadeCachePath(elsewhere);
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    // Unticked in one window while the other uses the base: the cache stays.
+    a->gotFocus();
+    panel()->chkHillshade->setChecked(false);
+    EXPECT_EQ(a->state().chkHS, 0);
+    EXPECT_EQ(a->state().shpZoomTag, "");
+    EXPECT_TRUE(std::filesystem::exists(cache));
+    EXPECT_EQ(b->state().chkHS, 1);
+    // Unticked in the last one: it goes.
+    b->gotFocus();
+    panel()->chkHillshade->setChecked(false);
+    EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
+TEST_F(PanelTest, APaletteFromThePalettesFolderIsKeptAsItsName) {
+    image("a", 20, 15);
+    frmPic* w = show(request("a"));
+    ASSERT_TRUE(w && panel());
+    panel()->openPalette();
+    EXPECT_EQ(panel()->whichFile(), "Palette");
+    pick("high_relief.plt");
+    EXPECT_EQ(w->state().txtPalette, "high_relief");
+    EXPECT_EQ(panel()->txtPalette->text(), "high_relief");
+    EXPECT_EQ(panel()->whichFile(), "");
+    // One from elsewhere is kept whole, and the window opens that file.
+    test::TempDir other;
+    std::filesystem::copy_file(prog.path() / "palettes" / "grey.plt", other.path() / "mine.plt");
+    panel()->openPalette();
+    pick("mine.plt", other.path());
+    EXPECT_EQ(w->state().txtPalette, (other.path() / "mine.plt").string());
+    EXPECT_TRUE(rec.messageTexts().empty()) << ::testing::PrintToString(rec.messageTexts());
+}
+
+TEST_F(PanelTest, AnEmptyUnscaledRangeIsReportedOncePerWindowAndRange) {
+    image("a", 20, 15);
+    frmPic* w = show(request("a"));
+    ASSERT_TRUE(w && panel());
+    panel()->chkAutoscale->setChecked(false);
+    const QImage before = panel()->legendPicture();
+    w->state().txtMinVal = "5";
+    w->state().txtMaxVal = "5";
+    rec.messages.clear();
+    for (int i = 0; i < 3; ++i) w->gotFocus();
+    // Not from inside the focus handler: after it.
+    EXPECT_TRUE(rec.messageTexts().empty());
+    test::settle();
+    ASSERT_EQ(rec.messageTexts().size(), 1u);
+    EXPECT_EQ(rec.messageTexts()[0],
+              "Minimum value cannot be greater than or equal to maximum value.");
+    EXPECT_EQ(panel()->legendPicture(), before);
+    // Another empty range is a new report.
+    w->state().txtMinVal = "9";
+    w->gotFocus();
+    test::settle();
+    EXPECT_EQ(rec.messageTexts().size(), 2u);
+}
+
+TEST_F(PanelTest, ControlsDoNothingWithoutAnActiveWindow) {
+    image("a", 20, 15);
+    frmPic* w = show(request("a"));
+    ASSERT_TRUE(w && panel());
+    const ImageWindowState was = w->state();
+    ImageWindows::setActive(nullptr);
+    const int before = renders;
+    panel()->txtMaxVal->setText("5");
+    panel()->cmdRefreshClick();
+    panel()->cmdFullExtentClick();
+    panel()->cmdPanClick();
+    panel()->chkAutoscale->setChecked(false);
+    panel()->chkHillshade->setChecked(true);
+    panel()->openPalette();
+    panel()->cmdSaveNewImageClick();
+    EXPECT_EQ(renders, before);
+    EXPECT_EQ(w->state().txtMaxVal, was.txtMaxVal);
+    EXPECT_EQ(w->state().chkAutoscale, was.chkAutoscale);
+    EXPECT_EQ(w->state().chkAutoscaleTag, was.chkAutoscaleTag);
+    EXPECT_EQ(frmDialog::current(), nullptr);
+    EXPECT_TRUE(rec.messageTexts().empty());
+    ImageWindows::setActive(w);
 }
 
 TEST_F(PanelTest, GrabThePanel) {
