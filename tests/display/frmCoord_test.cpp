@@ -423,12 +423,17 @@ TEST_F(PanelTest, ControlsDoNothingWithoutAnActiveWindow) {
     ImageWindows::setActive(w);
 }
 
-TEST_F(PanelTest, GrabThePanel) {
-    image("a", 60, 45);
-    frmPic* w = show(request("a", "high_relief"));
+TEST_F(PanelTest, GrabThePanelBesideTheSampleDem) {
+    const std::filesystem::path samples = KUV_TEST_SAMPLES;
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"})
+        std::filesystem::copy_file(samples / f, wd / f);
+    frmPic* w = show(request("sample_dem", "high_relief", "300", "629.74"));
     ASSERT_TRUE(w && panel());
     test::settle();
+    EXPECT_EQ(panel()->Label7->text(), "sample_dem");
+    EXPECT_EQ(panel()->lblMiddle->text(), "464.87");
     EXPECT_TRUE(test::savePicture(panel(), "panel_with_legend"));
+    EXPECT_TRUE(test::savePicture(w, "panel_sample_dem"));
     panel()->cmdLegendClick();
     test::settle();
     EXPECT_TRUE(test::savePicture(panel(), "panel_without_legend"));
