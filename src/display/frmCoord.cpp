@@ -293,7 +293,14 @@ void frmCoord::help(QWidget* control, const char* text) {
 }
 
 void frmCoord::mouseMoveEvent(QMouseEvent* e) {
-    if (displayHooks().helpText) displayHooks().helpText("");
+    // Moves over a control with its own help reach the panel too; only the
+    // panel's own surface (and its plain labels) clears the help.
+    QWidget* under = childAt(e->position().toPoint());
+    const bool helpControl =
+        std::any_of(helpTexts_.begin(), helpTexts_.end(), [under](const auto& entry) {
+            return under && (entry.first == under || entry.first->isAncestorOf(under));
+        });
+    if (!helpControl && displayHooks().helpText) displayHooks().helpText("");
     ToolDialog::mouseMoveEvent(e);
 }
 

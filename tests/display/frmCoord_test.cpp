@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include "dialogs/frmDialog.h"
 #include "display/frmCoord.h"
+#include "display/frmNewImage.h"
 #include "shell/settings_file.h"
 #include "shell/text_file.h"
 #include "window_fixture.h"
@@ -282,6 +284,7 @@ TEST_F(PanelTest, HillshadeBaseFromTheWorkingDirectoryAndCancelled) {
     d->cmdExit->click();
     test::settle();
     EXPECT_FALSE(panel()->chkHillshade->isChecked());
+    EXPECT_EQ(panel()->Picture1->backgroundRole(), QPalette::Highlight);
     EXPECT_EQ(w->state().chkHS, 0);
     EXPECT_EQ(w->state().shpZoomTag, "");
     // A base from the working directory: its bare name comes back.
@@ -421,6 +424,63 @@ TEST_F(PanelTest, ControlsDoNothingWithoutAnActiveWindow) {
     EXPECT_EQ(frmDialog::current(), nullptr);
     EXPECT_TRUE(rec.messageTexts().empty());
     ImageWindows::setActive(w);
+}
+
+TEST_F(PanelTest, WhatTheWindowsWriteIntoThePanel) {
+    image("a", 40, 30);
+    frmPic* w = show(request("a"));
+    ASSERT_TRUE(w && panel());
+    frmCoord* p = panel();
+    // The whole image: no crop, zoom out or full extent; part of it: all three.
+    for (QPushButton* b : {p->cmdSaveNewImage, p->cmdOut, p->cmdFullExtent})
+        EXPECT_FALSE(b->isEnabled());
+    w->renderImage(5, 20, 5, 15);
+    for (QPushButton* b : {p->cmdSaveNewImage, p->cmdOut, p->cmdFullExtent})
+        EXPECT_TRUE(b->isEnabled());
+    p->cmdSaveNewImageClick();
+    EXPECT_NE(frmNewImage::loaded(), nullptr);
+    ReadOutText t{"a", "X: 1", "Y: 2", "Z: 3", "Row: 4", "Col: 5", "Scale: 1:6"};
+    displayHooks().readOut(t);
+    EXPECT_EQ(p->Label1->text(), "X: 1");
+    EXPECT_EQ(p->Label3->text(), "Y: 2");
+    EXPECT_EQ(p->Label6->text(), "Z: 3");
+    EXPECT_EQ(p->Label2->text(), "Row: 4");
+    EXPECT_EQ(p->Label4->text(), "Col: 5");
+    EXPECT_EQ(p->Label5->text(), "Scale: 1:6");
+    // A right press in the window ends pan mode on the panel too.
+    p->cmdPanClick();
+    displayHooks().panModeOff();
+    EXPECT_EQ(p->panTag(), "");
+}
+
+TEST_F(PanelTest, HoverHelp) {
+    image("a", 20, 15);
+    frmPic* w = show(request("a"));
+    ASSERT_TRUE(w && panel());
+    std::string help = "unset";
+    displayHooks().helpText = [&help](const std::string& text) { help = text; };
+    frmCoord* p = panel();
+    const std::pair<QWidget*, const char*> cases[] = {
+        {p->txtMinVal, "Adjust the minimum display value to rescale the displayed palette"},
+        {p->txtMaxVal, "Adjust the maximum display value to rescale the displayed palette"},
+        {p->txtPalette, "Change the colour palette of a displayed image"},
+        {p->cmdPalette, "Change the colour palette of a displayed image"},
+        {p->imgLegend, "Double-click to change the colour palette of a displayed image"},
+        {p->chkAutoscale,
+         "Change the auto-scaling properties of colour palette of a displayed image"},
+        {p->chkHillshade, "Overlay a displayed image on a hillshading image"},
+        {p->Picture1, "Change the hillshading contrast"},
+        {p->cmdRefresh, "Refresh a displayed image"},
+        {p->cmdPan, "Panning is used to move around a zoomed-in image"},
+        {p, ""},
+    };
+    for (const auto& [control, text] : cases) {
+        help = "unset";
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(control, &move);
+        EXPECT_EQ(help, text) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(PanelTest, GrabThePanelBesideTheSampleDem) {
