@@ -185,6 +185,9 @@ TEST_F(MainWindowWiringTest, AnImageShowsTheAttributesPanelWhichTheMenuHidesAndS
     EXPECT_EQ(frame->pos(), QPoint(0, 0));
     EXPECT_EQ(frame->height(), twips(frmCoord::kHeight));
     EXPECT_TRUE(frame->isVisible());
+    // The view is centred in the part of the main window right of the panel.
+    ASSERT_NE(w->subWindow(), nullptr);
+    EXPECT_GE(w->subWindow()->x(), frame->width());
     w->gotFocus();
     EXPECT_EQ(panel->Label7->text(), "dem");
     EXPECT_EQ(panel->txtMaxVal->text(), "599");
