@@ -194,6 +194,12 @@ TEST_F(MainWindowWiringTest, AnImageShowsTheAttributesPanelWhichTheMenuHidesAndS
     QAction* item = window.menus()->action("mnuImageAttributesVis");
     ASSERT_TRUE(item->isEnabled());
     ASSERT_TRUE(item->isChecked());
+    // The user cannot close it: no close box, and a close is refused.
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    frame->close();
+    kuv::test::settle();
+    ASSERT_EQ(frmCoord::loaded(), panel);
+    EXPECT_TRUE(frame->isVisible());
     window.menus()->trigger("mnuImageAttributesVis");
     EXPECT_FALSE(frame->isVisible());
     window.menus()->trigger("mnuImageAttributesVis");
@@ -204,6 +210,18 @@ TEST_F(MainWindowWiringTest, AnImageShowsTheAttributesPanelWhichTheMenuHidesAndS
     kuv::test::settle();
     EXPECT_EQ(frmCoord::loaded(), nullptr);
     EXPECT_FALSE(item->isEnabled());
+    // With an image and the panel open, the program still closes.
+    ASSERT_EQ(frmPic::display(r, &w), LoadResult::Shown);
+    kuv::test::settle();
+    ASSERT_NE(frmCoord::loaded(), nullptr);
+    const bool wasVisible = window.isVisible();
+    EXPECT_TRUE(window.close());
+    kuv::test::settle();
+    EXPECT_EQ(frmCoord::loaded(), nullptr);
+    EXPECT_EQ(ImageWindows::count(), 0);
+    if (wasVisible) {
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 }  // namespace
