@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -416,13 +415,17 @@ void frmCoord::displayPalette(const PaletteColours& matPalette, int numColours) 
 // the redraw that found it, so that focus changes do not repeat it.
 void frmCoord::showRangeWarning(frmPic& w) {
     const std::string range = w.state().txtMinVal + "|" + w.state().txtMaxVal;
+    // Windows closed meanwhile are forgotten.
+    warned_.erase(std::remove_if(warned_.begin(), warned_.end(),
+                                 [](const auto& entry) { return entry.first.isNull(); }),
+                  warned_.end());
     auto it = std::find_if(warned_.begin(), warned_.end(),
-                           [&w](const auto& entry) { return entry.first == &w; });
+                           [&w](const auto& entry) { return entry.first.data() == &w; });
     if (it != warned_.end() && it->second == range) return;
     if (it != warned_.end())
         it->second = range;
     else
-        warned_.emplace_back(&w, range);
+        warned_.emplace_back(QPointer<frmPic>(&w), range);
     QTimer::singleShot(0, this, [] {
         host().message(MessageIcon::None, kTitleError,
                        "Minimum value cannot be greater than or equal to maximum value.");

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -146,7 +147,7 @@ class frmCoord : public ToolDialog {
     std::string panTag_;
     QImage legend_;
     // Windows whose unscaled range has been reported, with that range.
-    std::vector<std::pair<const frmPic*, std::string>> warned_;
+    std::vector<std::pair<QPointer<frmPic>, std::string>> warned_;
     std::vector<std::pair<QWidget*, const char*>> helpTexts_;
 };
 

@@ -117,6 +117,9 @@ TEST_F(PanelTest, TheFirstWindowLoadsThePanelAndTheLastUnloadsIt) {
     EXPECT_EQ(panel()->txtPalette->text(), "grey");
     EXPECT_TRUE(panel()->chkAutoscale->isChecked());
     EXPECT_FALSE(panel()->legendPicture().isNull());
+    EXPECT_EQ(panel()->legendPicture().height(), 255);
+    // The legend stays in memory: no picture file is written.
+    EXPECT_FALSE(std::filesystem::exists(prog / "palette.bmp"));
     EXPECT_EQ(panel()->contrast(), "30");
     EXPECT_EQ(panel()->knobLeft(), 840);
     EXPECT_FALSE(panel()->cmdOverlayVec->isEnabled());
