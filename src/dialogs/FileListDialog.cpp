@@ -315,14 +315,17 @@ void FileListDialog::deleteSelectedFile() {
 }
 
 void FileListDialog::takeRequest(const QPointer<QObject>& requester,
-                                 std::function<void(const std::string&)> onResult) {
+                                 std::function<void(const std::string&)> onResult,
+                                 std::function<void()> onCancel) {
     requester_ = requester;
     hasRequester_ = !requester.isNull();
     onResult_ = std::move(onResult);
+    onCancel_ = std::move(onCancel);
 }
 
 void FileListDialog::discardRequest(bool fresh) {
     onResult_ = nullptr;
+    onCancel_ = nullptr;
     if (fresh)
         delete frameOf(this);
     else
@@ -341,6 +344,7 @@ void FileListDialog::doYourThing() {
 void FileListDialog::deliver(const std::string& result) {
     auto take = std::move(onResult_);
     onResult_ = nullptr;
+    onCancel_ = nullptr;
     QPointer<QObject> requester = requester_;
     const bool requesterGone = hasRequester_ && requester.isNull();
     closeDialog();
@@ -386,6 +390,11 @@ bool FileListDialog::eventFilter(QObject* watched, QEvent* event) {
 void FileListDialog::closeEvent(QCloseEvent* event) {
     closing_ = true;
     QWidget::closeEvent(event);
+    // Closed without an answer: the requester hears of it, if it asked to.
+    auto cancelled = std::move(onCancel_);
+    onCancel_ = nullptr;
+    onResult_ = nullptr;
+    if (cancelled && !(hasRequester_ && requester_.isNull())) cancelled();
 }
 
 }  // namespace kuv::gui

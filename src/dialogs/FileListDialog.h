@@ -91,7 +91,8 @@ class FileListDialog : public QWidget {
     // Takes a request: the window that asks (null: the answer goes to
     // `onResult` unconditionally) and the function that takes the answer.
     void takeRequest(const QPointer<QObject>& requester,
-                     std::function<void(const std::string&)> onResult);
+                     std::function<void(const std::string&)> onResult,
+                     std::function<void()> onCancel = {});
     // Ends a request whose load showed nothing: the request is void, and the
     // dialog goes (deleted when `fresh`, made for this request; else closed).
     void discardRequest(bool fresh);
@@ -130,6 +131,8 @@ class FileListDialog : public QWidget {
     QPointer<QObject> requester_;
     bool hasRequester_ = false;
     std::function<void(const std::string&)> onResult_;
+    // Told when the dialog closes without answering (Cancel, close box).
+    std::function<void()> onCancel_;
 };
 
 // The text of the only message an empty name box gives.

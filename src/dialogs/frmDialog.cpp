@@ -55,7 +55,7 @@ bool frmDialog::load(FileRequest r) {
     if (!loadFilter(r.filter)) return false;
     if (pattern() == "*.rcs") setWindowTitle(QString::fromLatin1(kCaptionOpenScript.data()));
 
-    takeRequest(r.requester, std::move(r.onResult));
+    takeRequest(r.requester, std::move(r.onResult), std::move(r.onCancel));
 
     if (!r.caption.empty()) setWindowTitle(fromBytes(r.caption));
     if (!r.noCentre) openAtStandardPlace(this);

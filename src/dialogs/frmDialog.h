@@ -6,7 +6,7 @@
 // an optional proposed name or file to preselect, and the requester with
 // the function that takes the answer. Only that requester gets the answer;
 // it is dropped when the requester has closed meanwhile, and a new request
-// replaces one still open.
+// replaces one still open. A request may also ask to be told of a cancel.
 
 #include <functional>
 #include <string>
@@ -33,6 +33,9 @@ struct FileRequest {
     bool noCentre = false;
     // Takes the chosen name (never empty).
     std::function<void(const std::string& name)> onResult;
+    // The dialog closed without a name (Cancel or its close box), while the
+    // requester is still open. Optional.
+    std::function<void()> onCancel;
 };
 
 class frmDialog : public FileListDialog {

@@ -28,6 +28,7 @@
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
 #include "shell/app_context.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -477,6 +478,9 @@ ViewArea frmPic::viewArea() const {
         a.mainHeight = main->frameGeometry().height() * t;
         if (QMdiArea* area = mdiArea()) a.toolbarHeight = area->mapTo(main, QPoint(0, 0)).y() * t;
         if (auto* bar = main->findChild<QStatusBar*>()) a.statusBarHeight = bar->height() * t;
+        // Views are sized and centred in the part right of the attributes panel.
+        if (QWidget* panel = existingSharedDialog("frmCoord"))
+            a.panelWidth = frameOf(panel)->width() * t;
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = screen->availableGeometry();
         a.mainWidth = r.width() * t;

@@ -9,6 +9,7 @@
 #include "dialogs/frmHelp.h"
 #include "dialogs/frmValue.h"
 #include "display/display_hooks.h"
+#include "display/frmCoord.h"
 #include "display/frmDisplay.h"
 #include "display/frmNewImage.h"
 #include "display/frmPic.h"
@@ -45,6 +46,14 @@ void connectImageWindows() {
             shellFlags().streamProfileMode = false;
             setItem("mnuNewImage", false, false);
             setItem("mnuImageAttributesVis", false, true);
+        }
+    };
+    // The attributes panel: loaded at the top left by the first image window.
+    hooks.loadAttributesPanel = [] {
+        frmCoord::loadPanel();
+        if (QAction* a = menuItem("mnuImageAttributesVis")) {
+            a->setEnabled(true);
+            a->setChecked(true);
         }
     };
     hooks.newImageEnabled = [](bool zoomed) { setItem("mnuNewImage", zoomed, false); };

@@ -2,6 +2,7 @@
 
 #include "calculator/register_calculator_dialogs.h"
 #include "conditioning/register_conditioning_dialogs.h"
+#include "display/register_display_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
 #include "terrain/register_terrain_dialogs.h"
@@ -21,6 +22,7 @@ void registerToolDialogs() {
     registerTerrainDialogs(registrar);
     registerCalculatorDialogs(registrar);
     registerVectorDialogs(registrar);
+    registerDisplayDialogs(registrar);
 }
 
 }  // namespace kuv::gui

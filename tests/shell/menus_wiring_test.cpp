@@ -15,6 +15,8 @@
 
 #include "dialogs/frmValue.h"
 #include "display/display_hooks.h"
+#include "display/frmCoord.h"
+#include "display/frmPic.h"
 #include "host/recording_host.h"
 #include "menus_fixture.h"
 #include "shell/app_context.h"
@@ -158,6 +160,68 @@ TEST_F(MainWindowWiringTest, BuiltWindowsOpenAndImageWindowsManageTheImageItems)
     EXPECT_FALSE(window.menus()->action("mnuProfile")->isChecked());
     EXPECT_FALSE(window.menus()->action("mnuScalebar")->isChecked());
     EXPECT_FALSE(shellFlags().profileMode);
+}
+
+TEST_F(MainWindowWiringTest, AnImageShowsTheAttributesPanelWhichTheMenuHidesAndShows) {
+    fs::copy(kuv::test::programFolder() / "palettes", folder / "palettes",
+             fs::copy_options::recursive);
+    kuv::test::TempDir wd;
+    host.setWorkingDirectory(wd.path());
+    std::vector<float> values(30 * 20);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i);
+    kuv::test::writeImageFile(wd / "dem.dep", 30, 20, values, 10.0);
+    DisplayRequest r;
+    r.txtDEM = "dem";
+    r.txtPalette = "high_relief";
+    r.txtMin = "0";
+    r.txtMax = "599";
+    frmPic* w = nullptr;
+    ASSERT_EQ(frmPic::display(r, &w), LoadResult::Shown)
+        << ::testing::PrintToString(host.messageTexts());
+    kuv::test::settle();
+    frmCoord* panel = frmCoord::loaded();
+    ASSERT_NE(panel, nullptr);
+    QWidget* frame = frameOf(panel);
+    EXPECT_EQ(frame->pos(), QPoint(0, 0));
+    EXPECT_EQ(frame->height(), twips(frmCoord::kHeight));
+    EXPECT_TRUE(frame->isVisible());
+    // The view is centred in the part of the main window right of the panel.
+    ASSERT_NE(w->subWindow(), nullptr);
+    EXPECT_GE(w->subWindow()->x(), frame->width());
+    w->gotFocus();
+    EXPECT_EQ(panel->Label7->text(), "dem");
+    EXPECT_EQ(panel->txtMaxVal->text(), "599");
+    QAction* item = window.menus()->action("mnuImageAttributesVis");
+    ASSERT_TRUE(item->isEnabled());
+    ASSERT_TRUE(item->isChecked());
+    // The user cannot close it: no close box, and a close is refused.
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    frame->close();
+    kuv::test::settle();
+    ASSERT_EQ(frmCoord::loaded(), panel);
+    EXPECT_TRUE(frame->isVisible());
+    window.menus()->trigger("mnuImageAttributesVis");
+    EXPECT_FALSE(frame->isVisible());
+    window.menus()->trigger("mnuImageAttributesVis");
+    EXPECT_TRUE(frame->isVisible());
+    // The hillshading contrast the windows read is the panel's.
+    EXPECT_EQ(displayHooks().hillshadeContrast(), "30");
+    w->close();
+    kuv::test::settle();
+    EXPECT_EQ(frmCoord::loaded(), nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    // With an image and the panel open, the program still closes.
+    ASSERT_EQ(frmPic::display(r, &w), LoadResult::Shown);
+    kuv::test::settle();
+    ASSERT_NE(frmCoord::loaded(), nullptr);
+    const bool wasVisible = window.isVisible();
+    EXPECT_TRUE(window.close());
+    kuv::test::settle();
+    EXPECT_EQ(frmCoord::loaded(), nullptr);
+    EXPECT_EQ(ImageWindows::count(), 0);
+    if (wasVisible) {
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 }  // namespace
