@@ -70,19 +70,21 @@ void hillslopeSteps(const PointerGrid& pointer, BorderedGrid& seedGrid, Bordered
                     std::int32_t& idCounter) {
     const int cols = seedGrid.cols(), rows = seedGrid.rows();
     PointerGrid labelled(seedGrid.colLo(), seedGrid.colHi(), seedGrid.rowLo(), seedGrid.rowHi());
-    for (int c = 1; c <= cols; ++c)
-        for (int r = 1; r <= rows; ++r) {
+    // The cell-by-cell steps go row by row (their order does not matter);
+    // the last one goes column by column, since it reads values it wrote.
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
             labelled(c, r) = seedGrid(c, r) != 0.0f;
             if (streamCopy(c, r) == 1.0f) seedGrid(c, r) = 0.0f;
         }
     idCounter = 2;
     findStreamHeads(pointer, streamCopy, idCounter);
-    for (int c = 1; c <= cols; ++c)
-        for (int r = 1; r <= rows; ++r)
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
             if (streamCopy(c, r) > 1.0f) seedGrid(c, r) = kFlaggedHead;
     groupHillslopes(seedGrid);
-    for (int c = 1; c <= cols; ++c)
-        for (int r = 1; r <= rows; ++r)
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
             if (streamCopy(c, r) > 0.0f) seedGrid(c, r) = 0.0f;
 
     // Stream cells take the value of a neighbour that drains into them, else
