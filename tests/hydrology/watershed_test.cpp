@@ -678,6 +678,41 @@ TEST_F(Watershed, StreamMethodsEndToEnd) {
     }
 }
 
+// A stream down the diagonal from a head at (2, 2) and a tributary down the
+// east column from a head at (6, 3), joining at (6, 6).
+TEST_F(Watershed, HillslopesAlongADiagonalStreamWithTwoHeads) {
+    std::vector<float> dem, stream;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) {
+            dem.push_back(static_cast<float>(100 - 5 * (r + c) + 8 * std::abs(c - r)));
+            stream.push_back((c == r && c >= 2) || (c == 6 && r >= 3) ? 1.0f : 0.0f);
+        }
+    writeImageFile(dir / "dem.dep", 6, 6, dem);
+    writeImageFile(dir / "streams.dep", 6, 6, stream);
+    WatershedOptions o;
+    o.demName = "dem";
+    o.outputName = "ws";
+    o.method = WatershedMethod::StreamLinks;
+    o.imageName = "streams";
+    ASSERT_TRUE(delineateWatersheds(o));
+    const std::vector<float> links = readDataFile(dir / "ws.kuv");
+    o.outputName = "hs";
+    o.method = WatershedMethod::Hillslopes;
+    ASSERT_TRUE(delineateWatersheds(o));
+    const std::vector<float> hs = readDataFile(dir / "hs.kuv");
+    auto at = [](const std::vector<float>& v, int c, int r) { return v[(r - 1) * 6 + (c - 1)]; };
+    // Both sides of the diagonal link drain to link 1 and are two hillslopes.
+    EXPECT_EQ(at(links, 1, 4), 1);
+    EXPECT_EQ(at(links, 4, 2), 1);
+    EXPECT_NE(at(hs, 1, 4), at(hs, 4, 2));
+    // The area above the tributary's head is a hillslope of its own.
+    EXPECT_GT(at(hs, 6, 1), 0);
+    EXPECT_NE(at(hs, 6, 1), at(hs, 4, 2));
+    EXPECT_NE(at(hs, 6, 1), at(hs, 1, 4));
+    // Stream cells take a draining neighbour's value.
+    for (int k = 3; k <= 5; ++k) EXPECT_GT(at(hs, k, k) + at(hs, 6, k), 0) << k;
+}
+
 // ------------------------------------------------- the seed-image procedure
 
 TEST_F(Watershed, WatershedFromSeeds) {
