@@ -230,5 +230,21 @@ TEST_F(WatershedDialog, AFailedRunShowsTheDialogAgain) {
     EXPECT_FALSE(fs::exists(wd / "ws.dep"));
 }
 
+TEST_F(WatershedDialog, KeptOpenAfterARunWhenDialogsAreKeptOpen) {
+    image("dem", 4, 3);
+    kuv::settings().keepDialogsOpen = true;
+    QPointer<frmWatershed> d = open();
+    d->txtDEM2->setText("dem");
+    d->txtOutput->setText("ws");
+    d->setSeedList("30\t90");
+    d->cmdOK->click();
+    test::settle();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(frameOf(d)->isVisible());
+    EXPECT_TRUE(fs::exists(wd / "ws.dep"));
+    EXPECT_EQ(d->seedList(), "30\t90");
+    EXPECT_TRUE(d->cmdOK->isEnabled());
+}
+
 }  // namespace
 }  // namespace kuv::gui
