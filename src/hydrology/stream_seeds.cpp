@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "hydrology/watershed_labelling.h"
@@ -149,27 +150,42 @@ void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
 }
 
 void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
+    // Every head's walk adds 1 to each cell down its path, up to and
+    // including the first cell off the network. The same sums come from one
+    // pass in flow order: a head holds 1, and each stream cell, once all the
+    // stream cells draining into it are done, passes its magnitude on to the
+    // cell below. Each cell is visited once instead of once per head above it.
     const int cols = matMask.cols(), rows = matMask.rows();
     BorderedGrid magnitude(matMask.colLo(), matMask.colHi(), matMask.rowLo(), matMask.rowHi());
     host().setStatus("Running: Stream magnitude");
     const Walker w(matrixFlow, matMask);
     float* g = magnitude.data();
+    // The stream inflows of every stream cell not yet passed on.
+    PointerGrid pending(matMask.colLo(), matMask.colHi(), matMask.rowLo(), matMask.rowHi());
+    std::uint8_t* n = pending.data();
+    std::vector<std::ptrdiff_t> ready;
     for (int r = 1; r <= rows; ++r) {
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(matMask.index(0, r));
         for (int c = 1; c <= cols; ++c) {
-            const std::ptrdiff_t head = rowStart + c;
-            if (w.m[head] != kStream || w.inflow(head) != 0) continue;
-            g[head] = 1.0f;
-            for (std::ptrdiff_t i = head;;) {
-                const std::ptrdiff_t j = w.next(i);
-                if (j < 0) break;
-                g[j] += 1.0f;
-                if (w.m[j] != kStream) break;
-                i = j;
+            const std::ptrdiff_t i = rowStart + c;
+            if (w.m[i] != kStream) continue;
+            n[i] = static_cast<std::uint8_t>(w.inflow(i));
+            if (n[i] == 0) {
+                g[i] = 1.0f;
+                ready.push_back(i);
             }
         }
         reportProgress(r, rows);
     }
+    while (!ready.empty()) {
+        const std::ptrdiff_t i = ready.back();
+        ready.pop_back();
+        const std::ptrdiff_t j = w.next(i);
+        if (j < 0) continue;
+        g[j] += g[i];
+        if (w.m[j] == kStream && --n[j] == 0) ready.push_back(j);
+    }
+    pending.release();
     copyInterior(magnitude, matMask);
 }
 

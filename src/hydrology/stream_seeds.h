@@ -41,6 +41,7 @@ void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask);
 // Replaces the interior of matMask by the Shreve magnitude of every stream
 // cell (the number of heads above it, itself included); a non-stream cell
 // that receives streams takes the number of heads whose walks reach it.
+// Computed in one pass in flow order.
 // Status "Running: Stream magnitude", progress per row.
 void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask);
 

@@ -300,6 +300,50 @@ TEST_F(Watershed, OrdersAndMagnitudesAtConfluences) {
     }
 }
 
+// Shreve magnitudes as walks: every head's walk adds 1 to each cell down its
+// path, up to and including the first cell off the network.
+Rows magnitudesByWalking(const PointerGrid& p, const BorderedGrid& stream) {
+    BorderedGrid g = BorderedGrid::withRing(stream.cols(), stream.rows());
+    for (int r = 1; r <= stream.rows(); ++r)
+        for (int c = 1; c <= stream.cols(); ++c) {
+            if (stream(c, r) != 1.0f) continue;
+            bool head = true;
+            for (int k = 0; k < 8; ++k) {
+                const int nc = c + d8::dc[k], nr = r + d8::dr[k];
+                if (stream(nc, nr) == 1.0f && p(nc, nr) == d8::inflowCode[k]) head = false;
+            }
+            if (!head) continue;
+            g(c, r) = 1;
+            int x = c, y = r;
+            while (true) {
+                const int k = directionOfCode(p(x, y));
+                if (k < 0 || p(x + d8::dc[k], y + d8::dr[k]) == d8::Ring) break;
+                x += d8::dc[k];
+                y += d8::dr[k];
+                g(x, y) += 1;
+                if (stream(x, y) != 1.0f) break;
+            }
+        }
+    return rowsOf(g);
+}
+
+TEST_F(Watershed, ShreveMagnitudeEqualsTheHeadWalksOnRandomNetworks) {
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> pick(0, 2);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int cols = 6 + trial % 9, rows = 5 + trial % 6;
+        BorderedGrid dem = randomDem(gen, cols, rows, 0.5f);
+        PointerGrid p = PointerGrid::withRing(cols, rows);
+        calcD8Pointer(dem, "", p, 0, rows + 1, 0, cols + 1, 1.0f);
+        BorderedGrid stream = BorderedGrid::withRing(cols, rows, kDemRing);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) stream(c, r) = pick(gen) == 0 ? 0.0f : 1.0f;
+        const Rows expected = magnitudesByWalking(p, stream);
+        shreveMagnitude(p, stream);
+        ASSERT_EQ(rowsOf(stream), expected) << "trial " << trial;
+    }
+}
+
 TEST_F(Watershed, FindStreamHeadsGoesColumnByColumn) {
     BorderedGrid g = BorderedGrid::withRing(5, 9);
     g(5, 1) = 1;
