@@ -170,7 +170,10 @@ void outletCell(const MapExtent& e, int cols, int rows, float gridRes, const Out
                 int& row) {
     const double width = e.maxX - e.minX;
     col = width != 0 ? cellOf(cols * (o.x - e.minX) / width) : 0;
-    row = gridRes != 0 && rows != 0 ? cellOf(rows * ((e.maxY - o.y) / gridRes) / rows) : 0;
+    // Each axis by its own cell size, as the watershed run maps the point.
+    const double height = e.maxY - e.minY;
+    row = height != 0 ? cellOf(rows * (e.maxY - o.y) / height) : 0;
+    (void)gridRes;
 }
 
 }  // namespace kuv

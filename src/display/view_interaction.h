@@ -98,7 +98,8 @@ std::string appendOutlet(const std::string& list, const Outlet& o);
 // The outlets of a list; lines that do not hold two numbers are skipped.
 std::vector<Outlet> parseOutlets(const std::string& list);
 // The cell an outlet is redrawn on: col = Round(cols × (x − minX) / (maxX − minX)),
-// row = Round((maxY − y) / gridRes).
+// row = Round(rows × (maxY − y) / (maxY − minY)), each axis by its own cell
+// size (gridRes is not used).
 void outletCell(const MapExtent& e, int cols, int rows, float gridRes, const Outlet& o, int& col,
                 int& row);
 

@@ -2,6 +2,7 @@
 
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/frmDN.h"
+#include "hydrology/frmWatershed.h"
 
 namespace kuv::gui {
 
@@ -11,6 +12,9 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     registerDialog("frmCatchmentArea", [] { return new frmCatchmentArea; });
     // One shared instance; the command places it (Top 500 twips) and shows it.
     registerDialog("frmDN", [] { return new frmDN; });
+    // One shared instance; the menu item and the toolbar button place it
+    // (Top 500 twips) and show it.
+    registerDialog("frmWatershed", [] { return new frmWatershed; });
 }
 
 }  // namespace kuv::gui

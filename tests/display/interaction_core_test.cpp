@@ -187,6 +187,17 @@ TEST(Outlets, RecordedAtTheCellsCornerAndRedrawnOnTheCell) {
     EXPECT_EQ(row, 8);
 }
 
+TEST(Outlets, RedrawnOnTheClickedCellOfNonSquareCells) {
+    // Cells 10 wide and 5 high: the mean cell size would put the row wrong.
+    const MapExtent e = mapExtent(100, 0, 1000, 0);
+    auto o = outletAt(e, 100, 20, 3, 7);
+    ASSERT_TRUE(o);
+    int col = -1, row = -1;
+    outletCell(e, 100, 20, 7.5f, *o, col, row);
+    EXPECT_EQ(col, 3);
+    EXPECT_EQ(row, 7);
+}
+
 TEST(Outlets, CellsOutsideTheImageAreRefused) {
     for (auto [X, Y] : {std::pair{-0.6, 5.0}, {99.6, 5.0}, {5.0, -0.6}, {5.0, 199.6}})
         EXPECT_FALSE(outletAt(kExtent, 100, 200, X, Y)) << X << "," << Y;

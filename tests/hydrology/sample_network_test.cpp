@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "conditioning/file_fixtures.h"
 #include "conditioning/run_fill.h"
+#include "hydrology/delineate_watersheds.h"
 #include "hydrology/flow_routing.h"
 #include "hydrology/run_derive_network.h"
 
@@ -95,6 +98,53 @@ TEST_F(SampleNetworks, MontgomeryWithAlphaZeroIsTheAreaThreshold) {
     ASSERT_EQ(plain.size(), erased.size());
     for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_LE(erased[i], plain[i]) << i;
     EXPECT_LT(channels(erased), channels(plain));
+}
+
+TEST_F(SampleNetworks, WatershedsOfTheNetworkByEachStreamMethod) {
+    derive(NetworkMethod::OandM, "net", "5000", "5");
+    using M = WatershedMethod;
+    const std::pair<M, const char*> methods[] = {{M::StreamLinks, "links"},
+                                                 {M::StrahlerOrder, "orders"},
+                                                 {M::ShreveMagnitude, "magnitudes"},
+                                                 {M::Hillslopes, "hillslopes"}};
+    std::size_t links = 0;
+    for (const auto& [method, name] : methods) {
+        SCOPED_TRACE(name);
+        WatershedOptions o;
+        o.demName = "filled";
+        o.imageName = "net";
+        o.outputName = name;
+        o.method = method;
+        WatershedRunState state;
+        ASSERT_TRUE(delineateWatersheds(o, {}, {}, &state));
+        EXPECT_TRUE(host.messages.empty());
+        const std::vector<float> out = readDataFile(dir / (std::string(name) + ".kuv"));
+        ASSERT_EQ(out.size(), 320u * 260u);
+        const std::set<float> values(out.begin(), out.end());
+        const std::size_t labelled = static_cast<std::size_t>(
+            std::count_if(out.begin(), out.end(), [](float v) { return v > 0; }));
+        // Most of the filled DEM drains to the network.
+        EXPECT_GT(labelled, out.size() / 2);
+        for (float v : values) EXPECT_EQ(v, static_cast<float>(static_cast<int>(v)));
+        switch (method) {
+            case M::StreamLinks:
+                links = static_cast<std::size_t>(state.idCounter);
+                EXPECT_GT(links, 3u);
+                EXPECT_EQ(*values.rbegin(), static_cast<float>(links));
+                EXPECT_EQ(values.size(), links + 1);  // every link and 0
+                break;
+            case M::StrahlerOrder:
+            case M::ShreveMagnitude:
+                EXPECT_GE(*values.rbegin(), 2.0f);
+                break;
+            case M::Hillslopes:
+                // Two sides per link and the head areas.
+                EXPECT_GT(values.size(), links);
+                break;
+            default:
+                break;
+        }
+    }
 }
 
 }  // namespace

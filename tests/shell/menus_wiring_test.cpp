@@ -104,7 +104,8 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_TRUE(window.menus()->action("mnuHS")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgSlope")->isEnabled());
     EXPECT_FALSE(window.menus()->action("mnuMaxDownSlope")->isEnabled());
-    EXPECT_FALSE(window.menus()->action("mnuWatershed")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuWatershed")->isEnabled());
+    EXPECT_TRUE(window.toolbar()->control("imgWtSd")->isEnabled());
     window.menus()->trigger("mnuHS");
     QWidget* terrain = existingSharedDialog("frmFlat");
     ASSERT_NE(terrain, nullptr);
