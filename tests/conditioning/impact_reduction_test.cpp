@@ -316,6 +316,13 @@ TEST_F(ImpactReductionRun, RefusalsComeBeforeAnythingIsReadOrHidden) {
     EXPECT_FALSE(run("dem", "out", false, false));
     EXPECT_EQ(host.messages[0].title, kTitleErrorLowerHas);
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+    // A data file too short: its message, nothing written.
+    writeDem("short", kWorked);
+    std::filesystem::resize_file(dir / "short.kuv", 12);
+    host.clear();
+    EXPECT_FALSE(run("short", "out"));
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kFileNotRead}));
+    EXPECT_FALSE(exists("out.dep"));
     host.clear();
     EXPECT_FALSE(run("nosize", "out"));
     EXPECT_EQ(host.messages.size(), 1u);
@@ -349,6 +356,19 @@ TEST_F(ImpactReductionRun, WithFlatsTheWrittenImageIsTheFlatFixedFinalCopy) {
     fixFlatCells(expected, plain, flatIncrementForMax(20.0f));
     EXPECT_EQ(readRows("flats", 7), rowsOf(expected));
     EXPECT_NE(readRows("flats", 7), readRows("plain", 7));
+    // The increment comes from each run's own DEM: the same DEM a hundred
+    // times higher gets a hundred times the increment's rounding.
+    Rows high = kWorked;
+    for (auto& r : high)
+        for (float& v : r) v *= 100.0f;
+    writeDem("high", high);
+    ASSERT_TRUE(run("high", "highPlain", false, true, false));
+    ASSERT_TRUE(run("high", "highFlats", false, true, true));
+    BorderedGrid highPlain = gridFromRows(readRows("highPlain", 7));
+    BorderedGrid highExpected = gridFromRows(readRows("highPlain", 7), 999999.0f);
+    ASSERT_NE(flatIncrementForMax(2000.0f), flatIncrementForMax(20.0f));
+    fixFlatCells(highExpected, highPlain, flatIncrementForMax(2000.0f));
+    EXPECT_EQ(readRows("highFlats", 7), rowsOf(highExpected));
     const auto t = statusTexts();
     const auto at = std::find(t.begin(), t.end(), "Running: Depression Breaching (fixing flats)");
     ASSERT_NE(at, t.end());
