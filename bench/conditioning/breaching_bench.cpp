@@ -2,7 +2,7 @@
 // 0.1 m, so it has pits and flats), at 1,000² and 4,000² cells, one core:
 // regular and constrained breaching in memory (passes, seconds per pass,
 // cells per second), fast breaching on files with the fill worker, and the
-// fast sweep alone.
+// fast sweep alone; the impact reduction approach's passes in memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "conditioning/breaching.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/impact_reduction.h"
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "support/synthetic_dem.h"
@@ -69,6 +70,14 @@ void ConstrainedBreaching(benchmark::State& state) {
     PassLoop(state, kuv::breachPitsConstrained);
 }
 
+// Impact reduction with both criteria (the dialog's default).
+void ImpactReduction(benchmark::State& state) {
+    PassLoop(state, [](BorderedGrid& z, const PointerGrid& d8, const kuv::PitWatershedGrid& w,
+                       kuv::PourPointTable& table, std::int32_t pitCount) {
+        kuv::reduceImpact(z, d8, w, table, pitCount, {1.0f, 1.0f});
+    });
+}
+
 // Fast breaching's sweep alone, with both D8 grids made beforehand.
 void FastBreachSweep(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
@@ -123,6 +132,7 @@ void FastBreachingOnFiles(benchmark::State& state) {
 
 BENCHMARK(RegularBreaching) SIZES;
 BENCHMARK(ConstrainedBreaching) SIZES;
+BENCHMARK(ImpactReduction) SIZES;
 BENCHMARK(FastBreachSweep) SIZES;
 BENCHMARK(FastBreachingOnFiles) SIZES;
 

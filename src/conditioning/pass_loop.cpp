@@ -56,12 +56,16 @@ BreachingPassOutcome conditioningPassLoop(BorderedGrid& dem, float gridRes, floa
         PitWatershedGrid pits;
         {
             BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
-            for (int r = 2; r <= rows - 1; ++r) {
-                const std::uint8_t* d = d8.rowPtr(r);
-                const float* z = dem.rowPtr(r);
-                float* p = pitGrid.rowPtr(r);
-                for (int c = 2; c <= cols - 1; ++c)
-                    if (d[c] == d8::None) p[c] = z[c];
+            const bool report = settings.pitGridProgress && settings.progress;
+            for (int r = 1; r <= rows; ++r) {
+                if (r >= 2 && r <= rows - 1) {
+                    const std::uint8_t* d = d8.rowPtr(r);
+                    const float* z = dem.rowPtr(r);
+                    float* p = pitGrid.rowPtr(r);
+                    for (int c = 2; c <= cols - 1; ++c)
+                        if (d[c] == d8::None) p[c] = z[c];
+                }
+                if (report) settings.progress(static_cast<float>(r) / static_cast<float>(rows));
             }
             groupPitCells(pitGrid, pits, settings.progress);
         }

@@ -32,6 +32,7 @@ struct PassLoopSettings {
     ProgressFn progress;       // for the flat fixing, grouping, labelling and pour points
     EdgeCells edgeCells = EdgeCells::AsBoundary;  // the pour-point rule
     bool stopOnRepeatedGrid = true;  // stop when a pass starts from an earlier start grid
+    bool pitGridProgress = false;    // progress per row while the pit grid is made
 };
 
 // Each pass copies the DEM grid, fixes the copy's flats (lowerings by the

@@ -2,6 +2,7 @@
 
 #include "conditioning/frmBreaching.h"
 #include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmComboTrenchFill.h"
 #include "conditioning/frmConstrainedBreaching.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
@@ -14,6 +15,7 @@ void registerConditioningDialogs(const DialogRegistrar& registerDialog) {
     registerDialog("frmBurnStreams", [] { return new frmBurnStreams; });
     registerDialog("frmBreaching", [] { return new frmBreaching; });
     registerDialog("frmConstrainedBreaching", [] { return new frmConstrainedBreaching; });
+    registerDialog("frmComboTrenchFill", [] { return new frmComboTrenchFill; });
 }
 
 }  // namespace kuv::gui

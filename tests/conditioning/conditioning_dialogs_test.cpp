@@ -24,6 +24,7 @@
 
 #include "conditioning/frmBreaching.h"
 #include "conditioning/frmBurnStreams.h"
+#include "conditioning/frmComboTrenchFill.h"
 #include "conditioning/frmConstrainedBreaching.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
@@ -42,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmBreaching;
 using gui::frmBurnStreams;
+using gui::frmComboTrenchFill;
 using gui::frmConstrainedBreaching;
 using gui::frmDialog;
 using gui::frmEnforceFlats;
@@ -340,6 +342,58 @@ TEST_F(ConditioningDialogTest, EnterInTheOutputBoxBreaches) {
     }
 }
 
+TEST_F(ConditioningDialogTest, ImpactReductionStartsWithItsDesignStateAndNeedsACriterion) {
+    frmComboTrenchFill d;
+    EXPECT_EQ(d.windowTitle(), "Impact Reduction Approach");
+    EXPECT_EQ(d.Frame4->title(), "Options:");
+    EXPECT_EQ(d.Label3->text(), "Minimize based on the following criteria:");
+    EXPECT_EQ(d.chkNMC->text(), "Number of modified cells");
+    EXPECT_EQ(d.chkMAD->text(), "Mean absolute elevation difference");
+    EXPECT_EQ(d.chkFlats->text(), "Enforce drainage on flats");
+    for (QCheckBox* ticked : {d.chkNMC, d.chkMAD, d.chkFlats}) EXPECT_TRUE(ticked->isChecked());
+    EXPECT_TRUE(d.optMeters->isChecked());
+    for (QWidget* hidden : std::initializer_list<QWidget*>{d.txtBreachLen, d.txtMaxDepth, d.Label1,
+                                                           d.Label2, d.Label4, d.cboUnits})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    d.optCent->setChecked(true);
+    d.chkMAD->setChecked(false);
+    d.chkFlats->setChecked(false);
+    const ImpactReductionOptions o = d.options();
+    EXPECT_EQ(o.unit, ElevationUnit::Centimeters);
+    EXPECT_TRUE(o.minimizeCells);
+    EXPECT_FALSE(o.minimizeDifference);
+    EXPECT_FALSE(o.fixFlats);
+
+    // Neither criterion: the message, the dialog stays as it was, nothing
+    // is read or written.
+    writeDem("dem", 5, 5, kPitDem);
+    auto* shownDialog = shown<frmComboTrenchFill>();
+    QPointer<frmComboTrenchFill> alive = shownDialog;
+    shownDialog->txtDEM->setText("dem");
+    shownDialog->txtOutput->setText("out");
+    shownDialog->chkNMC->setChecked(false);
+    shownDialog->chkMAD->setChecked(false);
+    QTest::keyClick(shownDialog->txtOutput, Qt::Key_Return);
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::string>{"At least one criterion must be selected for minimizing."}));
+    EXPECT_TRUE(host_.statusEvents.empty());
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(gui::frameOf(shownDialog)->isVisible());
+    EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
+
+    // One criterion is enough; Enter in the output box runs.
+    host_.clear();
+    shownDialog->chkMAD->setChecked(true);
+    QTest::keyClick(shownDialog->txtOutput, Qt::Key_Return);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    ASSERT_FALSE(host_.statusEvents.empty());
+    EXPECT_EQ(host_.statusEvents.front().text, "Running: Minimum impact approach (pre-processing)");
+    settle();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(cells("out").size(), 25u);
+}
+
 // ---- What all three dialogs share ----------------------------------------------
 
 struct DialogCase {
@@ -409,6 +463,16 @@ std::vector<DialogCase> dialogCases() {
          },
          [](gui::ToolDialog* d) { static_cast<frmConstrainedBreaching*>(d)->doYourThing(); },
          [](gui::ToolDialog* d) { return static_cast<frmConstrainedBreaching*>(d)->cmdOK; }, "out",
+         true},
+        {"impact reduction",
+         [](fs::path) {
+             auto* d = new frmComboTrenchFill;
+             d->txtDEM->setText("dem");
+             d->txtOutput->setText("out");
+             return d;
+         },
+         [](gui::ToolDialog* d) { static_cast<frmComboTrenchFill*>(d)->doYourThing(); },
+         [](gui::ToolDialog* d) { return static_cast<frmComboTrenchFill*>(d)->cmdOK; }, "out",
          true},
     };
 }
@@ -970,7 +1034,8 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
             delete gui::frameOf(w);
         });
     EXPECT_EQ(names, (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams",
-                                               "frmBreaching", "frmConstrainedBreaching"}));
+                                               "frmBreaching", "frmConstrainedBreaching",
+                                               "frmComboTrenchFill"}));
 }
 
 TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
@@ -979,7 +1044,9 @@ TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
     frmBurnStreams* burn = shown<frmBurnStreams>();
     frmBreaching* breach = shown<frmBreaching>();
     frmConstrainedBreaching* constrained = shown<frmConstrainedBreaching>();
-    for (QWidget* d : std::initializer_list<QWidget*>{fill, flats, burn, breach, constrained}) {
+    frmComboTrenchFill* impact = shown<frmComboTrenchFill>();
+    for (QWidget* d :
+         std::initializer_list<QWidget*>{fill, flats, burn, breach, constrained, impact}) {
         EXPECT_TRUE(nothingClipped(d));
         EXPECT_TRUE(savePicture(d, d->objectName().toStdString()));
     }

@@ -1,6 +1,10 @@
 #include "oracles.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "raster/d8_pointer.h"
@@ -604,7 +608,12 @@ void fastBreachSweep(BorderedGrid& Z, const PointerGrid& demD8, const PointerGri
         }
 }
 
-BreachingResult breachingLoop(BorderedGrid& dem, float gridRes, float inc, bool constrained) {
+namespace {
+
+using PassFn = std::function<void(BorderedGrid&, const PointerGrid&, const LabelGrid&,
+                                  PourPointTable&, std::int32_t)>;
+
+BreachingResult passLoop(BorderedGrid& dem, float gridRes, float inc, const PassFn& work) {
     const int cols = dem.cols(), rows = dem.rows();
     BreachingResult res;
     std::int32_t previous = 9999999;
@@ -654,12 +663,148 @@ BreachingResult breachingLoop(BorderedGrid& dem, float gridRes, float inc, bool 
         kuv::labelPitWatersheds(d8, ids);
         PourPointTable pour(static_cast<std::size_t>(count) + 1, PourPointRow{});
         oracle::findPourPoints(ids, dem, pour);
-        if (constrained)
-            oracle::breachPitsConstrained(dem, d8, ids, pour, count);
-        else
-            oracle::breachPits(dem, d8, ids, pour, count);
+        work(dem, d8, ids, pour, count);
     }
     return res;
+}
+
+// Impact reduction's breach solution, step by step.
+void impactBreach(BorderedGrid& Z, const PointerGrid& D, const LabelGrid& W,
+                  const PourPointTable& table, std::int32_t pitCount) {
+    for (std::int32_t k = 1; k <= pitCount; ++k) {
+        const int pc = static_cast<int>(table[k][1]), pr = static_cast<int>(table[k][2]);
+        if (pc == 0 || pr == 0) continue;
+        float T = 999999.0f;
+        int c = pc, r = pr;
+        for (;;) {
+            const std::uint8_t code = D(c, r);
+            if (code == 99) break;
+            const bool moved = moveBy(code, c, r);
+            T = Z(c, r);
+            if (!moved) break;
+        }
+        c = pc, r = pr;
+        for (;;) {
+            const std::uint8_t code = D(c, r);
+            if (code == 99) break;
+            const bool moved = moveBy(code, c, r);
+            if (Z(c, r) > T || Z(c, r) < T) {
+                Z(c, r) = T;
+            } else if (Z(c, r) == T) {
+                break;
+            }
+            if (!moved) break;
+        }
+        float lowest = 9999999.0f;
+        int nc = -1, nr = -1;
+        for (int j = 0; j < 8; ++j) {
+            const int qc = pc + dc[j], qr = pr + dr[j];
+            if (Z(qc, qr) < lowest && W(qc, qr) != W(pc, pr)) {
+                lowest = Z(qc, qr);
+                nc = qc, nr = qr;
+            }
+        }
+        if (nc >= 0) {
+            c = nc, r = nr;
+            for (;;) {
+                if (Z(c, r) > T) Z(c, r) = T;
+                if (D(c, r) == 99) break;
+                if (!moveBy(D(c, r), c, r)) break;
+                if (Z(c, r) < T) break;
+            }
+        }
+        if (Z(pc, pr) > T || Z(pc, pr) < T) Z(pc, pr) = T;
+    }
+}
+
+}  // namespace
+
+BreachingResult breachingLoop(BorderedGrid& dem, float gridRes, float inc, bool constrained) {
+    return passLoop(dem, gridRes, inc,
+                    [constrained](BorderedGrid& z, const PointerGrid& d8, const LabelGrid& ids,
+                                  PourPointTable& pour, std::int32_t count) {
+                        if (constrained)
+                            oracle::breachPitsConstrained(z, d8, ids, pour, count);
+                        else
+                            oracle::breachPits(z, d8, ids, pour, count);
+                    });
+}
+
+void impactReductionPass(BorderedGrid& dem, const PointerGrid& d8, const LabelGrid& W,
+                         const PourPointTable& table, std::int32_t pitCount, float wN, float wM) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid breach = dem, fill = dem;
+    impactBreach(breach, d8, W, table, pitCount);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const std::int32_t k = W(c, r);
+            if (k > 0 && table[k][1] != 0 && table[k][2] != 0 && fill(c, r) < table[k][3])
+                fill(c, r) = table[k][3];
+        }
+    LabelGrid code = LabelGrid::withRing(cols, rows, 0);
+    BorderedGrid mask = BorderedGrid::withRing(cols, rows, 0.0f);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            int k = 0;
+            if (breach(c, r) != dem(c, r)) k = 1;
+            if (fill(c, r) != dem(c, r)) k = k == 1 ? 3 : 2;
+            code(c, r) = k;
+            mask(c, r) = k > 0 ? 1.0f : 0.0f;
+        }
+    LabelGrid area;
+    oracle::groupPitCells(mask, area);
+    // The labels left, numbered 1..count in ascending order.
+    std::int32_t highest = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (code(c, r) == 0) area(c, r) = 0;
+            highest = std::max(highest, area(c, r));
+        }
+    std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (area(c, r) != 0) present[area(c, r)] = 1;
+    std::vector<std::int32_t> number(present.size(), 0);
+    std::int32_t count = 0;
+    for (std::size_t i = 1; i < present.size(); ++i)
+        if (present[i]) number[i] = ++count;
+    std::vector<std::array<float, 6>> stats(static_cast<std::size_t>(count) + 1,
+                                            std::array<float, 6>{});
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (code(c, r) == 0) continue;
+            auto& a = stats[number[area(c, r)]];
+            if (code(c, r) == 1 || code(c, r) == 3) {
+                a[1] += 1.0f;
+                a[3] += std::fabs(dem(c, r) - breach(c, r));
+            }
+            if (code(c, r) == 2 || code(c, r) == 3) {
+                a[2] += 1.0f;
+                a[4] += std::fabs(dem(c, r) - fill(c, r));
+            }
+        }
+    for (auto& a : stats) {
+        if (a[1] == 0 || a[2] == 0) continue;
+        const float rN = wN * a[2] / a[1];
+        const float mF = a[4] / a[2], mB = a[3] / a[1];
+        const float rM = wM * mF / mB;
+        a[5] = (rN + rM) / (wN + wM) >= 1.0f ? 1.0f : 2.0f;
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (code(c, r) == 0) continue;
+            const float d = stats[number[area(c, r)]][5];
+            if (d == 1.0f) dem(c, r) = breach(c, r);
+            if (d == 2.0f) dem(c, r) = fill(c, r);
+        }
+}
+
+BreachingResult impactReductionLoop(BorderedGrid& dem, float gridRes, float inc, float wN,
+                                    float wM) {
+    return passLoop(
+        dem, gridRes, inc,
+        [=](BorderedGrid& z, const PointerGrid& d8, const LabelGrid& ids, PourPointTable& pour,
+            std::int32_t count) { impactReductionPass(z, d8, ids, pour, count, wN, wM); });
 }
 
 }  // namespace kuv::oracle

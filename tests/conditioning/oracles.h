@@ -69,4 +69,11 @@ struct BreachingResult {
 BreachingResult breachingLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
                               bool constrained);
 
+// Impact reduction's work in one pass (both solutions, the modified areas
+// and their decisions), and its whole pass loop.
+void impactReductionPass(BorderedGrid& dem, const PointerGrid& d8, const LabelGrid& watersheds,
+                         const PourPointTable& table, std::int32_t pitCount, float wN, float wM);
+BreachingResult impactReductionLoop(BorderedGrid& dem, float gridRes, float flatIncrement, float wN,
+                                    float wM);
+
 }  // namespace kuv::oracle

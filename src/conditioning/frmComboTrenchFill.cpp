@@ -1,0 +1,120 @@
+#include "conditioning/frmComboTrenchFill.h"
+
+#include <QEvent>
+
+namespace kuv::gui {
+
+namespace {
+
+ElevationUnit unitOf(UnitOptions::Unit unit) {
+    switch (unit) {
+        case UnitOptions::Unit::Decimeters:
+            return ElevationUnit::Decimeters;
+        case UnitOptions::Unit::Centimeters:
+            return ElevationUnit::Centimeters;
+        case UnitOptions::Unit::Feet:
+            return ElevationUnit::Feet;
+        case UnitOptions::Unit::Meters:
+            break;
+    }
+    return ElevationUnit::Meters;
+}
+
+}  // namespace
+
+frmComboTrenchFill::frmComboTrenchFill()
+    : ToolDialog("frmComboTrenchFill", "Impact Reduction Approach", 5400, 5595) {
+    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
+    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
+    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
+
+    Frame2 = place(new QGroupBox("Output DEM Name:", this), "Frame2", 120, 900, 5160, 780);
+    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 4920, 345);
+
+    Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
+    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
+                                       {240, 2640, 240, 2640},
+                                       {330, 330, 645, 645},
+                                       {2300, 2300, 2300, 2300},
+                                       300});
+    optMeters = units_.optMeters;
+    optDec = units_.optDec;
+    optCent = units_.optCent;
+    optFeet = units_.optFeet;
+    Label1 = place(new QLabel("Maximum breach length:", Frame3), "Label1", 240, 330, 2000, 255);
+    txtBreachLen = place(new QLineEdit("5", Frame3), "txtBreachLen", 2300, 330, 700, 285);
+    Label2 = place(new QLabel("Maximum breach depth:", Frame3), "Label2", 240, 645, 2000, 255);
+    txtMaxDepth = place(new QLineEdit("10", Frame3), "txtMaxDepth", 2300, 645, 700, 285);
+    Label4 = place(new QLabel("(elevation units)", Frame3), "Label4", 3100, 645, 1500, 255);
+    cboUnits = place(new QComboBox(Frame3), "cboUnits", 3100, 330, 1500, 315);
+    for (QWidget* hidden : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(txtBreachLen),
+                            static_cast<QWidget*>(Label2), static_cast<QWidget*>(txtMaxDepth),
+                            static_cast<QWidget*>(Label4), static_cast<QWidget*>(cboUnits)})
+        hidden->hide();
+
+    Frame4 = place(new QGroupBox("Options:", this), "Frame4", 120, 2835, 5160, 2115);
+    Label3 = place(new QLabel("Minimize based on the following criteria:", Frame4), "Label3", 240,
+                   330, 4800, 255);
+    chkNMC =
+        place(new QCheckBox("Number of modified cells", Frame4), "chkNMC", 480, 645, 4560, 300);
+    chkMAD = place(new QCheckBox("Mean absolute elevation difference", Frame4), "chkMAD", 480, 1005,
+                   4560, 300);
+    chkNMC->setChecked(true);
+    chkMAD->setChecked(true);
+    Line1 = place(new QFrame(Frame4), "Line1", 240, 1425, 4680, 30);
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Sunken);
+    chkFlats =
+        place(new QCheckBox("Enforce drainage on flats", Frame4), "chkFlats", 240, 1605, 4800, 300);
+    chkFlats->setChecked(true);
+
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 2655, 5070, 1215, 390);
+    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 4065, 5070, 1215, 390);
+
+    setTabOrder(txtDEM, cmdOpenFile);
+    setTabOrder(cmdOpenFile, txtOutput);
+    setTabOrder(txtOutput, optMeters);
+    setTabOrder(optMeters, chkNMC);
+    setTabOrder(chkNMC, chkMAD);
+    setTabOrder(chkMAD, chkFlats);
+    setTabOrder(chkFlats, cmdOK);
+    setTabOrder(cmdOK, cmdExit);
+
+    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
+    connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
+    txtDEM->installEventFilter(this);
+}
+
+ImpactReductionOptions frmComboTrenchFill::options() const {
+    ImpactReductionOptions o;
+    o.demName = textOf(txtDEM);
+    o.outputName = textOf(txtOutput);
+    o.unit = unitOf(units_.unit());
+    o.minimizeCells = chkNMC->isChecked();
+    o.minimizeDifference = chkMAD->isChecked();
+    o.fixFlats = chkFlats->isChecked();
+    return o;
+}
+
+void frmComboTrenchFill::doYourThing() {
+    runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
+        ImpactReductionOptions o = options();
+        runImpactReduction(o, onValidated);
+    });
+}
+
+void frmComboTrenchFill::OpenFile() {
+    openImageFile(txtDEM);
+}
+
+bool frmComboTrenchFill::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
+        OpenFile();
+        return true;
+    }
+    return ToolDialog::eventFilter(watched, event);
+}
+
+}  // namespace kuv::gui
