@@ -2,6 +2,7 @@
 
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/frmDN.h"
+#include "hydrology/frmSTA.h"
 
 namespace kuv::gui {
 
@@ -11,6 +12,9 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     registerDialog("frmCatchmentArea", [] { return new frmCatchmentArea; });
     // One shared instance; the command places it (Top 500 twips) and shows it.
     registerDialog("frmDN", [] { return new frmDN; });
+    // One shared instance; the menu items and the toolbar button tick its
+    // outputs.
+    registerDialog("frmSTA", [] { return new frmSTA; });
 }
 
 }  // namespace kuv::gui
