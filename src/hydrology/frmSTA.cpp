@@ -24,9 +24,9 @@ frmSTA::frmSTA()
 
     Frame2 = place(new QGroupBox("Elevation Units", this), "Frame2", 4680, 30, 4485, 900);
     units_ = buildUnitOptions(Frame2, {{"Meters", "Decimeters", "Centimeters", "Feet"},
-                                       {120, 1140, 2280, 3480},
-                                       {390, 390, 390, 390},
-                                       {960, 1110, 1170, 840},
+                                       {120, 2280, 120, 2280},
+                                       {270, 270, 570, 570},
+                                       {2040, 2040, 2040, 2040},
                                        255});
     optMeters = units_.optMeters;
     optDec = units_.optDec;
@@ -35,20 +35,20 @@ frmSTA::frmSTA()
 
     Frame3 = place(new QGroupBox("Options", this), "Frame3", 90, 990, 4500, 780);
     optSpeed =
-        place(new QRadioButton("Optimize for speed", Frame3), "optSpeed", 120, 240, 4200, 255);
+        place(new QRadioButton("Optimize for speed", Frame3), "optSpeed", 120, 210, 4200, 255);
     optMemory = place(new QRadioButton("Optimize for memory (for large DEMs)", Frame3), "optMemory",
                       120, 480, 4200, 255);
     optSpeed->setChecked(true);
 
     Frame4 = place(new QGroupBox("Flow Algorithm", this), "Frame4", 90, 1830, 4500, 1440);
     optD8 = place(new QRadioButton("D8", Frame4), "optD8", 120, 270, 1200, 255);
-    optFD8 = place(new QRadioButton("FD8", Frame4), "optFD8", 120, 570, 1200, 255);
-    optRho8 = place(new QRadioButton("Rho8", Frame4), "optRho8", 120, 870, 1200, 255);
+    optFD8 = place(new QRadioButton("FD8", Frame4), "optFD8", 120, 540, 1200, 255);
+    optRho8 = place(new QRadioButton("Rho8", Frame4), "optRho8", 120, 810, 1200, 255);
     optFRho8 = place(new QRadioButton("FRho8", Frame4), "optFRho8", 1380, 270, 1200, 255);
-    optDinf = place(new QRadioButton("D-Infinity", Frame4), "optDinf", 1380, 570, 1200, 255);
+    optDinf = place(new QRadioButton("D-Infinity", Frame4), "optDinf", 1380, 540, 1200, 255);
     optFD8Quinn =
         place(new QRadioButton("FD8-Quinn (1995)", Frame4), "optFD8Quinn", 2640, 270, 1800, 255);
-    optADRA = place(new QRadioButton("ADRA", Frame4), "optADRA", 2640, 570, 1800, 255);
+    optADRA = place(new QRadioButton("ADRA", Frame4), "optADRA", 2640, 540, 1800, 255);
     optD8->setChecked(true);
     Label5 = place(new QLabel("p: ", Frame4), "Label5", 120, 1140, 300, 255);
     txtMaxMu = place(new QLineEdit("6", Frame4), "txtMaxMu", 420, 1110, 600, 285);
@@ -59,7 +59,7 @@ frmSTA::frmSTA()
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(txtCIT)})
         w->setVisible(false);
 
-    Frame5 = place(new QGroupBox("Outputs", this), "Frame5", 4680, 990, 4485, 1980);
+    Frame5 = place(new QGroupBox("Outputs", this), "Frame5", 4680, 990, 4485, 2040);
     checkWI = place(new QCheckBox("Wetness Index", Frame5), "checkWI", 120, 270, 2340, 255);
     place(new QLabel("WI = ln(As/tanS)", Frame5), "Label6", 2520, 270, 1900, 255);
     checkRSP =
@@ -69,15 +69,15 @@ frmSTA::frmSTA()
     place(new QLabel("* tanS", Frame5), "Label8", 3870, 600, 560, 255);
     checkLS = place(new QCheckBox("Sediment Transport Capacity Index", Frame5), "checkLS", 120, 930,
                     4200, 255);
-    place(new QLabel("(Equivalent to the RUSLE Length-Slope Factor)", Frame5), "Label9", 390, 1170,
+    place(new QLabel("(Equivalent to the RUSLE Length-Slope Factor)", Frame5), "Label9", 390, 1200,
           3960, 255);
-    place(new QLabel("LS = (As/22.13)^0.6 x (sinS/0.0896)^1.3", Frame5), "Label10", 390, 1410, 3960,
+    place(new QLabel("LS = (As/22.13)^0.6 x (sinS/0.0896)^1.3", Frame5), "Label10", 390, 1470, 3960,
           255);
-    place(new QLabel("As = specific catchment area", Frame5), "Label11", 120, 1680, 2340, 255);
-    place(new QLabel("S = local slope.", Frame5), "Label12", 2520, 1680, 1900, 255);
+    place(new QLabel("As = specific catchment area", Frame5), "Label11", 120, 1740, 2340, 255);
+    place(new QLabel("S = local slope.", Frame5), "Label12", 2520, 1740, 1900, 255);
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 6630, 3030, 1215, 285);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 7950, 3030, 1215, 285);
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 6630, 3045, 1215, 285);
+    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 7950, 3045, 1215, 285);
     cmdOK->setDefault(false);
 
     setTabOrder(txtDEM, cmdOpenFile);
