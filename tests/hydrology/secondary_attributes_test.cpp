@@ -203,6 +203,33 @@ TEST(SecondaryArea, FRho8WithAZeroFieldEqualsFD8) {
                                 secondaryArea(frho8, FlowAlgorithm::FRho8, dem)));
 }
 
+// Slopes of 90000 to the power 100 overflow the sum of powers: the shares
+// are then taken from the slopes scaled by the steepest, so the areas stay
+// finite and the peak's one cell of area is passed on whole, almost all of
+// it to the four cardinal neighbours.
+TEST(SecondaryArea, OverflowingPowersStillShareTheWholeArea) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const BorderedGrid dem = test::gridFromRows({{0, 0, 0}, {0, 90000, 0}, {0, 0, 0}});
+    for (FlowAlgorithm a : {FlowAlgorithm::FD8, FlowAlgorithm::FRho8})
+        for (bool memory : {false, true}) {
+            RoutingContext ctx = routingContext(3, 3, 1.0f);
+            ctx.optimizeForMemory = memory;
+            ctx.pVal = 100.0f;
+            if (a == FlowAlgorithm::FRho8) ctx.randomField = Grid<float>(1, 3, 1, 3);
+            const BorderedGrid area = secondaryArea(ctx, a, dem);
+            double sum = 0.0;
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 3; ++c) {
+                    ASSERT_TRUE(std::isfinite(area(c, r)));
+                    if (c != 2 || r != 2) sum += area(c, r);
+                }
+            EXPECT_NEAR(sum, 9.0, 1e-5);
+            EXPECT_NEAR(area(2, 1), 1.25f, 1e-5);
+            EXPECT_NEAR(area(1, 1), 1.0f, 1e-5);
+        }
+}
+
 TEST(SecondaryArea, ALongLineDoesNotOverflowTheStack) {
     RecordingHost h;
     ScopedHost scope{h};
