@@ -230,6 +230,23 @@ TEST(SecondaryArea, OverflowingPowersStillShareTheWholeArea) {
         }
 }
 
+// A path of 2,500 cells cut at depth 1,000: levels 1 to 3, loopNum 4, and
+// the same areas as speed mode.
+TEST(SecondaryArea, APathOf2500CellsIsCutIntoThreeLevels) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const BorderedGrid line = test::fallingLine(2500);
+    RoutingContext speed = routingContext(2500, 1, 1.0f);
+    speed.optimizeForMemory = false;
+    RoutingContext memory = routingContext(2500, 1, 1.0f);
+    memory.optimizeForMemory = true;
+    const BorderedGrid a = secondaryArea(speed, FlowAlgorithm::D8, line);
+    const BorderedGrid b = secondaryArea(memory, FlowAlgorithm::D8, line);
+    EXPECT_EQ(memory.loopNum, 4);
+    EXPECT_TRUE(test::sameCells(a, b));
+    EXPECT_EQ(b(1, 1), 2500.0f);
+}
+
 TEST(SecondaryArea, ALongLineDoesNotOverflowTheStack) {
     RecordingHost h;
     ScopedHost scope{h};
@@ -448,6 +465,40 @@ TEST_F(StaRun, ValuesTooLargeAreWrittenAsZeroWithOneWarning) {
     EXPECT_EQ(h.messageTexts(), (std::vector<std::string>{statext::kTooLarge}));
     EXPECT_EQ(h.messages[0].title, kTitleWarning);
     for (float v : data("dem_RSP.dep")) EXPECT_EQ(v, 0.0f);
+}
+
+// The sample DEM through every routing and mode: each index is finite, WI
+// lies in a plausible band (flat cells aside), RSP and LS are not negative,
+// and speed and memory mode write the same D8 values.
+TEST_F(StaRun, TheSampleDemThroughEveryRouting) {
+    fs::copy_file(fs::path(KUV_SAMPLES_DIR) / "sample_dem.dep", dir / "sample_dem.dep");
+    fs::copy_file(fs::path(KUV_SAMPLES_DIR) / "sample_dem.kuv", dir / "sample_dem.kuv");
+    options.demName = "sample_dem";
+    const FlowAlgorithm algorithms[] = {
+        FlowAlgorithm::D8,        FlowAlgorithm::Rho8,     FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
+        FlowAlgorithm::DInfinity, FlowAlgorithm::FD8Quinn, FlowAlgorithm::ADRA};
+    for (FlowAlgorithm a : algorithms)
+        for (bool memory : {false, true}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(a) << " memory " << memory);
+            options.algorithm = a;
+            options.optimizeForMemory = memory;
+            ASSERT_TRUE(run());
+            EXPECT_TRUE(h.messages.empty());
+            for (float v : data("sample_dem_WI.dep")) {
+                ASSERT_TRUE(std::isfinite(v));
+                if (v != 999999.0f) ASSERT_TRUE(v > -5.0f && v < 40.0f) << v;
+            }
+            for (const char* out : {"sample_dem_RSP.dep", "sample_dem_LS.dep"})
+                for (float v : data(out)) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << out;
+        }
+    std::vector<float> byMode[2];
+    for (int memory = 0; memory < 2; ++memory) {
+        options.algorithm = FlowAlgorithm::D8;
+        options.optimizeForMemory = memory == 1;
+        ASSERT_TRUE(run());
+        byMode[memory] = data("sample_dem_WI.dep");
+    }
+    EXPECT_EQ(byMode[0], byMode[1]);
 }
 
 }  // namespace
