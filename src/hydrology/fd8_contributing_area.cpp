@@ -19,6 +19,27 @@ namespace kuv {
 
 namespace {
 
+// The share of the downward slope t among the downward (negative) slopes s
+// when the sum of their powers is not finite: every slope is divided by the
+// one whose power is largest, which keeps the ratios and brings the sum
+// within range.
+double scaledShare(const double s[8], double t, double mu) {
+    double m = 0.0;
+    double largest = -HUGE_VAL;
+    for (int j = 0; j < 8; ++j)
+        if (s[j] < 0.0) {
+            const double w = mu * std::log(std::fabs(s[j]));
+            if (w > largest) {
+                largest = w;
+                m = std::fabs(s[j]);
+            }
+        }
+    double sum = 0.0;
+    for (int j = 0; j < 8; ++j)
+        if (s[j] < 0.0) sum += std::pow(std::fabs(s[j]) / m, mu);
+    return std::pow(t / m, mu) / sum;
+}
+
 // The shares of one giving cell.
 struct FD8Graph {
     const float* z;
@@ -59,6 +80,7 @@ struct FD8Graph {
         double sum = 0.0;
         for (int j = 0; j < 8; ++j)
             if (s[j] < 0.0) sum += std::pow(std::fabs(s[j]), mu);
+        if (!std::isfinite(sum)) return scaledShare(s, t, mu);
         if (sum > 0.0) return std::pow(t, mu) / sum;
         // Every power underflowed: plain slope proportions.
         sum = 0.0;
@@ -196,7 +218,9 @@ class FastFD8 {
             const double d = flow::isDiagonal(k) ? diagonalOf(n) : cardinal_;
             const double t = std::fabs(static_cast<double>(zc - z_[n]) / d);
             const double s = sum_[n];
-            const double share = s > 0.0 ? std::pow(t, mu_) / s : t / plainSum(n);
+            const double share = !std::isfinite(s) ? overflowShare(n, t)
+                                 : s > 0.0         ? std::pow(t, mu_) / s
+                                                   : t / plainSum(n);
             a += share * static_cast<double>(area[n]);
         }
         return static_cast<float>(a);
@@ -216,6 +240,18 @@ class FastFD8 {
         const auto i = static_cast<std::uint32_t>(cell);
         const auto w = static_cast<std::uint32_t>(width_);
         return diagonalFor((*field_)(static_cast<int>(i % w), static_cast<int>(i / w)));
+    }
+    // The share of slope t of a cell whose sum of powers overflowed.
+    double overflowShare(std::size_t cell, double t) const {
+        const float zc = z_[cell];
+        const auto w = static_cast<std::uint32_t>(width_);
+        const auto i = static_cast<std::uint32_t>(cell);
+        const double diag = diagonalAt(static_cast<int>(i % w), static_cast<int>(i / w));
+        double s[8];
+        for (int j = 0; j < 8; ++j)
+            s[j] = static_cast<double>(z_[cell + nb_.off[j]] - zc) /
+                   (flow::isDiagonal(j) ? diag : cardinal_);
+        return scaledShare(s, t, mu_);
     }
     // The sum of the plain downward slopes, for a cell whose powers all
     // underflowed.

@@ -3,6 +3,7 @@
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/frmWatershed.h"
+#include "hydrology/frmSTA.h"
 
 namespace kuv::gui {
 
@@ -15,6 +16,9 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     // One shared instance; the menu item and the toolbar button place it
     // (Top 500 twips) and show it.
     registerDialog("frmWatershed", [] { return new frmWatershed; });
+    // One shared instance; the menu items and the toolbar button tick its
+    // outputs.
+    registerDialog("frmSTA", [] { return new frmSTA; });
 }
 
 }  // namespace kuv::gui

@@ -111,6 +111,27 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     ASSERT_NE(terrain, nullptr);
     EXPECT_TRUE(terrain->isVisible());
     EXPECT_TRUE(terrain->findChild<QAbstractButton*>("optShadedRelief")->isChecked());
+    // Compound Terrain Attributes: each item ticks its own output of the
+    // one shared dialog; the toolbar button ticks the wetness index and
+    // keeps the length-slope tick.
+    const char* staOutputs[] = {"checkWI", "checkRSP", "checkLS"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(window.menus()->action("mnuWI", i)->isEnabled());
+        window.menus()->trigger("mnuWI", i);
+        QWidget* sta = existingSharedDialog("frmSTA");
+        ASSERT_NE(sta, nullptr);
+        EXPECT_TRUE(sta->isVisible());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(sta->findChild<QAbstractButton*>(staOutputs[k])->isChecked(), k == i)
+                << i << " " << staOutputs[k];
+    }
+    ASSERT_TRUE(window.toolbar()->control("imgSTA")->isEnabled());
+    QTest::mouseClick(window.toolbar()->control("imgSTA"), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, 6));
+    QWidget* sta = existingSharedDialog("frmSTA");
+    EXPECT_TRUE(sta->findChild<QAbstractButton*>("checkWI")->isChecked());
+    EXPECT_FALSE(sta->findChild<QAbstractButton*>("checkRSP")->isChecked());
+    EXPECT_TRUE(sta->findChild<QAbstractButton*>("checkLS")->isChecked());
     window.menus()->trigger("mnuRemoveDeps");
     QWidget* fill = existingSharedDialog("frmRemoveDeps");
     ASSERT_NE(fill, nullptr);

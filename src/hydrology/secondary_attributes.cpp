@@ -1,0 +1,393 @@
+// The secondary terrain attributes run procedure, its area drivers over
+// the routing engine, the two slopes and the three indices.
+
+#include "hydrology/secondary_attributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "host/host.h"
+#include "hydrology/flow_outputs.h"
+#include "hydrology/partition_rules.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_names.h"
+#include "raster/neighbours.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.141592654;
+constexpr float kFlatWetness = 999999.0f;
+
+double toRadians(float degrees) {
+    return static_cast<double>(degrees) * kPi / 180.0;
+}
+
+// A number that is finite in single precision.
+bool isNumber(const std::string& text) {
+    const std::optional<double> v = parseNumber(text);
+    return v && std::isfinite(static_cast<float>(*v));
+}
+
+float numberOr0(const std::string& text) {
+    const std::optional<double> v = parseNumber(text);
+    return v ? static_cast<float>(*v) : 0.0f;
+}
+
+// The name a driver's status texts carry.
+const char* driverName(FlowAlgorithm algorithm) {
+    switch (algorithm) {
+        case FlowAlgorithm::FD8:
+        case FlowAlgorithm::FRho8:
+            return "FD8";
+        case FlowAlgorithm::DInfinity:
+            return "Dinf";
+        case FlowAlgorithm::ADRA:
+            return "ADRA";
+        case FlowAlgorithm::FD8Quinn:
+            return "FD8-Quinn";
+        default:
+            return "D8";
+    }
+}
+
+void showCaption(const std::string& text) {
+    host().setStatusCaption(text);
+    host().processEvents();
+}
+
+bool runActive = false;
+
+}  // namespace
+
+RoutingHooks secondaryAttributesHooks(FlowAlgorithm algorithm, bool optimizeForMemory) {
+    const std::string name = std::string("Running: ") + driverName(algorithm);
+    const bool dinf = algorithm == FlowAlgorithm::DInfinity;
+    const bool preprocessInMemory =
+        algorithm == FlowAlgorithm::FD8 || algorithm == FlowAlgorithm::FRho8 ||
+        algorithm == FlowAlgorithm::ADRA || algorithm == FlowAlgorithm::FD8Quinn;
+    const bool closesWithName = algorithm == FlowAlgorithm::FD8 ||
+                                algorithm == FlowAlgorithm::FRho8 || dinf ||
+                                algorithm == FlowAlgorithm::ADRA;
+    auto shown = std::make_shared<long long>(-1);
+    RoutingHooks hooks;
+    hooks.step = [=](RoutingStep step) {
+        switch (step) {
+            case RoutingStep::Begin:
+                if (dinf) showCaption(name + " (pre-processing)");
+                break;
+            case RoutingStep::CutLevels:
+                if (preprocessInMemory && optimizeForMemory)
+                    showCaption(name + " (pre-processing)");
+                break;
+            case RoutingStep::Accumulate:
+                *shown = 0;
+                showCaption(name + " (0%)");
+                break;
+            case RoutingStep::Finished:
+                if (closesWithName) showCaption(name);
+                break;
+        }
+    };
+    hooks.startCellDone = [name, shown](std::int32_t cellsDone, double cellCount) {
+        double share = static_cast<double>(cellsDone) / cellCount * 100.0;
+        if (share > 100.0) share = 100.0;
+        const long long percent = static_cast<long long>(roundToDecimals(share, 0));
+        if (percent == *shown) return;
+        *shown = percent;
+        showCaption(name + " (" + std::to_string(percent) + "%)");
+    };
+    return hooks;
+}
+
+BorderedGrid secondaryArea(RoutingContext& ctx, FlowAlgorithm algorithm,
+                           const BorderedGrid& matrixB) {
+    switch (algorithm) {
+        case FlowAlgorithm::Rho8:
+            return D8CA(ctx, createPointerRho8(ctx, matrixB, ctx.randomField));
+        case FlowAlgorithm::FD8:
+        case FlowAlgorithm::FRho8:
+            return catchArea(ctx, matrixB);
+        case FlowAlgorithm::DInfinity:
+            return DinfCA(ctx, createDinfPointer(ctx, matrixB));
+        case FlowAlgorithm::ADRA:
+            return std::move(adraArea(ctx, matrixB, createPointerD8(ctx, matrixB)).area);
+        case FlowAlgorithm::FD8Quinn:
+            return std::move(quinnArea(ctx, matrixB, createPointerD8(ctx, matrixB)).area);
+        default:
+            return D8CA(ctx, createPointerD8(ctx, matrixB));
+    }
+}
+
+void toSpecificArea(BorderedGrid& area, float gridRes) {
+    const double g = static_cast<double>(gridRes);
+    for (int r = 1; r <= area.rows(); ++r) {
+        float* row = area.rowPtr(r);
+        for (int c = 1; c <= area.cols(); ++c)
+            row[c] = static_cast<float>(static_cast<double>(row[c]) * g * g / g);
+    }
+}
+
+BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes) {
+    const int cols = matrixB.cols(), rows = matrixB.rows();
+    BorderedGrid slope = BorderedGrid::withRing(cols, rows);
+    const double twoCells = 2.0 * static_cast<double>(gridRes);
+    for (int r = 1; r <= rows; ++r) {
+        const float* up = matrixB.rowPtr(r - 1);
+        const float* mid = matrixB.rowPtr(r);
+        const float* down = matrixB.rowPtr(r + 1);
+        float* out = slope.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float z = mid[c];
+            const double gx = partition::axisDifference(mid[c + 1], mid[c - 1], z, twoCells);
+            const double gy = partition::axisDifference(up[c], down[c], z, twoCells);
+            out[c] = static_cast<float>(std::atan(std::sqrt(gx * gx + gy * gy)) * 180.0 / kPi);
+        }
+        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+    }
+    return slope;
+}
+
+BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes) {
+    const int cols = matrixB.cols(), rows = matrixB.rows();
+    const int width = cols + 2;
+    const d8::Offsets nb(width);
+    const float* z = matrixB.rowPtr(0);
+    // The lowest of the eight neighbours of every interior cell, found once:
+    // the inflow test of each cell reads its neighbours' values from here.
+    std::vector<float> lowest(static_cast<std::size_t>(width) * (rows + 2),
+                              std::numeric_limits<float>::infinity());
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + c;
+            float m = z[i + nb.off[0]];
+            for (int k = 1; k < 8; ++k) m = std::min(m, z[i + nb.off[k]]);
+            lowest[i] = m;
+        }
+    BorderedGrid slope = BorderedGrid::withRing(cols, rows);
+    const double g = static_cast<double>(gridRes);
+    for (int r = 1; r <= rows; ++r) {
+        float* out = slope.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + c;
+            const float z0 = z[i];
+            const float zmin = lowest[i];
+            double x = 0.0;
+            if (!(zmin > z0)) {
+                double sum = 0.0;
+                int inflowing = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const std::size_t n = i + nb.off[k];
+                    const float zn = z[n];
+                    if (zn != kFlowRing && zn > z0 && lowest[n] == z0) {
+                        sum += static_cast<double>(zn);
+                        ++inflowing;
+                    }
+                }
+                // A cell has inflow when any neighbour flows in, whatever
+                // the mean elevation of those neighbours.
+                if (inflowing == 0)
+                    x = static_cast<double>(zmin - z0) / g;
+                else
+                    x = (static_cast<double>(zmin) - sum / inflowing) / (2.0 * g);
+            }
+            out[c] = x < 0.0 ? static_cast<float>(std::atan(std::fabs(x)) * 180.0 / kPi) : 0.0f;
+        }
+        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+    }
+    return slope;
+}
+
+namespace {
+float finiteOr0(double value, bool& tooLarge) {
+    const float v = static_cast<float>(value);
+    if (std::isfinite(v)) return v;
+    tooLarge = true;
+    return 0.0f;
+}
+}  // namespace
+
+float wetnessIndexValue(float As, float slopeDegrees, bool& tooLarge) {
+    if (slopeDegrees == 0.0f) return kFlatWetness;
+    const float q = static_cast<float>(static_cast<double>(As) / std::tan(toRadians(slopeDegrees)));
+    return finiteOr0(std::log(static_cast<double>(q)), tooLarge);
+}
+
+float streamPowerValue(float As, float flowSlopeDegrees, double p, bool& tooLarge) {
+    if (flowSlopeDegrees == 0.0f) return 0.0f;
+    return finiteOr0(std::tan(toRadians(flowSlopeDegrees)) * std::pow(static_cast<double>(As), p),
+                     tooLarge);
+}
+
+float lsFactorValue(float As, float slopeDegrees, bool& tooLarge) {
+    if (slopeDegrees == 0.0f) return 0.0f;
+    return finiteOr0(std::pow(static_cast<double>(As) / 22.13, 0.6) *
+                         std::pow(std::sin(toRadians(slopeDegrees)) / 0.0896, 1.3),
+                     tooLarge);
+}
+
+namespace {
+
+// One index grid over the interior, with progress after each row.
+template <class Value>
+BorderedGrid indexGrid(int cols, int rows, Value&& value) {
+    BorderedGrid out = BorderedGrid::withRing(cols, rows);
+    for (int r = 1; r <= rows; ++r) {
+        float* row = out.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) row[c] = value(c, r);
+        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+    }
+    return out;
+}
+
+// Clears the status label when the run ends, however it ends.
+struct StatusScope {
+    StatusScope() {
+        host().setStatus("Running: Secondary Terrain Attributes");
+        host().processEvents();
+    }
+    ~StatusScope() {
+        host().clearStatus();
+        host().processEvents();
+    }
+};
+
+}  // namespace
+
+bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
+                             const std::function<void()>& onAccepted) {
+    if (runActive) return false;
+    runActive = true;
+    struct Release {
+        ~Release() { runActive = false; }
+    } release;
+
+    const std::string name = trimmed(options.demName);
+    if (name.empty()) return refuse(kTitleErrorLowerHas, statext::kNoDemName);
+    const fs::path asciiDEM = resolveName(name, ".dep");
+    if (!fileExists(asciiDEM)) {
+        showDemMissing();
+        return false;
+    }
+
+    // Every box the run will read holds a number before anything is done.
+    const FlowAlgorithm alg = options.algorithm;
+    RoutingContext ctx;
+    ctx.optimizeForMemory = options.optimizeForMemory;
+    ctx.hooks = secondaryAttributesHooks(alg, options.optimizeForMemory);
+    double rspExponent = 1.0;
+    if (options.streamPower) {
+        if (!isNumber(options.rspExponentText))
+            return refuse(kTitleErrorLowerHas, statext::kBadRspExponent);
+        rspExponent = *parseNumber(options.rspExponentText);
+    }
+    if (alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) {
+        const std::optional<float> mu = exponentFromText(options.exponentText);
+        if (!mu) return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
+        ctx.pVal = *mu;
+    }
+    if (alg == FlowAlgorithm::FD8Quinn) {
+        if (!isNumber(options.exponentText))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
+        if (!isNumber(options.channelThresholdText))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadThreshold);
+        ctx.pVal = std::min(numberOr0(options.exponentText), 100.0f);
+        ctx.CIT = numberOr0(options.channelThresholdText);
+    }
+    if (alg == FlowAlgorithm::ADRA) {
+        if (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText))
+            return refuse(kTitleErrorLowerHas, flowtext::kBadBounds);
+        ctx.LB = numberOr0(options.lowerBoundText);
+        ctx.UB = numberOr0(options.upperBoundText);
+        ctx.sigmoidTransition = options.sigmoidTransition;
+        ctx.createStreams = false;
+    }
+
+    ImageHeader header;
+    if (!readInputHeader(asciiDEM, header)) return false;
+    if (refuseCellSize(header)) return false;
+
+    if (onAccepted) onAccepted();
+    StatusScope status;
+
+    ctx.totalCol = header.cols;
+    ctx.totalRow = header.rows;
+    ctx.gridRes = header.gridRes;
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
+
+    try {
+        BorderedGrid matrixB = BorderedGrid::withRing(cols, rows);
+        if (!readImage(asciiDEM, matrixB, 0, rows + 1, 0, cols + 1, cols, kFlowRing,
+                       options.unitFactor))
+            return false;
+        if (refuseRingValues(matrixB)) return false;
+
+        if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
+            ctx.randomField = drawRandomField(cols, rows);
+        BorderedGrid matrixCatchArea = secondaryArea(ctx, alg, matrixB);
+        ctx.randomField.release();
+        toSpecificArea(matrixCatchArea, ctx.gridRes);
+
+        BorderedGrid slope, pathSlope;
+        if (options.wetnessIndex || options.lsFactor) slope = localSlope(matrixB, ctx.gridRes);
+        if (options.streamPower) {
+            showCaption("Stream Power Index");
+            pathSlope = flowPathSlope(matrixB, ctx.gridRes);
+        }
+        matrixB.release();
+
+        bool tooLarge = false;
+        auto write = [&](BorderedGrid&& grid, const char* suffix) {
+            fs::path out = flowOutputPath(asciiDEM, suffix);
+            return writeImage(asciiDEM, std::move(grid), out, 1, rows, 1, cols, "float");
+        };
+        if (options.wetnessIndex) {
+            showCaption("Wetness Index");
+            if (!write(indexGrid(cols, rows,
+                                 [&](int c, int r) {
+                                     return wetnessIndexValue(matrixCatchArea(c, r), slope(c, r),
+                                                              tooLarge);
+                                 }),
+                       "_WI.dep"))
+                return false;
+        }
+        if (options.streamPower) {
+            if (!write(indexGrid(cols, rows,
+                                 [&](int c, int r) {
+                                     return streamPowerValue(matrixCatchArea(c, r), pathSlope(c, r),
+                                                             rspExponent, tooLarge);
+                                 }),
+                       "_RSP.dep"))
+                return false;
+            pathSlope.release();
+        }
+        if (options.lsFactor) {
+            showCaption("Length-Slope Factor");
+            if (!write(indexGrid(cols, rows,
+                                 [&](int c, int r) {
+                                     return lsFactorValue(matrixCatchArea(c, r), slope(c, r),
+                                                          tooLarge);
+                                 }),
+                       "_LS.dep"))
+                return false;
+        }
+        if (tooLarge) refuse(kTitleWarning, statext::kTooLarge);
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kuv

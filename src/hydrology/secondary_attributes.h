@@ -1,0 +1,99 @@
+#pragma once
+// Secondary terrain attributes: the wetness index, the relative stream
+// power and the length-slope factor of a DEM, from a specific catchment
+// area that one of seven flow routings computes in memory.
+//
+//   WI  = ln(As / tan S)
+//   RSP = As^p x tan S'
+//   LS  = (As / 22.13)^0.6 x (sin S / 0.0896)^1.3
+//
+// As is the contributing area per unit contour width (cells x g^2 / g), S
+// the local slope of the cell (central differences over the four
+// orthogonal neighbours) and S' the slope along the flow path through the
+// cell. The routings are those of the routing engine (routing_engine.h);
+// this tool drives it with its own status texts, writes no pointer or area
+// file and writes each ticked index as "<DEM>_WI", "<DEM>_RSP" or
+// "<DEM>_LS" in the working directory.
+
+#include <functional>
+#include <string>
+
+#include "hydrology/flow_routing.h"
+#include "hydrology/routing_engine.h"
+#include "raster/grid.h"
+#include "raster/image_io.h"
+
+namespace kuv {
+
+// The controls of the secondary terrain attributes dialog (frmSTA) and of
+// the shared ADRA options dialog, as typed.
+struct SecondaryAttributesOptions {
+    std::string demName;                          // txtDEM
+    double unitFactor = kMeters;                  // optMeters .. optFeet
+    FlowAlgorithm algorithm = FlowAlgorithm::D8;  // optD8 .. optADRA (never MonteCarlo)
+    bool optimizeForMemory = false;               // optMemory (false: optSpeed)
+    bool wetnessIndex = false;                    // checkWI
+    bool streamPower = false;                     // checkRSP
+    bool lsFactor = false;                        // checkLS
+    std::string rspExponentText = "1.0";          // txtRSP
+    std::string exponentText = "6";               // txtMaxMu
+    std::string channelThresholdText = "100000";  // txtCIT
+    // frmADRA (the streams option is not read)
+    std::string lowerBoundText = "0";
+    std::string upperBoundText = "200";
+    bool sigmoidTransition = false;
+};
+
+namespace statext {
+inline constexpr const char* kNoDemName = "It is necessary to enter a DEM name.";
+inline constexpr const char* kBadRspExponent = "The RSP exponent must be a number.";
+inline constexpr const char* kTooLarge =
+    "Some values were too large for the image format and were written as 0.";
+}  // namespace statext
+
+// Runs the tool: validates the options (every box the run will read must
+// hold a number), resolves the DEM name, reads the DEM, routes, turns the
+// areas into As, computes and writes the ticked indices. `onAccepted` runs
+// once the options have passed every check. A failed read, a refused DEM or
+// a failed write ends the run with nothing more written. Returns true when
+// every ticked output was written (also when none was ticked).
+bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
+                             const std::function<void()>& onAccepted = {});
+
+// The engine hooks of this tool's area drivers: status texts only, no
+// progress bar. FD8, ADRA and FD8-Quinn show "(pre-processing)" in memory
+// mode, D-infinity in both; every driver shows "(n%)" as start cells are
+// pulled (whole percentages, halves to even, repeats dropped, never above
+// 100); FD8, D-infinity and ADRA close with their bare name.
+RoutingHooks secondaryAttributesHooks(FlowAlgorithm algorithm, bool optimizeForMemory);
+
+// The contributing area, in cells, of every interior cell by the context's
+// algorithm and mode (the parameters already in ctx). ctx.randomField must
+// be filled for Rho8 and FRho8.
+BorderedGrid secondaryArea(RoutingContext& ctx, FlowAlgorithm algorithm,
+                           const BorderedGrid& matrixB);
+
+// Turns interior areas in cells into As = cells x g^2 / g (double, stored
+// in single precision).
+void toSpecificArea(BorderedGrid& area, float gridRes);
+
+// The local slope S in degrees of every interior cell: the central
+// differences east-west and north-south over 2 x gridRes, one-sided (still
+// over 2 x gridRes) where a neighbour is the ring, 0 on an axis whose both
+// neighbours are the ring.
+BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes);
+
+// The flow-path slope in degrees of every interior cell: 0 when every
+// neighbour is higher; else from the lowest neighbour zmin, over gridRes
+// from the cell itself when no neighbour flows in, over 2 x gridRes from
+// the mean of the inflowing neighbours (higher, not the ring, their own
+// lowest neighbour equal to the cell) when one does.
+BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes);
+
+// The index values of one cell. A value that is not finite in single
+// precision is returned as 0 with `tooLarge` set.
+float wetnessIndexValue(float As, float slopeDegrees, bool& tooLarge);
+float streamPowerValue(float As, float flowSlopeDegrees, double p, bool& tooLarge);
+float lsFactorValue(float As, float slopeDegrees, bool& tooLarge);
+
+}  // namespace kuv

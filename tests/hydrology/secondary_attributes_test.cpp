@@ -1,0 +1,505 @@
+// Secondary terrain attributes: the two slopes, the indices, the in-memory
+// areas of the seven routings and the run.
+
+#include "hydrology/secondary_attributes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "flow_fixtures.h"
+#include "host/recording_host.h"
+#include "raster/image_header.h"
+#include "raster/message_texts.h"
+#include "support/test_support.h"
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPi = 3.141592654;
+double tanOf(float degrees) {
+    return std::tan(static_cast<double>(degrees) * kPi / 180.0);
+}
+
+// A 5 x 4 plane falling 1 m per column eastward (5, 4, 3, 2, 1).
+BorderedGrid eastwardPlane() {
+    std::vector<std::vector<float>> rows(4, std::vector<float>{5, 4, 3, 2, 1});
+    return test::gridFromRows(rows);
+}
+
+TEST(LocalSlope, CentralInsideOneSidedOverTwoCellsAtTheRing) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> rows;
+        int col, row;
+        double tanS;
+    };
+    const Case cases[] = {
+        // gx = (6 - 2) / 2, gy = (north 1 - south 9) / 2
+        {"interior", {{0, 1, 0}, {2, 5, 6}, {0, 9, 0}}, 2, 2, std::hypot(2.0, -4.0)},
+        // north is the ring: gy = (z - south) / 2
+        {"north edge", {{2, 5, 6}, {0, 9, 0}}, 2, 1, std::hypot(2.0, (5.0 - 9.0) / 2)},
+        // west is the ring: gx = (east - z) / 2
+        {"west edge", {{1, 0}, {5, 6}, {9, 0}}, 1, 2, std::hypot(0.5, -4.0)},
+        // north-west corner: both one-sided
+        {"corner", {{5, 6}, {9, 0}}, 1, 1, std::hypot(0.5, -2.0)},
+        // one cell wide: east-west component 0
+        {"one column", {{1}, {5}, {9}}, 1, 2, 4.0},
+        {"one cell", {{7}}, 1, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost h;
+        ScopedHost scope{h};
+        const BorderedGrid s = localSlope(test::gridFromRows(c.rows), 1.0f);
+        const float expected = static_cast<float>(std::atan(c.tanS) * 180.0 / kPi);
+        EXPECT_EQ(s(c.col, c.row), expected);
+    }
+}
+
+TEST(FlowPathSlope, PitLowerNeighboursAndInflow) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    // A pit: every neighbour higher.
+    EXPECT_EQ(flowPathSlope(test::gridFromRows({{5, 5, 5}, {5, 1, 5}, {5, 5, 5}}), 1.0f)(2, 2),
+              0.0f);
+    // Lower neighbours, no inflow: (zmin - z) / g.
+    const BorderedGrid top = flowPathSlope(test::gridFromRows({{9, 8, 7}}), 2.0f);
+    EXPECT_EQ(top(1, 1), static_cast<float>(std::atan(0.5) * 180.0 / kPi));
+    // The F2 row 0, -1, -3: the middle cell has one inflowing neighbour of
+    // elevation 0, so x = (-3 - 0) / 2.
+    const BorderedGrid f2 = flowPathSlope(test::gridFromRows({{0, -1, -3}}), 1.0f);
+    EXPECT_EQ(f2(2, 1), static_cast<float>(std::atan(1.5) * 180.0 / kPi));
+}
+
+// The flow-path slope as the rule states it, each neighbour's own 3 x 3
+// searched, for comparison with the grid of lowest neighbours.
+BorderedGrid plainFlowPathSlope(const BorderedGrid& z, float g) {
+    BorderedGrid out = BorderedGrid::withRing(z.cols(), z.rows());
+    auto lowestAround = [&](int c, int r) {
+        float m = std::numeric_limits<float>::infinity();
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                if (dr || dc) m = std::min(m, z(c + dc, r + dr));
+        return m;
+    };
+    for (int r = 1; r <= z.rows(); ++r)
+        for (int c = 1; c <= z.cols(); ++c) {
+            const float z0 = z(c, r), zmin = lowestAround(c, r);
+            double x = 0;
+            if (!(zmin > z0)) {
+                double sum = 0;
+                int n = 0;
+                for (int dr = -1; dr <= 1; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        if (!dr && !dc) continue;
+                        const float zn = z(c + dc, r + dr);
+                        if (zn != 999999.0f && zn > z0 && lowestAround(c + dc, r + dr) == z0) {
+                            sum += zn;
+                            ++n;
+                        }
+                    }
+                x = n == 0 ? (zmin - z0) / static_cast<double>(g)
+                           : (zmin - sum / n) / (2.0 * static_cast<double>(g));
+            }
+            out(c, r) = x < 0 ? static_cast<float>(std::atan(std::fabs(x)) * 180.0 / kPi) : 0.0f;
+        }
+    return out;
+}
+
+TEST(FlowPathSlope, EqualsThePlainRuleOnRoughDems) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        const BorderedGrid dem = test::roughDem(23, 17, seed);
+        std::string where;
+        EXPECT_TRUE(
+            test::sameCells(flowPathSlope(dem, 5.0f), plainFlowPathSlope(dem, 5.0f), &where))
+            << where;
+    }
+}
+
+TEST(Indices, FlatCellsAndValuesTooLarge) {
+    bool tooLarge = false;
+    EXPECT_EQ(wetnessIndexValue(10.0f, 0.0f, tooLarge), 999999.0f);
+    EXPECT_EQ(lsFactorValue(10.0f, 0.0f, tooLarge), 0.0f);
+    EXPECT_EQ(streamPowerValue(10.0f, 0.0f, 1.0, tooLarge), 0.0f);
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(streamPowerValue(1000.0f, 10.0f, 1000.0, tooLarge), 0.0f);
+    EXPECT_TRUE(tooLarge);
+}
+
+TEST(Indices, EastwardPlaneWithD8) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const BorderedGrid dem = eastwardPlane();
+    RoutingContext ctx = routingContext(5, 4, 10.0f);
+    ctx.optimizeForMemory = false;
+    BorderedGrid as = secondaryArea(ctx, FlowAlgorithm::D8, dem);
+    toSpecificArea(as, 10.0f);
+    const BorderedGrid s = localSlope(dem, 10.0f);
+    const BorderedGrid fp = flowPathSlope(dem, 10.0f);
+    const double tanS[] = {0.05, 0.1, 0.1, 0.1, 0.05};
+    const double wi[] = {std::log(200.0), std::log(200.0), std::log(300.0), std::log(400.0),
+                         std::log(1000.0)};
+    const double rsp[] = {1, 2, 3, 4, 2.5};
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 5; ++c) {
+            SCOPED_TRACE(testing::Message() << "cell " << c << "," << r);
+            bool tooLarge = false;
+            EXPECT_EQ(as(c, r), 10.0f * c);
+            EXPECT_NEAR(tanOf(s(c, r)), tanS[c - 1], 1e-6);
+            EXPECT_NEAR(wetnessIndexValue(as(c, r), s(c, r), tooLarge), wi[c - 1], 1e-5);
+            EXPECT_NEAR(streamPowerValue(as(c, r), fp(c, r), 1.0, tooLarge), rsp[c - 1], 1e-5);
+            EXPECT_FALSE(tooLarge);
+        }
+}
+
+TEST(SecondaryArea, SpeedEqualsMemoryForEveryRouting) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const FlowAlgorithm algorithms[] = {
+        FlowAlgorithm::D8,        FlowAlgorithm::Rho8,     FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
+        FlowAlgorithm::DInfinity, FlowAlgorithm::FD8Quinn, FlowAlgorithm::ADRA};
+    std::mt19937 gen(7);
+    for (int trial = 0; trial < 3; ++trial) {
+        const BorderedGrid dem = test::randomDem(gen, 31, 23);
+        const Grid<float> field = drawRandomField(31, 23);
+        for (FlowAlgorithm a : algorithms) {
+            SCOPED_TRACE(static_cast<int>(a));
+            BorderedGrid areas[2];
+            for (int memory = 0; memory < 2; ++memory) {
+                RoutingContext ctx = routingContext(31, 23, 5.0f);
+                ctx.optimizeForMemory = memory == 1;
+                ctx.levelDepthLimit = 4;  // many levels on a small DEM
+                ctx.pVal = a == FlowAlgorithm::FD8Quinn ? 3.0f : 6.0f;
+                ctx.CIT = 500.0f;
+                ctx.UB = 200.0f;
+                if (a == FlowAlgorithm::Rho8 || a == FlowAlgorithm::FRho8) ctx.randomField = field;
+                areas[memory] = secondaryArea(ctx, a, dem);
+            }
+            std::string where;
+            EXPECT_TRUE(test::sameCells(areas[0], areas[1], &where)) << where;
+            for (int r = 1; r <= 23; ++r)
+                for (int c = 1; c <= 31; ++c) ASSERT_GE(areas[0](c, r), 1.0f);
+        }
+    }
+}
+
+TEST(SecondaryArea, FRho8WithAZeroFieldEqualsFD8) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    std::mt19937 gen(3);
+    const BorderedGrid dem = test::randomDem(gen, 20, 15);
+    RoutingContext fd8 = routingContext(20, 15, 1.0f);
+    fd8.pVal = 6.0f;
+    RoutingContext frho8 = fd8;
+    frho8.randomField = Grid<float>(1, 20, 1, 15);
+    EXPECT_TRUE(test::sameCells(secondaryArea(fd8, FlowAlgorithm::FD8, dem),
+                                secondaryArea(frho8, FlowAlgorithm::FRho8, dem)));
+}
+
+// Slopes of 90000 to the power 100 overflow the sum of powers: the shares
+// are then taken from the slopes scaled by the steepest, so the areas stay
+// finite and the peak's one cell of area is passed on whole, almost all of
+// it to the four cardinal neighbours.
+TEST(SecondaryArea, OverflowingPowersStillShareTheWholeArea) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const BorderedGrid dem = test::gridFromRows({{0, 0, 0}, {0, 90000, 0}, {0, 0, 0}});
+    for (FlowAlgorithm a : {FlowAlgorithm::FD8, FlowAlgorithm::FRho8})
+        for (bool memory : {false, true}) {
+            RoutingContext ctx = routingContext(3, 3, 1.0f);
+            ctx.optimizeForMemory = memory;
+            ctx.pVal = 100.0f;
+            if (a == FlowAlgorithm::FRho8) ctx.randomField = Grid<float>(1, 3, 1, 3);
+            const BorderedGrid area = secondaryArea(ctx, a, dem);
+            double sum = 0.0;
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 3; ++c) {
+                    ASSERT_TRUE(std::isfinite(area(c, r)));
+                    if (c != 2 || r != 2) sum += area(c, r);
+                }
+            EXPECT_NEAR(sum, 9.0, 1e-5);
+            EXPECT_NEAR(area(2, 1), 1.25f, 1e-5);
+            EXPECT_NEAR(area(1, 1), 1.0f, 1e-5);
+        }
+}
+
+// A path of 2,500 cells cut at depth 1,000: levels 1 to 3, loopNum 4, and
+// the same areas as speed mode.
+TEST(SecondaryArea, APathOf2500CellsIsCutIntoThreeLevels) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const BorderedGrid line = test::fallingLine(2500);
+    RoutingContext speed = routingContext(2500, 1, 1.0f);
+    speed.optimizeForMemory = false;
+    RoutingContext memory = routingContext(2500, 1, 1.0f);
+    memory.optimizeForMemory = true;
+    const BorderedGrid a = secondaryArea(speed, FlowAlgorithm::D8, line);
+    const BorderedGrid b = secondaryArea(memory, FlowAlgorithm::D8, line);
+    EXPECT_EQ(memory.loopNum, 4);
+    EXPECT_TRUE(test::sameCells(a, b));
+    EXPECT_EQ(b(1, 1), 2500.0f);
+}
+
+TEST(SecondaryArea, ALongLineDoesNotOverflowTheStack) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const BorderedGrid line = test::fallingLine(100000);
+    for (bool memory : {false, true}) {
+        RoutingContext ctx = routingContext(100000, 1, 1.0f);
+        ctx.optimizeForMemory = memory;
+        EXPECT_EQ(secondaryArea(ctx, FlowAlgorithm::D8, line)(1, 1), 100000.0f);
+    }
+}
+
+TEST(StatusTexts, EachDriverAndMode) {
+    struct Case {
+        FlowAlgorithm algorithm;
+        bool memory;
+        std::vector<std::string> texts;
+    };
+    // A 2 x 1 DEM falling west: one outlet, both cells done with it.
+    const Case cases[] = {
+        {FlowAlgorithm::D8, false, {"Running: D8 (0%)", "Running: D8 (100%)"}},
+        {FlowAlgorithm::D8, true, {"Running: D8 (0%)", "Running: D8 (100%)"}},
+        {FlowAlgorithm::FD8, false, {"Running: FD8 (0%)", "Running: FD8 (100%)", "Running: FD8"}},
+        {FlowAlgorithm::FD8,
+         true,
+         {"Running: FD8 (pre-processing)", "Running: FD8 (0%)", "Running: FD8 (100%)",
+          "Running: FD8"}},
+        {FlowAlgorithm::DInfinity,
+         false,
+         {"Running: Dinf (pre-processing)", "Running: Dinf (0%)", "Running: Dinf (100%)",
+          "Running: Dinf"}},
+        {FlowAlgorithm::FD8Quinn,
+         true,
+         {"Running: FD8-Quinn (pre-processing)", "Running: FD8-Quinn (0%)",
+          "Running: FD8-Quinn (100%)"}},
+        {FlowAlgorithm::ADRA,
+         false,
+         {"Running: ADRA (0%)", "Running: ADRA (100%)", "Running: ADRA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.algorithm) << " memory " << c.memory);
+        RecordingHost h;
+        ScopedHost scope{h};
+        RoutingContext ctx = routingContext(2, 1, 1.0f);
+        ctx.optimizeForMemory = c.memory;
+        ctx.pVal = 1.0f;
+        ctx.hooks = secondaryAttributesHooks(c.algorithm, c.memory);
+        secondaryArea(ctx, c.algorithm, test::gridFromRows({{1, 2}}));
+        EXPECT_EQ(test::statusTexts(h), c.texts);
+        EXPECT_TRUE(h.progressValues.empty());
+    }
+}
+
+TEST(StatusTexts, LargeCountsAreFormedWithoutOverflow) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const RoutingHooks hooks = secondaryAttributesHooks(FlowAlgorithm::D8, false);
+    hooks.step(RoutingStep::Accumulate);
+    hooks.startCellDone(21474837, 25000000.0);
+    EXPECT_EQ(test::statusTexts(h).back(), "Running: D8 (86%)");
+}
+
+// ---- The run ----
+
+struct StaRun : ::testing::Test {
+    test::TempDir dir;
+    RecordingHost h;
+    ScopedHost scope{h};
+    SecondaryAttributesOptions options;
+    int accepted = 0;
+
+    StaRun() {
+        h.setWorkingDirectory(dir.path());
+        test::writeImageFile(dir / "dem.dep", 5, 4,
+                             {5, 4, 3, 2, 1, 5, 4, 3, 2, 1, 5, 4, 3, 2, 1, 5, 4, 3, 2, 1}, 10.0);
+        options.demName = "dem";
+        options.wetnessIndex = options.streamPower = options.lsFactor = true;
+    }
+    bool run() {
+        return calcSecondaryAttributes(options, [this] { ++accepted; });
+    }
+    std::set<std::string> outputs() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string n = e.path().filename().string();
+            if (n != "dem.dep" && n != "dem.kuv") names.insert(n);
+        }
+        return names;
+    }
+    std::vector<float> data(const std::string& header) const {
+        return test::readDataFile(dataPathOf(dir / header));
+    }
+};
+
+TEST_F(StaRun, WritesTheThreeIndicesForEveryRoutingAndMode) {
+    const FlowAlgorithm algorithms[] = {
+        FlowAlgorithm::D8,        FlowAlgorithm::Rho8,     FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
+        FlowAlgorithm::DInfinity, FlowAlgorithm::FD8Quinn, FlowAlgorithm::ADRA};
+    for (FlowAlgorithm a : algorithms)
+        for (bool memory : {false, true}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(a) << " memory " << memory);
+            options.algorithm = a;
+            options.optimizeForMemory = memory;
+            ASSERT_TRUE(run());
+            EXPECT_EQ(outputs(),
+                      (std::set<std::string>{"dem_LS.dep", "dem_LS.kuv", "dem_RSP.dep",
+                                             "dem_RSP.kuv", "dem_WI.dep", "dem_WI.kuv"}));
+            EXPECT_TRUE(h.messages.empty());
+            EXPECT_FALSE(h.statusVisible());
+        }
+    // The last run (ADRA) routes the plane like D8: WI ln 200 on the west.
+    EXPECT_NEAR(data("dem_WI.dep")[0], std::log(200.0), 1e-4);
+}
+
+TEST_F(StaRun, D8OutputsOfThePlane) {
+    ASSERT_TRUE(run());
+    EXPECT_EQ(accepted, 1);
+    const std::vector<float> rsp = data("dem_RSP.dep");
+    const float expected[] = {1, 2, 3, 4, 2.5};
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(rsp[i], expected[i % 5], 1e-5) << i;
+    ImageHeader out;
+    ASSERT_TRUE(readHeader(dir / "dem_WI.dep", out));
+    EXPECT_EQ(out.cols, 5);
+    EXPECT_EQ(out.rows, 4);
+    EXPECT_EQ(test::statusTexts(h).front(), "Running: Secondary Terrain Attributes");
+}
+
+TEST_F(StaRun, FeetAreScaledBeforeTheSlopes) {
+    options.unitFactor = kFeet;
+    options.streamPower = options.lsFactor = false;
+    ASSERT_TRUE(run());
+    // tan S on the west column: 0.305 / 20; As 10.
+    EXPECT_NEAR(data("dem_WI.dep")[0], std::log(10.0 / (0.305 / 20.0)), 1e-4);
+}
+
+TEST_F(StaRun, NoOutputTickedWritesNothing) {
+    options.wetnessIndex = options.streamPower = options.lsFactor = false;
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(outputs().empty());
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(StaRun, APathWritesToTheWorkingDirectory) {
+    test::TempDir other;
+    test::writeImageFile(other / "hill.dep", 5, 4,
+                         {5, 4, 3, 2, 1, 5, 4, 3, 2, 1, 5, 4, 3, 2, 1, 5, 4, 3, 2, 1}, 10.0);
+    options.demName = "  " + (other / "hill.dep").string() + " ";
+    options.streamPower = options.lsFactor = false;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(outputs(), (std::set<std::string>{"hill_WI.dep", "hill_WI.kuv"}));
+}
+
+TEST_F(StaRun, RefusalsBeforeAnythingIsDone) {
+    struct Case {
+        const char* name;
+        std::function<void(SecondaryAttributesOptions&)> set;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty name", [](auto& o) { o.demName = " "; }, kTitleErrorLowerHas, statext::kNoDemName},
+        {"missing", [](auto& o) { o.demName = "nothere"; }, kTitleError, kDemMissing},
+        {"rsp", [](auto& o) { o.rspExponentText = "x"; }, kTitleErrorLowerHas,
+         statext::kBadRspExponent},
+        {"fd8 p",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::FD8;
+             o.exponentText = "p";
+         },
+         kTitleErrorLowerHas, flowtext::kBadExponent},
+        {"quinn cit",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::FD8Quinn;
+             o.channelThresholdText = "";
+         },
+         kTitleErrorLowerHas, flowtext::kBadThreshold},
+        {"adra bounds",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::ADRA;
+             o.upperBoundText = "a";
+         },
+         kTitleErrorLowerHas, flowtext::kBadBounds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.clear();
+        SecondaryAttributesOptions o = options;
+        c.set(o);
+        EXPECT_FALSE(calcSecondaryAttributes(o, [this] { ++accepted; }));
+        ASSERT_EQ(h.messages.size(), 1u);
+        EXPECT_EQ(h.messages[0].title, c.title);
+        EXPECT_EQ(h.messages[0].text, c.text);
+        EXPECT_TRUE(h.statusEvents.empty());
+    }
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(StaRun, EmptyExponentOfFD8MeansTen) {
+    options.algorithm = FlowAlgorithm::FD8;
+    options.exponentText = "";
+    EXPECT_TRUE(run());
+}
+
+TEST_F(StaRun, ARingDemIsRefusedAndNothingWritten) {
+    test::writeImageFile(dir / "dem.dep", 2, 1, {1, 999999}, 10.0);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(h.messageTexts(), (std::vector<std::string>{kRingReached}));
+    EXPECT_TRUE(outputs().empty());
+    EXPECT_FALSE(h.statusVisible());
+}
+
+TEST_F(StaRun, ValuesTooLargeAreWrittenAsZeroWithOneWarning) {
+    options.wetnessIndex = options.lsFactor = false;
+    options.rspExponentText = "1000";
+    EXPECT_TRUE(run());
+    EXPECT_EQ(h.messageTexts(), (std::vector<std::string>{statext::kTooLarge}));
+    EXPECT_EQ(h.messages[0].title, kTitleWarning);
+    for (float v : data("dem_RSP.dep")) EXPECT_EQ(v, 0.0f);
+}
+
+// The sample DEM through every routing and mode: each index is finite, WI
+// lies in a plausible band (flat cells aside), RSP and LS are not negative,
+// and speed and memory mode write the same D8 values.
+TEST_F(StaRun, TheSampleDemThroughEveryRouting) {
+    fs::copy_file(fs::path(KUV_SAMPLES_DIR) / "sample_dem.dep", dir / "sample_dem.dep");
+    fs::copy_file(fs::path(KUV_SAMPLES_DIR) / "sample_dem.kuv", dir / "sample_dem.kuv");
+    options.demName = "sample_dem";
+    const FlowAlgorithm algorithms[] = {
+        FlowAlgorithm::D8,        FlowAlgorithm::Rho8,     FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
+        FlowAlgorithm::DInfinity, FlowAlgorithm::FD8Quinn, FlowAlgorithm::ADRA};
+    for (FlowAlgorithm a : algorithms)
+        for (bool memory : {false, true}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(a) << " memory " << memory);
+            options.algorithm = a;
+            options.optimizeForMemory = memory;
+            ASSERT_TRUE(run());
+            EXPECT_TRUE(h.messages.empty());
+            for (float v : data("sample_dem_WI.dep")) {
+                ASSERT_TRUE(std::isfinite(v));
+                if (v != 999999.0f) ASSERT_TRUE(v > -5.0f && v < 40.0f) << v;
+            }
+            for (const char* out : {"sample_dem_RSP.dep", "sample_dem_LS.dep"})
+                for (float v : data(out)) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << out;
+        }
+    std::vector<float> byMode[2];
+    for (int memory = 0; memory < 2; ++memory) {
+        options.algorithm = FlowAlgorithm::D8;
+        options.optimizeForMemory = memory == 1;
+        ASSERT_TRUE(run());
+        byMode[memory] = data("sample_dem_WI.dep");
+    }
+    EXPECT_EQ(byMode[0], byMode[1]);
+}
+
+}  // namespace
+}  // namespace kuv
