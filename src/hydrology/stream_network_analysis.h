@@ -55,6 +55,31 @@ bool streamMagnitude(const std::filesystem::path& asciiDEM, const std::filesyste
 bool streamLinkIndex(const std::filesystem::path& asciiDEM, const std::filesystem::path& streamFile,
                      std::filesystem::path& outputFile, float streamValue, float conversionFactor);
 
+// Channel link classes: 1 exterior link, 2 interior link, 3 source node,
+// 4 link node, 5 outlet node (a trace end with one inflow), 0 off the
+// network. With optStats the class key and network statistics are shown.
+bool streamLinkClass(const std::filesystem::path& asciiDEM, const std::filesystem::path& streamFile,
+                     std::filesystem::path& outputFile, float streamValue, bool optStats,
+                     float conversionFactor);
+
+// The counts of the classification and their 19-line report (CR LF after
+// every line but the last). An empty class averages 0.0 m.
+struct LinkClassCounts {
+    int sources = 0, linkNodes = 0, outlets = 0, interiorLinks = 0;
+    float exteriorLength = 0.0f, interiorLength = 0.0f;
+};
+std::string linkClassText(const LinkClassCounts& counts);
+
+// Downslope flow-path length: the D8 path length from each cell down to the
+// end of its path within its mask class (its last cell holding 0), to a
+// target cell (mask value maskValue) or to a cell of code 0, stored rounded
+// to two decimals. Without a mask every cell is of class 1. Its messages
+// ("DEM file not found", "Mask file not found", "Input images do not have
+// identical dimensions", a DEM reaching 999999) show no icon.
+bool downslopeFlowLength(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
+                         const std::filesystem::path& maskFile, float conversionFactor,
+                         bool useMask, float maskValue);
+
 // The network statistics report: per class k = 1..K the number of channels
 // N(k) and their total length L(k). Strahler reports add the bifurcation
 // and length ratios. An empty table gives the title, the empty line and the
