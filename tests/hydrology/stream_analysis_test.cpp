@@ -363,6 +363,24 @@ TEST_F(StreamAnalysisFiles, RandomNetworksMatchTheOraclesAndAgreeAcrossTools) {
                     EXPECT_EQ(it->second.second, mag[r][c]);
                 }
             }
+        // The links are the source nodes and the link nodes of the
+        // classification; exterior-link cells have magnitude 1, interior ones
+        // more.
+        fs::path classOut = dir / "cls.dep";
+        ASSERT_TRUE(streamLinkClass(dir / "dem.dep", dir / "str.dep", classOut, 1.0f, false, 1.0f));
+        const Rows cls = readRows("cls", cols);
+        int nodes = 0;
+        for (std::size_t r = 0; r < s.size(); ++r)
+            for (int c = 0; c < cols; ++c) {
+                if (cls[r][c] == 3.0f || cls[r][c] == 4.0f) ++nodes;
+                if (cls[r][c] == 1.0f) {
+                    EXPECT_EQ(mag[r][c], 1.0f);
+                }
+                if (cls[r][c] == 2.0f) {
+                    EXPECT_GT(mag[r][c], 1.0f);
+                }
+            }
+        EXPECT_EQ(perLink.size(), static_cast<std::size_t>(nodes));
         if (!perLink.empty()) {
             EXPECT_EQ(perLink.begin()->first, 1.0f);
             EXPECT_EQ(perLink.rbegin()->first, static_cast<float>(perLink.size()));
