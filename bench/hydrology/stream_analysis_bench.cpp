@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/recording_host.h"
 #include "hydrology/routing_engine.h"
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_network_derivation.h"
@@ -28,8 +31,8 @@ namespace fs = std::filesystem;
 using kuv::BorderedGrid;
 
 constexpr float kCellSize = 10.0f;
-// SCA threshold: 50 cells of 10 m, a network on about 2% of the cells.
-constexpr float kScaThreshold = 500.0f;
+// The share of the cells that the derived network covers.
+constexpr double kStreamShare = 0.02;
 
 struct Images {
     explicit Images(int size)
@@ -46,18 +49,24 @@ struct Images {
         write(tmpl, BorderedGrid(dem), "dem");
         kuv::RoutingContext ctx = kuv::routingContext(size, size, kCellSize);
         BorderedGrid sca = kuv::D8CA(ctx, kuv::createPointerD8(ctx, dem));
-        std::int64_t n = 0;
+        std::vector<float> values;
+        values.reserve(static_cast<std::size_t>(size) * size);
         for (int r = 1; r <= size; ++r) {
             float* row = sca.rowPtr(r);
-            for (int c = 1; c <= size; ++c) {
-                row[c] *= kCellSize;
-                n += row[c] >= kScaThreshold;
-            }
+            for (int c = 1; c <= size; ++c) values.push_back(row[c] *= kCellSize);
         }
+        // The SCA threshold that about kStreamShare of the cells reach.
+        const auto at =
+            values.begin() +
+            static_cast<std::ptrdiff_t>(static_cast<double>(values.size()) * (1.0 - kStreamShare));
+        std::nth_element(values.begin(), at, values.end());
+        const float threshold = *at;
+        std::int64_t n = 0;
+        for (const float v : values) n += v >= threshold;
         streamShare = static_cast<double>(n) / (static_cast<double>(size) * size);
         write(tmpl, std::move(sca), "sca");
         fs::path net = folder / "net.dep";
-        kuv::deriveNetOandM(folder / "dem.dep", folder / "sca.dep", net, 1.0f, kScaThreshold, 0.0f);
+        kuv::deriveNetOandM(folder / "dem.dep", folder / "sca.dep", net, 1.0f, threshold, 0.0f);
     }
     ~Images() { fs::remove_all(folder); }
     void write(const fs::path& tmpl, BorderedGrid&& grid, const char* name) {
@@ -81,7 +90,11 @@ template <class Run>
 void timeTool(benchmark::State& state, Run run) {
     const int size = static_cast<int>(state.range(0));
     const Images& im = images(size);
+    // The reports go to a recording host, not to the console.
+    kuv::RecordingHost quiet;
+    kuv::ScopedHost scope(quiet);
     for (auto _ : state) {
+        quiet.clear();
         fs::path out = im / "out.dep";
         if (!run(im, out)) state.SkipWithError("the tool failed");
     }
