@@ -149,6 +149,19 @@ TEST_F(StreamAnalysisFiles, TheFrameRefusesBadInputsAlikeInEveryTool) {
     }
 }
 
+TEST_F(StreamAnalysisFiles, AShortStreamDataFileFailsTheRead) {
+    for (const Tool tool : kTools) {
+        SCOPED_TRACE(nameOf(tool));
+        host.messages.clear();
+        files(workedDem(), streamsOf(workedDem()));
+        fs::resize_file(dir / "str.kuv", 4 * 6 * 8 - 4);
+        EXPECT_FALSE(run(tool));
+        EXPECT_FALSE(exists("out.dep"));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, kFileNotRead);
+    }
+}
+
 TEST_F(StreamAnalysisFiles, OnlyInnerCellsEqualToTheStreamValueAreStreamCells) {
     // A value one unit in the last place away, and the ring value itself,
     // mark no stream cell: every tool writes an all-zero image.
@@ -209,6 +222,30 @@ TEST_F(StreamAnalysisFiles, TheWorkedReportsAsExactText) {
               st.end());
     EXPECT_NE(std::find(st.begin(), st.end(), "Running: Stream magnitude (writing file)"),
               st.end());
+}
+
+TEST_F(StreamAnalysisFiles, StrahlerTributariesAndSingleOrderNetworks) {
+    const std::string top =
+        "Network Statistics\r\n\r\nOrder\tNum of Channels\tTot Channel Len\t"
+        "Avg Channel Len\tBifurcation Ratio\tLength Ratio\r\n";
+    // An order-1 tributary of one cell joins the order-2 trunk from the
+    // east: the trunk stays 2 and gains no channel.
+    Rows dem = workedDem();
+    dem[4][4] = 25;
+    files(dem, streamsOf(dem), 10.0);
+    ASSERT_TRUE(run(Tool::Order, 1.0f, true));
+    for (int r = 3; r < 7; ++r) EXPECT_EQ(result()[r][3], 2.0f) << r;
+    EXPECT_EQ(result()[4][4], 1.0f);
+    // Without the west branch the network has one order: no ratios.
+    Rows s = streamsOf(workedDem());
+    for (int c = 0; c < 3; ++c) s[3][c] = 0.0f;
+    files(workedDem(), s, 10.0);
+    ASSERT_TRUE(run(Tool::Order, 1.0f, true));
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0].text, top +
+                                        "1\t3\t\t70.0\t\t23.3\t\t3.000\t\t0.529\r\n"
+                                        "2\t1\t\t44.1\t\t44.1\t\tNo Data\t\tNo Data\r\n");
+    EXPECT_EQ(host.reports[1].text, top + "1\t1\t\t74.1\t\t74.1\t\tNo Data\t\tNo Data\r\n");
 }
 
 TEST(NetworkStatisticsText, EmptyClassesAndEmptyTables) {
