@@ -1,0 +1,85 @@
+#include "hydrology/stream_cell_frame.h"
+
+#include <utility>
+
+#include "host/host.h"
+#include "raster/d8_pointer.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/message_texts.h"
+#include "raster/neighbours.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kStreamMissing = "Stream file does not exist.";
+constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+}  // namespace
+
+int StreamCellFrame::inflowCount(std::size_t at) const {
+    const d8::Offsets off(cols + 2);
+    const float* s = stream.data();
+    const std::uint8_t* p = pointer.data();
+    int n = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::size_t nb = at + off[k];
+        if (p[nb] == d8::inflowCode[k] && s[nb] == streamValue) ++n;
+    }
+    return n;
+}
+
+bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
+                         const fs::path& streamFile, float conversionFactor, float streamValue,
+                         StreamCellFrame& frame) {
+    host().setStatus("Running: " + name + " (pre-processing)");
+    if (!fileExists(asciiDEM)) {
+        showDemMissing();
+        return false;
+    }
+    if (!readInputHeader(asciiDEM, frame.dem)) return false;
+    const int rows = frame.dem.rows;
+    const int cols = frame.dem.cols;
+    frame.rows = rows;
+    frame.cols = cols;
+    frame.gridRes = frame.dem.gridRes;
+    frame.streamValue = streamValue;
+    {
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows);
+        if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kBorder,
+                       static_cast<double>(conversionFactor)))
+            return false;
+        // A cell at the ring's height could drain into the ring.
+        if (refuseRingValues(dem)) return false;
+        frame.pointer.allocate(0, cols + 1, 0, rows + 1, 0);
+        calcD8Pointer(dem, asciiDEM, frame.pointer, 0, rows + 1, 0, cols + 1, frame.dem.gridRes);
+    }
+    if (!fileExists(streamFile)) return refuse(kTitleError, kStreamMissing);
+    ImageHeader streamHeader;
+    if (!readInputHeader(streamFile, streamHeader)) return false;
+    if (streamHeader.rows != rows || streamHeader.cols != cols)
+        return refuse(kTitleError, kSizeMismatch);
+    frame.stream = BorderedGrid::withRing(cols, rows);
+    return readImage(streamFile, frame.stream, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0);
+}
+
+void streamRowDone(int r, int rows) {
+    progressFraction = static_cast<float>(r) / static_cast<float>(rows);
+    updateProgress(progressFraction);
+}
+
+bool writeStreamResult(const std::string& name, const fs::path& asciiDEM,
+                       const BorderedGrid& result, fs::path& outputFile, int rows, int cols) {
+    host().setStatusCaption("Running: " + name + " (writing file)");
+    return writeImageWhole(asciiDEM, result, outputFile, 1, rows, 1, cols, "float");
+}
+
+std::string reportCaption(const fs::path& asciiDEM) {
+    const std::string text = asciiDEM.string();
+    const auto cut = text.find_last_of("\\/");
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+}  // namespace kuv
