@@ -309,7 +309,9 @@ TEST_F(ImpactReductionRun, RefusalsComeBeforeAnythingIsReadOrHidden) {
         EXPECT_FALSE(run(c.dem, c.out, c.cells, c.difference)) << c.text;
         EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{c.text}));
         EXPECT_EQ(validated, c.validated) << c.text;
-        if (!c.validated) EXPECT_TRUE(host.statusEvents.empty()) << c.text;
+        if (!c.validated) {
+            EXPECT_TRUE(host.statusEvents.empty()) << c.text;
+        }
         EXPECT_FALSE(exists("out.dep")) << c.text;
     }
     host.clear();

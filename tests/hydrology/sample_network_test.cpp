@@ -146,39 +146,40 @@ TEST_F(SampleNetworks, WatershedsOfTheNetworkByEachStreamMethod) {
                 break;
         }
     }
-    TEST_F(SampleNetworks, TheNetworkAnalysesRunOnADerivedNetwork) {
-        const std::vector<float> net = derive(NetworkMethod::OandM, "net", "5000", "5");
-        const fs::path dem = dir / "filled.dep", str = dir / "net.dep";
-        fs::path order = dir / "order.dep", mag = dir / "mag.dep", cls = dir / "cls.dep",
-                 link = dir / "link.dep", len = dir / "len.dep", lenMasked = dir / "lenm.dep";
-        ASSERT_TRUE(streamOrder(dem, str, order, 1.0f, true, 1.0f));
-        ASSERT_TRUE(streamMagnitude(dem, str, mag, 1.0f, true, 1.0f));
-        ASSERT_TRUE(streamLinkClass(dem, str, cls, 1.0f, true, 1.0f));
-        ASSERT_TRUE(streamLinkIndex(dem, str, link, 1.0f, 1.0f));
-        ASSERT_TRUE(downslopeFlowLength(dem, len, str, 1.0f, false, -99999.0f));
-        ASSERT_TRUE(downslopeFlowLength(dem, lenMasked, str, 1.0f, true, 1.0f));
-        EXPECT_TRUE(host.messages.empty());
-        ASSERT_EQ(host.reports.size(), 3u);
-        for (const auto& r : host.reports) EXPECT_EQ(r.title, "filled.dep");
-        // A branched network: order 2 at least, and its report lists order 1.
-        EXPECT_NE(host.reports[0].text.find("\r\n1\t"), std::string::npos);
-        const std::vector<float> o = readDataFile(dir / "order.kuv"),
-                                 l = readDataFile(dir / "len.kuv"),
-                                 lm = readDataFile(dir / "lenm.kuv");
-        ASSERT_EQ(o.size(), net.size());
-        float top = 0.0f;
-        for (std::size_t i = 0; i < o.size(); ++i) {
-            EXPECT_EQ(o[i] > 0.0f, net[i] == 1.0f) << i;
-            top = std::max(top, o[i]);
-            EXPECT_GE(l[i], 0.0f);
-            // Rounded joins may shift the lengths by a little.
-            EXPECT_LE(lm[i], l[i] + 1.0f);
-            if (net[i] == 1.0f) {
-                EXPECT_EQ(lm[i], 0.0f);
-            }
+}
+
+TEST_F(SampleNetworks, TheNetworkAnalysesRunOnADerivedNetwork) {
+    const std::vector<float> net = derive(NetworkMethod::OandM, "net", "5000", "5");
+    const fs::path dem = dir / "filled.dep", str = dir / "net.dep";
+    fs::path order = dir / "order.dep", mag = dir / "mag.dep", cls = dir / "cls.dep",
+             link = dir / "link.dep", len = dir / "len.dep", lenMasked = dir / "lenm.dep";
+    ASSERT_TRUE(streamOrder(dem, str, order, 1.0f, true, 1.0f));
+    ASSERT_TRUE(streamMagnitude(dem, str, mag, 1.0f, true, 1.0f));
+    ASSERT_TRUE(streamLinkClass(dem, str, cls, 1.0f, true, 1.0f));
+    ASSERT_TRUE(streamLinkIndex(dem, str, link, 1.0f, 1.0f));
+    ASSERT_TRUE(downslopeFlowLength(dem, len, str, 1.0f, false, -99999.0f));
+    ASSERT_TRUE(downslopeFlowLength(dem, lenMasked, str, 1.0f, true, 1.0f));
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(host.reports.size(), 3u);
+    for (const auto& r : host.reports) EXPECT_EQ(r.title, "filled.dep");
+    // A branched network: order 2 at least, and its report lists order 1.
+    EXPECT_NE(host.reports[0].text.find("\r\n1\t"), std::string::npos);
+    const std::vector<float> o = readDataFile(dir / "order.kuv"), l = readDataFile(dir / "len.kuv"),
+                             lm = readDataFile(dir / "lenm.kuv");
+    ASSERT_EQ(o.size(), net.size());
+    float top = 0.0f;
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        EXPECT_EQ(o[i] > 0.0f, net[i] == 1.0f) << i;
+        top = std::max(top, o[i]);
+        EXPECT_GE(l[i], 0.0f);
+        // Rounded joins may shift the lengths by a little.
+        EXPECT_LE(lm[i], l[i] + 1.0f);
+        if (net[i] == 1.0f) {
+            EXPECT_EQ(lm[i], 0.0f);
         }
-        EXPECT_GE(top, 2.0f);
     }
+    EXPECT_GE(top, 2.0f);
+}
 
 }  // namespace
 }  // namespace kuv::test

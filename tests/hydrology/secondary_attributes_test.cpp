@@ -486,7 +486,9 @@ TEST_F(StaRun, TheSampleDemThroughEveryRouting) {
             EXPECT_TRUE(h.messages.empty());
             for (float v : data("sample_dem_WI.dep")) {
                 ASSERT_TRUE(std::isfinite(v));
-                if (v != 999999.0f) ASSERT_TRUE(v > -5.0f && v < 40.0f) << v;
+                if (v != 999999.0f) {
+                    ASSERT_TRUE(v > -5.0f && v < 40.0f) << v;
+                }
             }
             for (const char* out : {"sample_dem_RSP.dep", "sample_dem_LS.dep"})
                 for (float v : data(out)) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << out;

@@ -272,9 +272,10 @@ TEST_F(StaDialog, LayoutFitsTheForm) {
         if (!w->parentWidget() || w->isHidden()) continue;
         if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w) ||
             qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
-            qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w))
+            qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
             EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
                 << w->objectName().toStdString();
+        }
     }
     for (QWidget* p : d->findChildren<QGroupBox*>()) {
         const auto kids = p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
