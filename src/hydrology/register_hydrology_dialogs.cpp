@@ -2,8 +2,8 @@
 
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/frmDN.h"
-#include "hydrology/frmWatershed.h"
 #include "hydrology/frmSTA.h"
+#include "hydrology/frmWatershed.h"
 
 namespace kuv::gui {
 
