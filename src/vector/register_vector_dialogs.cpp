@@ -4,6 +4,7 @@
 #include "vector/frmIEVec.h"
 #include "vector/frmPoints.h"
 #include "vector/frmPolygon.h"
+#include "vector/frmStreamVec.h"
 
 namespace kuv::gui {
 
@@ -12,6 +13,7 @@ void registerVectorDialogs(const VectorDialogRegistrar& registerDialog) {
     registerDialog("frmIEVec", [] { return new frmIEVec; });
     registerDialog("frmContour", [] { return new frmContour; });
     registerDialog("frmPolygon", [] { return new frmPolygon; });
+    registerDialog("frmStreamVec", [] { return new frmStreamVec; });
 }
 
 }  // namespace kuv::gui

@@ -26,6 +26,7 @@
 #include "vector/frmIEVec.h"
 #include "vector/frmPoints.h"
 #include "vector/frmPolygon.h"
+#include "vector/frmStreamVec.h"
 #include "vector/register_vector_dialogs.h"
 
 namespace kuv::test {
@@ -36,6 +37,7 @@ using gui::frmContour;
 using gui::frmIEVec;
 using gui::frmPoints;
 using gui::frmPolygon;
+using gui::frmStreamVec;
 
 class MainWindow {
   public:
@@ -78,6 +80,7 @@ class VectorDialogs : public ::testing::Test {
         gui::unregisterDialog("frmIEVec");
         gui::unregisterDialog("frmContour");
         gui::unregisterDialog("frmPolygon");
+        gui::unregisterDialog("frmStreamVec");
         settings().keepDialogsOpen = keepOpenBefore_;
     }
     QWidget* openMenu(const std::string& name) { return gui::openTool(menuRow(name).open); }
@@ -275,6 +278,43 @@ TEST_F(VectorDialogs, PolygonDialogDesignAndRun) {
     EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
     // Cells 5, 6 and 7: a rectangle each.
     EXPECT_EQ(readTextFile(dir / "regions.vtr").size(), 40u + 3 * (8 + 5 * 8u));
+    settle();
+    EXPECT_FALSE(d);
+}
+
+TEST_F(VectorDialogs, StreamVecDialogDesignKeysAndRun) {
+    MainWindow main;
+    QPointer<frmStreamVec> d = qobject_cast<frmStreamVec*>(openMenu("mnuStreamVec"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(qobject_cast<frmStreamVec*>(openMenu("mnuStreamVec")), d.data());
+    EXPECT_EQ(d->windowTitle(), "Convert Raster Stream File to Vector");
+    EXPECT_EQ(d->frameMask->title(), "Raster Stream File:");
+    EXPECT_EQ(d->Label1->text(), "Background (non-stream) value:");
+    EXPECT_EQ(d->Frame1->title(), "Input DEM:");
+    EXPECT_EQ(d->Frame2->title(), "Output Name:");
+    for (QLineEdit* box : {d->txtMask, d->txtNonStreamValue, d->txtDEM, d->txtOutput})
+        EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(500));
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmStreamVec"));
+
+    // "-" draws the message and is entered; Enter draws it and does not run.
+    QTest::keyClicks(d->txtNonStreamValue, "-1");
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_EQ(d->txtNonStreamValue->text(), "-1");
+    host.messages.clear();
+    writeImageFile(dir / "hill.dep", 3, 1, {9, 8, 7});
+    writeImageFile(dir / "str.dep", 3, 1, {1, 1, -1});
+    d->txtMask->setText("str");
+    d->txtDEM->setText("hill");
+    d->txtOutput->setText("streams");
+    QTest::keyClick(d->txtNonStreamValue, Qt::Key_Return);
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_TRUE(host.statusEvents.empty());
+    host.messages.clear();
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readTextFile(dir / "streams.vtr").size(), 40u + 8 + 2 * 8u);
     settle();
     EXPECT_FALSE(d);
 }
