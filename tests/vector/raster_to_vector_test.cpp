@@ -173,6 +173,26 @@ TEST(PolygonRings, OrientationHolesCornersAndEdges) {
     EXPECT_EQ(high[0].vertices.size(), 7u);
 }
 
+TEST(ContourLines, OpenSmoothingKeepsTheEndsAndUsesTheShortWeightsBesideThem) {
+    std::vector<VectorVertex> line = pts({0, 0, 1, 0, 2, 1, 3, 3, 4, 6, 5, 10});
+    const std::vector<VectorVertex> p = line;
+    smoothOpenLine(line);
+    EXPECT_EQ(line.front(), p.front());
+    EXPECT_EQ(line.back(), p.back());
+    auto y = [&](int k) { return static_cast<double>(p[static_cast<std::size_t>(k)].y); };
+    EXPECT_EQ(line[1].y, static_cast<float>(11.0 / 42 * y(0) + 17.0 / 42 * y(1) + 11.0 / 42 * y(2) +
+                                            3.0 / 42 * y(3)));
+    EXPECT_EQ(line[2].y, static_cast<float>(3.0 / 45 * y(0) + 11.0 / 45 * y(1) + 17.0 / 45 * y(2) +
+                                            11.0 / 45 * y(3) + 3.0 / 45 * y(4)));
+    EXPECT_EQ(line[4].y, static_cast<float>(3.0 / 42 * y(2) + 11.0 / 42 * y(3) + 17.0 / 42 * y(4) +
+                                            11.0 / 42 * y(5)));
+    // A closed contour is smoothed like an open one: its ends stay.
+    std::vector<VectorVertex> ring = pts({0, 0, 1, 0, 2, 0, 2, 1, 1, 1, 0, 1, 0, 0});
+    smoothOpenLine(ring);
+    EXPECT_EQ(ring.front(), (VectorVertex{0, 0}));
+    EXPECT_EQ(ring.back(), (VectorVertex{0, 0}));
+}
+
 TEST(PolygonRings, ClosedSmoothingWrapsAround) {
     std::vector<VectorVertex> ring = pts({0, 0, 2, 0, 2, 2, 0, 2, 0, 1, 0, 0});
     const std::vector<VectorVertex> p = ring;
