@@ -1,13 +1,19 @@
 #include "vector/register_vector_dialogs.h"
 
+#include "vector/frmContour.h"
 #include "vector/frmIEVec.h"
 #include "vector/frmPoints.h"
+#include "vector/frmPolygon.h"
+#include "vector/frmStreamVec.h"
 
 namespace kuv::gui {
 
 void registerVectorDialogs(const VectorDialogRegistrar& registerDialog) {
     registerDialog("frmPoints", [] { return new frmPoints; });
     registerDialog("frmIEVec", [] { return new frmIEVec; });
+    registerDialog("frmContour", [] { return new frmContour; });
+    registerDialog("frmPolygon", [] { return new frmPolygon; });
+    registerDialog("frmStreamVec", [] { return new frmStreamVec; });
 }
 
 }  // namespace kuv::gui

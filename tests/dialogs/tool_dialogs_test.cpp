@@ -36,6 +36,9 @@
 #include "support/gui_support.h"
 #include "support/test_support.h"
 #include "terrain/frmFlat.h"
+#include "vector/frmContour.h"
+#include "vector/frmPolygon.h"
+#include "vector/frmStreamVec.h"
 
 namespace kuv::test {
 namespace {
@@ -175,6 +178,62 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {}},
+        {"frmContour",
+         [] {
+             auto* d = shown(new gui::frmContour);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtContInt", "1");
+             setText(d, "txtLowestCont", "0");
+             setText(d, "txtHighestCont", "10");
+             return d;
+         },
+         "cmdOK",
+         "txtHighestCont",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtContInt", "0"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtContInt"}},
+        {"frmPolygon",
+         [] {
+             auto* d = shown(new gui::frmPolygon);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtBackVal",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtBackVal", "x"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtBackVal"}},
+        {"frmStreamVec",
+         [] {
+             auto* d = shown(new gui::frmStreamVec);
+             setText(d, "txtMask", "streams");
+             setText(d, "txtNonStreamValue", "0");
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtOutput"}},
         {"frmFlat",
          [] {
              auto* d = shown(new gui::frmFlat);

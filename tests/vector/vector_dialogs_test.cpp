@@ -22,16 +22,22 @@
 #include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
+#include "vector/frmContour.h"
 #include "vector/frmIEVec.h"
 #include "vector/frmPoints.h"
+#include "vector/frmPolygon.h"
+#include "vector/frmStreamVec.h"
 #include "vector/register_vector_dialogs.h"
 
 namespace kuv::test {
 namespace {
 
 namespace fs = std::filesystem;
+using gui::frmContour;
 using gui::frmIEVec;
 using gui::frmPoints;
+using gui::frmPolygon;
+using gui::frmStreamVec;
 
 class MainWindow {
   public:
@@ -72,6 +78,9 @@ class VectorDialogs : public ::testing::Test {
         closeTopLevelWindows();
         gui::unregisterDialog("frmPoints");
         gui::unregisterDialog("frmIEVec");
+        gui::unregisterDialog("frmContour");
+        gui::unregisterDialog("frmPolygon");
+        gui::unregisterDialog("frmStreamVec");
         settings().keepDialogsOpen = keepOpenBefore_;
     }
     QWidget* openMenu(const std::string& name) { return gui::openTool(menuRow(name).open); }
@@ -198,6 +207,116 @@ TEST_F(VectorDialogs, ExportFromTheFileManagerAndRunsBothWays) {
     ASSERT_TRUE(i) << "kept open";
     EXPECT_TRUE(i->isVisible());
     EXPECT_EQ(readTextFile(dir / "back.vtr").size(), 40u + 3 * 16u);
+}
+
+TEST_F(VectorDialogs, ContourDialogDesignKeysAndRun) {
+    MainWindow main;
+    QPointer<frmContour> d = qobject_cast<frmContour*>(openMenu("mnuContour"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(qobject_cast<frmContour*>(openMenu("mnuContour")), d.data()) << "one shared instance";
+    EXPECT_EQ(d->windowTitle(), "Derive Contours");
+    EXPECT_EQ(d->Frame3->title(), "Input DEM:");
+    EXPECT_EQ(d->Frame1->title(), "Output Vector File Name:");
+    EXPECT_EQ(d->Frame2->title(), "Options:");
+    EXPECT_EQ(d->Label3->text(), "Contour Interval:");
+    EXPECT_EQ(d->Label1->text(), "Lowest contour elevation:");
+    EXPECT_EQ(d->Label2->text(), "Highest contour elevation:");
+    EXPECT_EQ(d->chkGeneralize->text(), "Smooth Contours (Generalize)");
+    EXPECT_TRUE(d->chkGeneralize->isChecked());
+    for (QLineEdit* box : {d->txtContInt, d->txtLowestCont, d->txtHighestCont}) {
+        EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_TRUE(box->alignment() & Qt::AlignRight);
+    }
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(1000));
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmContour"));
+
+    // The key filter: digits, ".", "-" pass; another character gives the
+    // message, empties the box and is then entered.
+    QTest::keyClicks(d->txtContInt, "1.5-");
+    EXPECT_TRUE(host.messages.empty());
+    QTest::keyClick(d->txtContInt, Qt::Key_Left);  // types nothing: passes
+    EXPECT_TRUE(host.messages.empty());
+    QTest::keyClicks(d->txtContInt, "a");
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_EQ(d->txtContInt->text(), "a");
+    host.messages.clear();
+
+    writeImageFile(dir / "hill.dep", 4, 3, {10, 10, 10, 10, 10, 20, 20, 10, 10, 10, 10, 10});
+    d->txtDEM->setText("hill");
+    d->txtOutput->setText("lines");
+    d->txtContInt->setText("10");
+    d->txtLowestCont->setText("0");
+    d->txtHighestCont->setText("100");
+    d->chkGeneralize->setChecked(false);
+    QTest::keyClick(d->txtHighestCont, Qt::Key_Return);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readTextFile(dir / "lines.vtr").size(), 40u + 8 + 5 * 8u);
+    settle();
+    EXPECT_FALSE(d) << "the dialog closes after the run";
+}
+
+TEST_F(VectorDialogs, PolygonDialogDesignAndRun) {
+    MainWindow main;
+    auto* first = qobject_cast<frmPolygon*>(openMenu("mnuPolygon"));
+    ASSERT_NE(first, nullptr);
+    QPointer<frmPolygon> d = qobject_cast<frmPolygon*>(openMenu("mnuPolygon"));
+    EXPECT_NE(first, d.data()) << "a new instance per opening";
+    EXPECT_EQ(d->windowTitle(), "Convert Raster Image to Vector Polygon");
+    EXPECT_EQ(d->Frame3->title(), "Input Image:");
+    EXPECT_EQ(d->chkGeneralize->text(), "Smooth Lines (Generalize)");
+    EXPECT_FALSE(d->chkGeneralize->isChecked());
+    EXPECT_EQ(d->txtBackVal->text(), "0");
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmPolygon"));
+
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText("regions");
+    QTest::keyClick(d->txtDEM, Qt::Key_Return);  // Enter in the input box does nothing
+    EXPECT_TRUE(host.statusEvents.empty());
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    // Cells 5, 6 and 7: a rectangle each.
+    EXPECT_EQ(readTextFile(dir / "regions.vtr").size(), 40u + 3 * (8 + 5 * 8u));
+    settle();
+    EXPECT_FALSE(d);
+}
+
+TEST_F(VectorDialogs, StreamVecDialogDesignKeysAndRun) {
+    MainWindow main;
+    QPointer<frmStreamVec> d = qobject_cast<frmStreamVec*>(openMenu("mnuStreamVec"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(qobject_cast<frmStreamVec*>(openMenu("mnuStreamVec")), d.data());
+    EXPECT_EQ(d->windowTitle(), "Convert Raster Stream File to Vector");
+    EXPECT_EQ(d->frameMask->title(), "Raster Stream File:");
+    EXPECT_EQ(d->Label1->text(), "Background (non-stream) value:");
+    EXPECT_EQ(d->Frame1->title(), "Input DEM:");
+    EXPECT_EQ(d->Frame2->title(), "Output Name:");
+    for (QLineEdit* box : {d->txtMask, d->txtNonStreamValue, d->txtDEM, d->txtOutput})
+        EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(500));
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmStreamVec"));
+
+    // "-" draws the message and is entered; Enter draws it and does not run.
+    QTest::keyClicks(d->txtNonStreamValue, "-1");
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_EQ(d->txtNonStreamValue->text(), "-1");
+    host.messages.clear();
+    writeImageFile(dir / "hill.dep", 3, 1, {9, 8, 7});
+    writeImageFile(dir / "str.dep", 3, 1, {1, 1, -1});
+    d->txtMask->setText("str");
+    d->txtDEM->setText("hill");
+    d->txtOutput->setText("streams");
+    QTest::keyClick(d->txtNonStreamValue, Qt::Key_Return);
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_TRUE(host.statusEvents.empty());
+    host.messages.clear();
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readTextFile(dir / "streams.vtr").size(), 40u + 8 + 2 * 8u);
+    settle();
+    EXPECT_FALSE(d);
 }
 
 }  // namespace
