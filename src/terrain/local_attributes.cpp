@@ -35,7 +35,9 @@ bool readDem(const fs::path& asciiDEM, float border, double factor, bool refuseR
 }
 
 bool writeWhole(const fs::path& asciiDEM, const BorderedGrid& result, fs::path& outputFile) {
-    return writeImageWhole(asciiDEM, result, outputFile, 1, result.rows(), 1, result.cols());
+    // A ring-less grid spans columns 1..cols and rows 1..rows.
+    return writeImageWhole(asciiDEM, result, outputFile, result.rowLo(), result.rowHi(),
+                           result.colLo(), result.colHi());
 }
 
 bool writeBlock(const fs::path& asciiDEM, BorderedGrid&& grid, fs::path& outputFile) {
