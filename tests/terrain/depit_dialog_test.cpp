@@ -153,8 +153,12 @@ TEST_F(DepitDialog, TheSixLayoutsHoldTheirControlsAndArePictured) {
     for (const Case& c : cases) {
         QPointer<frmDepit> d = openCommand(c.key);
         ASSERT_TRUE(d) << c.key;
-        if (c.height > 0) EXPECT_TRUE(nearTwips(gui::dialogHeight(d), c.height)) << c.key;
-        if (c.buttonsTop > 0) EXPECT_TRUE(nearTwips(gui::topOf(d->cmdOK), c.buttonsTop)) << c.key;
+        if (c.height > 0) {
+            EXPECT_TRUE(nearTwips(gui::dialogHeight(d), c.height)) << c.key;
+        }
+        if (c.buttonsTop > 0) {
+            EXPECT_TRUE(nearTwips(gui::topOf(d->cmdOK), c.buttonsTop)) << c.key;
+        }
         for (const char* name : c.shown)
             EXPECT_TRUE(gui::findControl(d, name)->isVisible()) << c.key << " " << name;
         EXPECT_TRUE(nothingClipped(d)) << c.key;
@@ -296,7 +300,9 @@ TEST_F(DepitDialog, TheKeyWindowKeepsItsSizeOnEveryRun) {
         EXPECT_EQ(w->tag(), "");
         EXPECT_EQ(w->editorText(), landformKeyText());
         EXPECT_EQ(w->caption(), "ASCII Text Editor");
-        if (k == 1) EXPECT_TRUE(savePicture(gui::frameOf(w), "landform_key"));
+        if (k == 1) {
+            EXPECT_TRUE(savePicture(gui::frameOf(w), "landform_key"));
+        }
     }
 }
 
