@@ -1,6 +1,7 @@
 #include "terrain/frmDepit.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -122,10 +123,15 @@ DepitOptions frmDepit::options() const {
 }
 
 void frmDepit::doYourThing() {
+    if (running()) return;
+    // Cancel waits for the run as OK does.
+    QPointer<QPushButton> exit(cmdExit);
+    exit->setEnabled(false);
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DepitOptions o = options();
         runDepit(o, onValidated);
     });
+    if (exit) exit->setEnabled(true);
 }
 
 void frmDepit::openFor(const char* box) {

@@ -64,8 +64,13 @@ BorderedGrid ringPass(const BorderedGrid& dem, Rule&& rule) {
 }  // namespace
 
 double roundTo(double x, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return roundHalfEven(x * scale) / scale;
+    // Powers of ten for the decimals the procedures use; others are computed.
+    static constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0};
+    const double scale =
+        decimals >= 0 && decimals <= 3 ? kScales[decimals] : std::pow(10.0, decimals);
+    // Under the default rounding mode nearbyint rounds halves to even, as
+    // roundHalfEven does, in one instruction.
+    return std::nearbyint(x * scale) / scale;
 }
 
 // ---- Single-cell pits, spikes and rounding ----
@@ -195,12 +200,12 @@ BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem) {
         const float z = *p;
         int n = 0;
         float s = 0.0f;
+        // A neighbour that is not lower adds 0, which leaves the sum's bits.
         for (int k = 0; k < 8; ++k) {
             const float v = p[off[k]];
-            if (v < z) {
-                ++n;
-                s += z - v;
-            }
+            const bool lower = v < z;
+            n += lower ? 1 : 0;
+            s += lower ? z - v : 0.0f;
         }
         return n > 0 ? s / static_cast<float>(n) : 0.0f;
     });
@@ -209,12 +214,13 @@ BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem) {
 BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem) {
     return ringPass(dem, [](const float* p, const d8::Offsets& off) {
         const float z = *p;
-        float m = -9999.0f;
+        // The largest positive drop, or 0 when no neighbour is lower.
+        float m = 0.0f;
         for (int k = 0; k < 8; ++k) {
             const float d = z - p[off[k]];
-            if (d > 0.0f && d > m) m = d;
+            m = d > m ? d : m;
         }
-        return m > 0.0f ? m : 0.0f;
+        return m;
     });
 }
 
@@ -475,6 +481,14 @@ constexpr double kLandformPi = 3.141592654;
 
 }  // namespace
 
+float landformCode(float prof, float plan, float slope) {
+    const bool converging = plan <= 0.0f;
+    if (prof < -0.1f) return converging ? 1.0f : 2.0f;
+    if (prof > 0.1f) return converging ? 3.0f : 4.0f;
+    if (slope > 3.0f) return converging ? 5.0f : 6.0f;
+    return 7.0f;
+}
+
 BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
     const int cols = dem.cols(), rows = dem.rows();
     const d8::Offsets off(dem.width());
@@ -541,18 +555,7 @@ BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
     BorderedGrid& codes = slopeGrid;  // each slope is read before its code replaces it
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            const float prof = profGrid(c, r), plan = planGrid(c, r), slope = slopeGrid(c, r);
-            const bool converging = plan <= 0.0f;
-            float code;
-            if (prof < -0.1f)
-                code = converging ? 1.0f : 2.0f;
-            else if (prof > 0.1f)
-                code = converging ? 3.0f : 4.0f;
-            else if (slope > 3.0f)
-                code = converging ? 5.0f : 6.0f;
-            else
-                code = 7.0f;
-            codes(c, r) = code;
+            codes(c, r) = landformCode(profGrid(c, r), planGrid(c, r), slopeGrid(c, r));
         }
         rowProgress(r, rows);
     }

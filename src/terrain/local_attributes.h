@@ -122,6 +122,9 @@ bool illuminate(const std::filesystem::path& asciiDEM, std::filesystem::path& ou
 // The seven landform codes of every cell (ring-less); `dem` has the 999999
 // ring.
 BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize);
+// The landform code (1 to 7) of a cell's stored profile curvature, plan
+// curvature and slope (degrees).
+float landformCode(float profileCurvature, float planCurvature, float slope);
 // The key shown in the shared text window after a classification.
 std::string landformKeyText();
 // The key window's fixed size in twips.

@@ -226,6 +226,20 @@ TEST_F(LocalAttributes, LandformOfPlanes) {
     }
 }
 
+TEST_F(LocalAttributes, LandformBandEdges) {
+    struct Case {
+        float prof, plan, slope, code;
+    };
+    const std::vector<Case> cases = {
+        {-0.101f, 0.0f, 0.0f, 1}, {-0.101f, 0.001f, 10.0f, 2}, {0.101f, -1.0f, 0.0f, 3},
+        {0.101f, 0.5f, 0.0f, 4},  {0.1f, 0.0f, 3.1f, 5},       {-0.1f, 0.001f, 3.1f, 6},
+        {0.1f, 0.0f, 3.0f, 7},    {-0.1f, 1.0f, 3.0f, 7},      {0.0f, 0.0f, 0.0f, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(landformCode(c.prof, c.plan, c.slope), c.code)
+            << c.prof << " " << c.plan << " " << c.slope;
+}
+
 TEST_F(LocalAttributes, LandformKeyText) {
     EXPECT_EQ(landformKeyText(),
               "Landform Classification Key\r\n\r\n"
