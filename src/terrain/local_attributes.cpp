@@ -382,6 +382,30 @@ bool depthInSink(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
 
 // ---- Composite relief model ----
 
+namespace {
+
+// The elevation class of z: the first j of 1..31 with
+// zMin + (j − 1)·w ≤ z < zMin + j·w, else 32 when zMin + 31·w ≤ z ≤ zMax.
+// Each upper bound is the next class's lower bound (the same expression),
+// so the bounds are non-decreasing and at most one class matches; it is
+// found from an estimate and checked with the very comparisons of the rule.
+int reliefClass(float z, float zMin, float zMax, float w) {
+    const auto lower = [&](int j) { return zMin + static_cast<float>(j - 1) * w; };
+    int j = 1;
+    if (w > 0.0f) {
+        const float estimate = (z - zMin) / w;
+        j = estimate >= 0.0f && estimate < 40.0f ? static_cast<int>(estimate) + 1 : 1;
+        if (j > 32) j = 32;
+    }
+    while (j > 1 && z < lower(j)) --j;
+    while (j <= 31 && !(z < lower(j + 1))) ++j;
+    if (j <= 31 && lower(j) <= z && z < lower(j + 1)) return j;
+    if (zMin + 31.0f * w <= z && z <= zMax) return 32;
+    return 0;
+}
+
+}  // namespace
+
 BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
     const int cols = dem.cols(), rows = dem.rows();
     const d8::Offsets off(dem.width());
@@ -431,15 +455,7 @@ BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
             const float z = row[c];
             const float f = static_cast<float>(
                 roundTo((o[c - 1] - shadeMin + 0.015f) / (shadeMax - shadeMin + 0.03f), 3));
-            int n = 0;
-            for (int j = 1; j <= 31; ++j) {
-                if (zMin + static_cast<float>(j - 1) * w <= z &&
-                    z < zMin + static_cast<float>(j) * w) {
-                    n = j;
-                    break;
-                }
-            }
-            if (n == 0 && zMin + 31.0f * w <= z && z <= zMax) n = 32;
+            const int n = reliefClass(z, zMin, zMax, w);
             o[c - 1] = static_cast<float>(n) + f;
         }
         rowProgress(r, rows);

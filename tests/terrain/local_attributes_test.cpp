@@ -199,6 +199,35 @@ TEST_F(LocalAttributes, CompositeReliefClassesAndShading) {
     }
 }
 
+// The elevation classes as the rule says them: the first of 1..31 whose
+// bounds hold the value, else 32.
+int plainReliefClass(float z, float zMin, float zMax, float w) {
+    for (int j = 1; j <= 31; ++j)
+        if (zMin + static_cast<float>(j - 1) * w <= z && z < zMin + static_cast<float>(j) * w)
+            return j;
+    return zMin + 31.0f * w <= z && z <= zMax ? 32 : 0;
+}
+
+TEST_F(LocalAttributes, CompositeClassesMatchThePlainRule) {
+    std::mt19937 gen(11);
+    for (float step : {0.1f, 1.0f, 7.0f}) {
+        const BorderedGrid dem = test::randomDem(gen, 23, 17, step);
+        const BorderedGrid out = compositeReliefGrid(dem, 5.0f);
+        float zMin = 99999999.0f, zMax = -99999999.0f;
+        for (int r = 1; r <= 17; ++r)
+            for (int c = 1; c <= 23; ++c) {
+                zMin = std::min(zMin, dem(c, r));
+                zMax = std::max(zMax, dem(c, r));
+            }
+        const float w = (zMax - zMin) / 32.0f;
+        for (int r = 1; r <= 17; ++r)
+            for (int c = 1; c <= 23; ++c)
+                ASSERT_EQ(static_cast<int>(std::floor(out(c, r))),
+                          plainReliefClass(dem(c, r), zMin, zMax, w))
+                    << step << " at " << c << "," << r;
+    }
+}
+
 TEST_F(LocalAttributes, LandformOfPlanes) {
     struct Case {
         const char* what;
