@@ -530,8 +530,11 @@ TEST_F(TerrainDialog, TheRegistryGetsTheDialog) {
         names.push_back(name);
         QPointer<QWidget> w = factory();
         ASSERT_TRUE(w) << name;
-        if (name == "frmFlat") EXPECT_NE(qobject_cast<frmFlat*>(w), nullptr);
-        if (name == "frmDepit") EXPECT_NE(qobject_cast<gui::frmDepit*>(w), nullptr);
+        if (name == "frmFlat") {
+            EXPECT_NE(qobject_cast<frmFlat*>(w), nullptr);
+        } else {
+            EXPECT_NE(qobject_cast<gui::frmDepit*>(w), nullptr);
+        }
         EXPECT_EQ(w->objectName().toStdString(), name);
         EXPECT_NE(gui::frameOf(w), w.data()) << "framed as a child window";
         EXPECT_FALSE(gui::frameOf(w)->isVisible());
