@@ -4,11 +4,13 @@
 // and against a plain cell-by-cell transcription.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "host/recording_host.h"
+#include "raster/neighbours.h"
 #include "support/grid_builders.h"
 #include "terrain/local_attributes.h"
 
@@ -121,6 +123,72 @@ TEST_F(LocalAttributes, EdgeCellsCountTheirDataNeighboursOnly) {
     EXPECT_EQ(upslopeCountGrid(corner)(1, 1), 3.0f);
     EXPECT_EQ(downslopeCountGrid(corner)(1, 1), 0.0f);
     EXPECT_EQ(maxDownslopeChangeGrid(corner)(1, 1), 0.0f);
+}
+
+// Plain transcriptions of the 3 × 3 rules: every neighbour tested by its
+// position, the drops with the running maximum from −9999.
+struct PlainNeighbours {
+    float down = 0, up = 0, avg = 0, max = 0;
+};
+PlainNeighbours plainNeighbours(const BorderedGrid& dem, int c, int r) {
+    const float z = dem(c, r);
+    int nDown = 0, nUp = 0;
+    float sum = 0.0f, m = -9999.0f;
+    for (int k = 0; k < 8; ++k) {
+        const int nc = c + d8::dc[k], nr = r + d8::dr[k];
+        if (nc < 1 || nc > dem.cols() || nr < 1 || nr > dem.rows()) continue;
+        const float v = dem(nc, nr);
+        if (v < z) {
+            ++nDown;
+            sum += z - v;
+        }
+        if (v > z) ++nUp;
+        const float d = z - v;
+        if (d > 0 && d > m) m = d;
+    }
+    return {static_cast<float>(nDown), static_cast<float>(nUp),
+            nDown > 0 ? sum / static_cast<float>(nDown) : 0.0f, m > 0 ? m : 0.0f};
+}
+
+TEST_F(LocalAttributes, TheNeighbourPassesMatchAPlainTranscription) {
+    std::mt19937 gen(3);
+    for (auto [cols, rows] :
+         {std::pair{11, 9}, std::pair{1, 5}, std::pair{4, 1}, std::pair{2, 2}}) {
+        const BorderedGrid dem = test::randomDem(gen, cols, rows, 0.5f);
+        const BorderedGrid down = downslopeCountGrid(dem), up = upslopeCountGrid(dem),
+                           avg = avgDownslopeChangeGrid(dem), max = maxDownslopeChangeGrid(dem);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const PlainNeighbours p = plainNeighbours(dem, c, r);
+                EXPECT_EQ(down(c, r), p.down) << c << "," << r;
+                EXPECT_EQ(up(c, r), p.up) << c << "," << r;
+                EXPECT_EQ(avg(c, r), p.avg) << c << "," << r;
+                EXPECT_EQ(max(c, r), p.max) << c << "," << r;
+            }
+        // Pits and peaks: the in-place pass equals one over an unchanged copy.
+        BorderedGrid pits = dem, peaks = dem;
+        peaks.setRing(-99999.0f);
+        depitGrid(pits);
+        removePeaksGrid(peaks);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                float lo = 1e30f, hi = -1e30f;
+                bool allHigher = true, allLower = true;
+                for (int k = 0; k < 8; ++k) {
+                    const float v = dem(c + d8::dc[k], r + d8::dr[k]);
+                    const int nc = c + d8::dc[k], nr = r + d8::dr[k];
+                    const bool outside = nc < 1 || nc > cols || nr < 1 || nr > rows;
+                    const float vp = outside ? -99999.0f : v;  // the peak pass's ring
+                    allHigher = allHigher && v > dem(c, r);
+                    allLower = allLower && vp < dem(c, r);
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, vp);
+                }
+                const bool inner = c >= 2 && c <= cols - 1 && r >= 2 && r <= rows - 1;
+                EXPECT_EQ(pits(c, r), inner && allHigher ? lo : dem(c, r)) << c << "," << r;
+                EXPECT_EQ(peaks(c, r), allLower ? hi : dem(c, r)) << c << "," << r;
+            }
+    }
 }
 
 TEST_F(LocalAttributes, TheCornerWindowHoldsNineCells) {
