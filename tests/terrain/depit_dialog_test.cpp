@@ -290,6 +290,37 @@ TEST_F(DepitDialog, TheSampleDemsLandformsAndCompositeRelief) {
     ASSERT_EQ(host.sharedTexts.size(), 1u);
 }
 
+TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
+    const char* programFolder = std::getenv("KUV_PROGRAM_FOLDER");
+    if (!programFolder) GTEST_SKIP() << "KUV_PROGRAM_FOLDER is not set";
+    const fs::path samples = fs::path(programFolder) / "Samples";
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"}) fs::copy_file(samples / f, dir / f);
+    int ran = 0;
+    for (const gui::TopMenu& m : gui::menuTables()) {
+        for (const gui::MenuRow& r : m.rows) {
+            if (r.open.dialogClass != "frmDepit" || !gui::isCommandAvailable(r.open)) continue;
+            // Split RGB takes a colour composite; its own tests cover it.
+            if (gui::presetModeWord(r.open) == "Split RGB") continue;
+            host.clear();
+            QPointer<frmDepit> d = qobject_cast<frmDepit*>(gui::openTool(r.open));
+            ASSERT_TRUE(d) << r.key();
+            settle();
+            const std::string out = "out_" + std::to_string(ran++);
+            d->txtDEM->setText("sample_dem");
+            d->txtOutput->setText(QString::fromStdString(out));
+            d->cmdOK->click();
+            settle();
+            EXPECT_FALSE(d) << r.key() << " closes after its run";
+            EXPECT_TRUE(host.messages.empty())
+                << r.key() << ": " << ::testing::PrintToString(host.messageTexts());
+            EXPECT_EQ(fs::file_size(dir / (out + ".kuv")), fs::file_size(dir / "sample_dem.kuv"))
+                << r.key();
+            EXPECT_FALSE(host.statusVisible()) << r.key();
+        }
+    }
+    EXPECT_EQ(ran, 14);
+}
+
 TEST_F(DepitDialog, TheKeyWindowKeepsItsSizeOnEveryRun) {
     for (int k = 0; k < 2; ++k) {
         gui::frmValue* w =
