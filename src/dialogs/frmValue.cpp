@@ -273,6 +273,8 @@ void frmValue::closeEvent(QCloseEvent* event) {
     loading_ = false;
     tag_.clear();
     textChanged_ = false;
+    // A closed shared window is not reused; the next shared text loads a new one.
+    forgetSharedDialog(this);
     event->accept();
 }
 

@@ -335,6 +335,19 @@ TEST_F(DepitDialog, TheKeyWindowKeepsItsSizeOnEveryRun) {
             EXPECT_TRUE(savePicture(gui::frameOf(w), "landform_key"));
         }
     }
+    // Closed (the changed key is not saved), the next key loads a new window.
+    QPointer<gui::frmValue> first =
+        qobject_cast<gui::frmValue*>(gui::existingSharedDialog("frmValue"));
+    ASSERT_TRUE(first);
+    host.queueAnswer(MessageAnswer::No);
+    gui::closeChild(first);
+    settle();
+    EXPECT_FALSE(first);
+    gui::frmValue* again =
+        gui::frmValue::showSharedText(landformKeyText(), kLandformKeyWidth, kLandformKeyHeight);
+    settle();
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(nearTwips(gui::dialogWidth(again), kLandformKeyWidth));
 }
 
 }  // namespace
