@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "raster/message_texts.h"
 #include "shell/app_context.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 
@@ -117,6 +118,21 @@ frmValue* frmValue::openReport(const std::string& title, const std::string& text
     placeInClientCentre(w);
     w->setTag("");
     w->appendText(text);
+    showChild(w);
+    return w;
+}
+
+frmValue* frmValue::showSharedText(const std::string& text, int widthTwips, int heightTwips) {
+    frmValue* w = sharedDialog<frmValue>("frmValue", [] {
+        auto* made = new frmValue;
+        adoptChild(made, ChildFrame::Sizeable);
+        return made;
+    });
+    setDialogSize(w, widthTwips, heightTwips);
+    placeInClientCentre(w);
+    w->setEditorText(text);
+    w->textChanged_ = true;
+    w->setTag("");
     showChild(w);
     return w;
 }
@@ -257,12 +273,17 @@ void frmValue::closeEvent(QCloseEvent* event) {
     loading_ = false;
     tag_.clear();
     textChanged_ = false;
+    // A closed shared window is not reused; the next shared text loads a new one.
+    forgetSharedDialog(this);
     event->accept();
 }
 
 void installReportWindow() {
     setReportOpener([](const std::string& title, const std::string& text) {
         frmValue::openReport(title, text);
+    });
+    setSharedTextOpener([](const std::string& text, int widthTwips, int heightTwips) {
+        frmValue::showSharedText(text, widthTwips, heightTwips);
     });
 }
 

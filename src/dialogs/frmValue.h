@@ -27,6 +27,10 @@ class frmValue : public QWidget {
     // A new report window showing `text` (the report contract), captioned
     // `title` ("ASCII Text Editor" when empty).
     static frmValue* openReport(const std::string& title, const std::string& text);
+    // The one shared text window (loaded at its design size when it is
+    // not), its text replaced by `text`, sized widthTwips × heightTwips,
+    // centred in the main window, belonging to no file, shown.
+    static frmValue* showSharedText(const std::string& text, int widthTwips, int heightTwips);
     // A new, empty editor window without a file (the Text Editor command).
     static frmValue* openTextEditor();
 

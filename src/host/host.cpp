@@ -76,6 +76,10 @@ MessageAnswer HeadlessHost::message(const MessageRequest& request) {
     return request.defaultAnswer;
 }
 
+void Host::showSharedText(const std::string& text, int, int) {
+    showReport("ASCII Text Editor", text);
+}
+
 void HeadlessHost::showReport(const std::string& title, const std::string& text) {
     std::cout << "== " << title << " ==\n" << text << "\n";
 }

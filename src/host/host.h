@@ -55,6 +55,11 @@ class Host {
 
     // A text report for the user (a report window in the GUI).
     virtual void showReport(const std::string& title, const std::string& text) = 0;
+    // Puts `text` into the one shared text window ("ASCII Text Editor",
+    // loaded when it is not), sized widthTwips × heightTwips, centred in the
+    // main window, belonging to no file, and shows it. A host without such
+    // a window shows the text as a report.
+    virtual void showSharedText(const std::string& text, int widthTwips, int heightTwips);
 
     std::filesystem::path workingDirectory() const { return workingDirectory_; }
     void setWorkingDirectory(const std::filesystem::path& dir) { workingDirectory_ = dir; }

@@ -41,6 +41,10 @@ void RecordingHost::showReport(const std::string& title, const std::string& text
     reports.push_back({title, text});
 }
 
+void RecordingHost::showSharedText(const std::string& text, int widthTwips, int heightTwips) {
+    sharedTexts.push_back({text, widthTwips, heightTwips});
+}
+
 std::vector<std::string> RecordingHost::messageTexts() const {
     std::vector<std::string> out;
     for (const auto& m : messages) out.push_back(m.text);
@@ -52,6 +56,7 @@ void RecordingHost::clear() {
     statusEvents.clear();
     progressValues.clear();
     reports.clear();
+    sharedTexts.clear();
     answers.clear();
     eventPumps = 0;
 }

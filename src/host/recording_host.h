@@ -21,6 +21,11 @@ class RecordingHost : public Host {
         std::string title;
         std::string text;
     };
+    struct SharedText {
+        std::string text;
+        int widthTwips = 0;
+        int heightTwips = 0;
+    };
 
     RecordingHost();
 
@@ -32,6 +37,7 @@ class RecordingHost : public Host {
     void progress(float fraction) override;
     void processEvents() override { ++eventPumps; }
     void showReport(const std::string& title, const std::string& text) override;
+    void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
 
     // Answers given to the next questions, in order.
     void queueAnswer(MessageAnswer answer) { answers.push_back(answer); }
@@ -51,6 +57,7 @@ class RecordingHost : public Host {
     std::vector<StatusEvent> statusEvents;
     std::vector<float> progressValues;
     std::vector<Report> reports;
+    std::vector<SharedText> sharedTexts;
     std::deque<MessageAnswer> answers;
     int eventPumps = 0;
 

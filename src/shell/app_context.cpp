@@ -12,6 +12,7 @@ namespace {
 QPointer<QMainWindow> theMainWindow;
 QPointer<QMdiArea> theMdiArea;
 ReportOpener theReportOpener;
+SharedTextOpener theSharedTextOpener;
 }  // namespace
 
 void setMainWindow(QMainWindow* window, QMdiArea* area) {
@@ -39,6 +40,14 @@ void setReportOpener(ReportOpener opener) {
 
 void openReport(const std::string& title, const std::string& text) {
     if (theReportOpener) theReportOpener(title, text);
+}
+
+void setSharedTextOpener(SharedTextOpener opener) {
+    theSharedTextOpener = std::move(opener);
+}
+
+void openSharedText(const std::string& text, int widthTwips, int heightTwips) {
+    if (theSharedTextOpener) theSharedTextOpener(text, widthTwips, heightTwips);
 }
 
 }  // namespace kuv::gui

@@ -31,4 +31,11 @@ using ReportOpener = std::function<void(const std::string& title, const std::str
 void setReportOpener(ReportOpener opener);
 void openReport(const std::string& title, const std::string& text);
 
+// Puts a text into the one shared text window, sized and centred; the report
+// window registers itself.
+using SharedTextOpener =
+    std::function<void(const std::string& text, int widthTwips, int heightTwips)>;
+void setSharedTextOpener(SharedTextOpener opener);
+void openSharedText(const std::string& text, int widthTwips, int heightTwips);
+
 }  // namespace kuv::gui

@@ -171,6 +171,10 @@ void GuiHost::showReport(const std::string& title, const std::string& text) {
     openReport(title, text);
 }
 
+void GuiHost::showSharedText(const std::string& text, int widthTwips, int heightTwips) {
+    openSharedText(text, widthTwips, heightTwips);
+}
+
 void GuiHost::pump(bool force) {
     if (!force && sinceLastPump_.elapsed() < kMinPumpIntervalMs) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -33,6 +33,7 @@ class GuiHost : public Host {
     void progress(float fraction) override;
     void processEvents() override;
     void showReport(const std::string& title, const std::string& text) override;
+    void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
 
     // The box message() shows: the request's icon, title (the application's
     // name when empty), text and buttons, its default answer as the default button.

@@ -120,7 +120,7 @@ bool MainMenus::available(const MenuRow& r) const {
     if (hooks_.commands.count(r.key())) return true;
     switch (r.action) {
         case MenuAction::OpenDialog:
-            return isDialogRegistered(r.open.dialogClass);
+            return isCommandAvailable(r.open);
         case MenuAction::PrintImage:
             return static_cast<bool>(hooks_.printImage);
         case MenuAction::Clipboard:

@@ -91,6 +91,39 @@ bool isDialogRegistered(const std::string& dialogClass) {
     return it != factories().end() && it->second;
 }
 
+namespace {
+
+std::map<std::string, ModeQuery>& modeQueries() {
+    static std::map<std::string, ModeQuery> queries;
+    return queries;
+}
+
+}  // namespace
+
+void setModeQuery(const std::string& dialogClass, ModeQuery query) {
+    if (query)
+        modeQueries()[dialogClass] = std::move(query);
+    else
+        modeQueries().erase(dialogClass);
+}
+
+std::string presetModeWord(const OpenCommand& command) {
+    std::string word;
+    for (Phase phase : {Phase::Load, Phase::AfterPlace, Phase::AfterShow}) {
+        for (const Preset& p : command.presets) {
+            if (p.phase == phase && p.op == PresetOp::Tag) word = p.text;
+        }
+    }
+    return word;
+}
+
+bool isCommandAvailable(const OpenCommand& command) {
+    if (!isDialogRegistered(command.dialogClass)) return false;
+    auto it = modeQueries().find(command.dialogClass);
+    if (it == modeQueries().end() || !it->second) return true;
+    return it->second(presetModeWord(command));
+}
+
 QWidget* newDialog(const std::string& dialogClass) {
     return create(dialogClass);
 }

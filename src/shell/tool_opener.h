@@ -172,6 +172,18 @@ struct OpenCommand {
 // guard refused.
 QWidget* openTool(const OpenCommand& command);
 
+// A class that serves several commands through its mode word (the Tag a
+// command presets) tells which words it has built; a command presetting a
+// word the class has not built is shown disabled.
+using ModeQuery = std::function<bool(const std::string& modeWord)>;
+void setModeQuery(const std::string& dialogClass, ModeQuery query);
+// The mode word a command presets (its last Tag preset in the order the
+// phases apply); empty when it sets none.
+std::string presetModeWord(const OpenCommand& command);
+// Whether a command can open its dialog: its class is registered and, for a
+// class with a mode query, the word it presets is built.
+bool isCommandAvailable(const OpenCommand& command);
+
 // Places a dialog as a command would (used by openTool).
 void placeDialog(QWidget* dialog, Placement placement, int topTwips = 1000);
 // Shows a dialog's frame in front and makes it the active child window.

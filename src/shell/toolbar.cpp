@@ -149,7 +149,7 @@ bool Toolbar::available(const Control& c) const {
     if (hooks_.commands.count(c.row->name)) return true;
     switch (c.row->command) {
         case ToolbarCommand::OpenDialog:
-            return isDialogRegistered(c.row->open.dialogClass);
+            return isCommandAvailable(c.row->open);
         case ToolbarCommand::PrintImage:
             return static_cast<bool>(hooks_.printImage);
         default:

@@ -103,7 +103,8 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(window.menus()->action("mnuSlope", i)->isEnabled());
     EXPECT_TRUE(window.menus()->action("mnuHS")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgSlope")->isEnabled());
-    EXPECT_FALSE(window.menus()->action("mnuMaxDownSlope")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuMaxDownSlope")->isEnabled());
+    EXPECT_FALSE(window.menus()->action("mnuGroup")->isEnabled()) << "clumping is not built";
     EXPECT_TRUE(window.menus()->action("mnuWatershed")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgWtSd")->isEnabled());
     window.menus()->trigger("mnuHS");

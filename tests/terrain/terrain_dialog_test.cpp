@@ -40,6 +40,7 @@
 #include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
+#include "terrain/frmDepit.h"
 #include "terrain/frmFlat.h"
 #include "terrain/register_terrain_dialogs.h"
 
@@ -529,13 +530,17 @@ TEST_F(TerrainDialog, TheRegistryGetsTheDialog) {
         names.push_back(name);
         QPointer<QWidget> w = factory();
         ASSERT_TRUE(w) << name;
-        EXPECT_NE(qobject_cast<frmFlat*>(w), nullptr);
+        if (name == "frmFlat") {
+            EXPECT_NE(qobject_cast<frmFlat*>(w), nullptr);
+        } else {
+            EXPECT_NE(qobject_cast<gui::frmDepit*>(w), nullptr);
+        }
         EXPECT_EQ(w->objectName().toStdString(), name);
         EXPECT_NE(gui::frameOf(w), w.data()) << "framed as a child window";
         EXPECT_FALSE(gui::frameOf(w)->isVisible());
         gui::closeChild(w);
     });
-    EXPECT_EQ(names, std::vector<std::string>{"frmFlat"});
+    EXPECT_EQ(names, (std::vector<std::string>{"frmFlat", "frmDepit"}));
 }
 
 TEST_F(TerrainDialog, TheLayoutHoldsItsControlsAndIsPictured) {

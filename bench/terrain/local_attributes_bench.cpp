@@ -1,0 +1,185 @@
+// Speed of the local attributes of the terrain-attribute dialog on the
+// synthetic fractal DEM at 4,000² cells, one core: cells per second of each
+// compute pass. The in-place passes work on a fresh copy of the DEM each
+// iteration; the copy is made outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "conditioning/run_fill.h"
+#include "host/host.h"
+#include "support/synthetic_dem.h"
+#include "terrain/local_attributes.h"
+#include "terrain/run_depit.h"
+
+namespace {
+
+using kuv::BorderedGrid;
+
+constexpr float kCellSize = 10.0f;
+
+const BorderedGrid& dem(int size, float border = 999999.0f) {
+    static std::map<std::pair<int, float>, BorderedGrid> cache;
+    auto it = cache.find({size, border});
+    if (it == cache.end()) {
+        BorderedGrid g = kuv::bench::syntheticDem(size);
+        g.setRing(border);
+        it = cache.emplace(std::pair{size, border}, std::move(g)).first;
+    }
+    return it->second;
+}
+
+void setRate(benchmark::State& state, int size) {
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(size) * size,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void timePass(benchmark::State& state,
+              const std::function<BorderedGrid(const BorderedGrid&)>& pass) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& g = dem(size);
+    for (auto _ : state) {
+        BorderedGrid out = pass(g);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, size);
+}
+
+void timeInPlace(benchmark::State& state, float border, void (*pass)(BorderedGrid&)) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& g = dem(size, border);
+    for (auto _ : state) {
+        state.PauseTiming();
+        BorderedGrid copy = g;
+        state.ResumeTiming();
+        pass(copy);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    setRate(state, size);
+}
+
+void DepitPass(benchmark::State& s) {
+    timeInPlace(s, 999999.0f, kuv::depitGrid);
+}
+void RemovePeaksPass(benchmark::State& s) {
+    timeInPlace(s, -99999.0f, kuv::removePeaksGrid);
+}
+void RoundPass(benchmark::State& s) {
+    timeInPlace(s, 999999.0f, kuv::roundGrid);
+}
+void DownslopeCountPass(benchmark::State& s) {
+    timePass(s, kuv::downslopeCountGrid);
+}
+void UpslopeCountPass(benchmark::State& s) {
+    timePass(s, kuv::upslopeCountGrid);
+}
+void AverageDropPass(benchmark::State& s) {
+    timePass(s, kuv::avgDownslopeChangeGrid);
+}
+void MaximumDropPass(benchmark::State& s) {
+    timePass(s, kuv::maxDownslopeChangeGrid);
+}
+void WindowStDevPass(benchmark::State& s) {
+    timePass(s, kuv::windowStDevGrid);
+}
+void DiffFromMeanPass(benchmark::State& s) {
+    timePass(s, kuv::diffFromMeanGrid);
+}
+void CompositeReliefPass(benchmark::State& s) {
+    timePass(s, [](const BorderedGrid& g) { return kuv::compositeReliefGrid(g, kCellSize); });
+}
+void LandformPass(benchmark::State& s) {
+    timePass(s, [](const BorderedGrid& g) { return kuv::landformGrid(g, kCellSize); });
+}
+
+// ---- Whole runs: read, compute, write, through the run procedure ----
+
+namespace fs = std::filesystem;
+
+// A folder holding the DEM as dem.dep/.kuv, made once per size and set as
+// the working directory.
+const fs::path& demFolder(int size) {
+    static std::map<int, fs::path> folders;
+    auto it = folders.find(size);
+    if (it == folders.end()) {
+        const fs::path folder =
+            fs::temp_directory_path() / ("kuv_bench_depit_" + std::to_string(size));
+        fs::create_directories(folder);
+        std::ofstream f(folder / "dem.dep", std::ios::binary);
+        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
+          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        const BorderedGrid& g = dem(size);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
+        it = folders.emplace(size, folder).first;
+    }
+    kuv::host().setWorkingDirectory(it->second);
+    return it->second;
+}
+
+void WholeRun(benchmark::State& state, const char* mode) {
+    const int size = static_cast<int>(state.range(0));
+    demFolder(size);
+    for (auto _ : state) {
+        kuv::DepitOptions o;
+        o.txtDEM = "dem";
+        o.txtOutput = "out";
+        o.Tag = mode;
+        if (!kuv::runDepit(o)) state.SkipWithError("the run failed");
+    }
+    setRate(state, size);
+}
+
+// The fill tool's own run without increments, for the depression modes.
+void FillToolRun(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    demFolder(size);
+    for (auto _ : state) {
+        kuv::FillOptions o;
+        o.demName = "dem";
+        o.outputName = "filled";
+        o.fixFlats = false;
+        if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+    }
+    setRate(state, size);
+}
+
+}  // namespace
+
+#define KUV_WHOLE_RUN(name, mode) \
+    BENCHMARK_CAPTURE(WholeRun, name, mode)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)
+KUV_WHOLE_RUN(DepitDEM, "Depit DEM");
+KUV_WHOLE_RUN(RoundValues, "Round Values");
+KUV_WHOLE_RUN(RemovePeaks, "remove peaks");
+KUV_WHOLE_RUN(DownslopeNeighbours, "Number of downslope neighbours");
+KUV_WHOLE_RUN(UpslopeNeighbours, "Number of upslope neighbours");
+KUV_WHOLE_RUN(AverageDrop, "Average Downslope Elevation Change");
+KUV_WHOLE_RUN(MaximumDrop, "Maximum Downslope Elevation Change");
+KUV_WHOLE_RUN(StDev, "standard deviation of elevation");
+KUV_WHOLE_RUN(DiffFromMean, "difference from mean elevation");
+KUV_WHOLE_RUN(CompositeRelief, "composite relief model");
+KUV_WHOLE_RUN(Landforms, "landClass");
+KUV_WHOLE_RUN(MaximumDownwardSlope, "maximum downward slope");
+KUV_WHOLE_RUN(FindDepressions, "Find depressions");
+KUV_WHOLE_RUN(DepthInSink, "Depth In Sink");
+BENCHMARK(FillToolRun)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#define KUV_LOCAL_BENCH(name) \
+    BENCHMARK(name)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()
+KUV_LOCAL_BENCH(DepitPass);
+KUV_LOCAL_BENCH(RemovePeaksPass);
+KUV_LOCAL_BENCH(RoundPass);
+KUV_LOCAL_BENCH(DownslopeCountPass);
+KUV_LOCAL_BENCH(UpslopeCountPass);
+KUV_LOCAL_BENCH(AverageDropPass);
+KUV_LOCAL_BENCH(MaximumDropPass);
+KUV_LOCAL_BENCH(WindowStDevPass);
+KUV_LOCAL_BENCH(DiffFromMeanPass);
+KUV_LOCAL_BENCH(CompositeReliefPass);
+KUV_LOCAL_BENCH(LandformPass);

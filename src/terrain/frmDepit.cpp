@@ -1,0 +1,174 @@
+#include "terrain/frmDepit.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace kuv::gui {
+
+namespace {
+
+constexpr const char* kImageFilter = "|KUV Image File (*.dep)|";
+constexpr const char* kVectorFilter = "|KUV Vector File (*.vtr)|";
+
+}  // namespace
+
+std::string depitFileFilter(const QString& caption) {
+    return caption == QStringLiteral("Create TIN") ? kVectorFilter : kImageFilter;
+}
+
+frmDepit::frmDepit() : ToolDialog("frmDepit", "Remove Single-Pixel Pits", 4455, 4470) {
+    chkDiag = place(new QCheckBox("Include diagonals", this), "chkDiag", 360, 1920, 3000, 255);
+    chkDiag->setChecked(true);
+    chkDiag->hide();
+
+    frameMask = place(new QGroupBox("Options:", this), "frameMask", 300, 1920, 3855, 1905);
+    chkStats = place(new QCheckBox("Generate network statistics", frameMask), "chkStats", 240, 1440,
+                     3495, 255);
+    chkStats->setChecked(true);
+    optNo = place(new QRadioButton("No", frameMask), "optNo", 2760, 240, 735, 255);
+    optYes = place(new QRadioButton("Yes", frameMask), "optYes", 2040, 240, 675, 255);
+    optYes->setChecked(true);
+    txtStreamValue = place(new QLineEdit(frameMask), "txtStreamValue", 2520, 1080, 375, 285);
+    txtStreamValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A signed decimal number: a sign, digits and one point ("-" and "."
+    // alone while typing).
+    txtStreamValue->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[+-]?[0-9]*\\.?[0-9]*")), txtStreamValue));
+    txtMask = place(new QLineEdit(frameMask), "txtMask", 120, 600, 3135, 315);
+    cmdOpen2 = place(new QPushButton("...", frameMask), "cmdOpen2", 3300, 600, 435, 315);
+    Label2 = place(new QLabel("Use stream mask?", frameMask), "Label2", 120, 240, 1845, 255);
+    Label1 =
+        place(new QLabel("Value of streams in mask:", frameMask), "Label1", 120, 1095, 2355, 255);
+    frameMask->hide();
+
+    Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 300, 1920, 3855, 1095);
+    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
+                                       {240, 2040, 240, 2040},
+                                       {330, 330, 660, 660},
+                                       {1700, 1700, 1700, 1700},
+                                       300});
+    optMeters = units_.optMeters;
+    optDec = units_.optDec;
+    optCent = units_.optCent;
+    optFeet = units_.optFeet;
+    Frame3->setEnabled(false);
+
+    Frame2 = place(new QGroupBox("Output Name:", this), "Frame2", 300, 1080, 3855, 735);
+    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 300, 3615, 315);
+
+    cmdOK = place(new QPushButton("OK", this), "cmdOK", 960, 3960, 1215, 315);
+    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 2310, 3960, 1215, 315);
+
+    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 300, 240, 3855, 735);
+    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 300, 3135, 315);
+    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 3300, 300, 435, 315);
+
+    setTabOrder(txtDEM, cmdOpenFile);
+    setTabOrder(cmdOpenFile, txtOutput);
+    setTabOrder(txtOutput, optMeters);
+    setTabOrder(optMeters, optYes);
+    setTabOrder(optYes, txtMask);
+    setTabOrder(txtMask, cmdOpen2);
+    setTabOrder(cmdOpen2, txtStreamValue);
+    setTabOrder(txtStreamValue, chkStats);
+    setTabOrder(chkStats, chkDiag);
+    setTabOrder(chkDiag, cmdOK);
+    setTabOrder(cmdOK, cmdExit);
+
+    // Yes shows the mask's box, its button, the value and its label; No
+    // hides them. A preset choosing an option runs the same.
+    const auto showMask = [this](bool shown) {
+        txtMask->setVisible(shown);
+        cmdOpen2->setVisible(shown);
+        txtStreamValue->setVisible(shown);
+        Label1->setVisible(shown);
+    };
+    connect(optYes, &QRadioButton::clicked, this, [showMask] { showMask(true); });
+    connect(optNo, &QRadioButton::clicked, this, [showMask] { showMask(false); });
+    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { openFor("1"); });
+    connect(cmdOpen2, &QPushButton::clicked, this, [this] { openFor("2"); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
+    txtDEM->installEventFilter(this);
+    txtMask->installEventFilter(this);
+}
+
+DepitOptions frmDepit::options() const {
+    DepitOptions o;
+    o.txtDEM = textOf(txtDEM);
+    o.txtOutput = textOf(txtOutput);
+    o.txtMask = textOf(txtMask);
+    o.txtStreamValue = textOf(txtStreamValue);
+    o.optYes = optYes->isChecked();
+    o.chkStats = chkStats->isChecked();
+    o.chkDiag = chkDiag->isChecked();
+    switch (units_.unit()) {
+        case UnitOptions::Unit::Decimeters:
+            o.unit = ElevationUnit::Decimeters;
+            break;
+        case UnitOptions::Unit::Centimeters:
+            o.unit = ElevationUnit::Centimeters;
+            break;
+        case UnitOptions::Unit::Feet:
+            o.unit = ElevationUnit::Feet;
+            break;
+        case UnitOptions::Unit::Meters:
+            o.unit = ElevationUnit::Meters;
+            break;
+    }
+    o.Tag = tag(this).toStdString();
+    return o;
+}
+
+void frmDepit::doYourThing() {
+    if (running()) return;
+    // Cancel waits for the run as OK does.
+    QPointer<QPushButton> exit(cmdExit);
+    exit->setEnabled(false);
+    runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
+        DepitOptions o = options();
+        runDepit(o, onValidated);
+    });
+    if (exit) exit->setEnabled(true);
+}
+
+void frmDepit::openFor(const char* box) {
+    whichBox = box;
+    OpenFile();
+}
+
+void frmDepit::OpenFile() {
+    const std::string filter = depitFileFilter(windowTitle());
+    requestFile(filter, "", [this, filter](const std::string& answer) {
+        if (whichBox == "1") {
+            whichBox.clear();
+            std::string name = answer;
+            if (filter == kVectorFilter) {
+                for (std::size_t at; (at = name.find(".vtr")) != std::string::npos;)
+                    name.erase(at, 4);
+            }
+            txtDEM->setText(fromBytes(name));
+        } else if (whichBox == "2") {
+            whichBox.clear();
+            txtMask->setText(fromBytes(answer));
+        }
+    });
+}
+
+bool frmDepit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == txtDEM) {
+            openFor("1");
+            return true;
+        }
+        if (watched == txtMask) {
+            openFor("2");
+            return true;
+        }
+    }
+    return ToolDialog::eventFilter(watched, event);
+}
+
+}  // namespace kuv::gui

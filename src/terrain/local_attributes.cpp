@@ -1,0 +1,645 @@
+#include "terrain/local_attributes.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "conditioning/fill_worker.h"
+#include "host/host.h"
+#include "raster/image_io.h"
+#include "raster/image_pair_writer.h"
+#include "raster/neighbours.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+#include "terrain/derivative_files.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kPeakBorder = -99999.0f;
+
+void rowProgress(int done, int total) {
+    host().progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
+}
+
+// Reads the DEM for a mode procedure. With refuseRing a DEM reaching the
+// 999999 ring is refused; with needCellSize a cell size not above 0 is.
+bool readDem(const fs::path& asciiDEM, float border, double factor, bool refuseRing,
+             bool needCellSize, ImageHeader& header, BorderedGrid& dem) {
+    if (!readInputImage(asciiDEM, header, dem, border, factor)) return false;
+    if (needCellSize && refuseCellSize(header)) return false;
+    if (refuseRing && refuseRingValues(dem)) return false;
+    return true;
+}
+
+bool writeWhole(const fs::path& asciiDEM, const BorderedGrid& result, fs::path& outputFile) {
+    // A ring-less grid spans columns 1..cols and rows 1..rows.
+    return writeImageWhole(asciiDEM, result, outputFile, result.rowLo(), result.rowHi(),
+                           result.colLo(), result.colHi());
+}
+
+bool writeBlock(const fs::path& asciiDEM, BorderedGrid&& grid, fs::path& outputFile) {
+    const int rows = grid.rows(), cols = grid.cols();
+    return writeImage(asciiDEM, std::move(grid), outputFile, 1, rows, 1, cols);
+}
+
+// A ring-less result of the 3 × 3 attributes: value(z, neighbour pointer
+// offsets) for every data cell of a grid with the 999999 ring.
+template <class Rule>
+BorderedGrid ringPass(const BorderedGrid& dem, Rule&& rule) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out = terrain::ringlessGrid(cols, rows);
+    const d8::Offsets off(dem.width());
+    for (int r = 1; r <= rows; ++r) {
+        const float* z = dem.rowPtr(r);
+        float* o = out.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) o[c - 1] = rule(z + c, off);
+        rowProgress(r, rows);
+    }
+    return out;
+}
+
+}  // namespace
+
+double roundTo(double x, int decimals) {
+    // Powers of ten for the decimals the procedures use; others are computed.
+    static constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0};
+    const double scale =
+        decimals >= 0 && decimals <= 3 ? kScales[decimals] : std::pow(10.0, decimals);
+    // Under the default rounding mode nearbyint rounds halves to even, as
+    // roundHalfEven does, in one instruction.
+    return std::nearbyint(x * scale) / scale;
+}
+
+// ---- Single-cell pits, spikes and rounding ----
+
+void depitGrid(BorderedGrid& dem) {
+    const int cols = dem.cols(), rows = dem.rows();
+    const d8::Offsets off(dem.width());
+    for (int r = 2; r <= rows - 1; ++r) {
+        float* row = dem.rowPtr(r);
+        for (int c = 2; c <= cols - 1; ++c) {
+            float* p = row + c;
+            const float z = *p;
+            float lowest = p[off[0]];
+            bool pit = lowest > z;
+            for (int k = 1; k < 8 && pit; ++k) {
+                const float v = p[off[k]];
+                pit = v > z;
+                if (v < lowest) lowest = v;
+            }
+            if (pit) *p = lowest;
+        }
+        rowProgress(r, rows - 1);
+    }
+}
+
+void removePeaksGrid(BorderedGrid& dem) {
+    const int cols = dem.cols(), rows = dem.rows();
+    const d8::Offsets off(dem.width());
+    for (int r = 1; r <= rows; ++r) {
+        float* row = dem.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            float* p = row + c;
+            const float z = *p;
+            float highest = p[off[0]];
+            bool peak = highest < z;
+            for (int k = 1; k < 8 && peak; ++k) {
+                const float v = p[off[k]];
+                peak = v < z;
+                if (v > highest) highest = v;
+            }
+            if (peak) *p = highest;
+        }
+        rowProgress(r, rows);
+    }
+}
+
+void roundGrid(BorderedGrid& dem) {
+    const int cols = dem.cols(), rows = dem.rows();
+    for (int r = 1; r <= rows; ++r) {
+        float* row = dem.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) row[c] = static_cast<float>(roundTo(row[c], 0));
+        rowProgress(r, rows);
+    }
+}
+
+bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
+    depitGrid(dem);
+    host().setStatus("Running: Depit DEM (writing file)");
+    return writeBlock(asciiDEM, std::move(dem), outputFile);
+}
+
+bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kBorder, run.conversionFactor, false, false, header, dem)) return false;
+    roundGrid(dem);
+    return writeBlock(asciiDEM, std::move(dem), outputFile);
+}
+
+bool removePeaks(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
+    host().setStatus("Running: remove peaks (pre-processing)");
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kPeakBorder, run.conversionFactor, false, false, header, dem))
+        return false;
+    host().setStatus("Running: remove peaks");
+    removePeaksGrid(dem);
+    host().setStatus("Running: remove peaks (writing file)");
+    return writeBlock(asciiDEM, std::move(dem), outputFile);
+}
+
+// ---- 3 × 3 neighbourhood attributes ----
+
+BorderedGrid downslopeCountGrid(const BorderedGrid& dem) {
+    return ringPass(dem, [](const float* p, const d8::Offsets& off) {
+        const float z = *p;
+        int n = 0;
+        for (int k = 0; k < 8; ++k) n += p[off[k]] < z ? 1 : 0;
+        return static_cast<float>(n);
+    });
+}
+
+BorderedGrid upslopeCountGrid(const BorderedGrid& dem) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out = terrain::ringlessGrid(cols, rows);
+    const d8::Offsets off(dem.width());
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        float* o = out.rowPtr(r);
+        const bool edgeRow = r == 1 || r == rows;
+        for (int c = 1; c <= cols; ++c) {
+            const float* p = row + c;
+            const float z = *p;
+            int n = 0;
+            if (!edgeRow && c > 1 && c < cols) {
+                for (int k = 0; k < 8; ++k) n += p[off[k]] > z ? 1 : 0;
+            } else {
+                // Edge cells count their data neighbours only.
+                for (int k = 0; k < 8; ++k) {
+                    const int nc = c + d8::dc[k], nr = r + d8::dr[k];
+                    if (nc < 1 || nc > cols || nr < 1 || nr > rows) continue;
+                    n += p[off[k]] > z ? 1 : 0;
+                }
+            }
+            o[c - 1] = static_cast<float>(n);
+        }
+        rowProgress(r, rows);
+    }
+    return out;
+}
+
+BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem) {
+    return ringPass(dem, [](const float* p, const d8::Offsets& off) {
+        const float z = *p;
+        int n = 0;
+        float s = 0.0f;
+        // A neighbour that is not lower adds 0, which leaves the sum's bits.
+        for (int k = 0; k < 8; ++k) {
+            const float v = p[off[k]];
+            const bool lower = v < z;
+            n += lower ? 1 : 0;
+            s += lower ? z - v : 0.0f;
+        }
+        return n > 0 ? s / static_cast<float>(n) : 0.0f;
+    });
+}
+
+BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem) {
+    return ringPass(dem, [](const float* p, const d8::Offsets& off) {
+        const float z = *p;
+        // The largest positive drop, or 0 when no neighbour is lower.
+        float m = 0.0f;
+        for (int k = 0; k < 8; ++k) {
+            const float d = z - p[off[k]];
+            m = d > m ? d : m;
+        }
+        return m;
+    });
+}
+
+namespace {
+
+using GridRule = BorderedGrid (*)(const BorderedGrid&);
+
+bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseRing,
+                    const char* status, GridRule rule) {
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kBorder, 1.0, refuseRing, false, header, dem)) return false;
+    if (status) host().setStatus(status);
+    const BorderedGrid result = rule(dem);
+    dem.release();
+    return writeWhole(asciiDEM, result, outputFile);
+}
+
+}  // namespace
+
+bool numDownslopeNeighbours(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return localAttribute(asciiDEM, outputFile, true, "Running: Number of downslope neighbours",
+                          downslopeCountGrid);
+}
+
+bool numUpslopeNeighbours(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return localAttribute(asciiDEM, outputFile, false, "Running: Number of upslope neighbours",
+                          upslopeCountGrid);
+}
+
+bool avgDownslopeElevChange(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return localAttribute(asciiDEM, outputFile, true, "Running: Average downslope elevation change",
+                          avgDownslopeChangeGrid);
+}
+
+bool maxDownslopeElevChange(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return localAttribute(asciiDEM, outputFile, true, nullptr, maxDownslopeChangeGrid);
+}
+
+// ---- 5 × 5 window ----
+
+namespace {
+
+// Calls cell(z, window) for every data cell, where window(visit) visits the
+// elevations of the cell's 5 × 5 window clipped at the image's edges, rows
+// north to south and columns west to east. Interior cells skip the clipping.
+template <class Cell>
+BorderedGrid windowPass(const BorderedGrid& dem, Cell&& cell) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out = terrain::ringlessGrid(cols, rows);
+    for (int r = 1; r <= rows; ++r) {
+        float* o = out.rowPtr(r);
+        const bool innerRow = r >= 3 && r <= rows - 2;
+        for (int c = 1; c <= cols; ++c) {
+            const bool inner = innerRow && c >= 3 && c <= cols - 2;
+            const int r0 = inner ? r - 2 : std::max(1, r - 2);
+            const int r1 = inner ? r + 2 : std::min(rows, r + 2);
+            const int c0 = inner ? c - 2 : std::max(1, c - 2);
+            const int c1 = inner ? c + 2 : std::min(cols, c + 2);
+            const auto window = [&](auto&& visit) {
+                for (int wr = r0; wr <= r1; ++wr) {
+                    const float* row = dem.rowPtr(wr);
+                    for (int wc = c0; wc <= c1; ++wc) visit(row[wc]);
+                }
+            };
+            const int n = (r1 - r0 + 1) * (c1 - c0 + 1);
+            o[c - 1] = cell(dem.rowPtr(r)[c], n, window);
+        }
+        rowProgress(r, rows);
+    }
+    return out;
+}
+
+template <class Window>
+float windowMean(int n, const Window& window) {
+    float sum = 0.0f;
+    window([&](float v) { sum += v; });
+    return sum / static_cast<float>(n);
+}
+
+}  // namespace
+
+BorderedGrid windowStDevGrid(const BorderedGrid& dem) {
+    return windowPass(dem, [](float, int n, const auto& window) {
+        const float mean = windowMean(n, window);
+        if (n < 2) return 0.0f;
+        double ss = 0.0;
+        window([&](float v) {
+            const double d = static_cast<double>(v - mean);
+            ss += d * d;
+        });
+        return static_cast<float>(roundTo(std::sqrt(ss / static_cast<double>(n - 1)), 1));
+    });
+}
+
+BorderedGrid diffFromMeanGrid(const BorderedGrid& dem) {
+    return windowPass(dem,
+                      [](float z, int n, const auto& window) { return z - windowMean(n, window); });
+}
+
+bool elevStDev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return localAttribute(asciiDEM, outputFile, false, "Running: standard deviation of elevation",
+                          windowStDevGrid);
+}
+
+bool diffFromMeanElev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return localAttribute(asciiDEM, outputFile, false, "Running: difference from mean elevation",
+                          diffFromMeanGrid);
+}
+
+// ---- Depressions through the fill worker ----
+
+namespace {
+
+enum class DepressionOutput { Mask, Depth };
+
+bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
+    BorderedGrid filled;
+    if (!runFillWorker(asciiDEM.string(), false, filled)) return false;
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
+    if (filled.cols() != dem.cols() || filled.rows() != dem.rows()) return showFileNotRead();
+    const int cols = dem.cols(), rows = dem.rows();
+    if (kind == DepressionOutput::Mask) {
+        host().setStatus("Running: Find Depressions");
+        BorderedGrid mask = terrain::ringlessGrid(cols, rows);
+        for (int r = 1; r <= rows; ++r) {
+            const float* z = dem.rowPtr(r);
+            const float* f = filled.rowPtr(r);
+            float* o = mask.rowPtr(r);
+            for (int c = 1; c <= cols; ++c) o[c - 1] = f[c] != z[c] ? 1.0f : 0.0f;
+            rowProgress(r, rows);
+        }
+        dem.release();
+        filled.release();
+        return writeWhole(asciiDEM, mask, outputFile);
+    }
+    host().setStatus("Running: Depth in Sink");
+    for (int r = 1; r <= rows; ++r) {
+        const float* z = dem.rowPtr(r);
+        float* f = filled.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) f[c] = f[c] - z[c];
+        rowProgress(r, rows);
+    }
+    dem.release();
+    return writeBlock(asciiDEM, std::move(filled), outputFile);
+}
+
+}  // namespace
+
+bool findDepressions(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return depressions(asciiDEM, outputFile, DepressionOutput::Mask);
+}
+
+bool depthInSink(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
+    return depressions(asciiDEM, outputFile, DepressionOutput::Depth);
+}
+
+// ---- Composite relief model ----
+
+namespace {
+
+// The elevation class of z: the first j of 1..31 with
+// zMin + (j − 1)·w ≤ z < zMin + j·w, else 32 when zMin + 31·w ≤ z ≤ zMax.
+// Each upper bound is the next class's lower bound (the same expression),
+// so the bounds are non-decreasing and at most one class matches; it is
+// found from an estimate and checked with the very comparisons of the rule.
+int reliefClass(float z, float zMin, float zMax, float w) {
+    const auto lower = [&](int j) { return zMin + static_cast<float>(j - 1) * w; };
+    int j = 1;
+    if (w > 0.0f) {
+        const float estimate = (z - zMin) / w;
+        j = estimate >= 0.0f && estimate < 40.0f ? static_cast<int>(estimate) + 1 : 1;
+        if (j > 32) j = 32;
+    }
+    while (j > 1 && z < lower(j)) --j;
+    while (j <= 31 && !(z < lower(j + 1))) ++j;
+    if (j <= 31 && lower(j) <= z && z < lower(j + 1)) return j;
+    if (zMin + 31.0f * w <= z && z <= zMax) return 32;
+    return 0;
+}
+
+}  // namespace
+
+BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
+    const int cols = dem.cols(), rows = dem.rows();
+    const d8::Offsets off(dem.width());
+    BorderedGrid shading = terrain::ringlessGrid(cols, rows);
+    const float g8 = 8.0f * cellSize;
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        float* s = shading.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float* p = row + c;
+            const float z = *p;
+            float v[8];
+            for (int k = 0; k < 8; ++k) {
+                const float n = p[off[k]];
+                v[k] = n == kBorder ? z : n;
+            }
+            const float NE = v[0], E = v[1], SE = v[2], S = v[3], SW = v[4], W = v[5], NW = v[6],
+                        N = v[7];
+            const float pp = ((NE + 2.0f * E + SE) - (NW + 2.0f * W + SW)) / g8;
+            const float qq = ((SW + 2.0f * S + SE) - (NW + 2.0f * N + NE)) / g8;
+            const double k = 1.0 / std::sqrt(2.0);
+            const double slope = (static_cast<double>(pp) * k + static_cast<double>(qq) * k) /
+                                 std::sqrt(k * k + k * k);
+            const double shade = 0.5 + 0.5 * slope / std::sqrt(k * k + slope * slope);
+            s[c - 1] = static_cast<float>(roundTo(shade, 3));
+        }
+        rowProgress(r, rows);
+    }
+    float zMin = 99999999.0f, zMax = -99999999.0f, shadeMin = 99.0f, shadeMax = -99.0f;
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        const float* s = shading.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            if (row[c] < zMin) zMin = row[c];
+            if (row[c] > zMax) zMax = row[c];
+            if (s[c - 1] < shadeMin) shadeMin = s[c - 1];
+            if (s[c - 1] > shadeMax) shadeMax = s[c - 1];
+        }
+    }
+    host().setStatus("Running: composite relief model (Pass 2 of 2)");
+    const float w = (zMax - zMin) / 32.0f;
+    BorderedGrid& out = shading;  // each cell is read before it is replaced
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        float* o = out.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float z = row[c];
+            const float f = static_cast<float>(
+                roundTo((o[c - 1] - shadeMin + 0.015f) / (shadeMax - shadeMin + 0.03f), 3));
+            const int n = reliefClass(z, zMin, zMax, w);
+            o[c - 1] = static_cast<float>(n) + f;
+        }
+        rowProgress(r, rows);
+    }
+    return shading;
+}
+
+bool illuminate(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
+    host().setStatus("Running: composite relief model (Pass 1 of 2)");
+    const BorderedGrid result = compositeReliefGrid(dem, header.gridRes);
+    dem.release();
+    // The header declares the range 1 to 33 whatever the values.
+    checkOutputName(outputFile, kImageNameCharacters);
+    detail::ensureHeaderExtension(outputFile);
+    const auto lines = detail::templateLines(asciiDEM);
+    if (!lines) {
+        detail::reportTemplateFailure(asciiDEM, outputFile);
+        return false;
+    }
+    const bool ok = detail::writeImagePair(
+        outputFile,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(result.data()),
+                      static_cast<std::streamsize>(result.size() * sizeof(float)));
+        },
+        [&] { return detail::headerText("     ", "1", "33", *lines, "float"); });
+    if (!ok) detail::reportWriteFailure(outputFile);
+    return ok;
+}
+
+// ---- Landform classification ----
+
+namespace {
+
+constexpr double kLandformPi = 3.141592654;
+
+}  // namespace
+
+float landformCode(float prof, float plan, float slope) {
+    const bool converging = plan <= 0.0f;
+    if (prof < -0.1f) return converging ? 1.0f : 2.0f;
+    if (prof > 0.1f) return converging ? 3.0f : 4.0f;
+    if (slope > 3.0f) return converging ? 5.0f : 6.0f;
+    return 7.0f;
+}
+
+BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
+    const int cols = dem.cols(), rows = dem.rows();
+    const d8::Offsets off(dem.width());
+    BorderedGrid slopeGrid = terrain::ringlessGrid(cols, rows);
+    BorderedGrid planGrid = terrain::ringlessGrid(cols, rows);
+    BorderedGrid profGrid = terrain::ringlessGrid(cols, rows);
+    const double g = cellSize;
+    const double toDegrees = 180.0 / kLandformPi;
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float* pz = row + c;
+            const double z = *pz;
+            double v[8];
+            bool outside[8];
+            bool anyOutside = false;
+            for (int k = 0; k < 8; ++k) {
+                v[k] = pz[off[k]];
+                outside[k] = pz[off[k]] == kBorder;
+                anyOutside = anyOutside || outside[k];
+            }
+            const double NE = v[0], E = v[1], SE = v[2], S = v[3], SW = v[4], W = v[5], NW = v[6],
+                         N = v[7];
+            const bool outE = outside[1], outW = outside[5], outN = outside[7], outS = outside[3];
+            double p = 0.0, q = 0.0;
+            // Where both neighbours on an axis lie outside the DEM, the
+            // axis has no difference.
+            if (outE && outW)
+                p = 0.0;
+            else if (outE)
+                p = (z - W) / (2.0 * g);
+            else if (outW)
+                p = (E - z) / (2.0 * g);
+            else
+                p = (E - W) / (2.0 * g);
+            if (outN && outS)
+                q = 0.0;
+            else if (outN)
+                q = (z - S) / (2.0 * g);
+            else if (outS)
+                q = (N - z) / (2.0 * g);
+            else
+                q = (N - S) / (2.0 * g);
+            const double G = p * p + q * q;
+            slopeGrid(c, r) = static_cast<float>(roundTo(std::atan(std::sqrt(G)) * toDegrees, 1));
+            float plan = 0.0f, prof = 0.0f;
+            if (!anyOutside && G != 0.0) {
+                const double zxx = (E - 2.0 * z + W) / (g * g);
+                const double zyy = (N - 2.0 * z + S) / (g * g);
+                const double zxy = (NE + SW - NW - SE) / (4.0 * g * g);
+                const double planCurv =
+                    -(q * q * zxx - 2.0 * p * q * zxy + p * p * zyy) / std::pow(G, 1.5) * toDegrees;
+                const double profCurv = -(p * p * zxx + 2.0 * p * q * zxy + q * q * zyy) /
+                                        (G * std::pow(1.0 + G, 1.5)) * toDegrees;
+                plan = static_cast<float>(roundTo(planCurv, 3));
+                prof = static_cast<float>(roundTo(profCurv, 3));
+            }
+            planGrid(c, r) = plan;
+            profGrid(c, r) = prof;
+        }
+        rowProgress(r, rows);
+    }
+    host().setStatus("Running: Landform Classification (Pass 2 of 2)");
+    BorderedGrid& codes = slopeGrid;  // each slope is read before its code replaces it
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            codes(c, r) = landformCode(profGrid(c, r), planGrid(c, r), slopeGrid(c, r));
+        }
+        rowProgress(r, rows);
+    }
+    return std::move(codes);
+}
+
+std::string landformKeyText() {
+    static const char* const names[7] = {"Convergent Footslope",
+                                         "Divergent Footslope",
+                                         "Convergent Shoulder",
+                                         "Divergent Shoulder",
+                                         "Convergent Backslope",
+                                         "Divergent Backslope",
+                                         "Level"};
+    std::string text = "Landform Classification Key\r\n\r\n";
+    for (int k = 0; k < 7; ++k) text += std::to_string(k + 1) + "\t" + names[k] + "\r\n";
+    text += "\r\n";
+    text +=
+        "Based on Pennock, Zebarth and de Jong (1987) Landform classification and soil "
+        "distribution in hummocky terrain, Saskatchewan, Canada. Geoderma 40: 297-315";
+    return text;
+}
+
+bool classifyLandform(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
+    host().setStatus("Running: Landform Classification (pre-processing)");
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
+    host().setStatus("Running: Landform Classification (Pass 1 of 2)");
+    BorderedGrid codes = landformGrid(dem, header.gridRes);
+    dem.release();
+    host().setStatus("Running: Landform Classification (writing file)");
+    if (!writeWhole(asciiDEM, codes, outputFile)) return false;
+    host().showSharedText(landformKeyText(), kLandformKeyWidth, kLandformKeyHeight);
+    return true;
+}
+
+// ---- Strahler confluence rule ----
+
+void checkConfluenceSO(int row, int col, const BorderedGrid& matSM, const BorderedGrid& matMask,
+                       float maskValue, const PointerGrid& matrixFlow, ConfluenceState& state) {
+    // North-west, north, north-east, west, east, south-west, south, south-east.
+    static constexpr int order[8] = {6, 7, 0, 5, 1, 4, 3, 2};
+    float values[8];
+    float maximum = -99.0f;
+    for (int i = 0; i < 8; ++i) {
+        const int k = order[i];
+        const int c = col + d8::dc[k], r = row + d8::dr[k];
+        const bool drainsIn = matrixFlow(c, r) == d8::inflowCode[k] && matMask(c, r) == maskValue;
+        values[i] = drainsIn ? matSM(c, r) : 0.0f;
+        if (values[i] > maximum) maximum = values[i];
+    }
+    int equal = 0;
+    for (float v : values) equal += v == maximum ? 1 : 0;
+    if (static_cast<float>(state.orderLevel) < maximum) {
+        state.resultFlag = 0;
+        return;
+    }
+    const float own = matSM(col, row);
+    if (equal == 1 && own == 0.0f) {
+        state.resultFlag = 1;
+        state.resultOrder = maximum;
+    } else if (equal > 1 && own <= static_cast<float>(state.orderLevel)) {
+        state.resultFlag = 1;
+        state.resultOrder = maximum + 1.0;
+    } else if (equal > 1) {
+        state.resultFlag = 0;
+    }
+}
+
+}  // namespace kuv

@@ -1,0 +1,206 @@
+#include "terrain/run_depit.h"
+
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/image_names.h"
+#include "raster/message_texts.h"
+#include "raster/split_rgb.h"
+#include "raster/tool_input.h"
+#include "terrain/slope_aspect.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+std::string depitMode;
+double hdrMin = 0.0;
+float hdrMax = 0.0f;
+
+namespace {
+
+constexpr const char* kInvalidValue = "Invalid value";
+
+// Rows 7 to 10: the value box must hold a number and the stream box a name.
+bool checkStreamEntries(DepitRun& run) {
+    if (trimmed(run.txtStreamValue).empty()) {
+        host().message(MessageIcon::None, kTitleError, "It is necessary to enter a stream value.");
+        return false;
+    }
+    const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
+    if (!value) return false;
+    run.streamValue = static_cast<float>(*value);
+    if (trimmed(run.txtMask).empty()) {
+        host().message(MessageIcon::None, kTitleError, "It is necessary to enter a stream image.");
+        return false;
+    }
+    run.secondImage = resolveName(run.txtMask);
+    return true;
+}
+
+// Row 12: with Yes a non-blank value box must hold a number; a blank one
+// stands for -99999. With No neither the mask nor the value is used.
+bool checkMaskEntries(DepitRun& run) {
+    run.useMask = run.optYes;
+    if (!run.optYes) return true;
+    if (trimmed(run.txtStreamValue).empty()) {
+        run.streamValue = -99999.0f;
+    } else {
+        const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
+        if (!value) return false;
+        run.streamValue = static_cast<float>(*value);
+    }
+    run.secondImage = resolveName(run.txtMask);
+    return true;
+}
+
+bool splitRgbMode(const fs::path& input, fs::path& output, DepitRun&) {
+    return splitRGB(input, output);
+}
+
+bool slopeD8Mode(const fs::path& input, fs::path& output, DepitRun&) {
+    return calcSlopeD8(input, output);
+}
+
+constexpr DepitFileKind kImage = DepitFileKind::Image;
+constexpr DepitFileKind kVector = DepitFileKind::Vector;
+constexpr const char* kStreamFailed = "An error has occurred during the stream indexing procedure";
+
+std::vector<DepitModeRow> makeTable() {
+    return {
+        {"group",
+         {},
+         nullptr,
+         kImage,
+         kImage,
+         "An error has occurred during the clumping procedure"},
+        {"Split RGB", splitRgbMode},
+        {"maximum downward slope", slopeD8Mode, nullptr, kImage, kImage,
+         "An error has occurred with the maximum downward slope calculation."},
+        {"composite relief model", illuminate},
+        {"landClass", classifyLandform},
+        {"Edge Contamination", {}},
+        {"stream mag", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"stream order", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"Channel Link Classification", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"Stream Link Index", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"Find Valley Pixels", {}},
+        {"Distance to Outlet",
+         {},
+         checkMaskEntries,
+         kImage,
+         kImage,
+         "An error has occurred during the downslope flowpath length procedure"},
+        {"flow path length", {}},
+        {"minimum flowpath length", {}},
+        {"mean upslope flowpath length", {}},
+        {"mean upslope elevation", {}},
+        {"mean upslope slope", {}},
+        {"local drainage direction network", {}, nullptr, kImage, kVector},
+        {"difference from mean elevation", diffFromMeanElev},
+        {"standard deviation of elevation", elevStDev},
+        {"Round Values", RoundImage},
+        {"Number of Inflowing Pixels", {}},
+        {"remove peaks", removePeaks},
+        {"Number of downslope neighbours", numDownslopeNeighbours},
+        {"Number of upslope neighbours", numUpslopeNeighbours},
+        {"Find depressions", findDepressions},
+        {"Depth In Sink", depthInSink},
+        {"Convert to Z-Scores",
+         {},
+         nullptr,
+         kImage,
+         kImage,
+         "An error has occurred during the z-score procedure"},
+        {"Visibility Index", {}},
+        {"Average Downslope Elevation Change", avgDownslopeElevChange},
+        {"Maximum Downslope Elevation Change", maxDownslopeElevChange},
+        {"Elevation Above Target", {}},
+        {"Average Channel Slope", {}},
+        {"Channel Length", {}},
+        {"Create TIN", {}, nullptr, kVector, kVector},
+        {"Depit DEM", depitDEM},
+    };
+}
+
+const char* extensionOf(DepitFileKind kind) {
+    return kind == DepitFileKind::Vector ? ".vtr" : ".dep";
+}
+
+}  // namespace
+
+std::vector<DepitModeRow>& depitModeTable() {
+    static std::vector<DepitModeRow> table = makeTable();
+    return table;
+}
+
+const DepitModeRow* findDepitMode(const std::string& word) {
+    for (const DepitModeRow& row : depitModeTable()) {
+        if (word == row.word) return &row;
+    }
+    return nullptr;
+}
+
+bool isDepitModeBuilt(const std::string& word) {
+    const DepitModeRow* row = findDepitMode(word);
+    return row && static_cast<bool>(row->procedure);
+}
+
+bool runDepit(DepitOptions& options, const std::function<void()>& onValidated) {
+    options.writtenOutput.clear();
+    if (trimmed(options.txtDEM).empty() || trimmed(options.txtOutput).empty())
+        return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
+    const std::string mode = options.Tag;
+    if (!mode.empty()) depitMode = mode;
+    const DepitModeRow* row = findDepitMode(mode);
+    const DepitFileKind inputKind = row ? row->input : DepitFileKind::Image;
+    const DepitFileKind outputKind = row ? row->output : DepitFileKind::Image;
+
+    const fs::path input = resolveName(options.txtDEM, extensionOf(inputKind));
+    if (!fileExists(input)) {
+        showDemMissing();
+        return false;
+    }
+    DepitRun run;
+    run.mode = mode;
+    run.txtDEM = options.txtDEM;
+    run.txtMask = options.txtMask;
+    run.txtStreamValue = options.txtStreamValue;
+    run.optYes = options.optYes;
+    run.chkStats = options.chkStats;
+    run.chkDiag = options.chkDiag;
+    if (row && row->procedure && row->check && !row->check(run)) return false;
+    fs::path output = resolveName(options.txtOutput, extensionOf(outputKind));
+
+    if (onValidated) onValidated();
+    host().setStatus("Running: " + mode);
+    run.conversionFactor = static_cast<float>(conversionFactorFor(options.unit));
+
+    bool written = false;
+    if (row && row->procedure) {
+        bool headerRead = true;
+        if (inputKind == DepitFileKind::Image) {
+            headerRead = readInputHeader(input, run.header);
+            if (headerRead) {
+                run.columns = run.header.cols;
+                run.rows = run.header.rows;
+                run.north = run.header.north;
+                run.south = run.header.south;
+                run.east = run.header.east;
+                run.west = run.header.west;
+                run.gridRes = run.header.gridRes;
+                hdrMin = run.header.min;
+                hdrMax = run.header.max;
+            }
+        }
+        if (headerRead) {
+            written = withMemoryGuard([&] { return row->procedure(input, output, run); });
+            if (!written && row->falseMessage)
+                host().message(MessageIcon::None, "", row->falseMessage);
+        }
+    }
+    host().clearStatus();
+    if (written) options.writtenOutput = output;
+    return written;
+}
+
+}  // namespace kuv

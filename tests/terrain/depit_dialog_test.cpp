@@ -1,0 +1,354 @@
+// The generic terrain-attribute dialog frmDepit: its design state and the
+// six layouts the commands preset (pictured), the value box's validator, the
+// Yes/No pair, the file dialog's answer for both boxes, which commands are
+// enabled, hiding and closing, and the sample DEM's landform classes and
+// composite relief model run through it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
+#include "dialogs/frmValue.h"
+#include "host/recording_host.h"
+#include "shell/app_context.h"
+#include "shell/menu_tables.h"
+#include "shell/settings_file.h"
+#include "shell/tool_opener.h"
+#include "support/gui_support.h"
+#include "support/test_support.h"
+#include "terrain/frmDepit.h"
+#include "terrain/local_attributes.h"
+#include "terrain/register_terrain_dialogs.h"
+#include "terrain/run_depit.h"
+
+namespace kuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::frmDepit;
+
+// Twips land on whole pixels of 15 twips.
+::testing::AssertionResult nearTwips(int actual, int expected) {
+    if (actual / 15 == expected / 15) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " twips, not " << expected;
+}
+
+class DepitDialog : public ::testing::Test {
+  protected:
+    DepitDialog() {
+        host.setWorkingDirectory(dir.path());
+        keepOpenBefore = settings().keepDialogsOpen;
+        settings().keepDialogsOpen = false;
+        window = std::make_unique<QMainWindow>();
+        area = new QMdiArea(window.get());
+        window->setCentralWidget(area);
+        window->resize(1200, 800);
+        QPixmap icon(16, 16);
+        icon.fill(Qt::darkGreen);
+        window->setWindowIcon(QIcon(icon));
+        gui::setMainWindow(window.get(), area);
+        window->show();
+        gui::registerTerrainDialogs([](const std::string& name, std::function<QWidget*()> factory) {
+            gui::registerDialog(name, std::move(factory));
+        });
+        writeImageFile(dir / "ramp.dep", 3, 3, {0, 1, 2, 0, 1, 2, 0, 1, 2});
+    }
+    ~DepitDialog() override {
+        gui::unregisterDialog("frmFlat");
+        gui::unregisterDialog("frmDepit");
+        gui::setModeQuery("frmDepit", nullptr);
+        gui::setMainWindow(nullptr, nullptr);
+        window.reset();
+        closeTopLevelWindows();
+        settings().keepDialogsOpen = keepOpenBefore;
+    }
+
+    // The menu row or toolbar button's command named `key` ("mnuLC").
+    static const gui::OpenCommand* menuCommand(const std::string& key) {
+        for (const gui::TopMenu& m : gui::menuTables())
+            for (const gui::MenuRow& r : m.rows)
+                if (r.key() == key) return &r.open;
+        return nullptr;
+    }
+    frmDepit* openCommand(const std::string& key) {
+        const gui::OpenCommand* c = menuCommand(key);
+        EXPECT_NE(c, nullptr) << key;
+        if (!c) return nullptr;
+        auto* d = qobject_cast<frmDepit*>(gui::openTool(*c));
+        settle();
+        return d;
+    }
+
+    TempDir dir;
+    RecordingHost host;
+    ScopedHost scope{host};
+    bool keepOpenBefore = false;
+    std::unique_ptr<QMainWindow> window;
+    QMdiArea* area = nullptr;
+};
+
+TEST_F(DepitDialog, DesignState) {
+    auto* d = new frmDepit;
+    gui::showChild(d);
+    EXPECT_EQ(d->objectName(), "frmDepit");
+    EXPECT_EQ(d->windowTitle(), "Remove Single-Pixel Pits");
+    EXPECT_EQ(d->size(), QSize(gui::twips(4455), gui::twips(4470))) << "the designed client area";
+    struct Place {
+        QWidget* w;
+        int left, top;
+    };
+    for (const Place& p :
+         {Place{d->chkDiag, 360, 1920}, Place{d->frameMask, 300, 1920},
+          Place{d->chkStats, 240, 1440}, Place{d->optNo, 2760, 240}, Place{d->optYes, 2040, 240},
+          Place{d->txtStreamValue, 2520, 1080}, Place{d->txtMask, 120, 600},
+          Place{d->Label2, 120, 240}, Place{d->Label1, 120, 1095}, Place{d->Frame3, 300, 1920},
+          Place{d->Frame2, 300, 1080}, Place{d->cmdOK, 960, 3960}, Place{d->cmdExit, 2310, 3960},
+          Place{d->Frame1, 300, 240}}) {
+        EXPECT_TRUE(nearTwips(gui::topOf(p.w), p.top)) << p.w->objectName().toStdString();
+    }
+    EXPECT_TRUE(d->chkDiag->isHidden());
+    EXPECT_TRUE(d->frameMask->isHidden());
+    EXPECT_FALSE(d->Frame3->isEnabled());
+    EXPECT_TRUE(d->optYes->isChecked());
+    EXPECT_TRUE(d->optMeters->isChecked());
+    EXPECT_TRUE(d->chkStats->isChecked());
+    EXPECT_TRUE(d->txtStreamValue->alignment() & Qt::AlignRight);
+    const DepitOptions o = d->options();
+    EXPECT_EQ(o.Tag, "");
+    EXPECT_EQ(o.unit, ElevationUnit::Meters);
+    EXPECT_TRUE(o.optYes);
+}
+
+TEST_F(DepitDialog, TheSixLayoutsHoldTheirControlsAndArePictured) {
+    struct Case {
+        const char* key;
+        const char* picture;
+        int height;
+        int buttonsTop;
+        std::vector<const char*> shown;
+    };
+    const std::vector<Case> cases = {
+        {"mnuRemovePits", "frmDepit_compact", 2975, 2040, {"Frame1", "Frame2"}},
+        {"mnuGroup", "frmDepit_clump", 3375, 2320, {"chkDiag"}},
+        {"mnuLC", "frmDepit_units", 3975, 3140, {"Frame3", "optFeet"}},
+        {"mnuStreamOrder(0)", "frmDepit_full", -1, 3960, {"frameMask", "chkStats", "txtMask"}},
+        {"mnuDistToOutlet", "frmDepit_units_options", -1, -1, {"Frame3", "frameMask", "optNo"}},
+        {"mnuVisibility", "frmDepit_observer", -1, 2810, {"frameMask", "txtStreamValue"}},
+    };
+    for (const Case& c : cases) {
+        QPointer<frmDepit> d = openCommand(c.key);
+        ASSERT_TRUE(d) << c.key;
+        if (c.height > 0) {
+            EXPECT_TRUE(nearTwips(gui::dialogHeight(d), c.height)) << c.key;
+        }
+        if (c.buttonsTop > 0) {
+            EXPECT_TRUE(nearTwips(gui::topOf(d->cmdOK), c.buttonsTop)) << c.key;
+        }
+        for (const char* name : c.shown)
+            EXPECT_TRUE(gui::findControl(d, name)->isVisible()) << c.key << " " << name;
+        EXPECT_TRUE(nothingClipped(d)) << c.key;
+        EXPECT_TRUE(savePicture(gui::frameOf(d), c.picture));
+        d->unload();
+        settle();
+    }
+}
+
+TEST_F(DepitDialog, EveryCommandIsEnabledExactlyWhenItsRowIsBuilt) {
+    int built = 0, unbuilt = 0;
+    const auto check = [&](const gui::OpenCommand& c, const std::string& key) {
+        if (c.dialogClass != "frmDepit") return;
+        const std::string word = gui::presetModeWord(c);
+        EXPECT_NE(findDepitMode(word), nullptr) << key << " presets a word of the table";
+        EXPECT_EQ(gui::isCommandAvailable(c), isDepitModeBuilt(word)) << key;
+        ++(isDepitModeBuilt(word) ? built : unbuilt);
+    };
+    for (const gui::TopMenu& m : gui::menuTables())
+        for (const gui::MenuRow& r : m.rows) check(r.open, r.key());
+    for (const gui::ToolbarRow& r : gui::toolbarTable()) check(r.open, r.name);
+    EXPECT_GT(built, 0);
+    EXPECT_GT(unbuilt, 0);
+    EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuRemovePeaks"))) << "tag set after show";
+    EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuFindDep")));
+    EXPECT_FALSE(gui::isCommandAvailable(*menuCommand("mnuGroup")));
+}
+
+TEST_F(DepitDialog, TheValueBoxTakesOnlyASignedDecimalNumber) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {"-1.5a.2", "-1.52"}, {"-", "-"}, {".", "."}, {"+12", "+12"}, {"1-2", "12"}, {"x", ""},
+    };
+    auto* d = new frmDepit;
+    gui::showChild(d);
+    d->frameMask->show();
+    for (const Case& c : cases) {
+        d->txtStreamValue->clear();
+        QTest::keyClicks(d->txtStreamValue, c.typed);
+        EXPECT_EQ(d->txtStreamValue->text().toStdString(), c.kept) << c.typed;
+    }
+    EXPECT_TRUE(host.messages.empty()) << "no message box per key";
+}
+
+TEST_F(DepitDialog, YesAndNoShowAndHideTheMaskControls) {
+    QPointer<frmDepit> d = openCommand("mnuDistToOutlet");
+    ASSERT_TRUE(d);
+    d->optNo->click();
+    for (QWidget* w : {static_cast<QWidget*>(d->txtMask), static_cast<QWidget*>(d->cmdOpen2),
+                       static_cast<QWidget*>(d->txtStreamValue), static_cast<QWidget*>(d->Label1)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_TRUE(d->Label2->isVisible());
+    d->optYes->click();
+    for (QWidget* w : {static_cast<QWidget*>(d->txtMask), static_cast<QWidget*>(d->cmdOpen2),
+                       static_cast<QWidget*>(d->txtStreamValue), static_cast<QWidget*>(d->Label1)})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST_F(DepitDialog, TheFileDialogsAnswerGoesToTheBoxThatAsked) {
+    writeTextFile(dir / "lines.vtr", "");
+    const auto answer = [](const std::string& file) {
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->selectFile(file)) << file;
+        f->doYourThing();
+        settle();
+    };
+    QPointer<frmDepit> d = openCommand("mnuStreamOrder(0)");
+    ASSERT_TRUE(d);
+    d->cmdOpenFile->click();
+    answer("ramp.dep");
+    EXPECT_EQ(d->txtDEM->text(), "ramp");
+    EXPECT_EQ(d->txtMask->text(), "");
+    EXPECT_EQ(d->whichBox, "");
+    d->cmdOpen2->click();
+    answer("ramp.dep");
+    EXPECT_EQ(d->txtMask->text(), "ramp");
+    d->unload();
+    settle();
+
+    QPointer<frmDepit> tin = openCommand("mnuInterpMnu(0)");
+    ASSERT_TRUE(tin);
+    EXPECT_EQ(tin->windowTitle(), "Create TIN");
+    EXPECT_EQ(gui::depitFileFilter(tin->windowTitle()), "|KUV Vector File (*.vtr)|");
+    tin->cmdOpenFile->click();
+    answer("lines.vtr");
+    EXPECT_EQ(tin->txtDEM->text(), "lines") << "\".vtr\" is removed for the input box";
+}
+
+TEST_F(DepitDialog, ARefusedRunLeavesTheDialogAndAValidatedOneClosesIt) {
+    QPointer<frmDepit> d = openCommand("mnuRemovePits");
+    ASSERT_TRUE(d);
+    d->txtDEM->setText("nothere");
+    d->txtOutput->setText("out");
+    d->cmdOK->click();
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(gui::frameOf(d)->isVisible());
+    EXPECT_EQ(host.messageTexts().back(), "DEM file does not exist.");
+    d->txtDEM->setText("ramp");
+    d->cmdOK->click();
+    settle();
+    EXPECT_FALSE(d);
+    EXPECT_TRUE(fs::exists(dir / "out.dep"));
+}
+
+TEST_F(DepitDialog, TheSampleDemsLandformsAndCompositeRelief) {
+    const char* programFolder = std::getenv("KUV_PROGRAM_FOLDER");
+    if (!programFolder) GTEST_SKIP() << "KUV_PROGRAM_FOLDER is not set";
+    const fs::path samples = fs::path(programFolder) / "Samples";
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"}) fs::copy_file(samples / f, dir / f);
+    for (const auto& [key, out] :
+         {std::pair{"mnuLC", "landforms"}, std::pair{"mnuIlluminate", "relief"}}) {
+        QPointer<frmDepit> d = openCommand(key);
+        ASSERT_TRUE(d);
+        d->txtDEM->setText("sample_dem");
+        d->txtOutput->setText(out);
+        d->cmdOK->click();
+        settle();
+        EXPECT_FALSE(d) << key;
+        EXPECT_TRUE(fs::exists(dir / (std::string(out) + ".kuv"))) << key;
+        EXPECT_EQ(fs::file_size(dir / (std::string(out) + ".kuv")),
+                  fs::file_size(dir / "sample_dem.kuv"));
+    }
+    EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messageTexts());
+    ASSERT_EQ(host.sharedTexts.size(), 1u);
+}
+
+TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
+    const char* programFolder = std::getenv("KUV_PROGRAM_FOLDER");
+    if (!programFolder) GTEST_SKIP() << "KUV_PROGRAM_FOLDER is not set";
+    const fs::path samples = fs::path(programFolder) / "Samples";
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"}) fs::copy_file(samples / f, dir / f);
+    int ran = 0;
+    for (const gui::TopMenu& m : gui::menuTables()) {
+        for (const gui::MenuRow& r : m.rows) {
+            if (r.open.dialogClass != "frmDepit" || !gui::isCommandAvailable(r.open)) continue;
+            // Split RGB takes a colour composite; its own tests cover it.
+            if (gui::presetModeWord(r.open) == "Split RGB") continue;
+            host.clear();
+            QPointer<frmDepit> d = qobject_cast<frmDepit*>(gui::openTool(r.open));
+            ASSERT_TRUE(d) << r.key();
+            settle();
+            const std::string out = "out_" + std::to_string(ran++);
+            d->txtDEM->setText("sample_dem");
+            d->txtOutput->setText(QString::fromStdString(out));
+            d->cmdOK->click();
+            settle();
+            EXPECT_FALSE(d) << r.key() << " closes after its run";
+            EXPECT_TRUE(host.messages.empty())
+                << r.key() << ": " << ::testing::PrintToString(host.messageTexts());
+            EXPECT_EQ(fs::file_size(dir / (out + ".kuv")), fs::file_size(dir / "sample_dem.kuv"))
+                << r.key();
+            EXPECT_FALSE(host.statusVisible()) << r.key();
+        }
+    }
+    EXPECT_EQ(ran, 14);
+}
+
+TEST_F(DepitDialog, TheKeyWindowKeepsItsSizeOnEveryRun) {
+    for (int k = 0; k < 2; ++k) {
+        gui::frmValue* w =
+            gui::frmValue::showSharedText(landformKeyText(), kLandformKeyWidth, kLandformKeyHeight);
+        settle();
+        EXPECT_TRUE(nearTwips(gui::dialogWidth(w), kLandformKeyWidth));
+        EXPECT_TRUE(nearTwips(gui::dialogHeight(w), kLandformKeyHeight));
+        EXPECT_EQ(w->tag(), "");
+        EXPECT_EQ(w->editorText(), landformKeyText());
+        EXPECT_EQ(w->caption(), "ASCII Text Editor");
+        if (k == 1) {
+            EXPECT_TRUE(savePicture(gui::frameOf(w), "landform_key"));
+        }
+    }
+    // Closed (the changed key is not saved), the next key loads a new window.
+    QPointer<gui::frmValue> first =
+        qobject_cast<gui::frmValue*>(gui::existingSharedDialog("frmValue"));
+    ASSERT_TRUE(first);
+    host.queueAnswer(MessageAnswer::No);
+    gui::closeChild(first);
+    settle();
+    EXPECT_FALSE(first);
+    gui::frmValue* again =
+        gui::frmValue::showSharedText(landformKeyText(), kLandformKeyWidth, kLandformKeyHeight);
+    settle();
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(nearTwips(gui::dialogWidth(again), kLandformKeyWidth));
+}
+
+}  // namespace
+}  // namespace kuv::test
