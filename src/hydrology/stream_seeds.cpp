@@ -83,9 +83,9 @@ std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
     return idCounter;
 }
 
-ConfluenceStep orderAtConfluence(int row, int column, const BorderedGrid& orderGrid,
-                                 const BorderedGrid& streamGrid, float streamValue,
-                                 const PointerGrid& matrixFlow, float runningOrder) {
+SeedConfluenceStep orderAtConfluence(int row, int column, const BorderedGrid& orderGrid,
+                                     const BorderedGrid& streamGrid, float streamValue,
+                                     const PointerGrid& matrixFlow, float runningOrder) {
     float highest = 0.0f;
     int atHighest = 0;
     for (int k = 0; k < 8; ++k) {
@@ -130,7 +130,7 @@ void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
                 if (j < 0) break;
                 if (jn[j]) {
                     const int jc = static_cast<int>(j % width), jr = static_cast<int>(j / width);
-                    const ConfluenceStep step =
+                    const SeedConfluenceStep step =
                         orderAtConfluence(jr, jc, order, matMask, kStream, matrixFlow, running);
                     if (!step.carryOn) break;
                     running = step.newOrder;

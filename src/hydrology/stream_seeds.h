@@ -21,7 +21,7 @@ namespace kuv {
 std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask);
 
 // What orderAtConfluence decides for the cell a walk has reached.
-struct ConfluenceStep {
+struct SeedConfluenceStep {
     bool carryOn = false;
     float newOrder = 0.0f;
 };
@@ -29,9 +29,9 @@ struct ConfluenceStep {
 // stop when a higher order arrives from another branch; with one branch of
 // the highest order carry that order on; with two or more, carry one more
 // unless the cell holds it already.
-ConfluenceStep orderAtConfluence(int row, int column, const BorderedGrid& orderGrid,
-                                 const BorderedGrid& streamGrid, float streamValue,
-                                 const PointerGrid& matrixFlow, float runningOrder);
+SeedConfluenceStep orderAtConfluence(int row, int column, const BorderedGrid& orderGrid,
+                                     const BorderedGrid& streamGrid, float streamValue,
+                                     const PointerGrid& matrixFlow, float runningOrder);
 
 // Replaces the interior of matMask by the Strahler order of every stream
 // cell; a non-stream cell that receives a stream takes the arriving order;

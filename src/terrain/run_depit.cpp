@@ -1,6 +1,7 @@
 #include "terrain/run_depit.h"
 
 #include "host/host.h"
+#include "hydrology/stream_network_analysis.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
@@ -61,6 +62,33 @@ bool slopeD8Mode(const fs::path& input, fs::path& output, DepitRun&) {
     return calcSlopeD8(input, output);
 }
 
+// Rows 7 to 10 and 12: the stream-network procedures, with the stream (or
+// mask) image and the value resolved by the row's checks.
+bool streamMagnitudeMode(const fs::path& input, fs::path& output, DepitRun& run) {
+    return streamMagnitude(input, run.secondImage, output, run.streamValue, run.chkStats,
+                           run.conversionFactor);
+}
+
+bool streamOrderMode(const fs::path& input, fs::path& output, DepitRun& run) {
+    return streamOrder(input, run.secondImage, output, run.streamValue, run.chkStats,
+                       run.conversionFactor);
+}
+
+bool linkClassMode(const fs::path& input, fs::path& output, DepitRun& run) {
+    return streamLinkClass(input, run.secondImage, output, run.streamValue, run.chkStats,
+                           run.conversionFactor);
+}
+
+bool linkIndexMode(const fs::path& input, fs::path& output, DepitRun& run) {
+    return streamLinkIndex(input, run.secondImage, output, run.streamValue, run.conversionFactor);
+}
+
+// With No the mask is not used: its name stays empty and its value 0.
+bool flowLengthMode(const fs::path& input, fs::path& output, DepitRun& run) {
+    return downslopeFlowLength(input, output, run.secondImage, run.conversionFactor, run.useMask,
+                               run.streamValue);
+}
+
 constexpr DepitFileKind kImage = DepitFileKind::Image;
 constexpr DepitFileKind kVector = DepitFileKind::Vector;
 constexpr const char* kStreamFailed = "An error has occurred during the stream indexing procedure";
@@ -79,16 +107,13 @@ std::vector<DepitModeRow> makeTable() {
         {"composite relief model", illuminate},
         {"landClass", classifyLandform},
         {"Edge Contamination", {}},
-        {"stream mag", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
-        {"stream order", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
-        {"Channel Link Classification", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
-        {"Stream Link Index", {}, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"stream mag", streamMagnitudeMode, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"stream order", streamOrderMode, checkStreamEntries, kImage, kImage, kStreamFailed},
+        {"Channel Link Classification", linkClassMode, checkStreamEntries, kImage, kImage,
+         kStreamFailed},
+        {"Stream Link Index", linkIndexMode, checkStreamEntries, kImage, kImage, kStreamFailed},
         {"Find Valley Pixels", {}},
-        {"Distance to Outlet",
-         {},
-         checkMaskEntries,
-         kImage,
-         kImage,
+        {"Distance to Outlet", flowLengthMode, checkMaskEntries, kImage, kImage,
          "An error has occurred during the downslope flowpath length procedure"},
         {"flow path length", {}},
         {"minimum flowpath length", {}},

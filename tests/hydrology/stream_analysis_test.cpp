@@ -18,6 +18,7 @@
 
 #include "conditioning/file_fixtures.h"
 #include "hydrology/stream_network_analysis.h"
+#include "hydrology/stream_seeds.h"
 #include "raster/d8_pointer.h"
 #include "raster/message_texts.h"
 #include "raster/neighbours.h"
@@ -422,6 +423,45 @@ TEST_F(StreamAnalysisFiles, RandomNetworksMatchTheOraclesAndAgreeAcrossTools) {
             EXPECT_EQ(perLink.begin()->first, 1.0f);
             EXPECT_EQ(perLink.rbegin()->first, static_cast<float>(perLink.size()));
         }
+    }
+}
+
+// The watershed seeds' Strahler order and Shreve magnitude walk the same
+// network: on every stream cell they equal the analysis tools' values. Off
+// the network the seeds also label the cell a stream ends in (the seed of
+// its watershed), which the tools leave 0.
+TEST_F(StreamAnalysisFiles, TheWatershedSeedsOrderAndMagnitudeMatchTheToolsOnStreamCells) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const int cols = 7, rows = 9;
+        const BorderedGrid dem = roughDem(cols, rows, seed);
+        std::mt19937 gen(seed + 100);
+        std::bernoulli_distribution on(0.6);
+        Rows s = rowsOf(dem);
+        for (auto& row : s)
+            for (float& v : row) v = on(gen) ? 1.0f : 0.0f;
+        files(rowsOf(dem), s);
+        ASSERT_TRUE(run(Tool::Order));
+        const Rows order = result();
+        ASSERT_TRUE(run(Tool::Magnitude));
+        const Rows mag = result();
+
+        PointerGrid p;
+        p.allocate(0, cols + 1, 0, rows + 1, 0);
+        calcD8Pointer(dem, "dem.dep", p, 0, rows + 1, 0, cols + 1, 1.0f);
+        BorderedGrid seedOrder = gridFromRows(s), seedMag = gridFromRows(s);
+        strahlerOrder(p, seedOrder);
+        shreveMagnitude(p, seedMag);
+        const Rows so = rowsOf(seedOrder), sm = rowsOf(seedMag);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                if (s[r][c] != 1.0f) {
+                    EXPECT_EQ(order[r][c], 0.0f);
+                    continue;
+                }
+                EXPECT_EQ(so[r][c], order[r][c]) << c + 1 << "," << r + 1;
+                EXPECT_EQ(sm[r][c], mag[r][c]) << c + 1 << "," << r + 1;
+            }
     }
 }
 

@@ -107,6 +107,14 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_FALSE(window.menus()->action("mnuGroup")->isEnabled()) << "clumping is not built";
     EXPECT_TRUE(window.menus()->action("mnuWatershed")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgWtSd")->isEnabled());
+    // The stream-network analyses through the terrain-attribute dialog.
+    EXPECT_TRUE(window.menus()->action("mnuStreamOrder", 0)->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuStreamOrder", 1)->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuSc")->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuIndexNum", 0)->isEnabled());
+    EXPECT_FALSE(window.menus()->action("mnuIndexNum", 1)->isEnabled()) << "link slope";
+    EXPECT_TRUE(window.menus()->action("mnuDistToOutlet")->isEnabled());
+    EXPECT_TRUE(window.toolbar()->control("imgSO")->isEnabled());
     window.menus()->trigger("mnuHS");
     QWidget* terrain = existingSharedDialog("frmFlat");
     ASSERT_NE(terrain, nullptr);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,10 +22,13 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "conditioning/run_fill.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "dialogs/frmValue.h"
 #include "host/recording_host.h"
+#include "hydrology/flow_routing.h"
+#include "hydrology/run_derive_network.h"
 #include "shell/app_context.h"
 #include "shell/menu_tables.h"
 #include "shell/settings_file.h"
@@ -185,6 +189,15 @@ TEST_F(DepitDialog, EveryCommandIsEnabledExactlyWhenItsRowIsBuilt) {
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuRemovePeaks"))) << "tag set after show";
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuFindDep")));
     EXPECT_FALSE(gui::isCommandAvailable(*menuCommand("mnuGroup")));
+    // The stream-network commands and the stream-order button.
+    for (const char* key :
+         {"mnuStreamOrder(0)", "mnuStreamOrder(1)", "mnuSc", "mnuIndexNum(0)", "mnuDistToOutlet"})
+        EXPECT_TRUE(gui::isCommandAvailable(*menuCommand(key))) << key;
+    for (const gui::ToolbarRow& r : gui::toolbarTable())
+        if (r.name == std::string("imgSO")) {
+            EXPECT_TRUE(gui::isCommandAvailable(r.open));
+        }
+    EXPECT_FALSE(gui::isCommandAvailable(*menuCommand("mnuIndexNum(1)"))) << "link slope";
 }
 
 TEST_F(DepitDialog, TheValueBoxTakesOnlyASignedDecimalNumber) {
@@ -295,30 +308,69 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
     if (!programFolder) GTEST_SKIP() << "KUV_PROGRAM_FOLDER is not set";
     const fs::path samples = fs::path(programFolder) / "Samples";
     for (const char* f : {"sample_dem.dep", "sample_dem.kuv"}) fs::copy_file(samples / f, dir / f);
+    // The stream tools take the filled DEM and a network derived from it.
+    FillOptions fill;
+    fill.demName = "sample_dem";
+    fill.outputName = "filled";
+    ASSERT_TRUE(runFill(fill));
+    FlowRoutingOptions flow;
+    flow.demName = "filled";
+    ASSERT_TRUE(runFlowRouting(flow));
+    DeriveNetworkOptions network;
+    network.method = NetworkMethod::OandM;
+    network.demName = "filled";
+    network.scaName = "filled_D8_SCA";
+    network.slopeName = "filled";
+    network.outputName = "net";
+    network.threshold = network.threshold2 = "5000";
+    network.minLength = "5";
+    ASSERT_TRUE(runDeriveNetwork(network));
+    const std::vector<std::string> streamWords = {"stream mag", "stream order",
+                                                  "Channel Link Classification",
+                                                  "Stream Link Index", "Distance to Outlet"};
     int ran = 0;
+    std::size_t reports = 0;
+    const auto runCommand = [&](const gui::OpenCommand& open, const std::string& key, bool useNo) {
+        const std::string word = gui::presetModeWord(open);
+        const bool stream =
+            std::find(streamWords.begin(), streamWords.end(), word) != streamWords.end();
+        host.clear();
+        QPointer<frmDepit> d = qobject_cast<frmDepit*>(gui::openTool(open));
+        ASSERT_TRUE(d) << key;
+        settle();
+        const std::string out = "out_" + std::to_string(ran++);
+        d->txtDEM->setText(stream ? "filled" : "sample_dem");
+        d->txtOutput->setText(QString::fromStdString(out));
+        if (stream) {
+            d->txtMask->setText("net");
+            d->txtStreamValue->setText("1");
+        }
+        if (useNo) d->optNo->click();
+        d->cmdOK->click();
+        settle();
+        EXPECT_FALSE(d) << key << " closes after its run";
+        EXPECT_TRUE(host.messages.empty())
+            << key << ": " << ::testing::PrintToString(host.messageTexts());
+        EXPECT_EQ(fs::file_size(dir / (out + ".kuv")), fs::file_size(dir / "sample_dem.kuv"))
+            << key;
+        EXPECT_FALSE(host.statusVisible()) << key;
+        reports += host.reports.size();
+    };
     for (const gui::TopMenu& m : gui::menuTables()) {
         for (const gui::MenuRow& r : m.rows) {
             if (r.open.dialogClass != "frmDepit" || !gui::isCommandAvailable(r.open)) continue;
             // Split RGB takes a colour composite; its own tests cover it.
             if (gui::presetModeWord(r.open) == "Split RGB") continue;
-            host.clear();
-            QPointer<frmDepit> d = qobject_cast<frmDepit*>(gui::openTool(r.open));
-            ASSERT_TRUE(d) << r.key();
-            settle();
-            const std::string out = "out_" + std::to_string(ran++);
-            d->txtDEM->setText("sample_dem");
-            d->txtOutput->setText(QString::fromStdString(out));
-            d->cmdOK->click();
-            settle();
-            EXPECT_FALSE(d) << r.key() << " closes after its run";
-            EXPECT_TRUE(host.messages.empty())
-                << r.key() << ": " << ::testing::PrintToString(host.messageTexts());
-            EXPECT_EQ(fs::file_size(dir / (out + ".kuv")), fs::file_size(dir / "sample_dem.kuv"))
-                << r.key();
-            EXPECT_FALSE(host.statusVisible()) << r.key();
+            runCommand(r.open, r.key(), false);
+            if (gui::presetModeWord(r.open) == "Distance to Outlet")
+                runCommand(r.open, r.key() + " without a mask", true);
         }
     }
-    EXPECT_EQ(ran, 14);
+    EXPECT_EQ(ran, 20);
+    // Strahler order, Shreve magnitude and the link classes report their
+    // statistics (ticked by default); the link index and the flow-path
+    // length have no report.
+    EXPECT_EQ(reports, 3u);
 }
 
 TEST_F(DepitDialog, TheKeyWindowKeepsItsSizeOnEveryRun) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "conditioning/file_fixtures.h"
+#include "hydrology/stream_network_analysis.h"
 #include "raster/tool_input.h"
 #include "terrain/run_depit.h"
 
@@ -127,6 +129,11 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "Depth In Sink",
                                             "Average Downslope Elevation Change",
                                             "Maximum Downslope Elevation Change",
+                                            "stream mag",
+                                            "stream order",
+                                            "Channel Link Classification",
+                                            "Stream Link Index",
+                                            "Distance to Outlet",
                                             "Depit DEM"};
     for (const DepitModeRow& row : table) {
         const bool expected = std::find(built.begin(), built.end(), row.word) != built.end();
@@ -220,6 +227,144 @@ TEST_F(DepitRunTest, TheStreamRowsCheckTheirBoxesBeforeTheDialogHides) {
             EXPECT_EQ(row.runs[0].streamValue, c.passedValue) << c.word;
             EXPECT_EQ(row.runs[0].useMask, c.yes && std::string(c.word) == "Distance to Outlet");
         }
+    }
+}
+
+// A north and a west branch meet and run south to a pit; an east branch
+// joins the trunk lower down, so below it the magnitude (3) differs from
+// the order (2). Every other cell stands at 100; cells below 50 are streams.
+Rows networkDem() {
+    Rows d(8, std::vector<float>(6, 100.0f));
+    d[0][3] = 30;
+    d[1][3] = 29;
+    d[2][3] = 28;
+    d[3][0] = 30;
+    d[3][1] = 29;
+    d[3][2] = 28;
+    d[3][3] = 20;
+    d[4][3] = 19;
+    d[5][3] = 18;
+    d[5][4] = 25;
+    d[5][5] = 26;
+    d[6][3] = 10;
+    return d;
+}
+Rows streamsOf(const Rows& dem) {
+    Rows s = dem;
+    for (auto& row : s)
+        for (float& v : row) v = v < 50.0f ? 1.0f : 0.0f;
+    return s;
+}
+
+// Each stream row gives the network procedure the input, the stream (or
+// mask) image, the value, the statistics tick and the units as the boxes
+// hold them: its image and reports equal those of the direct call.
+TEST_F(DepitRunTest, TheStreamRowsRunTheNetworkProceduresWithTheBoxes) {
+    writeDem("net", networkDem(), 10.0);
+    writeDem("str", streamsOf(networkDem()), 10.0);
+    const fs::path dem = dir / "net.dep", str = dir / "str.dep";
+    using Direct = std::function<bool(fs::path&)>;
+    struct Case {
+        const char* word;
+        const char* value;
+        bool stats;
+        bool yes;
+        ElevationUnit unit;
+        Direct direct;
+        float trunkBelowEast;  // the cell below the east branch's mouth
+    };
+    const float ft = static_cast<float>(conversionFactorFor(ElevationUnit::Feet));
+    const std::vector<Case> cases = {
+        {"stream order", "1", true, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return streamOrder(dem, str, o, 1.0f, true, 1.0f); }, 2},
+        {"stream order", "1", false, true, ElevationUnit::Feet,
+         [&](fs::path& o) { return streamOrder(dem, str, o, 1.0f, false, ft); }, 2},
+        {"stream mag", "1", true, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return streamMagnitude(dem, str, o, 1.0f, true, 1.0f); }, 3},
+        {"Channel Link Classification", "1.0", true, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return streamLinkClass(dem, str, o, 1.0f, true, 1.0f); }, -1},
+        {"Channel Link Classification", "1", false, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return streamLinkClass(dem, str, o, 1.0f, false, 1.0f); }, -1},
+        {"Stream Link Index", "1", true, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return streamLinkIndex(dem, str, o, 1.0f, 1.0f); }, -1},
+        {"Distance to Outlet", "1", true, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return downslopeFlowLength(dem, o, str, 1.0f, true, 1.0f); }, 0},
+        {"Distance to Outlet", "", true, true, ElevationUnit::Meters,
+         [&](fs::path& o) { return downslopeFlowLength(dem, o, str, 1.0f, true, -99999.0f); }, -1},
+        {"Distance to Outlet", "7", true, false, ElevationUnit::Meters,
+         [&](fs::path& o) { return downslopeFlowLength(dem, o, {}, 1.0f, false, 0.0f); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " value " + c.value + (c.yes ? " yes" : " no"));
+        host.clear();
+        fs::path direct = dir / "direct.dep";
+        ASSERT_TRUE(c.direct(direct));
+        const std::vector<RecordingHost::Report> directReports = host.reports;
+        const Rows want = readRows("direct", 6);
+
+        host.clear();
+        DepitOptions o = options(c.word);
+        o.txtDEM = "net";
+        o.txtMask = "str";
+        o.txtStreamValue = c.value;
+        o.chkStats = c.stats;
+        o.optYes = c.yes;
+        o.unit = c.unit;
+        ASSERT_TRUE(run(o)) << ::testing::PrintToString(host.messageTexts());
+        EXPECT_EQ(o.writtenOutput, dir / "out.dep");
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_FALSE(host.statusVisible());
+        const Rows got = readRows("out", 6);
+        EXPECT_EQ(got, want);
+        if (c.trunkBelowEast >= 0) EXPECT_EQ(got[6][3], c.trunkBelowEast);
+        ASSERT_EQ(host.reports.size(), directReports.size());
+        for (std::size_t i = 0; i < directReports.size(); ++i) {
+            EXPECT_EQ(host.reports[i].title, directReports[i].title);
+            EXPECT_EQ(host.reports[i].text, directReports[i].text);
+        }
+        const bool reported = c.stats && std::string(c.word) != "Stream Link Index" &&
+                              std::string(c.word) != "Distance to Outlet";
+        EXPECT_EQ(host.reports.size(), reported ? 1u : 0u);
+    }
+}
+
+// A procedure that fails shows its own message, then the row's.
+TEST_F(DepitRunTest, AFailedStreamProcedureShowsBothMessagesAndWritesNothing) {
+    writeDem("net", networkDem(), 10.0);
+    writeDem("small", Rows(3, std::vector<float>(3, 1.0f)), 10.0);
+    struct Case {
+        const char* word;
+        const char* mask;
+        const char* first;
+        const char* second;
+    };
+    constexpr const char* kStreamMissing = "Stream file does not exist.";
+    constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+    constexpr const char* kIndexing = "An error has occurred during the stream indexing procedure";
+    const std::vector<Case> cases = {
+        {"stream order", "nothere", kStreamMissing, kIndexing},
+        {"stream mag", "small", kSizeMismatch, kIndexing},
+        {"Channel Link Classification", "nothere", kStreamMissing, kIndexing},
+        {"Stream Link Index", "small", kSizeMismatch, kIndexing},
+        {"Distance to Outlet", "nothere", "Mask file not found",
+         "An error has occurred during the downslope flowpath length procedure"},
+        {"Distance to Outlet", "small", "Input images do not have identical dimensions",
+         "An error has occurred during the downslope flowpath length procedure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.mask);
+        host.clear();
+        DepitOptions o = options(c.word);
+        o.txtDEM = "net";
+        o.txtMask = c.mask;
+        o.txtStreamValue = "1";
+        EXPECT_FALSE(run(o));
+        EXPECT_EQ(validated, 1);
+        EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{c.first, c.second}));
+        EXPECT_EQ(host.messages.back().icon, MessageIcon::None);
+        EXPECT_FALSE(exists("out.dep"));
+        EXPECT_TRUE(o.writtenOutput.empty());
+        EXPECT_FALSE(host.statusVisible());
     }
 }
 
