@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +331,7 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
                                                   "Stream Link Index", "Distance to Outlet"};
     int ran = 0;
     std::size_t reports = 0;
+    std::map<std::string, std::string> outputOf;  // command key → output name
     const auto runCommand = [&](const gui::OpenCommand& open, const std::string& key, bool useNo) {
         const std::string word = gui::presetModeWord(open);
         const bool stream =
@@ -339,6 +341,7 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
         ASSERT_TRUE(d) << key;
         settle();
         const std::string out = "out_" + std::to_string(ran++);
+        outputOf[key] = out;
         d->txtDEM->setText(stream ? "filled" : "sample_dem");
         d->txtOutput->setText(QString::fromStdString(out));
         if (stream) {
@@ -371,6 +374,34 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
     // statistics (ticked by default); the link index and the flow-path
     // length have no report.
     EXPECT_EQ(reports, 3u);
+    // The results on the network: order, magnitude and link numbers on
+    // exactly its cells, the largest magnitude above the largest order, and
+    // a masked flow-path length of 0 on the network and more off it.
+    const std::vector<float> net = readDataFile(dir / "net.kuv");
+    const auto data = [&](const std::string& key) {
+        return readDataFile(dir / (outputOf.at(key) + ".kuv"));
+    };
+    const std::vector<float> order = data("mnuStreamOrder(0)"), mag = data("mnuStreamOrder(1)"),
+                             link = data("mnuIndexNum(0)"), masked = data("mnuDistToOutlet"),
+                             unmasked = data("mnuDistToOutlet without a mask");
+    ASSERT_EQ(order.size(), net.size());
+    std::size_t streamCells = 0;
+    for (std::size_t i = 0; i < net.size(); ++i) {
+        const bool stream = net[i] == 1.0f;
+        streamCells += stream;
+        EXPECT_EQ(order[i] > 0.0f, stream) << i;
+        EXPECT_EQ(mag[i] > 0.0f, stream) << i;
+        EXPECT_EQ(link[i] > 0.0f, stream) << i;
+        if (stream) {
+            EXPECT_EQ(masked[i], 0.0f) << i;
+        }
+    }
+    EXPECT_GT(streamCells, 0u);
+    EXPECT_GT(*std::max_element(mag.begin(), mag.end()),
+              *std::max_element(order.begin(), order.end()));
+    EXPECT_GT(*std::max_element(masked.begin(), masked.end()), 0.0f);
+    EXPECT_GT(*std::max_element(unmasked.begin(), unmasked.end()),
+              *std::max_element(masked.begin(), masked.end()));
 }
 
 TEST_F(DepitDialog, TheKeyWindowKeepsItsSizeOnEveryRun) {
