@@ -207,7 +207,8 @@ TEST_F(DepitDialog, TheValueBoxTakesOnlyASignedDecimalNumber) {
         const char* kept;
     };
     const std::vector<Case> cases = {
-        {"-1.5a.2", "-1.52"}, {"-", "-"}, {".", "."}, {"+12", "+12"}, {"1-2", "12"}, {"x", ""},
+        {"-1.5a.2", "-1.52"}, {"-99999", "-99999"}, {"-", "-"}, {".", "."},
+        {"+12", "+12"},       {"1-2", "12"},        {"x", ""},
     };
     auto* d = new frmDepit;
     gui::showChild(d);
