@@ -1,5 +1,8 @@
 #include "terrain/run_depit.h"
 
+#include <cmath>
+#include <optional>
+
 #include "host/host.h"
 #include "hydrology/stream_network_analysis.h"
 #include "raster/file_tests.h"
@@ -21,15 +24,28 @@ namespace {
 
 constexpr const char* kInvalidValue = "Invalid value";
 
+// The value box as a single-precision number; a text that is no number, or
+// one beyond single precision (it would become infinite), is refused.
+std::optional<float> singleFromBox(const std::string& text) {
+    const auto value = numberFromBox(text, kTitleError, kInvalidValue);
+    if (!value) return std::nullopt;
+    const float single = static_cast<float>(*value);
+    if (!std::isfinite(single)) {
+        refuse(kTitleError, kInvalidValue);
+        return std::nullopt;
+    }
+    return single;
+}
+
 // Rows 7 to 10: the value box must hold a number and the stream box a name.
 bool checkStreamEntries(DepitRun& run) {
     if (trimmed(run.txtStreamValue).empty()) {
         host().message(MessageIcon::None, kTitleError, "It is necessary to enter a stream value.");
         return false;
     }
-    const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
+    const auto value = singleFromBox(run.txtStreamValue);
     if (!value) return false;
-    run.streamValue = static_cast<float>(*value);
+    run.streamValue = *value;
     if (trimmed(run.txtMask).empty()) {
         host().message(MessageIcon::None, kTitleError, "It is necessary to enter a stream image.");
         return false;
@@ -46,9 +62,9 @@ bool checkMaskEntries(DepitRun& run) {
     if (trimmed(run.txtStreamValue).empty()) {
         run.streamValue = -99999.0f;
     } else {
-        const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
+        const auto value = singleFromBox(run.txtStreamValue);
         if (!value) return false;
-        run.streamValue = static_cast<float>(*value);
+        run.streamValue = *value;
     }
     run.secondImage = resolveName(run.txtMask);
     return true;

@@ -199,6 +199,8 @@ TEST_F(DepitRunTest, TheStreamRowsCheckTheirBoxesBeforeTheDialogHides) {
     const std::vector<Case> cases = {
         {"stream mag", "", "streams", true, "It is necessary to enter a stream value.", 0},
         {"stream order", "-", "streams", true, "Invalid value", 0},
+        {"stream mag", "-1e40", "streams", true, "Invalid value", 0},
+        {"Stream Link Index", "3.4e38", "streams", true, nullptr, 3.4e38f},
         {"Channel Link Classification", "1", "", true, "It is necessary to enter a stream image.",
          0},
         {"Stream Link Index", "1.5", "streams", true, nullptr, 1.5f},
@@ -326,6 +328,57 @@ TEST_F(DepitRunTest, TheStreamRowsRunTheNetworkProceduresWithTheBoxes) {
                               std::string(c.word) != "Distance to Outlet";
         EXPECT_EQ(host.reports.size(), reported ? 1u : 0u);
     }
+}
+
+// Every entry wrong at first; each run mends the entry whose message it
+// showed, so the messages come in the order the run tests the entries.
+TEST_F(DepitRunTest, TheStreamRowsTestTheirEntriesInOrder) {
+    writeDem("net", networkDem(), 10.0);
+    const std::string valueBlank = "It is necessary to enter a stream value.";
+    const std::string imageBlank = "It is necessary to enter a stream image.";
+    const std::string indexing = "An error has occurred during the stream indexing procedure";
+    for (const char* word :
+         {"stream mag", "stream order", "Channel Link Classification", "Stream Link Index"}) {
+        SCOPED_TRACE(word);
+        DepitOptions o = options(word, "");
+        o.txtDEM = "nothere";
+        o.txtStreamValue = "";
+        o.txtMask = "";
+        std::vector<std::string> shown;
+        const std::vector<std::function<void()>> mends = {
+            [&] { o.txtOutput = "out"; },    [&] { o.txtDEM = "net"; },
+            [&] { o.txtStreamValue = "x"; }, [&] { o.txtStreamValue = "1"; },
+            [&] { o.txtMask = "nothere"; },
+        };
+        for (const auto& mend : mends) {
+            host.clear();
+            EXPECT_FALSE(run(o));
+            shown.push_back(host.messageTexts().empty() ? "" : host.messageTexts().back());
+            mend();
+        }
+        host.clear();
+        EXPECT_FALSE(run(o));
+        shown.push_back(host.messageTexts().back());
+        EXPECT_EQ(shown, (std::vector<std::string>{kNoDemOrOutputName, kDemMissing, valueBlank,
+                                                   "Invalid value", imageBlank, indexing}));
+        EXPECT_FALSE(exists("out.dep"));
+    }
+    // Row 12 with Yes: a blank value means no target and the mask box is not
+    // tested for blankness, so the run reaches the procedure.
+    DepitOptions o = options("Distance to Outlet");
+    o.txtDEM = "net";
+    o.txtStreamValue = "1e99";
+    EXPECT_FALSE(run(o));
+    EXPECT_EQ(host.messageTexts().back(), "Invalid value");
+    EXPECT_EQ(validated, 0);
+    host.clear();
+    o.txtStreamValue = "";
+    EXPECT_FALSE(run(o));
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{
+                  "Mask file not found",
+                  "An error has occurred during the downslope flowpath length procedure"}));
+    EXPECT_FALSE(exists("out.dep"));
 }
 
 // A procedure that fails shows its own message, then the row's.
