@@ -318,7 +318,9 @@ TEST_F(DepitRunTest, TheStreamRowsRunTheNetworkProceduresWithTheBoxes) {
         EXPECT_FALSE(host.statusVisible());
         const Rows got = readRows("out", 6);
         EXPECT_EQ(got, want);
-        if (c.trunkBelowEast >= 0) EXPECT_EQ(got[6][3], c.trunkBelowEast);
+        if (c.trunkBelowEast >= 0) {
+            EXPECT_EQ(got[6][3], c.trunkBelowEast);
+        }
         ASSERT_EQ(host.reports.size(), directReports.size());
         for (std::size_t i = 0; i < directReports.size(); ++i) {
             EXPECT_EQ(host.reports[i].title, directReports[i].title);
