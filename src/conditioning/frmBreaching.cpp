@@ -4,24 +4,6 @@
 
 namespace kuv::gui {
 
-namespace {
-
-ElevationUnit unitOf(UnitOptions::Unit unit) {
-    switch (unit) {
-        case UnitOptions::Unit::Decimeters:
-            return ElevationUnit::Decimeters;
-        case UnitOptions::Unit::Centimeters:
-            return ElevationUnit::Centimeters;
-        case UnitOptions::Unit::Feet:
-            return ElevationUnit::Feet;
-        case UnitOptions::Unit::Meters:
-            break;
-    }
-    return ElevationUnit::Meters;
-}
-
-}  // namespace
-
 frmBreaching::frmBreaching() : ToolDialog("frmBreaching", "Depression Breaching", 5400, 5100) {
     Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
     txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
@@ -83,7 +65,7 @@ BreachingOptions frmBreaching::options() const {
     BreachingOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    o.unit = unitOf(units_.unit());
+    o.unit = units_.elevationUnit();
     o.method = optFastBreach->isChecked() ? BreachingMethod::Fast : BreachingMethod::Regular;
     o.fixFlats = chkFlats->isChecked();
     o.breachLengthText = textOf(txtBreachLen);

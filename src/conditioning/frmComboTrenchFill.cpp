@@ -4,24 +4,6 @@
 
 namespace kuv::gui {
 
-namespace {
-
-ElevationUnit unitOf(UnitOptions::Unit unit) {
-    switch (unit) {
-        case UnitOptions::Unit::Decimeters:
-            return ElevationUnit::Decimeters;
-        case UnitOptions::Unit::Centimeters:
-            return ElevationUnit::Centimeters;
-        case UnitOptions::Unit::Feet:
-            return ElevationUnit::Feet;
-        case UnitOptions::Unit::Meters:
-            break;
-    }
-    return ElevationUnit::Meters;
-}
-
-}  // namespace
-
 frmComboTrenchFill::frmComboTrenchFill()
     : ToolDialog("frmComboTrenchFill", "Impact Reduction Approach", 5400, 5595) {
     Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
@@ -91,7 +73,7 @@ ImpactReductionOptions frmComboTrenchFill::options() const {
     ImpactReductionOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    o.unit = unitOf(units_.unit());
+    o.unit = units_.elevationUnit();
     o.minimizeCells = chkNMC->isChecked();
     o.minimizeDifference = chkMAD->isChecked();
     o.fixFlats = chkFlats->isChecked();

@@ -71,20 +71,7 @@ ConstrainedBreachingOptions frmConstrainedBreaching::options() const {
     ConstrainedBreachingOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     o.fixFlats = chkFlats->isChecked();
     return o;
 }

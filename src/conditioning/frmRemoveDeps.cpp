@@ -57,20 +57,7 @@ FillOptions frmRemoveDeps::options() const {
     FillOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     o.method = optJenson->isChecked() ? FillMethod::JensonDomingue : FillMethod::PlanchonDarboux;
     o.fixFlats = chkFlats->isChecked();
     return o;

@@ -46,6 +46,20 @@ double UnitOptions::multiplier() const {
     return kMeters;
 }
 
+ElevationUnit UnitOptions::elevationUnit() const {
+    switch (unit()) {
+        case Unit::Decimeters:
+            return ElevationUnit::Decimeters;
+        case Unit::Centimeters:
+            return ElevationUnit::Centimeters;
+        case Unit::Feet:
+            return ElevationUnit::Feet;
+        case Unit::Meters:
+            break;
+    }
+    return ElevationUnit::Meters;
+}
+
 ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
                        bool framed) {
     setObjectName(formName);

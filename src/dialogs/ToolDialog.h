@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "conditioning/run_fill.h"
 #include "dialogs/form_controls.h"
 #include "shell/tool_opener.h"
 
@@ -40,6 +41,8 @@ struct UnitOptions {
     enum class Unit { Meters, Decimeters, Centimeters, Feet };
     Unit unit() const;
     double multiplier() const;
+    // The selected unit as the run procedures take it.
+    ElevationUnit elevationUnit() const;
 };
 
 // Where the four options stand in their parent, in twips: one box size and

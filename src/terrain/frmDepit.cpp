@@ -104,20 +104,7 @@ DepitOptions frmDepit::options() const {
     o.optYes = optYes->isChecked();
     o.chkStats = chkStats->isChecked();
     o.chkDiag = chkDiag->isChecked();
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     o.Tag = tag(this).toStdString();
     return o;
 }

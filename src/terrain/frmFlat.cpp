@@ -77,20 +77,7 @@ TerrainAttributesOptions frmFlat::options() const {
     TerrainAttributesOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     // The options are tested in this order, as the run takes them.
     if (optSlope->isChecked())
         o.output = TerrainOutput::Slope;
