@@ -1,32 +1,22 @@
 #include "conditioning/frmComboTrenchFill.h"
 
+#include "conditioning/depression_frames.h"
+
 namespace kuv::gui {
 
 frmComboTrenchFill::frmComboTrenchFill()
     : ToolDialog("frmComboTrenchFill", "Impact Reduction Approach", 5400, 5595) {
-    const FileFrame input = placeFileFrame({"Input DEM:",
-                                            "Frame1",
-                                            {120, 60, 5160, 780},
-                                            "txtDEM",
-                                            {120, 330, 4440, 345},
-                                            "cmdOpenFile",
-                                            {4650, 330, 390, 345}},
-                                           [this] { OpenFile(); });
+    const FileFrame input = placeFileFrame(kDepressionInput, [this] { OpenFile(); });
     Frame1 = input.frame;
     txtDEM = input.box;
     cmdOpenFile = input.button;
 
-    const FileFrame output = placeNameFrame(
-        {"Output DEM Name:", "Frame2", {120, 900, 5160, 780}, "txtOutput", {120, 330, 4920, 345}});
+    const FileFrame output = placeNameFrame(kDepressionOutput);
     Frame2 = output.frame;
     txtOutput = output.box;
 
     Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
-    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
-                                       {240, 2640, 240, 2640},
-                                       {330, 330, 645, 645},
-                                       {2300, 2300, 2300, 2300},
-                                       300});
+    units_ = buildUnitOptions(Frame3, kDepressionUnits);
     optMeters = units_.optMeters;
     optDec = units_.optDec;
     optCent = units_.optCent;
