@@ -1,41 +1,21 @@
 #include "conditioning/frmBreaching.h"
 
-#include <QEvent>
+#include "conditioning/depression_frames.h"
 
 namespace kuv::gui {
 
-namespace {
-
-ElevationUnit unitOf(UnitOptions::Unit unit) {
-    switch (unit) {
-        case UnitOptions::Unit::Decimeters:
-            return ElevationUnit::Decimeters;
-        case UnitOptions::Unit::Centimeters:
-            return ElevationUnit::Centimeters;
-        case UnitOptions::Unit::Feet:
-            return ElevationUnit::Feet;
-        case UnitOptions::Unit::Meters:
-            break;
-    }
-    return ElevationUnit::Meters;
-}
-
-}  // namespace
-
 frmBreaching::frmBreaching() : ToolDialog("frmBreaching", "Depression Breaching", 5400, 5100) {
-    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
-    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
-    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
+    const FileFrame input = placeFileFrame(kDepressionInput, [this] { OpenFile(); });
+    Frame1 = input.frame;
+    txtDEM = input.box;
+    cmdOpenFile = input.button;
 
-    Frame2 = place(new QGroupBox("Output DEM Name:", this), "Frame2", 120, 900, 5160, 780);
-    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 4920, 345);
+    const FileFrame output = placeNameFrame(kDepressionOutput);
+    Frame2 = output.frame;
+    txtOutput = output.box;
 
     Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
-    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
-                                       {240, 2640, 240, 2640},
-                                       {330, 330, 645, 645},
-                                       {2300, 2300, 2300, 2300},
-                                       300});
+    units_ = buildUnitOptions(Frame3, kDepressionUnits);
     optMeters = units_.optMeters;
     optDec = units_.optDec;
     optCent = units_.optCent;
@@ -61,8 +41,10 @@ frmBreaching::frmBreaching() : ToolDialog("frmBreaching", "Depression Breaching"
         place(new QCheckBox("Enforce drainage on flats", Frame4), "chkFlats", 240, 1110, 4800, 300);
     chkFlats->setChecked(true);
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 2655, 4575, 1215, 390);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 4065, 4575, 1215, 390);
+    const OkCancel buttons = placeOkCancel({2655, 4575, 1215, 390}, "cmdExit",
+                                           {4065, 4575, 1215, 390}, [this] { doYourThing(); });
+    cmdOK = buttons.ok;
+    cmdExit = buttons.cancel;
 
     setTabOrder(txtDEM, cmdOpenFile);
     setTabOrder(cmdOpenFile, txtOutput);
@@ -72,18 +54,14 @@ frmBreaching::frmBreaching() : ToolDialog("frmBreaching", "Depression Breaching"
     setTabOrder(chkFlats, cmdOK);
     setTabOrder(cmdOK, cmdExit);
 
-    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
     connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
-    txtDEM->installEventFilter(this);
 }
 
 BreachingOptions frmBreaching::options() const {
     BreachingOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    o.unit = unitOf(units_.unit());
+    o.unit = units_.elevationUnit();
     o.method = optFastBreach->isChecked() ? BreachingMethod::Fast : BreachingMethod::Regular;
     o.fixFlats = chkFlats->isChecked();
     o.breachLengthText = textOf(txtBreachLen);
@@ -100,14 +78,6 @@ void frmBreaching::doYourThing() {
 
 void frmBreaching::OpenFile() {
     openImageFile(txtDEM);
-}
-
-bool frmBreaching::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
-        OpenFile();
-        return true;
-    }
-    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

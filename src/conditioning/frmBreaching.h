@@ -56,9 +56,6 @@ class frmBreaching : public ToolDialog {
     QPushButton* cmdOK;
     QPushButton* cmdExit;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     UnitOptions units_;
 };

@@ -55,9 +55,6 @@ class frmConstrainedBreaching : public ToolDialog {
     QPushButton* cmdOK;
     QPushButton* cmdExit;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     UnitOptions units_;
 };

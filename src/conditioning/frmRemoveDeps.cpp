@@ -1,24 +1,22 @@
 #include "conditioning/frmRemoveDeps.h"
 
-#include <QEvent>
+#include "conditioning/depression_frames.h"
 
 namespace kuv::gui {
 
 frmRemoveDeps::frmRemoveDeps()
     : ToolDialog("frmRemoveDeps", "Remove Topographic Depressions", 5400, 5100) {
-    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 120, 60, 5160, 780);
-    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 330, 4440, 345);
-    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 4650, 330, 390, 345);
+    const FileFrame input = placeFileFrame(kDepressionInput, [this] { OpenFile(); });
+    Frame1 = input.frame;
+    txtDEM = input.box;
+    cmdOpenFile = input.button;
 
-    Frame2 = place(new QGroupBox("Output DEM Name:", this), "Frame2", 120, 900, 5160, 780);
-    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 4920, 345);
+    const FileFrame output = placeNameFrame(kDepressionOutput);
+    Frame2 = output.frame;
+    txtOutput = output.box;
 
     Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
-    units_ = buildUnitOptions(Frame3, {{"Meters", "Decimeters", "Centimeters", "Feet"},
-                                       {240, 2640, 240, 2640},
-                                       {330, 330, 645, 645},
-                                       {2300, 2300, 2300, 2300},
-                                       300});
+    units_ = buildUnitOptions(Frame3, kDepressionUnits);
     optMeters = units_.optMeters;
     optDec = units_.optDec;
     optCent = units_.optCent;
@@ -35,8 +33,10 @@ frmRemoveDeps::frmRemoveDeps()
         place(new QCheckBox("Enforce drainage on flats", Frame4), "chkFlats", 240, 1245, 4800, 300);
     chkFlats->setChecked(true);
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 2655, 4575, 1215, 390);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 4065, 4575, 1215, 390);
+    const OkCancel buttons = placeOkCancel({2655, 4575, 1215, 390}, "cmdExit",
+                                           {4065, 4575, 1215, 390}, [this] { doYourThing(); });
+    cmdOK = buttons.ok;
+    cmdExit = buttons.cancel;
 
     setTabOrder(txtDEM, cmdOpenFile);
     setTabOrder(cmdOpenFile, txtOutput);
@@ -46,31 +46,14 @@ frmRemoveDeps::frmRemoveDeps()
     setTabOrder(chkFlats, cmdOK);
     setTabOrder(cmdOK, cmdExit);
 
-    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
     connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
-    txtDEM->installEventFilter(this);
 }
 
 FillOptions frmRemoveDeps::options() const {
     FillOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     o.method = optJenson->isChecked() ? FillMethod::JensonDomingue : FillMethod::PlanchonDarboux;
     o.fixFlats = chkFlats->isChecked();
     return o;
@@ -85,14 +68,6 @@ void frmRemoveDeps::doYourThing() {
 
 void frmRemoveDeps::OpenFile() {
     openImageFile(txtDEM);
-}
-
-bool frmRemoveDeps::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
-        OpenFile();
-        return true;
-    }
-    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

@@ -50,9 +50,6 @@ class frmRemoveDeps : public ToolDialog {
     QPushButton* cmdOK;
     QPushButton* cmdExit;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     UnitOptions units_;
 };

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -44,6 +45,20 @@ double UnitOptions::multiplier() const {
             break;
     }
     return kMeters;
+}
+
+ElevationUnit UnitOptions::elevationUnit() const {
+    switch (unit()) {
+        case Unit::Decimeters:
+            return ElevationUnit::Decimeters;
+        case Unit::Centimeters:
+            return ElevationUnit::Centimeters;
+        case Unit::Feet:
+            return ElevationUnit::Feet;
+        case Unit::Meters:
+            break;
+    }
+    return ElevationUnit::Meters;
 }
 
 ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
@@ -99,6 +114,42 @@ UnitOptions ToolDialog::buildUnitOptions(QWidget* parent, const UnitLayout& layo
     return u;
 }
 
+FileFrame ToolDialog::placeFileFrame(const FileFrameLayout& layout, std::function<void()> open) {
+    FileFrame f = placeNameFrame(layout);
+    const TwipsBox& b = layout.button;
+    f.button =
+        place(new QPushButton("...", f.frame), layout.buttonName, b.left, b.top, b.width, b.height);
+    connect(f.button, &QPushButton::clicked, this, [open] { open(); });
+    openOnDoubleClick(f.box, std::move(open));
+    return f;
+}
+
+FileFrame ToolDialog::placeNameFrame(const FileFrameLayout& layout) {
+    FileFrame f;
+    const TwipsBox& g = layout.frame;
+    f.frame = place(new QGroupBox(layout.caption, this), layout.frameName, g.left, g.top, g.width,
+                    g.height);
+    const TwipsBox& b = layout.box;
+    f.box = place(new QLineEdit(f.frame), layout.boxName, b.left, b.top, b.width, b.height);
+    return f;
+}
+
+OkCancel ToolDialog::placeOkCancel(TwipsBox ok, const char* cancelName, TwipsBox cancel,
+                                   std::function<void()> run) {
+    OkCancel pair;
+    pair.ok = place(new QPushButton("OK", this), "cmdOK", ok.left, ok.top, ok.width, ok.height);
+    pair.cancel = place(new QPushButton("Cancel", this), cancelName, cancel.left, cancel.top,
+                        cancel.width, cancel.height);
+    connect(pair.ok, &QPushButton::clicked, this, [run = std::move(run)] { run(); });
+    connect(pair.cancel, &QPushButton::clicked, this, [this] { unload(); });
+    return pair;
+}
+
+void ToolDialog::openOnDoubleClick(QLineEdit* box, std::function<void()> open) {
+    doubleClick_.emplace_back(box, std::move(open));
+    box->installEventFilter(this);
+}
+
 void ToolDialog::requestFile(const std::string& filter, const std::string& preselect,
                              std::function<void(const std::string&)> onAnswer) {
     FileRequest request;
@@ -130,6 +181,15 @@ void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
 
 bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonDblClick) {
+        for (const auto& [box, open] : doubleClick_) {
+            if (box.data() == watched && open) {
+                const std::function<void()> handler = open;
+                handler();
+                return true;
+            }
+        }
+    }
     if (type == QEvent::Close && watched == watchedFrame_.data()) {
         // A closed dialog is no longer loaded, though its deletion comes later.
         unloading_ = true;

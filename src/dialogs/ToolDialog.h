@@ -16,9 +16,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "conditioning/run_fill.h"
 #include "dialogs/form_controls.h"
 #include "shell/tool_opener.h"
 
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -40,6 +42,8 @@ struct UnitOptions {
     enum class Unit { Meters, Decimeters, Centimeters, Feet };
     Unit unit() const;
     double multiplier() const;
+    // The selected unit as the run procedures take it.
+    ElevationUnit elevationUnit() const;
 };
 
 // Where the four options stand in their parent, in twips: one box size and
@@ -51,6 +55,37 @@ struct UnitLayout {
     int top[4];
     int width[4];
     int height;
+};
+
+// A control's place in its parent, in twips.
+struct TwipsBox {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// A named frame holding a file-name box (and, for an input, its "..." button).
+struct FileFrameLayout {
+    const char* caption;
+    const char* frameName;
+    TwipsBox frame;
+    const char* boxName;
+    TwipsBox box;
+    const char* buttonName = nullptr;
+    TwipsBox button = {};
+};
+
+struct FileFrame {
+    QGroupBox* frame = nullptr;
+    QLineEdit* box = nullptr;
+    QPushButton* button = nullptr;
+};
+
+// The OK button cmdOK and its cancel button, named as the dialog names it.
+struct OkCancel {
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
 };
 
 class ToolDialog : public QWidget {
@@ -82,6 +117,20 @@ class ToolDialog : public QWidget {
 
     // The elevation-unit options in `parent`, laid out by `layout`.
     static UnitOptions buildUnitOptions(QWidget* parent, const UnitLayout& layout);
+
+    // A frame of this dialog holding a file-name box and its "..." button,
+    // laid out by `layout`; the button and a double-click in the box run
+    // `open`.
+    FileFrame placeFileFrame(const FileFrameLayout& layout, std::function<void()> open);
+    // A frame of this dialog holding a name box only (layout.buttonName
+    // unset), as for an output name.
+    FileFrame placeNameFrame(const FileFrameLayout& layout);
+    // "OK" (cmdOK) and "Cancel" (`cancelName`) in this dialog: OK runs `run`,
+    // Cancel unloads the dialog.
+    OkCancel placeOkCancel(TwipsBox ok, const char* cancelName, TwipsBox cancel,
+                           std::function<void()> run);
+    // A double-click in `box` runs `open` instead of selecting text.
+    void openOnDoubleClick(QLineEdit* box, std::function<void()> open);
 
     // Asks the shared file dialog for a file of `filter` (preselecting
     // `preselect`). Only this dialog takes the answer, and only while it is
@@ -142,6 +191,7 @@ class ToolDialog : public QWidget {
     bool unloading_ = false;
     QPointer<QWidget> watchedFrame_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> leaving_;
+    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> doubleClick_;
 };
 
 }  // namespace kuv::gui

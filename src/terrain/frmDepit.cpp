@@ -1,6 +1,5 @@
 #include "terrain/frmDepit.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -55,15 +54,27 @@ frmDepit::frmDepit() : ToolDialog("frmDepit", "Remove Single-Pixel Pits", 4455, 
     optFeet = units_.optFeet;
     Frame3->setEnabled(false);
 
-    Frame2 = place(new QGroupBox("Output Name:", this), "Frame2", 300, 1080, 3855, 735);
-    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 300, 3615, 315);
+    const FileFrame output = placeNameFrame(
+        {"Output Name:", "Frame2", {300, 1080, 3855, 735}, "txtOutput", {120, 300, 3615, 315}});
+    Frame2 = output.frame;
+    txtOutput = output.box;
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 960, 3960, 1215, 315);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 2310, 3960, 1215, 315);
+    const OkCancel buttons = placeOkCancel({960, 3960, 1215, 315}, "cmdExit",
+                                           {2310, 3960, 1215, 315}, [this] { doYourThing(); });
+    cmdOK = buttons.ok;
+    cmdExit = buttons.cancel;
 
-    Frame1 = place(new QGroupBox("Input DEM:", this), "Frame1", 300, 240, 3855, 735);
-    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 300, 3135, 315);
-    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 3300, 300, 435, 315);
+    const FileFrame input = placeFileFrame({"Input DEM:",
+                                            "Frame1",
+                                            {300, 240, 3855, 735},
+                                            "txtDEM",
+                                            {120, 300, 3135, 315},
+                                            "cmdOpenFile",
+                                            {3300, 300, 435, 315}},
+                                           [this] { openFor("1"); });
+    Frame1 = input.frame;
+    txtDEM = input.box;
+    cmdOpenFile = input.button;
 
     setTabOrder(txtDEM, cmdOpenFile);
     setTabOrder(cmdOpenFile, txtOutput);
@@ -87,12 +98,8 @@ frmDepit::frmDepit() : ToolDialog("frmDepit", "Remove Single-Pixel Pits", 4455, 
     };
     connect(optYes, &QRadioButton::clicked, this, [showMask] { showMask(true); });
     connect(optNo, &QRadioButton::clicked, this, [showMask] { showMask(false); });
-    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { openFor("1"); });
     connect(cmdOpen2, &QPushButton::clicked, this, [this] { openFor("2"); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
-    txtDEM->installEventFilter(this);
-    txtMask->installEventFilter(this);
+    openOnDoubleClick(txtMask, [this] { openFor("2"); });
 }
 
 DepitOptions frmDepit::options() const {
@@ -104,20 +111,7 @@ DepitOptions frmDepit::options() const {
     o.optYes = optYes->isChecked();
     o.chkStats = chkStats->isChecked();
     o.chkDiag = chkDiag->isChecked();
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     o.Tag = tag(this).toStdString();
     return o;
 }
@@ -155,20 +149,6 @@ void frmDepit::OpenFile() {
             txtMask->setText(fromBytes(answer));
         }
     });
-}
-
-bool frmDepit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == txtDEM) {
-            openFor("1");
-            return true;
-        }
-        if (watched == txtMask) {
-            openFor("2");
-            return true;
-        }
-    }
-    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

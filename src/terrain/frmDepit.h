@@ -63,9 +63,6 @@ class frmDepit : public ToolDialog {
     QLineEdit* txtDEM;
     QPushButton* cmdOpenFile;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void openFor(const char* box);
     UnitOptions units_;

@@ -1,13 +1,19 @@
 #include "terrain/frmFlat.h"
 
-#include <QEvent>
-
 namespace kuv::gui {
 
 frmFlat::frmFlat() : ToolDialog("frmFlat", "Common Terrain Attributes", 4575, 5220) {
-    Frame1 = place(new QGroupBox("Input DEM Name:", this), "Frame1", 120, 60, 4335, 1110);
-    txtDEM = place(new QLineEdit(Frame1), "txtDEM", 120, 300, 3690, 345);
-    cmdOpenFile = place(new QPushButton("...", Frame1), "cmdOpenFile", 3855, 300, 360, 345);
+    const FileFrame input = placeFileFrame({"Input DEM Name:",
+                                            "Frame1",
+                                            {120, 60, 4335, 1110},
+                                            "txtDEM",
+                                            {120, 300, 3690, 345},
+                                            "cmdOpenFile",
+                                            {3855, 300, 360, 345}},
+                                           [this] { OpenFile(); });
+    Frame1 = input.frame;
+    txtDEM = input.box;
+    cmdOpenFile = input.button;
     Label1 = place(new QLabel("Elev. units:", Frame1), "Label1", 120, 765, 1020, 255);
     units_ = buildUnitOptions(Frame1, {{"m", "dm", "cm", "ft"},
                                        {1200, 1950, 2700, 3450},
@@ -19,8 +25,13 @@ frmFlat::frmFlat() : ToolDialog("frmFlat", "Common Terrain Attributes", 4575, 52
     optCent = units_.optCent;
     optFeet = units_.optFeet;
 
-    Frame2 = place(new QGroupBox("Output Image Name:", this), "Frame2", 120, 1230, 4335, 780);
-    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 300, 4095, 345);
+    const FileFrame output = placeNameFrame({"Output Image Name:",
+                                             "Frame2",
+                                             {120, 1230, 4335, 780},
+                                             "txtOutput",
+                                             {120, 300, 4095, 345}});
+    Frame2 = output.frame;
+    txtOutput = output.box;
 
     Frame3 = place(new QGroupBox("Output:", this), "Frame3", 120, 2070, 4335, 1245);
     optSlope = place(new QRadioButton("Slope", Frame3), "optSlope", 120, 270, 1260, 300);
@@ -49,8 +60,10 @@ frmFlat::frmFlat() : ToolDialog("frmFlat", "Common Terrain Attributes", 4575, 52
     Label2->hide();
     txtSunAngle->hide();
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 1800, 4665, 1215, 390);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 3240, 4665, 1215, 390);
+    const OkCancel buttons = placeOkCancel({1800, 4665, 1215, 390}, "cmdExit",
+                                           {3240, 4665, 1215, 390}, [this] { doYourThing(); });
+    cmdOK = buttons.ok;
+    cmdExit = buttons.cancel;
 
     setTabOrder(txtDEM, cmdOpenFile);
     setTabOrder(cmdOpenFile, optMeters);
@@ -67,30 +80,13 @@ frmFlat::frmFlat() : ToolDialog("frmFlat", "Common Terrain Attributes", 4575, 52
         Label2->setVisible(chosen);
         txtSunAngle->setVisible(chosen);
     });
-    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
-    txtDEM->installEventFilter(this);
 }
 
 TerrainAttributesOptions frmFlat::options() const {
     TerrainAttributesOptions o;
     o.demName = textOf(txtDEM);
     o.outputName = textOf(txtOutput);
-    switch (units_.unit()) {
-        case UnitOptions::Unit::Decimeters:
-            o.unit = ElevationUnit::Decimeters;
-            break;
-        case UnitOptions::Unit::Centimeters:
-            o.unit = ElevationUnit::Centimeters;
-            break;
-        case UnitOptions::Unit::Feet:
-            o.unit = ElevationUnit::Feet;
-            break;
-        case UnitOptions::Unit::Meters:
-            o.unit = ElevationUnit::Meters;
-            break;
-    }
+    o.unit = units_.elevationUnit();
     // The options are tested in this order, as the run takes them.
     if (optSlope->isChecked())
         o.output = TerrainOutput::Slope;
@@ -118,14 +114,6 @@ void frmFlat::doYourThing() {
 
 void frmFlat::OpenFile() {
     openImageFile(txtDEM);
-}
-
-bool frmFlat::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
-        OpenFile();
-        return true;
-    }
-    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

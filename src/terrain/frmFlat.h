@@ -60,9 +60,6 @@ class frmFlat : public ToolDialog {
     QPushButton* cmdOK;
     QPushButton* cmdExit;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     UnitOptions units_;
 };

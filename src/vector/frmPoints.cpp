@@ -1,24 +1,37 @@
 #include "vector/frmPoints.h"
 
-#include <QEvent>
-
 namespace kuv::gui {
 
 frmPoints::frmPoints() : ToolDialog("frmPoints", "Convert to Vector Points", 4320, 3270) {
-    Frame3 = place(new QGroupBox("Input Image:", this), "Frame3", 120, 60, 4080, 780);
-    txtDEM = place(new QLineEdit(Frame3), "txtDEM", 120, 330, 3360, 345);
-    cmdOpenFile = place(new QPushButton("...", Frame3), "cmdOpenFile", 3570, 330, 390, 345);
+    const FileFrame input = placeFileFrame({"Input Image:",
+                                            "Frame3",
+                                            {120, 60, 4080, 780},
+                                            "txtDEM",
+                                            {120, 330, 3360, 345},
+                                            "cmdOpenFile",
+                                            {3570, 330, 390, 345}},
+                                           [this] { OpenFile(); });
+    Frame3 = input.frame;
+    txtDEM = input.box;
+    cmdOpenFile = input.button;
 
-    Frame2 = place(new QGroupBox("Output Vector File Name:", this), "Frame2", 120, 900, 4080, 780);
-    txtOutput = place(new QLineEdit(Frame2), "txtOutput", 120, 330, 3840, 345);
+    const FileFrame output = placeNameFrame({"Output Vector File Name:",
+                                             "Frame2",
+                                             {120, 900, 4080, 780},
+                                             "txtOutput",
+                                             {120, 330, 3840, 345}});
+    Frame2 = output.frame;
+    txtOutput = output.box;
 
     Frame1 = place(new QGroupBox("Options:", this), "Frame1", 120, 1740, 4080, 780);
     Label3 = place(new QLabel("Background Value:", Frame1), "Label3", 240, 375, 1920, 300);
     txtBackVal = place(new QLineEdit("0", Frame1), "txtBackVal", 2280, 330, 1680, 345);
     txtBackVal->setAlignment(Qt::AlignRight);
 
-    cmdOK = place(new QPushButton("OK", this), "cmdOK", 1575, 2700, 1215, 390);
-    cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 2985, 2700, 1215, 390);
+    const OkCancel buttons = placeOkCancel({1575, 2700, 1215, 390}, "cmdExit",
+                                           {2985, 2700, 1215, 390}, [this] { doYourThing(); });
+    cmdOK = buttons.ok;
+    cmdExit = buttons.cancel;
 
     setTabOrder(txtDEM, cmdOpenFile);
     setTabOrder(cmdOpenFile, txtOutput);
@@ -26,12 +39,8 @@ frmPoints::frmPoints() : ToolDialog("frmPoints", "Convert to Vector Points", 432
     setTabOrder(txtBackVal, cmdOK);
     setTabOrder(cmdOK, cmdExit);
 
-    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
     connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
     connect(txtBackVal, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
-    txtDEM->installEventFilter(this);
 }
 
 PointsOptions frmPoints::options() const {
@@ -47,14 +56,6 @@ void frmPoints::doYourThing() {
 
 void frmPoints::OpenFile() {
     openImageFile(txtDEM);
-}
-
-bool frmPoints::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtDEM && event->type() == QEvent::MouseButtonDblClick) {
-        OpenFile();
-        return true;
-    }
-    return ToolDialog::eventFilter(watched, event);
 }
 
 }  // namespace kuv::gui

@@ -38,9 +38,6 @@ class frmPoints : public ToolDialog {
     QLineEdit* txtBackVal;
     QPushButton* cmdOK;
     QPushButton* cmdExit;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace kuv::gui

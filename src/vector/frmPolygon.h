@@ -40,9 +40,6 @@ class frmPolygon : public ToolDialog {
     QCheckBox* chkGeneralize;
     QPushButton* cmdOK;
     QPushButton* cmdExit;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace kuv::gui

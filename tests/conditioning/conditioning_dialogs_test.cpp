@@ -673,6 +673,35 @@ TEST_F(FileAnswerTest, TheAnswerFillsTheBoxThatAsked) {
     }
 }
 
+TEST_F(FileAnswerTest, TheBreachingDialogsAskForTheInputByButtonOrDoubleClick) {
+    struct Case {
+        std::function<gui::ToolDialog*()> make;
+        bool doubleClick;
+    };
+    auto breach = [] { return new frmBreaching; };
+    auto constrained = [] { return new frmConstrainedBreaching; };
+    auto impact = [] { return new frmComboTrenchFill; };
+    const Case cases[] = {{breach, false},     {breach, true},  {constrained, false},
+                          {constrained, true}, {impact, false}, {impact, true}};
+    for (const Case& c : cases) {
+        QPointer<gui::ToolDialog> d = c.make();
+        gui::showChild(d);
+        auto* dem = d->findChild<QLineEdit*>("txtDEM");
+        ASSERT_NE(dem, nullptr);
+        if (c.doubleClick)
+            QTest::mouseDClick(dem, Qt::LeftButton);
+        else
+            d->findChild<QPushButton*>("cmdOpenFile")->click();
+        answer("dem.dep");
+        ASSERT_TRUE(d);
+        const std::string name = d->objectName().toStdString();
+        EXPECT_EQ(dem->text(), "dem") << name << " " << c.doubleClick;
+        EXPECT_EQ(d->findChild<QLineEdit*>("txtOutput")->text(), "") << name;
+        EXPECT_EQ(frmDialog::current(), nullptr) << name;
+        delete gui::frameOf(d);
+    }
+}
+
 TEST_F(FileAnswerTest, TheAnswerGoesToTheDialogThatAskedOnly) {
     frmRemoveDeps* a = shown<frmRemoveDeps>();
     frmRemoveDeps* b = shown<frmRemoveDeps>();

@@ -266,6 +266,28 @@ TEST_F(DepitDialog, TheFileDialogsAnswerGoesToTheBoxThatAsked) {
     EXPECT_EQ(tin->txtDEM->text(), "lines") << "\".vtr\" is removed for the input box";
 }
 
+TEST_F(DepitDialog, ADoubleClickInAFileBoxAsksForThatBox) {
+    const auto answer = [](const std::string& file) {
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->selectFile(file)) << file;
+        f->doYourThing();
+        settle();
+    };
+    QPointer<frmDepit> d = openCommand("mnuStreamOrder(0)");
+    ASSERT_TRUE(d);
+    QTest::mouseDClick(d->txtDEM, Qt::LeftButton);
+    answer("ramp.dep");
+    EXPECT_EQ(d->txtDEM->text(), "ramp");
+    EXPECT_EQ(d->txtMask->text(), "");
+    d->txtDEM->clear();
+    QTest::mouseDClick(d->txtMask, Qt::LeftButton);
+    answer("ramp.dep");
+    EXPECT_EQ(d->txtMask->text(), "ramp");
+    EXPECT_EQ(d->txtDEM->text(), "");
+    EXPECT_EQ(gui::frmDialog::current(), nullptr);
+}
+
 TEST_F(DepitDialog, ARefusedRunLeavesTheDialogAndAValidatedOneClosesIt) {
     QPointer<frmDepit> d = openCommand("mnuRemovePits");
     ASSERT_TRUE(d);

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
 #include "shell/app_context.h"
 #include "shell/menu_tables.h"
@@ -121,6 +122,36 @@ TEST_F(VectorDialogs, PointsDialogDesignAndEnterKeys) {
     EXPECT_EQ(readTextFile(dir / "pts.vtr").size(), 40u + 3 * 16u);
     settle();
     EXPECT_FALSE(d) << "the dialog closes after the run";
+}
+
+TEST_F(VectorDialogs, PointsAndPolygonAskForTheInputByButtonOrDoubleClick) {
+    MainWindow main;
+    const struct {
+        const char* menu;
+        bool doubleClick;
+    } cases[] = {{"mnuVecPoints", false},
+                 {"mnuVecPoints", true},
+                 {"mnuPolygon", false},
+                 {"mnuPolygon", true}};
+    for (const auto& [menu, doubleClick] : cases) {
+        QPointer<QWidget> d = openMenu(menu);
+        ASSERT_TRUE(d) << menu;
+        auto* box = d->findChild<QLineEdit*>("txtDEM");
+        ASSERT_NE(box, nullptr);
+        if (doubleClick)
+            QTest::mouseDClick(box, Qt::LeftButton);
+        else
+            d->findChild<QPushButton*>("cmdOpenFile")->click();
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr) << menu << " " << doubleClick;
+        ASSERT_TRUE(f->selectFile("dem.dep"));
+        f->doYourThing();
+        settle();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(box->text(), "dem") << menu << " " << doubleClick;
+        EXPECT_EQ(d->findChild<QLineEdit*>("txtOutput")->text(), "") << menu;
+        delete gui::frameOf(d);
+    }
 }
 
 TEST_F(VectorDialogs, PointsRefusalKeepsTheDialog) {
