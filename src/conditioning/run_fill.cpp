@@ -12,20 +12,6 @@
 
 namespace kuv {
 
-double conversionFactorFor(ElevationUnit unit) {
-    switch (unit) {
-        case ElevationUnit::Meters:
-            return kMeters;
-        case ElevationUnit::Decimeters:
-            return kDecimeters;
-        case ElevationUnit::Centimeters:
-            return kCentimeters;
-        case ElevationUnit::Feet:
-            return kFeet;
-    }
-    return kMeters;
-}
-
 bool runFill(FillOptions& options, const std::function<void()>& onAccepted) {
     Host& h = host();
     if (trimmed(options.demName).empty() || trimmed(options.outputName).empty())

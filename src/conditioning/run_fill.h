@@ -8,13 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "raster/elevation_unit.h"
+
 namespace kuv {
 
-enum class ElevationUnit { Meters, Decimeters, Centimeters, Feet };
 enum class FillMethod { PlanchonDarboux, JensonDomingue };
-
-// The elevation multiplier of a unit: 1, 0.1, 0.01 or 0.305.
-double conversionFactorFor(ElevationUnit unit);
 
 // What the fill dialog's controls hold; the defaults are the dialog's
 // initial state.

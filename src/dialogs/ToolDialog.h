@@ -16,8 +16,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "conditioning/run_fill.h"
 #include "dialogs/form_controls.h"
+#include "raster/elevation_unit.h"
 #include "shell/tool_opener.h"
 
 class QGroupBox;
