@@ -14,22 +14,19 @@ frmBreaching::frmBreaching() : ToolDialog("frmBreaching", "Depression Breaching"
     Frame2 = output.frame;
     txtOutput = output.box;
 
-    Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
-    units_ = buildUnitOptions(Frame3, kDepressionUnits);
+    const BreachUnitFrame unitFrame = placeBreachUnitFrame(this, "Label3");
+    Frame3 = unitFrame.frame;
+    units_ = unitFrame.units;
     optMeters = units_.optMeters;
     optDec = units_.optDec;
     optCent = units_.optCent;
     optFeet = units_.optFeet;
-    Label1 = place(new QLabel("Maximum breach length:", Frame3), "Label1", 240, 330, 2000, 255);
-    txtBreachLen = place(new QLineEdit("5", Frame3), "txtBreachLen", 2300, 330, 700, 285);
-    Label2 = place(new QLabel("Maximum breach depth:", Frame3), "Label2", 240, 645, 2000, 255);
-    txtMaxDepth = place(new QLineEdit("10", Frame3), "txtMaxDepth", 2300, 645, 700, 285);
-    Label3 = place(new QLabel("(elevation units)", Frame3), "Label3", 3100, 645, 1500, 255);
-    cboUnits = place(new QComboBox(Frame3), "cboUnits", 3100, 330, 1500, 315);
-    for (QWidget* hidden : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(txtBreachLen),
-                            static_cast<QWidget*>(Label2), static_cast<QWidget*>(txtMaxDepth),
-                            static_cast<QWidget*>(Label3), static_cast<QWidget*>(cboUnits)})
-        hidden->hide();
+    Label1 = unitFrame.lengthLabel;
+    txtBreachLen = unitFrame.length;
+    Label2 = unitFrame.depthLabel;
+    txtMaxDepth = unitFrame.depth;
+    Label3 = unitFrame.unitsLabel;
+    cboUnits = unitFrame.lengthUnits;
 
     Frame4 = place(new QGroupBox("Options:", this), "Frame4", 120, 2835, 5160, 1620);
     optRegularBreach = place(new QRadioButton("Regular breaching (slower but less impact)", Frame4),

@@ -99,13 +99,7 @@ class ToolDialog : public QWidget {
     // True once unload() has been called (or the frame was closed).
     bool unloading() const { return unloading_; }
 
-  protected:
-    // A fixed client area of widthTwips × heightTwips with the main window's
-    // icon and font. With `framed`, it is made a hidden fixed child window
-    // of the main window at once.
-    ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
-               bool framed = true);
-
+    // Layout helpers, also for the frames an area's dialogs share.
     // Names `w` and sets it at (left, top) with the given size, all in twips
     // of its parent; text controls grow to their text (setTwipsGeometry).
     template <class W>
@@ -117,6 +111,13 @@ class ToolDialog : public QWidget {
 
     // The elevation-unit options in `parent`, laid out by `layout`.
     static UnitOptions buildUnitOptions(QWidget* parent, const UnitLayout& layout);
+
+  protected:
+    // A fixed client area of widthTwips × heightTwips with the main window's
+    // icon and font. With `framed`, it is made a hidden fixed child window
+    // of the main window at once.
+    ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
+               bool framed = true);
 
     // A frame of this dialog holding a file-name box and its "..." button,
     // laid out by `layout`; the button and a double-click in the box run
