@@ -386,6 +386,41 @@ void findPourPoints(const LabelGrid& G, const BorderedGrid& Z, std::int32_t coun
         }
 }
 
+namespace {
+
+// The pits of one pass: interior cells (rows and columns 2..n-1) with D8
+// code 0, grouped by equal elevation, the groups renumbered 1..count in order
+// of their first number; every other cell gets 0. Returns count.
+std::int32_t numberPits(const BorderedGrid& dem, const PointerGrid& d8, LabelGrid& groups) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
+    auto isPit = [&](int c, int r) {
+        return r >= 2 && r <= rows - 1 && c >= 2 && c <= cols - 1 && d8(c, r) == 0;
+    };
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (isPit(c, r)) pitGrid(c, r) = dem(c, r);
+    oracle::groupPitCells(pitGrid, groups);
+    std::int32_t highest = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            groups(c, r) = isPit(c, r) ? groups(c, r) + 1 : 0;
+            if (groups(c, r) > highest) highest = groups(c, r);
+        }
+    std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (groups(c, r) != 0) present[groups(c, r)] = 1;
+    for (std::size_t k = 1; k < present.size(); ++k) present[k] = present[k - 1] + present[k];
+    const std::int32_t count = present.back();
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (groups(c, r) != 0) groups(c, r) = present[groups(c, r)];
+    return count;
+}
+
+}  // namespace
+
 SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool fixFlats) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int r = 2; r <= rows - 1; ++r)
@@ -407,30 +442,8 @@ SpillFillResult jensonDomingue(BorderedGrid& dem, float gridRes, float inc, bool
         oracle::fixFlatCells(copy, dem, inc);
         PointerGrid d8 = PointerGrid::withRing(cols, rows, 0);
         calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
-        BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
-        auto isPit = [&](int c, int r) {
-            return r >= 2 && r <= rows - 1 && c >= 2 && c <= cols - 1 && d8(c, r) == 0;
-        };
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c)
-                if (isPit(c, r)) pitGrid(c, r) = dem(c, r);
         LabelGrid groups;
-        oracle::groupPitCells(pitGrid, groups);
-        std::int32_t highest = 0;
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                groups(c, r) = isPit(c, r) ? groups(c, r) + 1 : 0;
-                if (groups(c, r) > highest) highest = groups(c, r);
-            }
-        std::vector<std::int32_t> present(static_cast<std::size_t>(highest) + 1, 0);
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c)
-                if (groups(c, r) != 0) present[groups(c, r)] = 1;
-        for (std::size_t k = 1; k < present.size(); ++k) present[k] = present[k - 1] + present[k];
-        const std::int32_t count = present.back();
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c)
-                if (groups(c, r) != 0) groups(c, r) = present[groups(c, r)];
+        const std::int32_t count = numberPits(dem, d8, groups);
         if (count == 0 || count == previous) {
             res.pitsLeft = count;
             break;
@@ -625,30 +638,8 @@ BreachingResult passLoop(BorderedGrid& dem, float gridRes, float inc, const Pass
         oracle::fixFlatCells(copy, dem, inc);
         PointerGrid d8 = PointerGrid::withRing(cols, rows, 0);
         calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
-        BorderedGrid pitGrid = BorderedGrid::withRing(cols, rows, kNotAPit);
-        auto isPit = [&](int c, int r) {
-            return r >= 2 && r <= rows - 1 && c >= 2 && c <= cols - 1 && d8(c, r) == 0;
-        };
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c)
-                if (isPit(c, r)) pitGrid(c, r) = dem(c, r);
         LabelGrid ids;
-        oracle::groupPitCells(pitGrid, ids);
-        std::int32_t highest = 0;
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                ids(c, r) = isPit(c, r) ? ids(c, r) + 1 : 0;
-                if (ids(c, r) > highest) highest = ids(c, r);
-            }
-        std::vector<std::int32_t> table(static_cast<std::size_t>(highest) + 1, 0);
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c)
-                if (ids(c, r) != 0) table[ids(c, r)] = 1;
-        for (std::size_t i = 1; i < table.size(); ++i) table[i] = table[i - 1] + table[i];
-        const std::int32_t count = table.back();
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c)
-                if (ids(c, r) != 0) ids(c, r) = table[ids(c, r)];
+        const std::int32_t count = numberPits(dem, d8, ids);
         res.pitsLeft = count;
         if (count == 0 || count == previous) break;
         bool seen = false;
