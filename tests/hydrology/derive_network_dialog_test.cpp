@@ -38,32 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmDN;
 
-class ProbeHost : public RecordingHost {
-  public:
-    void setStatus(const std::string& text) override {
-        RecordingHost::setStatus(text);
-        if (probe) probe();
-    }
-    std::function<void()> probe;
-};
-
-class MainWindow {
-  public:
-    MainWindow() : window(std::make_unique<QMainWindow>()) {
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
-        gui::setMainWindow(window.get(), area);
-        window->show();
-    }
-    ~MainWindow() {
-        gui::setMainWindow(nullptr, nullptr);
-        window.reset();
-    }
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area;
-};
-
 class DeriveNetworkDialog : public ::testing::Test {
   protected:
     DeriveNetworkDialog() {
@@ -94,7 +68,7 @@ class DeriveNetworkDialog : public ::testing::Test {
     }
 
     TempDir dir;
-    ProbeHost rec;
+    StatusProbeHost rec;
     ScopedHost scope{rec};
     bool keepOpenBefore = false;
 };
@@ -225,7 +199,7 @@ TEST_F(DeriveNetworkDialog, TheFileAnswerGoesIntoTheBoxThatAsked) {
 }
 
 TEST_F(DeriveNetworkDialog, ARefusedRunLeavesTheDialogAsItWas) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmDN> d = open();
     d->txtDEM->setText("dem");
     d->txtSCA->setText("sca");
@@ -242,7 +216,7 @@ TEST_F(DeriveNetworkDialog, ARefusedRunLeavesTheDialogAsItWas) {
 }
 
 TEST_F(DeriveNetworkDialog, EnterInTheOutputBoxRunsOnceAndClosesTheDialog) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmDN> d = open();
     d->txtDEM->setText("dem");
     d->txtSCA->setText("sca");
@@ -308,7 +282,7 @@ TEST_F(DeriveNetworkDialog, TheRegistryGetsTheSharedDialog) {
 }
 
 TEST_F(DeriveNetworkDialog, LayoutFitsTheFormInEveryMode) {
-    MainWindow main;
+    ScopedMainWindow main;
     frmDN* d = open();
     QWidget* frame = gui::frameOf(d);
     EXPECT_EQ(frame->width(), gui::twips(7830));

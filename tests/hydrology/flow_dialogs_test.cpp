@@ -41,34 +41,6 @@ namespace fs = std::filesystem;
 using gui::frmADRA;
 using gui::frmCatchmentArea;
 
-// A recording host that runs a probe whenever a status text is set, to look
-// at the dialog while the tool runs.
-class ProbeHost : public RecordingHost {
-  public:
-    void setStatus(const std::string& text) override {
-        RecordingHost::setStatus(text);
-        if (probe) probe();
-    }
-    std::function<void()> probe;
-};
-
-class MainWindow {
-  public:
-    MainWindow() : window(std::make_unique<QMainWindow>()) {
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
-        gui::setMainWindow(window.get(), area);
-        window->show();
-    }
-    ~MainWindow() {
-        gui::setMainWindow(nullptr, nullptr);
-        window.reset();
-    }
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area;
-};
-
 class FlowDialogs : public ::testing::Test {
   protected:
     FlowDialogs() {
@@ -110,7 +82,7 @@ class FlowDialogs : public ::testing::Test {
     static bool shown(const QWidget* w) { return !w->isHidden(); }
 
     TempDir dir;
-    ProbeHost rec;
+    StatusProbeHost rec;
     ScopedHost scope{rec};
     bool keepOpenBefore = false;
 };
@@ -285,7 +257,7 @@ TEST_F(FlowDialogs, OptionsShowTheBoxesTheirMethodReads) {
 }
 
 TEST_F(FlowDialogs, TheAdraOptionOpensTheSharedOptionsDialogAndOthersCloseIt) {
-    MainWindow main;
+    ScopedMainWindow main;
     frmCatchmentArea* d = open();
     d->optADRA->click();
     frmADRA* a = frmADRA::shared();
@@ -372,7 +344,7 @@ TEST_F(FlowDialogs, TheFileDialogsAnswerGoesIntoTheAskingDialogsDemBox) {
 }
 
 TEST_F(FlowDialogs, ARunHidesTheDialogDisablesOkAndClosesItAfterwards) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmCatchmentArea> d = open();
     d->txtDEM->setText("dem");
     d->checkPointer->setChecked(true);
@@ -397,7 +369,7 @@ TEST_F(FlowDialogs, ARunHidesTheDialogDisablesOkAndClosesItAfterwards) {
 }
 
 TEST_F(FlowDialogs, AdraAndQuinnRunsWriteTheirImagesAndAdraClosesItsOptions) {
-    MainWindow main;
+    ScopedMainWindow main;
     settings().keepDialogsOpen = true;
     QPointer<frmCatchmentArea> d = open();
     d->txtDEM->setText("dem");
@@ -427,7 +399,7 @@ TEST_F(FlowDialogs, AdraAndQuinnRunsWriteTheirImagesAndAdraClosesItsOptions) {
 }
 
 TEST_F(FlowDialogs, AdraWithoutStreamsWritesTheAreaOnlyAndStillClosesItsOptions) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmCatchmentArea> d = open();
     d->txtDEM->setText("dem");
     d->optADRA->click();
@@ -524,7 +496,7 @@ TEST_F(FlowDialogs, FlowDirectionPresetsWriteOnlyThePointerFile) {
 }
 
 TEST_F(FlowDialogs, CancelClosesTheDialog) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmCatchmentArea> d = open();
     EXPECT_EQ(main.area->subWindowList().size(), 1);
     QWidget* frame = gui::frameOf(d);
@@ -553,7 +525,7 @@ TEST_F(FlowDialogs, TheRegistryGetsTheFlowRoutingDialog) {
 // parent overlap (a number box sits inside its label's blanks), and the
 // pictures are kept for looking at.
 TEST_F(FlowDialogs, LayoutsFitTheirForms) {
-    MainWindow main;
+    ScopedMainWindow main;
     frmCatchmentArea* d = open();
     d->optADRA->click();
     frmADRA* a = frmADRA::shared();

@@ -37,23 +37,6 @@ namespace fs = std::filesystem;
 using gui::frmADRA;
 using gui::frmSTA;
 
-class MainWindow {
-  public:
-    MainWindow() : window(std::make_unique<QMainWindow>()) {
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
-        gui::setMainWindow(window.get(), area);
-        window->show();
-    }
-    ~MainWindow() {
-        gui::setMainWindow(nullptr, nullptr);
-        window.reset();
-    }
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area;
-};
-
 class StaDialog : public ::testing::Test {
   protected:
     StaDialog() {
@@ -109,7 +92,7 @@ TEST_F(StaDialog, DesignDefaults) {
 }
 
 TEST_F(StaDialog, OptionClicksShowTheBoxesTheirRoutingReads) {
-    MainWindow main;
+    ScopedMainWindow main;
     frmSTA* d = open();
     struct Case {
         QRadioButton* option;
@@ -147,7 +130,7 @@ TEST_F(StaDialog, OptionClicksShowTheBoxesTheirRoutingReads) {
 }
 
 TEST_F(StaDialog, AnAdraRunReadsItsOptionsAndClosesThem) {
-    MainWindow main;
+    ScopedMainWindow main;
     frmSTA* d = open();
     settings().keepDialogsOpen = true;
     d->optADRA->click();
@@ -265,7 +248,7 @@ TEST_F(StaDialog, TheRegistryGetsTheDialog) {
 }
 
 TEST_F(StaDialog, LayoutFitsTheForm) {
-    MainWindow main;
+    ScopedMainWindow main;
     frmSTA* d = open();
     d->optFD8Quinn->click();  // p and CIT shown
     for (QWidget* w : d->findChildren<QWidget*>()) {

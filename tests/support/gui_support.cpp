@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+
+#include "shell/app_context.h"
 
 namespace kuv::test {
 
@@ -76,6 +80,19 @@ std::filesystem::path pictureFolder() {
 bool savePicture(QWidget* widget, const std::string& name) {
     const std::filesystem::path file = pictureFolder() / (name + ".png");
     return widget->grab().save(QString::fromStdString(file.string()));
+}
+
+ScopedMainWindow::ScopedMainWindow() : window(std::make_unique<QMainWindow>()) {
+    area = new QMdiArea(window.get());
+    window->setCentralWidget(area);
+    window->resize(1200, 800);
+    gui::setMainWindow(window.get(), area);
+    window->show();
+}
+
+ScopedMainWindow::~ScopedMainWindow() {
+    gui::setMainWindow(nullptr, nullptr);
+    window.reset();
 }
 
 }  // namespace kuv::test

@@ -1,13 +1,20 @@
 #pragma once
 // Helpers of the GUI tests: letting posted events and deferred deletions run,
 // closing what a test left open, checking that a window's controls are not
-// clipped, and keeping pictures of windows in the build tree.
+// clipped, keeping pictures of windows in the build tree, a stand-in main
+// window for dialogs, and a host that looks at a dialog while its tool runs.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "host/recording_host.h"
+
+class QMainWindow;
+class QMdiArea;
 class QWidget;
 
 namespace kuv::test {
@@ -30,5 +37,28 @@ std::filesystem::path pictureFolder();
 // Grabs `widget` into pictureFolder()/<name>.png; false when it could not
 // be written.
 bool savePicture(QWidget* widget, const std::string& name);
+
+// A shown 1200 × 800 main window with an MDI area, installed as the main
+// window of the dialogs for the object's lifetime.
+class ScopedMainWindow {
+  public:
+    ScopedMainWindow();
+    ~ScopedMainWindow();
+    ScopedMainWindow(const ScopedMainWindow&) = delete;
+    ScopedMainWindow& operator=(const ScopedMainWindow&) = delete;
+    std::unique_ptr<QMainWindow> window;
+    QMdiArea* area;
+};
+
+// A recording host that runs `probe` whenever a status text is set, to look
+// at a dialog while its tool runs.
+class StatusProbeHost : public RecordingHost {
+  public:
+    void setStatus(const std::string& text) override {
+        RecordingHost::setStatus(text);
+        if (probe) probe();
+    }
+    std::function<void()> probe;
+};
 
 }  // namespace kuv::test

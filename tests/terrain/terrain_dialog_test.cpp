@@ -50,17 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmFlat;
 
-// A recording host that runs a probe whenever a status text is set, to look
-// at the dialog while the tool runs.
-class ProbeHost : public RecordingHost {
-  public:
-    void setStatus(const std::string& text) override {
-        RecordingHost::setStatus(text);
-        if (probe) probe();
-    }
-    std::function<void()> probe;
-};
-
 class TerrainDialog : public ::testing::Test {
   protected:
     TerrainDialog() {
@@ -130,7 +119,7 @@ class TerrainDialog : public ::testing::Test {
     }
 
     TempDir dir;
-    ProbeHost host;
+    StatusProbeHost host;
     ScopedHost scope{host};
     bool keepOpenBefore = false;
     std::unique_ptr<QMainWindow> window;

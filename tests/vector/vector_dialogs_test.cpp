@@ -40,23 +40,6 @@ using gui::frmPoints;
 using gui::frmPolygon;
 using gui::frmStreamVec;
 
-class MainWindow {
-  public:
-    MainWindow() : window(std::make_unique<QMainWindow>()) {
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
-        gui::setMainWindow(window.get(), area);
-        window->show();
-    }
-    ~MainWindow() {
-        gui::setMainWindow(nullptr, nullptr);
-        window.reset();
-    }
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area;
-};
-
 const gui::MenuRow& menuRow(const std::string& name) {
     for (const auto& top : gui::menuTables())
         for (const auto& row : top.rows)
@@ -95,7 +78,7 @@ class VectorDialogs : public ::testing::Test {
 };
 
 TEST_F(VectorDialogs, PointsDialogDesignAndEnterKeys) {
-    MainWindow main;
+    ScopedMainWindow main;
     auto* first = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
     ASSERT_NE(first, nullptr);
     QPointer<frmPoints> d = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
@@ -125,7 +108,7 @@ TEST_F(VectorDialogs, PointsDialogDesignAndEnterKeys) {
 }
 
 TEST_F(VectorDialogs, PointsAndPolygonAskForTheInputByButtonOrDoubleClick) {
-    MainWindow main;
+    ScopedMainWindow main;
     const struct {
         const char* menu;
         bool doubleClick;
@@ -155,7 +138,7 @@ TEST_F(VectorDialogs, PointsAndPolygonAskForTheInputByButtonOrDoubleClick) {
 }
 
 TEST_F(VectorDialogs, PointsRefusalKeepsTheDialog) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmPoints> d = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
     d->txtDEM->setText("dem");
     d->txtOutput->setText("pts");
@@ -169,7 +152,7 @@ TEST_F(VectorDialogs, PointsRefusalKeepsTheDialog) {
 }
 
 TEST_F(VectorDialogs, ImportExportOpenersPresetTheirOption) {
-    MainWindow main;
+    ScopedMainWindow main;
     struct Case {
         const char* menu;
         const char* option;
@@ -208,7 +191,7 @@ TEST_F(VectorDialogs, ImportExportOpenersPresetTheirOption) {
 }
 
 TEST_F(VectorDialogs, ExportFromTheFileManagerAndRunsBothWays) {
-    MainWindow main;
+    ScopedMainWindow main;
     // Points of the DEM, exported to XYZ and imported back.
     QPointer<frmPoints> p = qobject_cast<frmPoints*>(openMenu("mnuVecPoints"));
     p->txtDEM->setText("dem");
@@ -241,7 +224,7 @@ TEST_F(VectorDialogs, ExportFromTheFileManagerAndRunsBothWays) {
 }
 
 TEST_F(VectorDialogs, ContourDialogDesignKeysAndRun) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmContour> d = qobject_cast<frmContour*>(openMenu("mnuContour"));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(qobject_cast<frmContour*>(openMenu("mnuContour")), d.data()) << "one shared instance";
@@ -288,7 +271,7 @@ TEST_F(VectorDialogs, ContourDialogDesignKeysAndRun) {
 }
 
 TEST_F(VectorDialogs, PolygonDialogDesignAndRun) {
-    MainWindow main;
+    ScopedMainWindow main;
     auto* first = qobject_cast<frmPolygon*>(openMenu("mnuPolygon"));
     ASSERT_NE(first, nullptr);
     QPointer<frmPolygon> d = qobject_cast<frmPolygon*>(openMenu("mnuPolygon"));
@@ -314,7 +297,7 @@ TEST_F(VectorDialogs, PolygonDialogDesignAndRun) {
 }
 
 TEST_F(VectorDialogs, StreamVecDialogDesignKeysAndRun) {
-    MainWindow main;
+    ScopedMainWindow main;
     QPointer<frmStreamVec> d = qobject_cast<frmStreamVec*>(openMenu("mnuStreamVec"));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(qobject_cast<frmStreamVec*>(openMenu("mnuStreamVec")), d.data());
