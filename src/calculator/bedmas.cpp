@@ -1,5 +1,7 @@
 #include "calculator/bedmas.h"
 
+#include "calculator/calc_statements.h"
+
 namespace kuv {
 
 const std::vector<BedmasSectionEntry>& bedmasSections() {
@@ -12,7 +14,7 @@ const std::vector<BedmasSectionEntry>& bedmasSections() {
         {"sin, cos, tan, as, ac, at", trigonometricSection},
         {"Exp, abs", expAbsSection},
         {"Booleans", booleanSection},
-        {"statements", nullptr},
+        {"statements", statementSection},
     };
     return sections;
 }
@@ -23,6 +25,7 @@ void bedmas(CalcState& state, std::string& expression) {
         if (!section.run) continue;
         const SectionResult result = section.run(state, expression);
         if (result == SectionResult::Left) return;
+        if (result == SectionResult::Statement) break;
         if (result == SectionResult::Entered) ++entered;
     }
     // End test.

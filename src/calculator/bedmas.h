@@ -10,9 +10,10 @@ namespace kuv {
 
 // What a section of the evaluator did with the sub-expression.
 enum class SectionResult {
-    NotFound,  // its operator or name is not there: the next section is tried
-    Entered,   // found, but it left the routine to the next sections
-    Left,      // it performed, refused or failed: the call is over
+    NotFound,   // its operator or name is not there: the next section is tried
+    Entered,    // found, but it left the routine to the next sections
+    Left,       // it performed, refused or failed: the call is over
+    Statement,  // it performed a statement: only the end test follows
 };
 
 using BedmasSection = SectionResult (*)(CalcState& state, std::string& expression);

@@ -120,6 +120,18 @@ bool loadOperand(CalcState& state, std::int32_t k, CalcOperand& operand) {
         operand.grid = it->second;
         return true;
     }
+    // A statement's result is read from its scratch pair when an operation
+    // first needs it, and then held like any intermediate.
+    if (const auto it = state.statementResults.find(k); it != state.statementResults.end()) {
+        auto cells = std::make_shared<CalcGrid>(makeCalcGrid(state));
+        if (!prepareDEM(it->second, *cells)) {
+            state.calcOK = false;
+            return false;
+        }
+        state.grids[k] = cells;
+        operand.grid = std::move(cells);
+        return true;
+    }
     const std::string& text = state.components[static_cast<std::size_t>(k) - 1];
     if (text.find('\'') != std::string::npos) {
         const std::string name = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
@@ -145,6 +157,16 @@ void storeImageResult(CalcState& state, std::string& expression, const std::stri
     const std::int32_t k = state.componentCount;
     state.components.push_back("'xTmp" + std::to_string(k) + "'");
     state.grids[k] = std::move(cells);
+    ++state.componentCount;
+    releaseUnused(state);
+}
+
+void storeStatementResult(CalcState& state, std::string& expression,
+                          const std::string& operationText, const std::filesystem::path& header) {
+    replaceOperation(state, expression, operationText);
+    const std::int32_t k = state.componentCount;
+    state.components.push_back("'xTmp" + std::to_string(k) + "'");
+    state.statementResults[k] = header;
     ++state.componentCount;
     releaseUnused(state);
 }

@@ -4,6 +4,7 @@
 // and storing a result as a new component.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ SectionResult refuseOperation(CalcState& state, const std::string& text);
 // longer stand in the expression are let go.
 void storeImageResult(CalcState& state, std::string& expression, const std::string& operationText,
                       std::shared_ptr<CalcGrid> cells);
+// The same for a statement's result: the scratch pair `header` becomes the
+// image of the new component.
+void storeStatementResult(CalcState& state, std::string& expression,
+                          const std::string& operationText, const std::filesystem::path& header);
 void storeNumberResult(CalcState& state, std::string& expression, const std::string& operationText,
                        const std::string& numberText);
 

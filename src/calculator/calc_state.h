@@ -7,8 +7,11 @@
 // memory: component k is components[k - 1], holding the text the component
 // would have as a line of text, and an intermediate result's cells are kept
 // in `grids` under its component number while it stands in the expression.
-// Nothing but the output pair is ever written, so several windows, each with
-// its own state, can run side by side.
+// A function statement hands its operands to a procedure that reads and
+// writes image files: the only files a run writes besides its output are
+// those scratch pairs, under unique names in the working directory, and the
+// run removes every one of them on every way out. So several windows, each
+// with its own state, can run side by side.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +29,31 @@ namespace kuv {
 // 1..calcRows (north to south), no ring, the column running fastest, so that
 // it is read and written as one block.
 using CalcGrid = Grid<float>;
+
+// The statement a procedure is called for: its keyword, its component
+// numbers and their texts, and the header path its result is to be written
+// to (a scratch name in the working directory).
+struct StatementCall {
+    std::string keyword;
+    std::vector<std::int32_t> references;
+    std::vector<std::string> texts;
+    std::filesystem::path output;
+};
+
+// A loaded calculator script: statement i (from 1) has its output name in
+// scriptLines[i - 1].first and its expression in .second.
+struct CalcScript {
+    std::vector<std::pair<std::string, std::string>> scriptLines;
+    int scriptLineCount = 0;
+    // The statement last put into the boxes; 0 before the first.
+    std::int32_t scriptLineIndex = 0;
+    // True from Run Script until the last statement starts or the script is
+    // dropped; a run hands back to the script only while it is true.
+    bool scriptActive = false;
+    // -1 from Run Script; 0 once Cancel Script is pressed or the last
+    // statement starts. The next statement is taken only while it is -1.
+    std::int16_t scriptRunning = 0;
+};
 
 struct CalcState {
     std::string normalisedExpression;
@@ -56,8 +84,21 @@ struct CalcState {
     // Cells of the intermediate results, by component number.
     std::map<std::int32_t, std::shared_ptr<CalcGrid>> grids;
 
+    // Results of statements, by component number: the header path of the
+    // scratch pair the procedure wrote. Read when a later operation needs
+    // the cells; renamed into place when it is the run's result.
+    std::map<std::int32_t, std::filesystem::path> statementResults;
+    // Header paths of every scratch pair the run has written (statement
+    // results and intermediates handed to a procedure), removed at its end.
+    std::vector<std::filesystem::path> scratchPairs;
+    // The statement being performed.
+    StatementCall statement;
+
     // True while a run of this state is in progress.
     bool running = false;
+
+    // The window's script.
+    CalcScript script;
 };
 
 // A new calculator grid of the run's size, every cell 0.
@@ -78,6 +119,12 @@ class CalcUi {
     // the first character).
     virtual void selectExpression(int start, int length) = 0;
     virtual void setFocus(CalcBox box) = 0;
+    // The script's bar: shown at `step` of `count` statements, or hidden.
+    virtual void showScriptProgress(int step, int count) {
+        (void)step;
+        (void)count;
+    }
+    virtual void hideScriptProgress() {}
 };
 
 // A CalcUi without a window, for tests and for scripts run without one: it
@@ -101,10 +148,19 @@ class HeadlessCalcUi : public CalcUi {
         hasFocus = true;
     }
 
+    void showScriptProgress(int step, int count) override {
+        progressSteps.emplace_back(step, count);
+        progressVisible = true;
+    }
+    void hideScriptProgress() override { progressVisible = false; }
+
     int selectionStart = 0;
     int selectionLength = 0;
     bool hasFocus = false;
     CalcBox focused = CalcBox::Output;
+    // Every place the script's bar was shown at, and whether it is shown.
+    std::vector<std::pair<int, int>> progressSteps;
+    bool progressVisible = false;
 
   private:
     std::string output_;

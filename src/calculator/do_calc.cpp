@@ -15,6 +15,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/image_pair_writer.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -158,6 +159,18 @@ bool evaluate(CalcState& state, CalcUi& ui) {
 bool finish(CalcState& state, fs::path outHeader) {
     checkOutputName(outHeader, kOutputNameCharacters);
     const std::int32_t n = state.componentCount - 1;
+    // A statement's result is its scratch pair, renamed into place, so the
+    // output carries the header its procedure wrote.
+    if (const auto pair = state.statementResults.find(n); pair != state.statementResults.end()) {
+        std::error_code ec;
+        fs::rename(dataPathOf(pair->second), dataPathOf(outHeader), ec);
+        if (!ec) fs::rename(pair->second, outHeader, ec);
+        if (ec) {
+            detail::reportWriteFailure(outHeader);
+            return false;
+        }
+        return true;
+    }
     const auto result = state.grids.find(n);
     if (result == state.grids.end())
         return refuse(kTitleError,
@@ -171,6 +184,15 @@ struct RunGuard {
     ~RunGuard() {
         state.running = false;
         state.grids.clear();
+        // Every scratch pair a statement wrote or was handed, whatever way
+        // the run ended; the result's pair has already been renamed away.
+        for (const fs::path& header : state.scratchPairs) {
+            std::error_code ec;
+            fs::remove(header, ec);
+            fs::remove(dataPathOf(header), ec);
+        }
+        state.scratchPairs.clear();
+        state.statementResults.clear();
     }
 };
 

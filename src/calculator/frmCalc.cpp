@@ -6,9 +6,14 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
+#include "calculator/calc_function_list.h"
+#include "calculator/calc_script.h"
 #include "calculator/do_calc.h"
 #include "dialogs/child_windows.h"
+#include "host/host.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 
@@ -124,6 +129,12 @@ class frmCalc::WindowUi : public CalcUi {
     void setFocus(CalcBox box) override {
         (box == CalcBox::Output ? w_.txtOutput : w_.txtExpression)->setFocus(Qt::OtherFocusReason);
     }
+    void showScriptProgress(int step, int count) override {
+        const int width = count > 0 ? w_.picScriptProgress->width() * step / count : 0;
+        w_.shpScriptProgress->setGeometry(0, 0, width, w_.picScriptProgress->height());
+        w_.shpScriptProgress->show();
+    }
+    void hideScriptProgress() override { w_.shpScriptProgress->hide(); }
 
   private:
     frmCalc& w_;
@@ -160,14 +171,13 @@ frmCalc::frmCalc()
     for (const PadButton& b : kKeypad) makePad(b, Frame1, kKeypadColumnStep, kKeypadWidth);
     for (const PadButton& b : kOperatorPad) makePad(b, Frame2, kOperatorColumnStep, kOperatorWidth);
 
-    // The function list and the script controls are laid out, and disabled
-    // until the calculator runs function statements and scripts.
     Frame3 = place(new QGroupBox(this), "Frame3", 120, 3120, 3855, 1695);
     Label4 = place(new QLabel("Functions:", Frame3), "Label4", 120, 240, 1500, 240);
     listFunction = place(new QListWidget(Frame3), "listFunction", 120, 480, 3615, 780);
     cmdFunction = place(new QPushButton("Insert Function into Expression", Frame3), "cmdFunction",
                         120, 1320, 3615, 315);
-    Frame3->setEnabled(false);
+    for (const CalcFunction& f : calcFunctions())
+        listFunction->addItem(QString::fromLatin1(f.name));
 
     Frame4 = place(new QGroupBox(this), "Frame4", 4080, 3120, 4575, 1185);
     Label5 =
@@ -183,7 +193,6 @@ frmCalc::frmCalc()
     cmdScript = place(new QPushButton("Run Script", Frame4), "cmdScript", 2040, 780, 1080, 315);
     cmdCancelScript =
         place(new QPushButton("Cancel Script", Frame4), "cmdCancelScript", 3180, 780, 1275, 315);
-    Frame4->setEnabled(false);
 
     cmdOK = place(new QPushButton("OK", this), "cmdOK", 5160, 4440, 1095, 375);
     cmdCancel = place(new QPushButton("Cancel", this), "cmdCancel", 6360, 4440, 1095, 375);
@@ -206,6 +215,13 @@ frmCalc::frmCalc()
     connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doCalc(); });
     connect(txtExpression, &QLineEdit::returnPressed, this, [this] { doCalc(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(listFunction, &QListWidget::itemClicked, this, [this] { showFunctionHelp(); });
+    connect(listFunction, &QListWidget::itemDoubleClicked, this, [this] { insertFunction(); });
+    connect(cmdFunction, &QPushButton::clicked, this, [this] { insertFunction(); });
+    connect(cmdOpenFile, &QPushButton::clicked, this, [this] { openScript(); });
+    openOnDoubleClick(txtScript, [this] { openScript(); });
+    connect(cmdScript, &QPushButton::clicked, this, [this] { runScript(); });
+    connect(cmdCancelScript, &QPushButton::clicked, this, [this] { cancelScript(); });
     txtExpression->installEventFilter(this);
 }
 
@@ -309,17 +325,99 @@ void frmCalc::setHelpText(const QString& text) {
 }
 
 bool frmCalc::doCalc() {
-    const bool ran = guardedRun(cmdOK, [this] { kuv::doCalc(state_, *ui_); });
-    if (ran && closeAfterRun_) unload();
+    if (scriptBusy_) return false;
+    bool written = false;
+    const bool ran = guardedRun(cmdOK, [this, &written] { written = kuv::doCalc(state_, *ui_); });
+    if (ran && closeAfterRun_) {
+        unload();
+        return ran;
+    }
+    // A run that writes its output continues a paused script.
+    if (ran && scriptHandsBack(state_.script, written)) {
+        scriptBusy_ = true;
+        chainFromRunScript_ = false;
+        updateScriptControls();
+        queueScriptStep();
+    }
     return ran;
 }
 
 void frmCalc::cancel() {
-    if (running()) {
+    if (running() || scriptBusy_) {
+        state_.script.scriptRunning = 0;
         closeAfterRun_ = true;
         return;
     }
     unload();
+}
+
+void frmCalc::insertFunction() {
+    QListWidgetItem* item = listFunction->currentItem();
+    if (!item || !item->isSelected()) return;
+    const auto f = calcFunction(item->text().toStdString());
+    if (!f) return;
+    insertText(QString::fromLatin1(f->templ), f->caretBack);
+}
+
+void frmCalc::showFunctionHelp() {
+    QListWidgetItem* item = listFunction->currentItem();
+    if (!item || !item->isSelected()) return;
+    const auto f = calcFunction(item->text().toStdString());
+    if (!f) return;
+    txtSyntax->setPlainText(fromBytes(f->help).replace("\r\n", "\n"));
+}
+
+void frmCalc::openScript() {
+    if (scriptBusy_ || running()) return;
+    dialogTarget_ = 1;
+    requestFile("|Raster Calc Script (*.rcs)|", "",
+                [this](const std::string& name) { takeDialogAnswer(name); });
+}
+
+bool frmCalc::runScript() {
+    if (scriptBusy_ || running() || unloading()) return false;
+    if (!readCalcScript(textOf(txtScript), state_.script)) return false;
+    scriptBusy_ = true;
+    chainFromRunScript_ = true;
+    updateScriptControls();
+    queueScriptStep();
+    return true;
+}
+
+void frmCalc::cancelScript() {
+    state_.script.scriptRunning = 0;
+    host().processEvents();
+}
+
+void frmCalc::queueScriptStep() {
+    QTimer::singleShot(0, this, [this] { scriptStep(); });
+}
+
+void frmCalc::scriptStep() {
+    if (!scriptBusy_) return;
+    bool handsBack = false;
+    QPointer<frmCalc> self(this);
+    guardedRun(cmdOK, [this, &handsBack] { handsBack = runNextScriptLine(state_, *ui_); });
+    if (!self) return;
+    if (handsBack && !unloading()) {
+        updateScriptControls();
+        queueScriptStep();
+        return;
+    }
+    // The script has ended, paused or been dropped.
+    scriptBusy_ = false;
+    if (chainFromRunScript_) txtExpression->setText("");
+    chainFromRunScript_ = false;
+    updateScriptControls();
+    if (closeAfterRun_) unload();
+}
+
+void frmCalc::updateScriptControls() {
+    const bool idle = !scriptBusy_;
+    cmdOK->setEnabled(idle && !running());
+    cmdScript->setEnabled(idle);
+    cmdOpenFile->setEnabled(idle);
+    cmdCancelScript->setEnabled(true);
 }
 
 bool frmCalc::eventFilter(QObject* watched, QEvent* event) {

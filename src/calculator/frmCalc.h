@@ -7,9 +7,17 @@
 // dialogs, a run neither hides nor closes the window: it stays open for the
 // next expression.
 //
+// The function list shows each statement's syntax help when clicked and
+// inserts its template into the expression on a double click or "Insert
+// Function into Expression". Run Script runs the script file named in the
+// script box one statement after another, each started after the previous
+// run has returned, with the green bar showing how far it has got.
+//
 // The run reads and sets the two boxes through a CalcUi over this window's
 // widgets. While a run is in progress OK is disabled and OK or Enter start
-// nothing; Cancel or closing the frame then waits for the run to end.
+// nothing; while a script runs OK, Run Script and "..." are disabled too,
+// and Cancel Script stays live. Cancel or closing the frame then waits for
+// the run (or the script's running statement) to end.
 
 #include <memory>
 #include <string>
@@ -52,6 +60,21 @@ class frmCalc : public ToolDialog {
     void insertImage();
     // Cancel: closes the window (after the run, when one is in progress).
     void cancel();
+    // The template of the name selected in the function list, inserted by
+    // the insertion rule; nothing without a selected name.
+    void insertFunction();
+    // The help text of the selected name into the syntax box.
+    void showFunctionHelp();
+    // "..." and a double click in the script box: asks for a script.
+    void openScript();
+    // Run Script: loads the named script and starts its first statement.
+    // Returns false when it started nothing.
+    bool runScript();
+    // Cancel Script: the script is dropped once its running statement ends.
+    void cancelScript();
+    // True from Run Script (or a run that continues a paused script) until
+    // the script ends, pauses or is dropped.
+    bool scriptBusy() const { return scriptBusy_; }
 
     // The state of this window's runs.
     const CalcState& state() const { return state_; }
@@ -170,6 +193,11 @@ class frmCalc : public ToolDialog {
     void keypadButton(QPushButton* button, const QString& text, int back,
                       const QString& appendText);
     void takeDialogAnswer(const std::string& name);
+    // Queues the script's next statement, after pending events have run.
+    void queueScriptStep();
+    void scriptStep();
+    // The run controls as the script's state asks.
+    void updateScriptControls();
 
     class WindowUi;
     CalcState state_;
@@ -180,6 +208,10 @@ class frmCalc : public ToolDialog {
     Selection kept_;
     QString keptText_;
     bool closeAfterRun_ = false;
+    bool scriptBusy_ = false;
+    // The running chain of statements was started by Run Script, whose end
+    // empties the expression box.
+    bool chainFromRunScript_ = false;
 };
 
 }  // namespace kuv::gui

@@ -210,9 +210,8 @@ TEST_F(CalcRun, EndsAtOnceOnAnOperationItCannotPerform) {
          {"Improper negation. Please use brackets.", "An error exists in the expression."}},
         {"'a'^-1",
          {"Improper negation. Please use brackets.", "An error exists in the expression."}},
-        // A round that changes nothing ends the run at once (here a statement
-        // whose section is not built yet).
-        {"CLUMP('a')+1", {"An error exists in the expression."}},
+        // A statement without a procedure yet.
+        {"CLUMP('a')+1", {"The 'CLUMP' statement is not available."}},
         {"^'a'", {"Expected value or image as exponent base"}},
         {"*'a'", {"Expected value or image in mulitplication"}},
         {"+'a'", {"Expected value or image in addition"}},

@@ -119,8 +119,8 @@ TEST_F(CalcWindow, EachOpenerMakesANewWindowOfTheDesignedSizeAndPlace) {
     frmCalc* d = opened.back();
     EXPECT_TRUE(nothingClipped(d));
 
-    // Every keypad and operator-pad button works; the function list and the
-    // script controls are shown greyed.
+    // Every keypad and operator-pad button, the function list and the script
+    // controls work.
     for (QPushButton* b :
          {d->cmd0,         d->cmdDec,          d->cmdPi,       d->cmdOpenBrack, d->cmdApost,
           d->cmdAdd,       d->cmdSubtract,     d->cmdMultiply, d->cmdDivide,    d->cmdXtoY,
@@ -136,7 +136,7 @@ TEST_F(CalcWindow, EachOpenerMakesANewWindowOfTheDesignedSizeAndPlace) {
          std::initializer_list<QWidget*>{d->listFunction, d->cmdFunction, d->txtScript,
                                          d->cmdScript, d->cmdCancelScript, d->cmdOpenFile}) {
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     }
     struct Tip {
         QPushButton* button;

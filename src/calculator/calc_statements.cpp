@@ -1,0 +1,147 @@
+#include "calculator/calc_statements.h"
+
+#include <cctype>
+#include <exception>
+#include <new>
+
+#include "calculator/bedmas_frame.h"
+#include "calculator/calc_images.h"
+#include "calculator/calc_text.h"
+#include "raster/atomic_file.h"
+#include "raster/image_header.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+const std::array<StatementEntry, 29>& statementTable() {
+    // A statement becomes available by registering its procedure here.
+    static const std::array<StatementEntry, 29> table = {{
+        {"CROSSTAB", nullptr},       {"IF", nullptr},
+        {"RECLASS", nullptr},        {"RANDOM", nullptr},
+        {"NEIGHBOURPATCH", nullptr}, {"PERIMETER", nullptr},
+        {"CLUMP", nullptr},          {"SLOPE", nullptr},
+        {"ASPECT", nullptr},         {"SHADEDRELIEF", nullptr},
+        {"PLANCURV", nullptr},       {"PROFCURV", nullptr},
+        {"TANCURV", nullptr},        {"SLOPED8", nullptr},
+        {"SPREAD", nullptr},         {"DERIVENET", nullptr},
+        {"DEPFILL", solveDepFill},   {"CONTAREA", solveContArea},
+        {"STREAMORDER", nullptr},    {"STREAMMAG", nullptr},
+        {"STRETCH", nullptr},        {"AREA", nullptr},
+        {"FLOWLENGTH", nullptr},     {"LINKINDEX", nullptr},
+        {"ZSCORE", nullptr},         {"STREAMCLASS", nullptr},
+        {"FILTER", nullptr},         {"EXTRACTSTATS", nullptr},
+        {"WATERSHED", nullptr},
+    }};
+    return table;
+}
+
+std::size_t findWholeKeyword(const std::string& expression, const std::string& keyword) {
+    const std::string opener = keyword + "(";
+    for (std::size_t p = expression.find(opener); p != std::string::npos;
+         p = expression.find(opener, p + 1)) {
+        if (p == 0) return p;
+        const unsigned char before = static_cast<unsigned char>(expression[p - 1]);
+        if (!std::isalnum(before) && before != '_') return p;
+    }
+    return std::string::npos;
+}
+
+namespace {
+
+std::string componentTextOf(const CalcState& state, std::int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > state.components.size()) return {};
+    return state.components[static_cast<std::size_t>(k) - 1];
+}
+
+void removePair(const fs::path& header) {
+    std::error_code ec;
+    fs::remove(header, ec);
+    fs::remove(dataPathOf(header), ec);
+}
+
+}  // namespace
+
+SectionResult statementSection(CalcState& state, std::string& expression) {
+    for (const StatementEntry& entry : statementTable()) {
+        const std::string keyword = entry.keyword;
+        const std::size_t at = findWholeKeyword(expression, keyword);
+        if (at == std::string::npos) continue;
+        if (!entry.procedure)
+            return refuseOperation(state, "The '" + keyword + "' statement is not available.");
+
+        StatementCall call;
+        call.keyword = keyword;
+        if (const auto arguments = callArguments(expression, at, keyword.size()))
+            call.references = *arguments;
+        for (std::int32_t k : call.references) call.texts.push_back(componentTextOf(state, k));
+        call.output = uniqueScratchName(state.workingDirectory,
+                                        "xTmp" + std::to_string(state.componentCount), ".dep");
+        state.scratchPairs.push_back(call.output);
+        state.statement = std::move(call);
+
+        bool written = false;
+        try {
+            written = entry.procedure(state, expression);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::length_error&) {
+            throw;
+        } catch (const std::exception&) {
+            written = false;
+            if (state.calcOK)
+                refuseOperation(state, "There was an unexpected problem with the '" + keyword +
+                                           "' statement. Please see syntax.");
+        }
+        const fs::path output = state.statement.output;
+        if (written && !fs::exists(output)) {
+            written = false;
+            refuseOperation(state, "There was an unexpected problem with the '" + keyword +
+                                       "' statement. Please see syntax.");
+        }
+        if (!written) {
+            state.calcOK = false;
+            removePair(output);
+            return SectionResult::Left;
+        }
+        if (output != state.scratchPairs.back()) state.scratchPairs.push_back(output);
+        storeStatementResult(state, expression, callText(keyword, state.statement.references),
+                             output);
+        return SectionResult::Statement;
+    }
+    return SectionResult::NotFound;
+}
+
+bool statementIsImage(const CalcState& state, std::size_t index) {
+    const StatementCall& call = state.statement;
+    return index < call.texts.size() && call.texts[index].find('\'') != std::string::npos;
+}
+
+std::optional<fs::path> statementImage(CalcState& state, std::size_t index) {
+    if (!statementIsImage(state, index)) return std::nullopt;
+    const std::int32_t k = state.statement.references[index];
+    if (const auto it = state.statementResults.find(k); it != state.statementResults.end())
+        return it->second;
+    if (const auto it = state.grids.find(k); it != state.grids.end()) {
+        fs::path header =
+            uniqueScratchName(state.workingDirectory, "xTmp" + std::to_string(k), ".dep");
+        state.scratchPairs.push_back(header);
+        if (!outputBinary2(state, *it->second, header, "float")) return std::nullopt;
+        if (header != state.scratchPairs.back()) state.scratchPairs.push_back(header);
+        return header;
+    }
+    const std::string& text = state.statement.texts[index];
+    return calcImagePath(state, text.size() >= 2 ? text.substr(1, text.size() - 2) : "");
+}
+
+std::optional<bool> conversionBoolean(const std::string& text) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    const std::optional<float> v = calcNumber(text);
+    if (!v || *v != *v) return std::nullopt;
+    return *v != 0.0f;
+}
+
+}  // namespace kuv

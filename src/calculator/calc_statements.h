@@ -1,0 +1,65 @@
+#pragma once
+// Function statements: a keyword and a bracketed list of components, such
+// as DEPFILL('dem',1,true), handed to a procedure that reads its image
+// operands from files and writes its result as an image file.
+//
+// The evaluator's last section finds the first keyword of the table (in the
+// table's order, as a whole keyword: the AREA( at the end of CONTAREA( is
+// none) and calls the procedure registered for it. Before the call the run
+// fills state.statement: the component numbers and texts, and a scratch
+// header path in the working directory for the result. A procedure checks
+// its components, resolves its image components with statementImage(), runs
+// its analysis procedure on that output path and returns true once the
+// result is written; when it refuses it has shown its message. The run then
+// replaces the call by the new component in both expressions, keeps the
+// scratch pair as that component's image and advances componentCount.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "calculator/bedmas.h"
+#include "calculator/calc_state.h"
+
+namespace kuv {
+
+using StatementProcedure = bool (*)(CalcState& state, const std::string& expression);
+
+struct StatementEntry {
+    const char* keyword;           // without its bracket
+    StatementProcedure procedure;  // null: the statement is not available yet
+};
+
+// The 29 statement keywords in the order they are tried, each with the
+// procedure registered for it.
+const std::array<StatementEntry, 29>& statementTable();
+
+// The evaluator's statement section. A call of a statement without a
+// procedure is refused with "The '<keyword>' statement is not available.".
+// One procedure runs per round; after a statement the end test still
+// applies, so a statement that is the whole expression ends the rounds.
+SectionResult statementSection(CalcState& state, std::string& expression);
+
+// Where `keyword` followed by "(" stands in `expression` as a whole keyword
+// (not the tail of a longer name), or npos.
+std::size_t findWholeKeyword(const std::string& expression, const std::string& keyword);
+
+// Whether component `index` (from 0) of the statement is an image: its text
+// holds an apostrophe.
+bool statementIsImage(const CalcState& state, std::size_t index);
+// The header path of image component `index`: an input image gives its own
+// path, a statement result its scratch pair; an intermediate held in memory
+// is first written as a scratch pair. No value when the component is no
+// image or its scratch pair cannot be written (that has been reported).
+std::optional<std::filesystem::path> statementImage(CalcState& state, std::size_t index);
+
+// A component text as a Boolean in the conversion form: true or false in
+// any letter case, or a number, 0 being false and any other number true.
+std::optional<bool> conversionBoolean(const std::string& text);
+
+// The statements built so far.
+bool solveDepFill(CalcState& state, const std::string& expression);
+bool solveContArea(CalcState& state, const std::string& expression);
+
+}  // namespace kuv
