@@ -17,7 +17,9 @@
 #include <QPointer>
 #include <QTest>
 
+#include "calculator/calc_function_list.h"
 #include "calculator/frmCalc.h"
+#include "conditioning/run_fill.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
@@ -489,6 +491,174 @@ TEST_F(CalcWindow, CancelClosesTheWindowAndItsState) {
     frmCalc* fresh = openFromMenu();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->txtExpression->text(), "");
+}
+
+QListWidgetItem* functionItem(frmCalc* d, const std::string& name) {
+    const auto found = d->listFunction->findItems(QString::fromStdString(name), Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+void clickFunction(frmCalc* d, const std::string& name, bool twice = false) {
+    QListWidgetItem* item = functionItem(d, name);
+    ASSERT_NE(item, nullptr) << name;
+    d->listFunction->scrollToItem(item);
+    const QPoint at = d->listFunction->visualItemRect(item).center();
+    QTest::mouseClick(d->listFunction->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    if (twice) QTest::mouseDClick(d->listFunction->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString helpShown(const std::string& name) {
+    return QString::fromStdString(calcFunction(name)->help).replace("\r\n", "\n");
+}
+
+TEST_F(CalcWindow, TheFunctionListShowsHelpAndInsertsTemplates) {
+    frmCalc* d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->listFunction->count(), 29);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(d->listFunction->item(i)->text().toStdString(), calcFunctions()[i].name);
+
+    // With no name selected nothing is inserted and the focus stays.
+    d->txtOutput->setFocus();
+    d->cmdFunction->click();
+    EXPECT_EQ(d->txtExpression->text(), "");
+    EXPECT_EQ(d->txtSyntax->toPlainText(), "Syntax:\n");
+
+    clickFunction(d, "Aspect");
+    EXPECT_EQ(d->txtSyntax->toPlainText(), helpShown("Aspect"));
+    clickFunction(d, "Shaded Relief");
+    EXPECT_EQ(d->txtSyntax->toPlainText(), helpShown("Shaded Relief"));
+    EXPECT_EQ(d->txtExpression->text(), "");
+
+    // A double click shows the help and inserts the template at the caret.
+    clickFunction(d, "Contributing Area", true);
+    EXPECT_EQ(d->txtSyntax->toPlainText(), helpShown("Contributing Area"));
+    EXPECT_EQ(d->txtExpression->text(), "CONTAREA(,,,,,)");
+    EXPECT_EQ(d->txtExpression->cursorPosition(), 9);
+    EXPECT_TRUE(d->txtExpression->hasFocus());
+
+    // The button replaces a selection.
+    d->txtExpression->setText("1+'x'*2");
+    d->txtExpression->setSelection(2, 3);
+    clickFunction(d, "Watershed");
+    d->cmdFunction->click();
+    EXPECT_EQ(d->txtExpression->text(), "1+WATERSHED(,,)*2");
+    EXPECT_EQ(d->txtExpression->cursorPosition(), 12);
+    EXPECT_TRUE(savePicture(gui::frameOf(d), "frmCalc_function_help"));
+}
+
+TEST_F(CalcWindow, FillDepressionsFromTheListGivesTheFillToolsImage) {
+    fs::copy(fs::path(KUV_SAMPLES_DIR) / "sample_dem.dep", dir / "sample_dem.dep");
+    fs::copy(fs::path(KUV_SAMPLES_DIR) / "sample_dem.kuv", dir / "sample_dem.kuv");
+    FillOptions tool;
+    tool.demName = "sample_dem";
+    tool.outputName = "by_tool";
+    tool.fixFlats = true;
+    ASSERT_TRUE(runFill(tool));
+    host.clear();
+
+    frmCalc* d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    d->txtOutput->setText("by_calc");
+    clickFunction(d, "Fill Depressions", true);
+    QTest::keyClicks(d->txtExpression, "'sample_dem'");
+    QTest::keyClick(d->txtExpression, Qt::Key_Right);
+    QTest::keyClicks(d->txtExpression, "1");
+    QTest::keyClick(d->txtExpression, Qt::Key_Right);
+    QTest::keyClicks(d->txtExpression, "true");
+    EXPECT_EQ(d->txtExpression->text(), "DEPFILL('sample_dem',1,true)");
+    d->cmdOK->click();
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readDataFile(dir / "by_calc.kuv"), readDataFile(dir / "by_tool.kuv"));
+    EXPECT_EQ(readTextFile(dir / "by_calc.dep"), readTextFile(dir / "by_tool.dep"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.dep", "a.kuv", "by_calc.dep", "by_calc.kuv",
+                                               "by_tool.dep", "by_tool.kuv", "sample_dem.dep",
+                                               "sample_dem.kuv"}));
+}
+
+TEST_F(CalcWindow, TheScriptBoxAsksForAScriptForThisWindow) {
+    writeTextFile(dir / "steps.rcs", "x='a'+1\r\n");
+    frmCalc* d = openFromMenu();
+    frmCalc* other = openFromMenu();
+    ASSERT_TRUE(d && other);
+    d->cmdOpenFile->click();
+    gui::frmDialog* f = gui::frmDialog::current();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->pattern(), "*.rcs");
+    EXPECT_EQ(f->caption(), "Open Raster Calculator Script");
+    ASSERT_TRUE(f->selectFile("steps.rcs"));
+    f->doYourThing();
+    settle();
+    EXPECT_EQ(d->txtScript->text(), "steps");
+    EXPECT_EQ(other->txtScript->text(), "");
+
+    // A double click in the box asks too.
+    QTest::mouseDClick(other->txtScript, Qt::LeftButton);
+    f = gui::frmDialog::current();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->caption(), "Open Raster Calculator Script");
+    f->cancel();
+    settle();
+}
+
+TEST_F(CalcWindow, AScriptRunsWithItsBarAndStopsOnCancelScript) {
+    writeTextFile(dir / "five.rcs", "o1='a'+1\r\no2='a'+2\r\no3='a'+3\r\no4='a'+4\r\no5='a'+5\r\n");
+    writeTextFile(dir / "three.rcs", "t1='a'+1\r\n\r\nt2='t1'*2\r\nt3='t2'-1\r\n");
+    QPointer<frmCalc> d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    clickFunction(d, "Fill Depressions");
+
+    // Three statements: the bar at a third, two thirds and full, the run
+    // controls disabled throughout and Cancel Script live.
+    d->txtScript->setText("three");
+    std::vector<int> widths;
+    std::function<void()> probe = [&] {
+        EXPECT_FALSE(d->cmdOK->isEnabled());
+        EXPECT_FALSE(d->cmdScript->isEnabled());
+        EXPECT_FALSE(d->cmdOpenFile->isEnabled());
+        EXPECT_TRUE(d->cmdCancelScript->isEnabled());
+        EXPECT_FALSE(d->runScript());
+        EXPECT_FALSE(d->doCalc());
+        EXPECT_TRUE(d->shpScriptProgress->isVisible());
+        widths.push_back(d->shpScriptProgress->width());
+        if (widths.size() == 2) EXPECT_TRUE(savePicture(gui::frameOf(d), "frmCalc_script"));
+        host.probe = probe;
+    };
+    host.probe = probe;
+    d->cmdScript->click();
+    EXPECT_TRUE(d->scriptBusy());
+    QTRY_VERIFY(!d->scriptBusy());
+    host.probe = nullptr;
+    const int full = d->picScriptProgress->width();
+    EXPECT_EQ(widths, (std::vector<int>{full / 3, full * 2 / 3, full}));
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readDataFile(dir / "t3.kuv"), std::vector<float>({3, 5, 7, 9, 11, 13}));
+    EXPECT_FALSE(d->shpScriptProgress->isVisible());
+    EXPECT_EQ(d->txtExpression->text(), "");
+    EXPECT_TRUE(d->cmdOK->isEnabled());
+    EXPECT_TRUE(d->cmdScript->isEnabled());
+    EXPECT_TRUE(d->cmdOpenFile->isEnabled());
+
+    // Cancel Script during statement 2 of 5: statements 3 to 5 do not run.
+    d->txtScript->setText("five");
+    int started = 0;
+    probe = [&] {
+        if (++started == 2) d->cmdCancelScript->click();
+        host.probe = probe;
+    };
+    host.probe = probe;
+    d->cmdScript->click();
+    QTRY_VERIFY(!d->scriptBusy());
+    host.probe = nullptr;
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(fs::exists(dir / "o2.dep"));
+    EXPECT_FALSE(fs::exists(dir / "o3.dep"));
+    EXPECT_FALSE(d->shpScriptProgress->isVisible());
+    EXPECT_TRUE(d->cmdOK->isEnabled());
 }
 
 }  // namespace
