@@ -661,5 +661,34 @@ TEST_F(CalcWindow, AScriptRunsWithItsBarAndStopsOnCancelScript) {
     EXPECT_TRUE(d->cmdOK->isEnabled());
 }
 
+TEST_F(CalcWindow, AScriptPausedAtAStatementGoesOnAfterTheNextRunThatWrites) {
+    writeTextFile(dir / "five.rcs",
+                  "o1='a'+1\r\no2='a'+2\r\no3='nosuch'+3\r\no4='a'+4\r\no5='a'+5\r\n");
+    frmCalc* d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    d->txtScript->setText("five");
+    d->cmdScript->click();
+    QTRY_VERIFY(!d->scriptBusy());
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Image file does not exist."});
+    EXPECT_TRUE(fs::exists(dir / "o2.dep"));
+    EXPECT_FALSE(fs::exists(dir / "o4.dep"));
+    // Paused: the bar at 3 of 5, the boxes as the statement left them, the
+    // run controls live again.
+    EXPECT_TRUE(d->shpScriptProgress->isVisible());
+    EXPECT_EQ(d->shpScriptProgress->width(), d->picScriptProgress->width() * 3 / 5);
+    EXPECT_EQ(d->txtOutput->text(), "o3");
+    EXPECT_EQ(d->txtExpression->text(), "");
+    EXPECT_TRUE(d->cmdOK->isEnabled());
+    EXPECT_TRUE(d->cmdScript->isEnabled());
+
+    d->txtExpression->setText("'a'+3");
+    d->cmdOK->click();
+    QTRY_VERIFY(!d->scriptBusy());
+    EXPECT_EQ(readDataFile(dir / "o3.kuv"), std::vector<float>({4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(readDataFile(dir / "o5.kuv"), std::vector<float>({6, 7, 8, 9, 10, 11}));
+    EXPECT_FALSE(d->shpScriptProgress->isVisible());
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kuv::test

@@ -246,6 +246,11 @@ TEST_F(Statements, CheckTheirComponentsInOrder) {
          {contarea("Expected true or false in 5th component of")}},
         {"CONTAREA('dem',D8,SCA,1,true,maybe)",
          {contarea("Expected true or false in 6th component of")}},
+        // The DEPFILL written for it is removed with the refusal.
+        {"CONTAREA(DEPFILL('dem',1,true),D8,XX,1,true,false)",
+         {contarea("Expected SCA, UCA or NUE in 3rd component of")}},
+        {"DEPFILL('dem',1,true)*DEPFILL('dem',1,maybe)",
+         {depfill("Expected true or false in third component of")}},
     };
     const Files before = files();
     for (const Case& c : table) {
