@@ -164,6 +164,17 @@ TEST_F(Scripts, PauseAtAStatementThatWritesNothingAndContinueAfterTheNextRun) {
     EXPECT_FALSE(ui.progressVisible);
 }
 
+TEST_F(Scripts, CheckOutputNamesAsTypedOnes) {
+    script("out.rcs", "inside='a'+1\n../outside='a'+2\nlast='a'+3\n");
+    ASSERT_TRUE(runCalcScript(state, ui, "out"));
+    EXPECT_EQ(host.messageTexts(),
+              Files{"The output image must be in the working directory or one of its folders."});
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "outside.dep"));
+    EXPECT_FALSE(fs::exists(dir / "last.dep"));
+    EXPECT_EQ(loaded().scriptLineIndex, 2);
+    EXPECT_TRUE(loaded().scriptActive);
+}
+
 // A window stand-in that presses Cancel Script when statement `at` starts.
 class CancellingUi : public HeadlessCalcUi {
   public:

@@ -270,6 +270,17 @@ TEST_F(Statements, CheckTheirComponentsInOrder) {
     EXPECT_EQ(files(), before);
 }
 
+TEST_F(Statements, ReplaceTheirOwnInputWhenTheOutputHasItsName) {
+    test::TempDir other;
+    test::writeImageFile(other / "dem.dep", 6, 5, kDem, 10.0);
+    fs::path direct = other / "direct.dep";
+    ASSERT_TRUE(fillDepressions(other / "dem.dep", direct, 1.0, true));
+    const Files before = files();
+    ASSERT_TRUE(run("dem", "DEPFILL('dem',1,true)"));
+    EXPECT_EQ(written("dem"), pair(direct));
+    EXPECT_EQ(files(), before);
+}
+
 TEST(StatementBooleans, TakeWordsInAnyCaseAndNumbers) {
     struct Case {
         std::string text;
