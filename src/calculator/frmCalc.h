@@ -41,7 +41,8 @@ class frmCalc : public ToolDialog {
     ~frmCalc() override;
 
     // OK and Enter in either box: one calculator run over the two boxes.
-    // Returns false, starting nothing, while a run is in progress.
+    // Returns false, starting nothing, while a run or a script is in
+    // progress. A run that writes its output continues a paused script.
     bool doCalc();
 
     // The insertion rule: `text` is appended when the caret stands at the

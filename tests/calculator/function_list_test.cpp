@@ -55,7 +55,7 @@ TEST(FunctionList, ListsTheStatementsWithTheirTemplates) {
     EXPECT_FALSE(calcFunction(""));
 }
 
-TEST(FunctionList, BuildsTheHelpTextsFromTheirPieces) {
+TEST(FunctionList, BuildsTheHelpTextsFromSharedParagraphs) {
     struct Row {
         std::string name;
         std::string help;

@@ -223,6 +223,7 @@ TEST_F(Statements, CheckTheirComponentsInOrder) {
     const std::vector<Case> table = {
         {"DEPFILL('dem',1)", {depfill("Wrong number of components in")}},
         {"DEPFILL('dem',1,true,5)", {depfill("Wrong number of components in")}},
+        {"DEPFILL()+'dem'", {depfill("Wrong number of components in")}},
         {"DEPFILL(2,1,true)+'dem'", {depfill("Expected image in first component of")}},
         {"DEPFILL('dem','dem',true)", {depfill("Expected numeric value in second component of")}},
         {"DEPFILL('dem',one,true)", {depfill("Expected numeric value in second component of")}},
