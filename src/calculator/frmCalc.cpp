@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -395,8 +396,14 @@ void frmCalc::queueScriptStep() {
 
 void frmCalc::scriptStep() {
     if (!scriptBusy_) return;
-    bool handsBack = false;
     QPointer<frmCalc> self(this);
+    // Between statements the user's input runs, so a Cancel Script clicked
+    // during the last statement is seen before the next one starts. Closing
+    // the window meanwhile is put off until the script has stopped.
+    QCoreApplication::processEvents();
+    if (!self) return;
+    if (closeAfterRun_) state_.script.scriptRunning = 0;
+    bool handsBack = false;
     guardedRun(cmdOK, [this, &handsBack] { handsBack = runNextScriptLine(state_, *ui_); });
     if (!self) return;
     if (handsBack && !unloading()) {
@@ -436,11 +443,12 @@ bool frmCalc::eventFilter(QObject* watched, QEvent* event) {
             removePlaceholder();
         }
     }
-    // A window is not closed while its run is in progress: it closes when
-    // the run ends.
-    if (type == QEvent::Close && running() && watched == frameOf(this)) {
+    // A window is not closed while its run or script is in progress: it
+    // closes when the run ends, or once the script's running statement has.
+    if (type == QEvent::Close && (running() || scriptBusy_) && watched == frameOf(this)) {
         event->ignore();
         closeAfterRun_ = true;
+        state_.script.scriptRunning = 0;
         return true;
     }
     return ToolDialog::eventFilter(watched, event);

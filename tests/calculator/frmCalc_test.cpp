@@ -690,5 +690,50 @@ TEST_F(CalcWindow, AScriptPausedAtAStatementGoesOnAfterTheNextRunThatWrites) {
     EXPECT_EQ(host.messages.size(), 1u);
 }
 
+TEST_F(CalcWindow, InputGivenDuringAStatementIsSeenBeforeTheNext) {
+    writeTextFile(dir / "five.rcs", "o1='a'+1\r\no2='a'+2\r\no3='a'+3\r\no4='a'+4\r\no5='a'+5\r\n");
+    QPointer<frmCalc> d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    d->txtScript->setText("five");
+
+    // A click on Cancel Script queued while statement 2 runs.
+    int started = 0;
+    std::function<void()> probe = [&] {
+        if (++started == 2) {
+            const QPoint at = d->cmdCancelScript->rect().center();
+            const QPoint global = d->cmdCancelScript->mapToGlobal(at);
+            QCoreApplication::postEvent(d->cmdCancelScript,
+                                        new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                        Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(d->cmdCancelScript,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                        Qt::LeftButton, Qt::NoButton, {}));
+        }
+        host.probe = probe;
+    };
+    host.probe = probe;
+    d->cmdScript->click();
+    QTRY_VERIFY(!d->scriptBusy());
+    EXPECT_EQ(started, 2);
+    EXPECT_FALSE(fs::exists(dir / "o3.dep"));
+
+    // Closing the window during a statement: the script stops after it and
+    // the window closes then.
+    started = 0;
+    probe = [&] {
+        if (++started == 2) {
+            gui::closeChild(d);
+            EXPECT_TRUE(d);
+        }
+        host.probe = probe;
+    };
+    host.probe = probe;
+    d->cmdScript->click();
+    QTRY_VERIFY(!d);
+    host.probe = nullptr;
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(calculators().empty());
+}
+
 }  // namespace
 }  // namespace kuv::test
