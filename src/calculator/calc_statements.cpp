@@ -1,5 +1,6 @@
 #include "calculator/calc_statements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <new>
@@ -54,6 +55,13 @@ std::string componentTextOf(const CalcState& state, std::int32_t k) {
     return state.components[static_cast<std::size_t>(k) - 1];
 }
 
+// Records a scratch pair for removal at the end of the run.
+void keepScratch(CalcState& state, const fs::path& header) {
+    if (std::find(state.scratchPairs.begin(), state.scratchPairs.end(), header) ==
+        state.scratchPairs.end())
+        state.scratchPairs.push_back(header);
+}
+
 void removePair(const fs::path& header) {
     std::error_code ec;
     fs::remove(header, ec);
@@ -77,7 +85,7 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
         for (std::int32_t k : call.references) call.texts.push_back(componentTextOf(state, k));
         call.output = uniqueScratchName(state.workingDirectory,
                                         "xTmp" + std::to_string(state.componentCount), ".dep");
-        state.scratchPairs.push_back(call.output);
+        keepScratch(state, call.output);
         state.statement = std::move(call);
 
         bool written = false;
@@ -104,7 +112,8 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
             removePair(output);
             return SectionResult::Left;
         }
-        if (output != state.scratchPairs.back()) state.scratchPairs.push_back(output);
+        // The procedure may have written under a corrected name.
+        keepScratch(state, output);
         storeStatementResult(state, expression, callText(keyword, state.statement.references),
                              output);
         return SectionResult::Statement;
@@ -125,9 +134,9 @@ std::optional<fs::path> statementImage(CalcState& state, std::size_t index) {
     if (const auto it = state.grids.find(k); it != state.grids.end()) {
         fs::path header =
             uniqueScratchName(state.workingDirectory, "xTmp" + std::to_string(k), ".dep");
-        state.scratchPairs.push_back(header);
+        keepScratch(state, header);
         if (!outputBinary2(state, *it->second, header, "float")) return std::nullopt;
-        if (header != state.scratchPairs.back()) state.scratchPairs.push_back(header);
+        keepScratch(state, header);
         return header;
     }
     const std::string& text = state.statement.texts[index];
