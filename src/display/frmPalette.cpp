@@ -253,14 +253,18 @@ void frmPalette::pickRowAt(int x) {
 
 // ---- files
 
+MessageAnswer frmPalette::askToSave() {
+    return host().message(MessageIcon::Question, "",
+                          "Save changes to the palette " + toBytes(lblName->text()) + "?",
+                          MessageButtons::YesNoCancel, MessageAnswer::Cancel);
+}
+
 void frmPalette::whenEditsMayGo(std::function<void()> next) {
     if (!unsaved_) {
         next();
         return;
     }
-    const MessageAnswer a = host().message(
-        MessageIcon::Question, "", "Save changes to the palette " + toBytes(lblName->text()) + "?",
-        MessageButtons::YesNoCancel, MessageAnswer::Cancel);
+    const MessageAnswer a = askToSave();
     if (a == MessageAnswer::Yes)
         save(std::move(next));
     else if (a == MessageAnswer::No)
@@ -344,23 +348,35 @@ void frmPalette::mnuCloseClick() {
 }
 
 void frmPalette::mnuExitClick() {
-    QPointer<frmPalette> self = this;
-    whenEditsMayGo([self] {
-        if (!self) return;
-        self->closeAccepted_ = true;
-        closeChild(self);
-    });
+    closeChild(this);
 }
 
 void frmPalette::closeEvent(QCloseEvent* event) {
     if (unsaved_ && !closeAccepted_) {
-        event->ignore();
-        // Asked once the close has been refused, outside the close handling.
-        QPointer<frmPalette> self = this;
-        QTimer::singleShot(0, this, [self] {
-            if (self) self->mnuExitClick();
-        });
-        return;
+        // Asked here, so that the program's own closing hears the answer.
+        const MessageAnswer a = askToSave();
+        if (a == MessageAnswer::Cancel) {
+            event->ignore();
+            return;
+        }
+        std::error_code ec;
+        const bool bound =
+            !palettePath_.empty() && std::filesystem::is_regular_file(palettePath_, ec);
+        if (a == MessageAnswer::Yes && bound && !writeTo(palettePath_)) {
+            event->ignore();
+            return;
+        }
+        if (a == MessageAnswer::Yes && !bound) {
+            // Closed once the palette has a name and is written.
+            event->ignore();
+            QPointer<frmPalette> self = this;
+            saveAsThen([self] {
+                if (!self) return;
+                self->closeAccepted_ = true;
+                closeChild(self);
+            });
+            return;
+        }
     }
     QWidget::closeEvent(event);
     forgetSharedDialog(this);

@@ -20,6 +20,7 @@
 
 #include "dialogs/ToolDialog.h"
 #include "display/palette_table.h"
+#include "host/host.h"
 
 class QAction;
 class QGroupBox;
@@ -92,6 +93,8 @@ class frmPalette : public ToolDialog {
     // Runs `next` once unsaved edits may go: at once when there are none,
     // after No, or after Yes once they are saved; never after Cancel.
     void whenEditsMayGo(std::function<void()> next);
+    // "Save changes to the palette <name>?" (Yes, No or Cancel).
+    MessageAnswer askToSave();
     // Save and Save As, going on with `next` once the file is written.
     void save(std::function<void()> next);
     void saveAsThen(std::function<void()> next);
