@@ -286,6 +286,14 @@ TEST_F(PaletteDialogsTest, OpeningAPaletteReadsItOnlyAfterTheAnswer) {
     EXPECT_EQ(m->paletteName(), "grey");
     EXPECT_EQ(m->txtNumColours->text(), "256");
     EXPECT_EQ(m->table().row(7), (Row{7, 7, 7}));
+    // A count that is refused changes nothing, the name and binding included.
+    type(m->txtNumColours, "2.5e9");
+    m->cmdNumColoursClick();
+    EXPECT_EQ(rec.messageTexts(), (std::vector<std::string>{"Invalid number of colours."}));
+    EXPECT_EQ(m->paletteName(), "grey");
+    EXPECT_EQ(m->palettePath(), grey.string());
+    EXPECT_EQ(m->table().count(), 256);
+    rec.clear();
     // An edit survives the manager losing and regaining the focus.
     m->cmdReverseClick();
     EXPECT_EQ(m->table().row(0), (Row{255, 255, 255}));
@@ -364,6 +372,31 @@ TEST_F(PaletteDialogsTest, UnsavedEditsAreAskedAboutBeforeTheyGo) {
     m->mnuExitClick();
     test::settle();
     EXPECT_EQ(frmPalette::loaded(), nullptr);
+}
+
+TEST_F(PaletteDialogsTest, YesSavesABoundPaletteInPlaceBeforeGoingOn) {
+    frmPalette* m = manager();
+    showDialog(m);
+    const fs::path grey = prog / "palettes" / "grey.plt";
+    m->openFile(grey.string());
+    m->cmdInverseClick();
+    rec.queueAnswer(MessageAnswer::Yes);
+    frameOf(m)->close();
+    test::settle();
+    EXPECT_EQ(frmPalette::loaded(), nullptr);
+    EXPECT_EQ(test::readTextFile(grey).substr(0, 13), "255\t255\t255\r\n");
+    // A bound file that has gone turns Save into Save As.
+    m = manager();
+    showDialog(m);
+    m->openFile(grey.string());
+    fs::remove(grey);
+    m->mnuSave->trigger();
+    frmDialog2* d = frmDialog2::current();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Save Palette File As");
+    EXPECT_EQ(d->txtFileName->text(), "grey");
+    answerFileDialog("grey");
+    EXPECT_TRUE(fs::exists(grey));
 }
 
 // ---- the scale-bar dialog
@@ -473,6 +506,26 @@ TEST_F(PaletteDialogsTest, ADoubleClickOnTheBarOpensItsPropertiesBesideThePanel)
     EXPECT_EQ(open[0]->lstUnits->currentText(), "kilometers");
 }
 
+TEST_F(PaletteDialogsTest, TheScaleBarDialogWritesIntoTheWindowActiveAtOk) {
+    image("a", 60, 40);
+    image("b", 50, 30);
+    frmPic* a = open(request("a"));
+    frmPic* b = open(request("b"));
+    ASSERT_TRUE(a && b);
+    a->gotFocus();
+    a->state().lblUnitsTag = "900";
+    frmScale* d = frmScale::openBesidePanel();
+    EXPECT_EQ(d->txtLength->text(), "900");
+    b->gotFocus();
+    d->txtLength->setText("400");
+    d->cmdOK->click();
+    test::settle();
+    EXPECT_EQ(b->state().lblUnitsTag, "400");
+    EXPECT_EQ(b->state().chkScalebar, 1);
+    EXPECT_EQ(a->state().lblUnitsTag, "900");
+    EXPECT_EQ(a->state().chkScalebar, 0);
+}
+
 // ---- the grid dialog
 
 TEST_F(PaletteDialogsTest, TheGridDialogStartsAfreshAndDrawsWhatItSets) {
@@ -548,6 +601,14 @@ TEST_F(PaletteDialogsTest, RefusedGridEntriesKeepTheDialogOpen) {
     EXPECT_EQ(frmGrid::loaded(), g);
     EXPECT_EQ(w->state().chkHSTag, "");
     EXPECT_FALSE(gridChecked);
+    // With no image window OK closes without writing.
+    w->close();
+    test::settle();
+    g->txtGridSpace->setText("100");
+    g->txtOriginX->setText("0");
+    g->applyGrid();
+    test::settle();
+    EXPECT_EQ(frmGrid::loaded(), nullptr);
 }
 
 // ---- the sample DEM with what the dialogs set

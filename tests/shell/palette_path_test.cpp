@@ -159,6 +159,14 @@ TEST_F(PalettePathTest, ARampMadeInTheManagerColoursTheSampleDemWithGridAndScale
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_EQ(frmPalette::loaded(), m);
     EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messageTexts());
+
+    // Leaving the program with unsaved edits asks once; No lets them go.
+    m->cmdReverseClick();
+    host.queueAnswer(MessageAnswer::No);
+    EXPECT_TRUE(window.close());
+    kuv::test::settle();
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"Save changes to the palette ramp?"}));
+    EXPECT_EQ(frmPalette::loaded(), nullptr);
 }
 
 }  // namespace
