@@ -49,6 +49,8 @@ QPushButton* button(QWidget* parent, const char* text, const char* name, int lef
 frmPalette::frmPalette() : ToolDialog(kFormName, "Palette Manager", 7680, 3600, false) {
     adoptChild(this, ChildFrame::SizeableNoMaximise);
     setDialogSize(this, kWidth, kHeight);
+    // A fixed border that can still be minimised.
+    if (QWidget* frame = frameOf(this); frame != this) frame->setFixedSize(frame->size());
 
     menuBar = new QMenuBar(this);
     menuBar->setObjectName("mnuFile");

@@ -155,7 +155,10 @@ TEST_F(PalettePathTest, ARampMadeInTheManagerColoursTheSampleDemWithGridAndScale
 
     // The toolbar button restores a minimised manager.
     frame->showMinimized();
+    ASSERT_TRUE(frame->isMinimized());
+    EXPECT_LT(frame->height(), twips(frmPalette::kHeight));
     window.toolbar()->buttonClick("imgPalette");
+    EXPECT_EQ(frame->size(), QSize(twips(frmPalette::kWidth), twips(frmPalette::kHeight)));
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_EQ(frmPalette::loaded(), m);
     EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messageTexts());
