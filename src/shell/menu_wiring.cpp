@@ -92,6 +92,7 @@ MainMenus* buildMainMenus(QMainWindow* window, QWidget* strip) {
     hooks.scaleBarOff = [] {
         if (frmPic* w = ImageWindows::active()) {
             w->state().chkScalebar = 0;
+            w->chkScalebarClick();  // hides the bar
             w->chgPalette();
         }
     };

@@ -6,4 +6,5 @@ kuv_add_test(menus_tests GUI SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/window_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbar_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menus_grab_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/menus_wiring_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/menus_wiring_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/palette_path_test.cpp)
