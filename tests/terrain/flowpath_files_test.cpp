@@ -332,6 +332,35 @@ TEST_F(LinkFiles, TheLinkChecksRefuseBeforeTheDialogHides) {
     }
 }
 
+TEST_F(LinkFiles, TheLinkModesRefuseADemOrLinkImageTheyCannotUse) {
+    writeDem("ring", {{1, 999999}, {3, 4}});
+    writeDem("flat", {{1, 2}, {3, 4}}, 0.0);
+    writeDem("small", {{1, 2}, {3, 4}});
+    test::writeTextFile(dir / "nodata.dep", test::readTextFile(dir / "small.dep"));
+    struct Case {
+        const char* dem;
+        const char* links;
+        const char* message;
+    };
+    const std::vector<Case> cases = {{"ring", "small", kRingReached},
+                                     {"flat", "small", kBadCellSize},
+                                     {"nodata", "small", kFileNotRead},
+                                     {"small", "nodata", kFileNotRead}};
+    for (const char* word : {"Average Channel Slope", "Channel Length"}) {
+        for (const Case& c : cases) {
+            host.clear();
+            DepitOptions o = linkOptions(word);
+            o.txtDEM = c.dem;
+            o.txtMask = c.links;
+            EXPECT_FALSE(run(o)) << word << " " << c.dem;
+            ASSERT_FALSE(host.messages.empty()) << word << " " << c.dem;
+            EXPECT_EQ(host.messages[0].text, c.message) << word << " " << c.dem << " " << c.links;
+            EXPECT_TRUE(host.reports.empty());
+            EXPECT_FALSE(exists("out.dep")) << word;
+        }
+    }
+}
+
 TEST_F(LinkFiles, TheBackgroundIsComparedAsTypedWithTheStoredSingle) {
     writeDem("tenths", repeated({0.1f, 0.1f, 2, 0.1f, 0.1f}, 4));
     DepitOptions o = linkOptions("Channel Length", "0.1");
