@@ -37,7 +37,7 @@ constexpr double kLinkDiagonal = 1.41412;
 // The widest range of link numbers the reports list number by number.
 constexpr double kMaxListedRange = 1000000.0;
 
-void columnProgress(int done, int total) {
+void passProgress(int done, int total) {
     host().progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
 }
 
@@ -83,21 +83,23 @@ class LinkSlots {
     std::unordered_map<double, std::size_t> map_;
 };
 
-// The range of link values (columns outer, rows inner).
+// The range of link values. The smallest and largest do not depend on the
+// order of the visits, so the rows are read as they lie in memory.
 void findRange(const BorderedGrid& links, double background, LinkSummary& summary) {
     const int cols = links.cols(), rows = links.rows();
     double lo = 99999999.0;
     double hi = static_cast<float>(-99999999.0);
     bool any = false;
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) {
-            const float v = links(c, r);
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = links.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float v = row[c];
             if (!isLink(v, background)) continue;
             any = true;
             if (v < lo) lo = v;
             if (v > hi) hi = v;
         }
-        columnProgress(c, cols);
+        passProgress(r, rows);
     }
     summary = LinkSummary{};
     summary.anyLink = any;
@@ -113,6 +115,22 @@ std::optional<LinkSlots> slotsFor(const LinkSummary& summary, const BorderedGrid
         linkNumber(static_cast<float>(summary.minLink)),
         linkNumber(static_cast<float>(summary.maxLink)),
         static_cast<std::size_t>(links.cols()) * static_cast<std::size_t>(links.rows()));
+}
+
+// Gives every link cell of `out` (ring-less) the value of its link's slot.
+template <class Value>
+void fillLinkCells(const BorderedGrid& links, double background, LinkSlots& slots,
+                   BorderedGrid& out, Value&& value) {
+    const int cols = links.cols(), rows = links.rows();
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = links.rowPtr(r);
+        float* o = out.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float v = row[c];
+            if (isLink(v, background)) o[c - 1] = value(slots.slot(linkNumber(v)));
+        }
+        passProgress(r, rows);
+    }
 }
 
 // "0.000" and "0.00": fixed decimals with a leading zero, "." whatever the
@@ -169,7 +187,7 @@ BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes) {
                            ? 0.0f
                            : static_cast<float>(roundTo(std::atan(-smallest) * toDegrees, 3));
         }
-        columnProgress(r, rows);
+        passProgress(r, rows);
     }
     return slope;
 }
@@ -196,7 +214,7 @@ BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const Bordered
             sum[s] += cellSlopes(c, r);
             count[s] += 1.0;
         }
-        columnProgress(c, cols);
+        passProgress(c, cols);
     }
     host().setStatus("Running: Average channel slope (Pass 4 of 4)");
     std::vector<double> mean(sum.size(), 0.0);
@@ -205,14 +223,9 @@ BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const Bordered
         mean[s] = sum[s] / count[s];
         summary.value[slots->number(s)] = mean[s];
     }
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) {
-            const float v = links(c, r);
-            if (isLink(v, background))
-                out(c, r) = static_cast<float>(mean[slots->slot(linkNumber(v))]);
-        }
-        columnProgress(c, cols);
-    }
+    // Each cell takes its link's value: any order of visits gives the same.
+    fillLinkCells(links, background, *slots, out,
+                  [&](std::size_t s) { return static_cast<float>(mean[s]); });
     return out;
 }
 
@@ -262,18 +275,12 @@ BorderedGrid linkLengthGrid(const PointerGrid& pointer, const BorderedGrid& link
                 if (end) break;
             }
         }
-        columnProgress(c, cols);
+        passProgress(c, cols);
     }
     for (std::size_t s = 0; s < length.size(); ++s)
         if (occurs[s]) summary.value[slots->number(s)] = length[s];
     host().setStatus("Running: Channel length (Pass 4 of 4)");
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) {
-            const float v = links(c, r);
-            if (isLink(v, background)) out(c, r) = length[slots->slot(linkNumber(v))];
-        }
-        columnProgress(c, cols);
-    }
+    fillLinkCells(links, background, *slots, out, [&](std::size_t s) { return length[s]; });
     return out;
 }
 
