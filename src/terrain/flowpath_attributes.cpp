@@ -68,6 +68,15 @@ bool writeRingless(const fs::path& asciiDEM, const BorderedGrid& result, fs::pat
                            result.colLo(), result.colHi());
 }
 
+// The same result written as a block, with "min:" and "max:" followed by
+// blanks; the grid is released.
+bool writeBlock(const fs::path& asciiDEM, BorderedGrid&& result, fs::path& outputFile) {
+    const int firstRow = result.rowLo(), lastRow = result.rowHi();
+    const int firstCol = result.colLo(), lastCol = result.colHi();
+    return writeImage(asciiDEM, std::move(result), outputFile, firstRow, lastRow, firstCol,
+                      lastCol);
+}
+
 // Copies a value of every data cell, taken from a grid of the pointer's
 // bounds, into a ring-less grid.
 template <class T, class Convert>
@@ -311,8 +320,7 @@ bool numOfInflowingPixels(const fs::path& asciiDEM, fs::path& outputFile, DepitR
     if (!demAndPointer(asciiDEM, 1.0, header, dem, pointer)) return false;
     dem.release();
     host().setStatus("Running: Number of Inflowing Pixels");
-    const BorderedGrid result = inflowingGrid(pointer);
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeBlock(asciiDEM, inflowingGrid(pointer), outputFile);
 }
 
 // ---- Valley-bottom cells ----
@@ -391,8 +399,7 @@ bool findValleys(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) 
     const PointerGrid valley = valleyPointerGrid(dem, header.gridRes);
     dem.release();
     host().setStatus("Running: " + run.mode + " (pass 2 of 2)");
-    const BorderedGrid result = valleyCells(pointer, valley);
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeBlock(asciiDEM, valleyCells(pointer, valley), outputFile);
 }
 
 // ---- Distance to the outlet ----
@@ -481,9 +488,10 @@ bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run)
         if (!readInputImage(maskPath, maskHeader, mask, kBorder, 1.0)) return false;
     }
     host().setStatus("Running: " + run.mode);
-    const BorderedGrid result =
-        distToOutletGrid(pointer, header.gridRes, run.optYes ? &mask : nullptr, streamValue);
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeBlock(
+        asciiDEM,
+        distToOutletGrid(pointer, header.gridRes, run.optYes ? &mask : nullptr, streamValue),
+        outputFile);
 }
 
 // ---- The drainage network as a vector file ----

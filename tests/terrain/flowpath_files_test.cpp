@@ -96,6 +96,11 @@ TEST_F(FlowpathFiles, EveryModeWritesItsImage) {
         EXPECT_TRUE(host.messages.empty()) << c.word;
         EXPECT_EQ(readRows("out", 5), c.expected) << c.word;
         EXPECT_EQ(headerLines("out")[2], headerLines("dem")[2]) << c.word;
+        // The whole-array results say "min:" and a TAB, the block results
+        // "min:" and five blanks.
+        const bool block = c.word == std::string("Number of Inflowing Pixels") ||
+                           c.word == std::string("Find Valley Pixels");
+        EXPECT_EQ(headerLines("out")[0].substr(0, 5), block ? "min: " : "min:\t") << c.word;
         if (!c.status.empty()) {
             EXPECT_EQ(statusTexts(), c.status) << c.word;
         }
