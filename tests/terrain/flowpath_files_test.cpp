@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "conditioning/file_fixtures.h"
+#include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
 #include "raster/tool_input.h"
+#include "support/grid_builders.h"
 #include "terrain/channel_links.h"
 #include "terrain/flowpath_attributes.h"
 #include "terrain/run_depit.h"
@@ -106,6 +109,15 @@ TEST_F(FlowpathFiles, EveryModeWritesItsImage) {
         }
         EXPECT_FALSE(host.statusVisible());
     }
+}
+
+TEST_F(FlowpathFiles, TheMeanUpslopeSlopeTakesTheElevationUnits) {
+    DepitOptions metres = options("mean upslope slope", "metres");
+    DepitOptions feet = options("mean upslope slope", "feet");
+    feet.unit = ElevationUnit::Feet;
+    ASSERT_TRUE(run(metres));
+    ASSERT_TRUE(run(feet));
+    EXPECT_LT(readRows("feet", 5)[0][0], readRows("metres", 5)[0][0]);
 }
 
 TEST_F(FlowpathFiles, EveryModeRefusesADemItCannotUse) {
@@ -385,6 +397,39 @@ TEST_F(LinkFiles, AWideRangeOfLinkNumbersListsOnlyThoseThatOccur) {
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(host.reports[0].text, "\r\nLink Number\tChannel Length\r\n" + std::string(48, '-') +
                                         "\r\n1\t\t2.00\r\n5000000\t\t0.00\r\n");
+}
+
+TEST_F(LinkFiles, AFarLinkNumberChangesNoOtherLinksValues) {
+    // The same links once with numbers close together and once with one
+    // more cell of a number far beyond them, which keeps the values of the
+    // links per number rather than over the range; every other cell keeps
+    // its value.
+    std::mt19937 gen(3);
+    for (int n = 0; n < 3; ++n) {
+        const BorderedGrid dem = test::roughDem(29, 21, 20 + n);
+        PointerGrid p(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0);
+        calcD8Pointer(dem, "", p, dem.rowLo(), dem.rowHi(), dem.colLo(), dem.colHi(), 1.0f);
+        BorderedGrid links = BorderedGrid::withRing(29, 21, 999999.0f);
+        std::uniform_int_distribution<int> number(0, 6);
+        for (int r = 1; r <= 21; ++r)
+            for (int c = 1; c <= 29; ++c) links(c, r) = static_cast<float>(number(gen));
+        links(29, 21) = 0.0f;
+        BorderedGrid far = links;
+        far(29, 21) = 3.0e9f;
+        const BorderedGrid slopes = linkCellSlopeGrid(dem, 1.0f);
+        LinkSummary near, wide;
+        const BorderedGrid nearLength = linkLengthGrid(p, links, 0.0, 1.0f, near);
+        const BorderedGrid wideLength = linkLengthGrid(p, far, 0.0, 1.0f, wide);
+        const BorderedGrid nearSlope = averageLinkSlopeGrid(slopes, links, 0.0, near);
+        const BorderedGrid wideSlope = averageLinkSlopeGrid(slopes, far, 0.0, wide);
+        for (int r = 1; r <= 21; ++r)
+            for (int c = 1; c <= 29; ++c) {
+                if (c == 29 && r == 21) continue;
+                EXPECT_EQ(nearLength(c, r), wideLength(c, r)) << c << "," << r;
+                EXPECT_EQ(nearSlope(c, r), wideSlope(c, r)) << c << "," << r;
+            }
+        EXPECT_EQ(wide.value.size(), near.value.size() + 1);
+    }
 }
 
 // ---- The distance to the outlet ----
