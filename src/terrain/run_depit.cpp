@@ -10,6 +10,8 @@
 #include "raster/message_texts.h"
 #include "raster/split_rgb.h"
 #include "raster/tool_input.h"
+#include "terrain/channel_links.h"
+#include "terrain/flowpath_attributes.h"
 #include "terrain/slope_aspect.h"
 
 namespace kuv {
@@ -122,25 +124,25 @@ std::vector<DepitModeRow> makeTable() {
          "An error has occurred with the maximum downward slope calculation."},
         {"composite relief model", illuminate},
         {"landClass", classifyLandform},
-        {"Edge Contamination", {}},
+        {"Edge Contamination", edgeContamination},
         {"stream mag", streamMagnitudeMode, checkStreamEntries, kImage, kImage, kStreamFailed},
         {"stream order", streamOrderMode, checkStreamEntries, kImage, kImage, kStreamFailed},
         {"Channel Link Classification", linkClassMode, checkStreamEntries, kImage, kImage,
          kStreamFailed},
         {"Stream Link Index", linkIndexMode, checkStreamEntries, kImage, kImage, kStreamFailed},
-        {"Find Valley Pixels", {}},
+        {"Find Valley Pixels", findValleys},
         {"Distance to Outlet", flowLengthMode, checkMaskEntries, kImage, kImage,
          "An error has occurred during the downslope flowpath length procedure"},
-        {"flow path length", {}},
-        {"minimum flowpath length", {}},
-        {"mean upslope flowpath length", {}},
-        {"mean upslope elevation", {}},
-        {"mean upslope slope", {}},
-        {"local drainage direction network", {}, nullptr, kImage, kVector},
+        {"flow path length", maxUpslopeFlowpathLen},
+        {"minimum flowpath length", minUpslopeFlowpathLen},
+        {"mean upslope flowpath length", meanUpslopeFlowpathLen},
+        {"mean upslope elevation", meanUpslopeElev},
+        {"mean upslope slope", meanUpslopeSlope},
+        {"local drainage direction network", flownet, nullptr, kImage, kVector},
         {"difference from mean elevation", diffFromMeanElev},
         {"standard deviation of elevation", elevStDev},
         {"Round Values", RoundImage},
-        {"Number of Inflowing Pixels", {}},
+        {"Number of Inflowing Pixels", numOfInflowingPixels},
         {"remove peaks", removePeaks},
         {"Number of downslope neighbours", numDownslopeNeighbours},
         {"Number of upslope neighbours", numUpslopeNeighbours},
@@ -156,8 +158,8 @@ std::vector<DepitModeRow> makeTable() {
         {"Average Downslope Elevation Change", avgDownslopeElevChange},
         {"Maximum Downslope Elevation Change", maxDownslopeElevChange},
         {"Elevation Above Target", {}},
-        {"Average Channel Slope", {}},
-        {"Channel Length", {}},
+        {"Average Channel Slope", channelSlope, checkLinkEntries},
+        {"Channel Length", channelLength, checkLinkEntries},
         {"Create TIN", {}, nullptr, kVector, kVector},
         {"Depit DEM", depitDEM},
     };

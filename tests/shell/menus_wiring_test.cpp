@@ -112,7 +112,8 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_TRUE(window.menus()->action("mnuStreamOrder", 1)->isEnabled());
     EXPECT_TRUE(window.menus()->action("mnuSc")->isEnabled());
     EXPECT_TRUE(window.menus()->action("mnuIndexNum", 0)->isEnabled());
-    EXPECT_FALSE(window.menus()->action("mnuIndexNum", 1)->isEnabled()) << "link slope";
+    EXPECT_TRUE(window.menus()->action("mnuIndexNum", 1)->isEnabled()) << "link slope";
+    EXPECT_TRUE(window.menus()->action("mnuIndexNum", 2)->isEnabled()) << "link length";
     EXPECT_TRUE(window.menus()->action("mnuDistToOutlet")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgSO")->isEnabled());
     window.menus()->trigger("mnuHS");

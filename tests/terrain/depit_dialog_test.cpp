@@ -198,7 +198,8 @@ TEST_F(DepitDialog, EveryCommandIsEnabledExactlyWhenItsRowIsBuilt) {
         if (r.name == std::string("imgSO")) {
             EXPECT_TRUE(gui::isCommandAvailable(r.open));
         }
-    EXPECT_FALSE(gui::isCommandAvailable(*menuCommand("mnuIndexNum(1)"))) << "link slope";
+    for (const char* key : {"mnuIndexNum(1)", "mnuIndexNum(2)"})
+        EXPECT_TRUE(gui::isCommandAvailable(*menuCommand(key))) << key;
 }
 
 TEST_F(DepitDialog, TheValueBoxTakesOnlyASignedDecimalNumber) {
@@ -349,6 +350,15 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
     network.threshold = network.threshold2 = "5000";
     network.minLength = "5";
     ASSERT_TRUE(runDeriveNetwork(network));
+    // The link modes take the network's link numbers.
+    DepitOptions linkIndex;
+    linkIndex.Tag = "Stream Link Index";
+    linkIndex.txtDEM = "filled";
+    linkIndex.txtOutput = "links";
+    linkIndex.txtMask = "net";
+    linkIndex.txtStreamValue = "1";
+    ASSERT_TRUE(runDepit(linkIndex));
+    const std::vector<std::string> linkWords = {"Average Channel Slope", "Channel Length"};
     const std::vector<std::string> streamWords = {"stream mag", "stream order",
                                                   "Channel Link Classification",
                                                   "Stream Link Index", "Distance to Outlet"};
@@ -371,14 +381,23 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
             d->txtMask->setText("net");
             d->txtStreamValue->setText("1");
         }
+        if (std::find(linkWords.begin(), linkWords.end(), word) != linkWords.end()) {
+            d->txtDEM->setText("filled");
+            d->txtMask->setText("links");
+            d->txtStreamValue->setText("0");
+        }
         if (useNo) d->optNo->click();
         d->cmdOK->click();
         settle();
         EXPECT_FALSE(d) << key << " closes after its run";
         EXPECT_TRUE(host.messages.empty())
             << key << ": " << ::testing::PrintToString(host.messageTexts());
-        EXPECT_EQ(fs::file_size(dir / (out + ".kuv")), fs::file_size(dir / "sample_dem.kuv"))
-            << key;
+        if (word == "local drainage direction network") {
+            EXPECT_GT(fs::file_size(dir / (out + ".vtr")), 40u) << key;
+        } else {
+            EXPECT_EQ(fs::file_size(dir / (out + ".kuv")), fs::file_size(dir / "sample_dem.kuv"))
+                << key;
+        }
         EXPECT_FALSE(host.statusVisible()) << key;
         reports += host.reports.size();
     };
@@ -392,11 +411,11 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
                 runCommand(r.open, r.key() + " without a mask", true);
         }
     }
-    EXPECT_EQ(ran, 20);
-    // Strahler order, Shreve magnitude and the link classes report their
-    // statistics (ticked by default); the link index and the flow-path
-    // length have no report.
-    EXPECT_EQ(reports, 3u);
+    EXPECT_EQ(ran, 31);
+    // Strahler order, Shreve magnitude, the link classes and the link slope
+    // and length report their statistics (ticked by default); the link
+    // index and the flow-path length have no report.
+    EXPECT_EQ(reports, 5u);
     // The results on the network: order, magnitude and link numbers on
     // exactly its cells, the largest magnitude above the largest order, and
     // a masked flow-path length of 0 on the network and more off it.

@@ -134,6 +134,17 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "Channel Link Classification",
                                             "Stream Link Index",
                                             "Distance to Outlet",
+                                            "Edge Contamination",
+                                            "Find Valley Pixels",
+                                            "flow path length",
+                                            "minimum flowpath length",
+                                            "mean upslope flowpath length",
+                                            "mean upslope elevation",
+                                            "mean upslope slope",
+                                            "local drainage direction network",
+                                            "Number of Inflowing Pixels",
+                                            "Average Channel Slope",
+                                            "Channel Length",
                                             "Depit DEM"};
     for (const DepitModeRow& row : table) {
         const bool expected = std::find(built.begin(), built.end(), row.word) != built.end();

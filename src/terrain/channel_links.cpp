@@ -1,0 +1,398 @@
+#include "terrain/channel_links.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host.h"
+#include "raster/d8_pointer.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+#include "terrain/flowpath_toolkit.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+using flowpath::Moves;
+
+namespace {
+
+constexpr const char* kNoBackground = "You must enter a value for the catchment in the mask file";
+constexpr const char* kInvalidValue = "Invalid value";
+constexpr const char* kMaskMissing = "Mask file does not exist.";
+constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
+constexpr const char* kNoLinks =
+    "The link image has no cell that differs from the background value.";
+// Degrees from radians as the link slope converts them.
+constexpr double kLinkPi = 3.141592654;
+// The diagonal step of the link length (not the pointer's 1.4142).
+constexpr double kLinkDiagonal = 1.41412;
+// The widest range of link numbers the reports list number by number.
+constexpr double kMaxListedRange = 1000000.0;
+
+void passProgress(int done, int total) {
+    host().progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
+}
+
+// A link cell differs from the background; a cell holding no number (NaN)
+// is no link either, as it has no link number.
+inline bool isLink(float v, double background) {
+    return static_cast<double>(v) != background && !std::isnan(v);
+}
+
+inline double linkNumber(float v) {
+    return std::nearbyint(static_cast<double>(v));
+}
+
+// The accumulator slot of each link number: dense over the range of
+// numbers when that range is no wider than the image has cells (or a
+// million), else one slot per number that occurs.
+class LinkSlots {
+  public:
+    LinkSlots(double lowest, double highest, std::size_t cells) {
+        const double span = highest - lowest + 1.0;
+        dense_ =
+            std::isfinite(span) && span <= std::max(static_cast<double>(cells), kMaxListedRange);
+        if (dense_) {
+            lo_ = lowest;
+            numbers_.resize(static_cast<std::size_t>(span));
+            for (std::size_t k = 0; k < numbers_.size(); ++k)
+                numbers_[k] = lowest + static_cast<double>(k);
+        }
+    }
+    std::size_t slot(double number) {
+        if (dense_) return static_cast<std::size_t>(number - lo_);
+        const auto [it, added] = map_.try_emplace(number, numbers_.size());
+        if (added) numbers_.push_back(number);
+        return it->second;
+    }
+    std::size_t size() const { return numbers_.size(); }
+    double number(std::size_t slot) const { return numbers_[slot]; }
+
+  private:
+    bool dense_ = false;
+    double lo_ = 0.0;
+    std::vector<double> numbers_;
+    std::unordered_map<double, std::size_t> map_;
+};
+
+// The range of link values. The smallest and largest do not depend on the
+// order of the visits, so the rows are read as they lie in memory.
+void findRange(const BorderedGrid& links, double background, LinkSummary& summary) {
+    const int cols = links.cols(), rows = links.rows();
+    double lo = 99999999.0;
+    double hi = static_cast<float>(-99999999.0);
+    bool any = false;
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = links.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float v = row[c];
+            if (!isLink(v, background)) continue;
+            any = true;
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+        passProgress(r, rows);
+    }
+    summary = LinkSummary{};
+    summary.anyLink = any;
+    if (any) {
+        summary.minLink = lo;
+        summary.maxLink = hi;
+    }
+}
+
+std::optional<LinkSlots> slotsFor(const LinkSummary& summary, const BorderedGrid& links) {
+    if (!summary.anyLink) return std::nullopt;
+    return LinkSlots(
+        linkNumber(static_cast<float>(summary.minLink)),
+        linkNumber(static_cast<float>(summary.maxLink)),
+        static_cast<std::size_t>(links.cols()) * static_cast<std::size_t>(links.rows()));
+}
+
+// Gives every link cell of `out` (ring-less) the value of its link's slot.
+template <class Value>
+void fillLinkCells(const BorderedGrid& links, double background, LinkSlots& slots,
+                   BorderedGrid& out, Value&& value) {
+    const int cols = links.cols(), rows = links.rows();
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = links.rowPtr(r);
+        float* o = out.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float v = row[c];
+            if (isLink(v, background)) o[c - 1] = value(slots.slot(linkNumber(v)));
+        }
+        passProgress(r, rows);
+    }
+}
+
+// "0.000" and "0.00": fixed decimals with a leading zero, "." whatever the
+// locale, the exact binary value rounded.
+std::string fixedText(double value, int decimals) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+// The lines of a report after its header: every whole number from the
+// smallest to the largest link value (each rounded) while that range is
+// narrow enough, else the numbers that occur.
+template <class Line>
+void listLinks(const LinkSummary& summary, std::string& text, Line&& line) {
+    if (!summary.anyLink) return;
+    const double first = std::nearbyint(summary.minLink), last = std::nearbyint(summary.maxLink);
+    if (last - first < kMaxListedRange) {
+        for (double i = first; i <= last; i += 1.0) {
+            const auto it = summary.value.find(i);
+            text += formatDouble(i) + "\t\t" +
+                    line(it == summary.value.end() ? nullptr : &it->second) + "\r\n";
+        }
+    } else {
+        for (const auto& [number, value] : summary.value)
+            text += formatDouble(number) + "\t\t" + line(&value) + "\r\n";
+    }
+}
+
+}  // namespace
+
+BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid slope(1, cols, 1, rows, 0.0f);
+    const d8::Offsets off(dem.width());
+    const double diagonal = d8::kDiagonal * static_cast<double>(gridRes);
+    const double toDegrees = 180.0 / kLinkPi;
+    for (int r = 1; r <= rows; ++r) {
+        const float* row = dem.rowPtr(r);
+        float* s = slope.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float* p = row + c;
+            const float z = *p;
+            double smallest = 0.0;
+            for (int k = 0; k < 8; ++k) {
+                const float d = p[off[k]] - z;
+                const double g = d8::isDiagonal(k)
+                                     ? static_cast<double>(d) / diagonal
+                                     : static_cast<double>(static_cast<float>(d / gridRes));
+                if (k == 0 || g < smallest) smallest = g;
+            }
+            s[c - 1] = smallest >= 0.0
+                           ? 0.0f
+                           : static_cast<float>(roundTo(std::atan(-smallest) * toDegrees, 3));
+        }
+        passProgress(r, rows);
+    }
+    return slope;
+}
+
+BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const BorderedGrid& links,
+                                  double background, LinkSummary& summary) {
+    const int cols = links.cols(), rows = links.rows();
+    host().setStatus("Running: Average channel slope (Pass 2 of 4)");
+    findRange(links, background, summary);
+    BorderedGrid out(1, cols, 1, rows, 0.0f);
+    std::optional<LinkSlots> slots = slotsFor(summary, links);
+    if (!slots) return out;
+    host().setStatus("Running: Average channel slope (Pass 3 of 4)");
+    std::vector<double> sum(slots->size(), 0.0), count(slots->size(), 0.0);
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            const float v = links(c, r);
+            if (!isLink(v, background)) continue;
+            const std::size_t s = slots->slot(linkNumber(v));
+            if (s >= sum.size()) {
+                sum.resize(s + 1, 0.0);
+                count.resize(s + 1, 0.0);
+            }
+            sum[s] += cellSlopes(c, r);
+            count[s] += 1.0;
+        }
+        passProgress(c, cols);
+    }
+    host().setStatus("Running: Average channel slope (Pass 4 of 4)");
+    std::vector<double> mean(sum.size(), 0.0);
+    for (std::size_t s = 0; s < sum.size(); ++s) {
+        if (count[s] == 0.0) continue;
+        mean[s] = sum[s] / count[s];
+        summary.value[slots->number(s)] = mean[s];
+    }
+    // Each cell takes its link's value: any order of visits gives the same.
+    fillLinkCells(links, background, *slots, out,
+                  [&](std::size_t s) { return static_cast<float>(mean[s]); });
+    return out;
+}
+
+BorderedGrid linkLengthGrid(const PointerGrid& pointer, const BorderedGrid& links,
+                            double background, float gridRes, LinkSummary& summary) {
+    const int cols = links.cols(), rows = links.rows();
+    host().setStatus("Running: Channel length (Pass 2 of 4)");
+    findRange(links, background, summary);
+    BorderedGrid out(1, cols, 1, rows, 0.0f);
+    std::optional<LinkSlots> slots = slotsFor(summary, links);
+    if (!slots) return out;
+    host().setStatus("Running: Channel length (Pass 3 of 4)");
+    const Moves moves(pointer);
+    const float* link = links.data();
+    std::vector<std::uint8_t> visited(pointer.size(), 0);
+    std::vector<float> length(slots->size(), 0.0f);
+    std::vector<std::uint8_t> occurs(slots->size(), 0);
+    const double edgeStep = gridRes;
+    const double diagonalStep = kLinkDiagonal * static_cast<double>(gridRes);
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            std::size_t cur = pointer.index(c, r);
+            const float v = link[cur];
+            if (!isLink(v, background) || visited[cur]) continue;
+            const double traced = linkNumber(v);
+            const std::size_t s = slots->slot(traced);
+            if (s >= length.size()) {
+                length.resize(s + 1, 0.0f);
+                occurs.resize(s + 1, 0);
+            }
+            occurs[s] = 1;
+            for (;;) {
+                visited[cur] = 1;
+                const std::size_t t = moves.target(cur);
+                double step = 0.0;
+                std::size_t next = cur;
+                if (t != Moves::npos) {
+                    next = t;
+                    step = d8::isDiagonal(moves.direction(cur)) ? diagonalStep : edgeStep;
+                }
+                const float nv = link[next];
+                const bool end =
+                    visited[next] || !isLink(nv, background) || linkNumber(nv) != traced;
+                // The step out of the link's last cell counts in the link.
+                length[s] = static_cast<float>(static_cast<double>(length[s]) + step);
+                cur = next;
+                if (end) break;
+            }
+        }
+        passProgress(c, cols);
+    }
+    for (std::size_t s = 0; s < length.size(); ++s)
+        if (occurs[s]) summary.value[slots->number(s)] = length[s];
+    host().setStatus("Running: Channel length (Pass 4 of 4)");
+    fillLinkCells(links, background, *slots, out, [&](std::size_t s) { return length[s]; });
+    return out;
+}
+
+std::string linkSlopeReport(const LinkSummary& summary) {
+    std::string text = "Average Channel Slope Summary\r\n\r\n";
+    text += "Link Number\tAvg Channel Slope (deg.)\r\n";
+    text += std::string(53, '-') + "\r\n";
+    listLinks(summary, text,
+              [](const double* mean) { return mean ? fixedText(*mean, 3) : std::string(); });
+    return text;
+}
+
+std::string linkLengthReport(const LinkSummary& summary) {
+    std::string text = "\r\nLink Number\tChannel Length\r\n";
+    text += std::string(48, '-') + "\r\n";
+    listLinks(summary, text,
+              [](const double* length) { return fixedText(length ? *length : 0.0, 2); });
+    return text;
+}
+
+namespace {
+
+// The link-image checks against the DEM `demPath`; the background value is
+// handed back.
+bool checkLinks(DepitRun& run, const fs::path& demPath, double* background = nullptr) {
+    if (trimmed(run.txtStreamValue).empty()) return refuse(kTitleError, kNoBackground);
+    const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
+    if (!value) return false;
+    // The link image's name is taken as typed.
+    run.secondImage = resolveName(run.txtMask);
+    if (run.txtMask.empty() || !fileExists(run.secondImage))
+        return refuse(kTitleError, kMaskMissing);
+    ImageHeader dem, links;
+    if (!readInputHeader(demPath, dem) || !readInputHeader(run.secondImage, links)) return false;
+    if (dem.cols != links.cols || dem.rows != links.rows) {
+        host().message(MessageIcon::None, kTitleError, kNotIdentical);
+        return false;
+    }
+    if (background) *background = *value;
+    return true;
+}
+
+// Reads the link image; a size other than the DEM's is refused.
+bool readLinks(const DepitRun& run, const ImageHeader& demHeader, BorderedGrid& links) {
+    ImageHeader header;
+    if (!readInputImage(run.secondImage, header, links, kBorder, 1.0)) return false;
+    if (header.cols != demHeader.cols || header.rows != demHeader.rows) {
+        host().message(MessageIcon::None, kTitleError, kNotIdentical);
+        return false;
+    }
+    return true;
+}
+
+bool readLinkDem(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& dem) {
+    if (!readInputImage(asciiDEM, header, dem, kBorder, 1.0)) return false;
+    if (refuseCellSize(header)) return false;
+    if (refuseRingValues(dem)) return false;
+    return true;
+}
+
+// The end of both procedures: the no-link message, the report when asked
+// for, the image.
+bool finishLinks(const fs::path& asciiDEM, fs::path& outputFile, const DepitRun& run,
+                 const LinkSummary& summary, const BorderedGrid& out,
+                 std::string (*report)(const LinkSummary&)) {
+    if (!summary.anyLink) refuse(kTitleError, kNoLinks);
+    if (run.chkStats) host().showReport(asciiDEM.filename().string(), report(summary));
+    host().setStatus("Running: Writing file");
+    return writeImageWhole(asciiDEM, out, outputFile, out.rowLo(), out.rowHi(), out.colLo(),
+                           out.colHi());
+}
+
+}  // namespace
+
+bool checkLinkEntries(DepitRun& run) {
+    return checkLinks(run, resolveName(run.txtDEM));
+}
+
+bool channelSlope(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
+    double background = 0.0;
+    if (!checkLinks(run, asciiDEM, &background)) return false;
+    host().setStatus("Running: Channel slope (pre-processing)");
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readLinkDem(asciiDEM, header, dem)) return false;
+    host().setStatus("Running: Average channel slope (Pass 1 of 4)");
+    const BorderedGrid slopes = linkCellSlopeGrid(dem, header.gridRes);
+    dem.release();
+    BorderedGrid links;
+    if (!readLinks(run, header, links)) return false;
+    LinkSummary summary;
+    const BorderedGrid out = averageLinkSlopeGrid(slopes, links, background, summary);
+    return finishLinks(asciiDEM, outputFile, run, summary, out, linkSlopeReport);
+}
+
+bool channelLength(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
+    double background = 0.0;
+    if (!checkLinks(run, asciiDEM, &background)) return false;
+    host().setStatus("Running: Channel length (pre-processing)");
+    ImageHeader header;
+    BorderedGrid dem;
+    if (!readLinkDem(asciiDEM, header, dem)) return false;
+    PointerGrid pointer(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0);
+    calcD8Pointer(dem, asciiDEM, pointer, dem.rowLo(), dem.rowHi(), dem.colLo(), dem.colHi(),
+                  header.gridRes);
+    dem.release();
+    host().setStatus("Running: Channel Length (Pass 1 of 4)");
+    BorderedGrid links;
+    if (!readLinks(run, header, links)) return false;
+    LinkSummary summary;
+    const BorderedGrid out = linkLengthGrid(pointer, links, background, header.gridRes, summary);
+    return finishLinks(asciiDEM, outputFile, run, summary, out, linkLengthReport);
+}
+
+}  // namespace kuv
