@@ -374,6 +374,9 @@ TEST(ToolbarWithoutDialogs, ButtonsOfUnbuiltDialogsAreDisabledButStillExplainThe
     EXPECT_FALSE(reclass->isEnabled());
     EXPECT_FALSE(bar->control("imgPrint")->isEnabled());  // no print hook
     EXPECT_TRUE(bar->control("imgDistance")->isEnabled());
+    // A move to where the pointer already is sends nothing, and an earlier
+    // test may have left it at (8, 8): step through another point first.
+    QTest::mouseMove(reclass, QPoint(2, 2));
     QTest::mouseMove(reclass, QPoint(8, 8));
     EXPECT_EQ(main.lblHelp->text(), "Reclass the values in an image");
     EXPECT_EQ(bar->picture("imgReclass"), P::Normal);
