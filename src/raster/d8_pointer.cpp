@@ -41,18 +41,25 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
                 const auto diagonal = [&](float v) {
                     return static_cast<double>(v - centre) / diagonalDistance;
                 };
-                // In code order NE, E, SE, S, SW, W, NW, N.
-                const double slope[8] = {
-                    diagonal(zn[j + 1]), cardinal(zc[j + 1]), diagonal(zs[j + 1]), cardinal(zs[j]),
-                    diagonal(zs[j - 1]), cardinal(zc[j - 1]), diagonal(zn[j - 1]), cardinal(zn[j])};
-                // The steepest lower neighbour, the first in code order on ties.
+                // The steepest lower neighbour, the first in code order NE,
+                // E, SE, S, SW, W, NW, N on ties; written out without
+                // branches, since which neighbour is steeper is not
+                // predictable.
                 double minSlope = 999.0;
-                std::uint8_t dir = d8::None;
-                for (int k = 0; k < 8; ++k) {
-                    const bool steeper = slope[k] < minSlope;
-                    minSlope = steeper ? slope[k] : minSlope;
-                    dir = steeper ? d8::code[k] : dir;
-                }
+                unsigned dir = d8::None;
+                const auto take = [&](double slope, unsigned code) {
+                    const unsigned steeper = slope < minSlope ? ~0u : 0u;
+                    minSlope = slope < minSlope ? slope : minSlope;
+                    dir ^= (dir ^ code) & steeper;
+                };
+                take(diagonal(zn[j + 1]), d8::NE);
+                take(cardinal(zc[j + 1]), d8::E);
+                take(diagonal(zs[j + 1]), d8::SE);
+                take(cardinal(zs[j]), d8::S);
+                take(diagonal(zs[j - 1]), d8::SW);
+                take(cardinal(zc[j - 1]), d8::W);
+                take(diagonal(zn[j - 1]), d8::NW);
+                take(cardinal(zn[j]), d8::N);
                 p[j] = static_cast<P>(minSlope >= 0.0 ? d8::None : dir);
             }
         }
