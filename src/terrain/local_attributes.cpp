@@ -1,6 +1,7 @@
 #include "terrain/local_attributes.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "conditioning/fill_worker.h"
@@ -363,15 +364,19 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
     const int cols = dem.cols(), rows = dem.rows();
     if (kind == DepressionOutput::Mask) {
         host().setStatus("Running: Find Depressions");
-        BorderedGrid mask = terrain::ringlessGrid(cols, rows);
+        // The mask first replaces the filled grid cell by cell (each filled
+        // cell is read before it is replaced); the DEM is released before
+        // the ring-less copy is made, so the run never holds three grids.
         for (int r = 1; r <= rows; ++r) {
             const float* z = dem.rowPtr(r);
-            const float* f = filled.rowPtr(r);
-            float* o = mask.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) o[c - 1] = f[c] != z[c] ? 1.0f : 0.0f;
+            float* f = filled.rowPtr(r);
+            for (int c = 1; c <= cols; ++c) f[c] = f[c] != z[c] ? 1.0f : 0.0f;
             rowProgress(r, rows);
         }
         dem.release();
+        BorderedGrid mask = terrain::ringlessGrid(cols, rows);
+        for (int r = 1; r <= rows; ++r)
+            std::memcpy(mask.rowPtr(r), filled.rowPtr(r) + 1, sizeof(float) * cols);
         filled.release();
         return writeWhole(asciiDEM, mask, outputFile);
     }
