@@ -24,29 +24,26 @@ constexpr float kNoCodeYet = 9999999.0f;
 }  // namespace
 
 BorderedGrid markFlatCells(const BorderedGrid& elevation, float outlet, float unreached) {
-    const int cols = elevation.cols(), rows = elevation.rows(), width = elevation.width();
+    const int cols = elevation.cols(), rows = elevation.rows();
     BorderedGrid codes(elevation.colLo(), elevation.colHi(), elevation.rowLo(), elevation.rowHi(),
                        0.0f);
-    const d8::Offsets off(width);
-    const float* B = elevation.data();
-    float* M = codes.data();
     for (int r = 1; r <= rows; ++r) {
         const bool edgeRow = r == 1 || r == rows;
+        const float* up = elevation.rowPtr(r - 1);
+        const float* row = elevation.rowPtr(r);
+        const float* down = elevation.rowPtr(r + 1);
+        float* m = codes.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = elevation.index(c, r);
-            const float z = B[i];
+            const float z = row[c];
+            const float e[8] = {up[c + 1],   row[c + 1], down[c + 1], down[c],
+                                down[c - 1], row[c - 1], up[c - 1],   up[c]};
             bool equal = false, lower = false;
             for (int k = 0; k < 8; ++k) {
-                const float e = B[i + off[k]];
-                equal |= e == z;
-                lower |= e < z;
+                equal |= e[k] == z;
+                lower |= e[k] < z;
             }
-            if (!equal)
-                M[i] = -999.0f;
-            else if (lower || edgeRow || c == 1 || c == cols)
-                M[i] = outlet;
-            else
-                M[i] = unreached;
+            const float inner = lower || edgeRow || c == 1 || c == cols ? outlet : unreached;
+            m[c] = equal ? inner : -999.0f;
         }
     }
     return codes;
