@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "conditioning/fill_worker.h"
 #include "conditioning/run_fill.h"
 #include "host/host.h"
 #include "support/synthetic_dem.h"
@@ -184,6 +185,35 @@ void FillToolRun(benchmark::State& state) {
     state.counters["peak_bytes_per_cell"] = peak;
 }
 
+// The fill worker alone (the fill tool's run on a scratch image, then the
+// scratch read back), in turns with the fill tool: what the worker adds.
+void FillWorkerOverFill(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    demFolder(size);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto seconds = [](auto&& run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            run();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        const double fill = seconds([&] {
+            kuv::FillOptions o;
+            o.demName = "dem";
+            o.outputName = "filled";
+            o.fixFlats = false;
+            if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+        });
+        const double worker = seconds([&] {
+            BorderedGrid filled;
+            if (!kuv::runFillWorker("dem", false, filled)) state.SkipWithError("the worker failed");
+        });
+        ratios.push_back(worker / fill);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
 // A depression mode beside the fill tool, run in turns so that both see the
 // same load of a shared machine: `ratio` is the median over the pairs of the
 // mode's seconds over the fill tool's.
@@ -236,6 +266,7 @@ KUV_WHOLE_RUN(MaximumDownwardSlope, "maximum downward slope");
 KUV_WHOLE_RUN(FindDepressions, "Find depressions");
 KUV_WHOLE_RUN(DepthInSink, "Depth In Sink");
 BENCHMARK(FillToolRun)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillWorkerOverFill)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(DepressionModeOverFill, FindDepressions, "Find depressions")
     ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
