@@ -1,7 +1,6 @@
 #include "terrain/local_attributes.h"
 
 #include <cmath>
-#include <cstring>
 #include <ostream>
 
 #include "conditioning/fill_worker.h"
@@ -352,6 +351,40 @@ bool diffFromMeanElev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&)
 
 namespace {
 
+// Writes the data cells of a bordered 0/1 mask as the whole-array writer
+// writes a ring-less array (the same bytes, "min:" and "max:" after a TAB),
+// but row by row from the grid, so that no ring-less copy is made. The
+// range is 0 when a 0 occurs and 1 when a 1 occurs (both only when both do).
+bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool anyZero, bool anyOne,
+                    fs::path& outputFile) {
+    checkOutputName(outputFile, kImageNameCharacters);
+    detail::ensureHeaderExtension(outputFile);
+    const auto lines = detail::templateLines(asciiDEM);
+    if (!lines) {
+        detail::reportTemplateFailure(asciiDEM, outputFile);
+        return false;
+    }
+    // The whole-array writer's range of an empty array.
+    float lo = 9999999.0f, hi = -9999999.0f;
+    if (anyZero || anyOne) {
+        lo = anyZero ? 0.0f : 1.0f;
+        hi = anyOne ? 1.0f : 0.0f;
+    }
+    const int cols = mask.cols(), rows = mask.rows();
+    const bool ok = detail::writeImagePair(
+        outputFile,
+        [&](std::ostream& out) {
+            for (int r = 1; r <= rows && out; ++r)
+                out.write(reinterpret_cast<const char*>(mask.rowPtr(r) + 1),
+                          static_cast<std::streamsize>(sizeof(float) * cols));
+        },
+        [&] {
+            return detail::headerText("\t", formatSingle(lo), formatSingle(hi), *lines, "float");
+        });
+    if (!ok) detail::reportWriteFailure(outputFile);
+    return ok;
+}
+
 enum class DepressionOutput { Mask, Depth };
 
 bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
@@ -364,21 +397,22 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
     const int cols = dem.cols(), rows = dem.rows();
     if (kind == DepressionOutput::Mask) {
         host().setStatus("Running: Find Depressions");
-        // The mask first replaces the filled grid cell by cell (each filled
-        // cell is read before it is replaced); the DEM is released before
-        // the ring-less copy is made, so the run never holds three grids.
+        // The mask replaces the filled grid cell by cell (each filled cell
+        // is read before it is replaced) and is written from there.
+        bool anyDepression = false, anyOther = false;
         for (int r = 1; r <= rows; ++r) {
             const float* z = dem.rowPtr(r);
             float* f = filled.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) f[c] = f[c] != z[c] ? 1.0f : 0.0f;
+            for (int c = 1; c <= cols; ++c) {
+                const bool inDepression = f[c] != z[c];
+                anyDepression |= inDepression;
+                anyOther |= !inDepression;
+                f[c] = inDepression ? 1.0f : 0.0f;
+            }
             rowProgress(r, rows);
         }
         dem.release();
-        BorderedGrid mask = terrain::ringlessGrid(cols, rows);
-        for (int r = 1; r <= rows; ++r)
-            std::memcpy(mask.rowPtr(r), filled.rowPtr(r) + 1, sizeof(float) * cols);
-        filled.release();
-        return writeWhole(asciiDEM, mask, outputFile);
+        return writeMaskWhole(asciiDEM, filled, anyOther, anyDepression, outputFile);
     }
     host().setStatus("Running: Depth in Sink");
     for (int r = 1; r <= rows; ++r) {
