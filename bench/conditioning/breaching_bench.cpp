@@ -9,6 +9,7 @@
 // (--benchmark_filter) for a clean peak.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,14 +136,22 @@ void FastBreachingOnFiles(benchmark::State& state) {
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
     }
+    double peak = 0.0;
     for (auto _ : state) {
         kuv::BreachingOptions o;
         o.demName = "dem";
         o.outputName = "breached";
         o.method = kuv::BreachingMethod::Fast;
         o.fixFlats = false;
+        const long before = statusKiB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
         benchmark::DoNotOptimize(kuv::runBreaching(o));
+        peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
+                                  (static_cast<double>(size) * size));
     }
+    // The run's own peak, the fill worker's included (the DEM is read from
+    // the file, so it is counted).
+    state.counters["peak_bytes_per_cell"] = peak;
     cellsPerSecond(state, size);
     std::filesystem::remove_all(folder);
 }
