@@ -543,5 +543,30 @@ TEST_F(LocalAttributes, CompositeReliefAndLandformsMatchPlainTranscriptions) {
     for (int code = 1; code <= 7; ++code) EXPECT_GT(seen[code], 0) << "landform " << code;
 }
 
+// Planes whose slope lies within a few hundredths of a degree of the 3° bound,
+// where the slope is computed exactly rather than told by the squared
+// gradient alone, against the plain transcription.
+TEST_F(LocalAttributes, LandformSlopesNearTheBoundMatchThePlainTranscription) {
+    int steep = 0, level = 0;
+    for (int k = -40; k <= 40; ++k) {
+        const double degrees = 3.05 + 0.0005 * k;
+        const float rise = static_cast<float>(std::tan(degrees * 3.141592654 / 180.0) * 20.0);
+        Rows rows(4, std::vector<float>(5));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 5; ++c)
+                rows[r][c] = 50.0f + rise * static_cast<float>(c) + 0.001f * static_cast<float>(r);
+        const BorderedGrid dem = gridFromRows(rows);
+        const BorderedGrid codes = landformGrid(dem, 10.0f), plain = plainLandform(dem, 10.0f);
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 5; ++c) {
+                ASSERT_EQ(codes(c, r), plain(c, r)) << degrees << " at " << c << "," << r;
+                steep += codes(c, r) == 5.0f || codes(c, r) == 6.0f;
+                level += codes(c, r) == 7.0f;
+            }
+    }
+    EXPECT_GT(steep, 0);
+    EXPECT_GT(level, 0);
+}
+
 }  // namespace
 }  // namespace kuv
