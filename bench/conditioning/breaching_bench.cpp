@@ -2,13 +2,19 @@
 // 0.1 m, so it has pits and flats), at 1,000² and 4,000² cells, one core:
 // regular and constrained breaching in memory (passes, seconds per pass,
 // cells per second), fast breaching on files with the fill worker, and the
-// fast sweep alone; the impact reduction approach's passes in memory.
+// fast sweep alone; the impact reduction approach's passes in memory. The
+// pass loops also give their peak memory in bytes a cell: the DEM grid's 4
+// bytes plus the growth of the resident set's high-water mark over the
+// resident set before the loop (the mark is reset first). Run one alone
+// (--benchmark_filter) for a clean peak.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "conditioning/breaching.h"
 #include "conditioning/fill_planchon_darboux.h"
@@ -42,14 +48,26 @@ void cellsPerSecond(benchmark::State& state, int size) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
+long statusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
 void PassLoop(benchmark::State& state, const kuv::PassWork& work) {
     const int size = static_cast<int>(state.range(0));
     const BorderedGrid& source = dem(size);
     kuv::BreachingPassOutcome outcome;
     double seconds = 0;
+    long before = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BorderedGrid g = source;
+        before = statusKiB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         outcome =
@@ -60,6 +78,8 @@ void PassLoop(benchmark::State& state, const kuv::PassWork& work) {
     state.counters["passes"] = static_cast<double>(outcome.passes);
     state.counters["pitsLeft"] = static_cast<double>(outcome.pitsLeft);
     state.counters["s/pass"] = seconds / static_cast<double>(outcome.passes);
+    state.counters["peak_bytes_per_cell"] = 4.0 + static_cast<double>(statusKiB("VmHWM") - before) *
+                                                      1024.0 / (static_cast<double>(size) * size);
     cellsPerSecond(state, size);
 }
 
@@ -116,14 +136,22 @@ void FastBreachingOnFiles(benchmark::State& state) {
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
     }
+    double peak = 0.0;
     for (auto _ : state) {
         kuv::BreachingOptions o;
         o.demName = "dem";
         o.outputName = "breached";
         o.method = kuv::BreachingMethod::Fast;
         o.fixFlats = false;
+        const long before = statusKiB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
         benchmark::DoNotOptimize(kuv::runBreaching(o));
+        peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
+                                  (static_cast<double>(size) * size));
     }
+    // The run's own peak, the fill worker's included (the DEM is read from
+    // the file, so it is counted).
+    state.counters["peak_bytes_per_cell"] = peak;
     cellsPerSecond(state, size);
     std::filesystem::remove_all(folder);
 }

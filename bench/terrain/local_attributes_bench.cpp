@@ -1,15 +1,23 @@
 // Speed of the local attributes of the terrain-attribute dialog on the
 // synthetic fractal DEM at 4,000² cells, one core: cells per second of each
 // compute pass. The in-place passes work on a fresh copy of the DEM each
-// iteration; the copy is made outside the timing.
+// iteration; the copy is made outside the timing. The whole runs also give
+// their peak memory in bytes a cell: the growth of the resident set's
+// high-water mark over the resident set before the run (the mark is reset
+// first), which counts every grid the run holds, the fill worker's
+// included. Run one whole run alone (--benchmark_filter) for a clean peak.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "conditioning/fill_worker.h"
 #include "conditioning/run_fill.h"
 #include "host/host.h"
 #include "support/synthetic_dem.h"
@@ -100,6 +108,25 @@ void LandformPass(benchmark::State& s) {
 
 namespace fs = std::filesystem;
 
+long statusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+// Runs `run` once, returning the peak bytes a cell it added to the process.
+template <class Run>
+double peakBytesPerCell(int size, Run&& run) {
+    const long before = statusKiB("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    run();
+    const double added = static_cast<double>(statusKiB("VmHWM") - before) * 1024.0;
+    return added / (static_cast<double>(size) * size);
+}
+
 // A folder holding the DEM as dem.dep/.kuv, made once per size and set as
 // the working directory.
 const fs::path& demFolder(int size) {
@@ -126,28 +153,98 @@ const fs::path& demFolder(int size) {
 void WholeRun(benchmark::State& state, const char* mode) {
     const int size = static_cast<int>(state.range(0));
     demFolder(size);
+    double peak = 0.0;
     for (auto _ : state) {
         kuv::DepitOptions o;
         o.txtDEM = "dem";
         o.txtOutput = "out";
         o.Tag = mode;
-        if (!kuv::runDepit(o)) state.SkipWithError("the run failed");
+        peak = std::max(peak, peakBytesPerCell(size, [&] {
+                            if (!kuv::runDepit(o)) state.SkipWithError("the run failed");
+                        }));
     }
     setRate(state, size);
+    state.counters["peak_bytes_per_cell"] = peak;
 }
 
 // The fill tool's own run without increments, for the depression modes.
 void FillToolRun(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     demFolder(size);
+    double peak = 0.0;
     for (auto _ : state) {
         kuv::FillOptions o;
         o.demName = "dem";
         o.outputName = "filled";
         o.fixFlats = false;
-        if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+        peak = std::max(peak, peakBytesPerCell(size, [&] {
+                            if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+                        }));
     }
     setRate(state, size);
+    state.counters["peak_bytes_per_cell"] = peak;
+}
+
+// The fill worker alone (the fill tool's run on a scratch image, then the
+// scratch read back), in turns with the fill tool: what the worker adds.
+void FillWorkerOverFill(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    demFolder(size);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto seconds = [](auto&& run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            run();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        const double fill = seconds([&] {
+            kuv::FillOptions o;
+            o.demName = "dem";
+            o.outputName = "filled";
+            o.fixFlats = false;
+            if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+        });
+        const double worker = seconds([&] {
+            BorderedGrid filled;
+            if (!kuv::runFillWorker("dem", false, filled)) state.SkipWithError("the worker failed");
+        });
+        ratios.push_back(worker / fill);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+// A depression mode beside the fill tool, run in turns so that both see the
+// same load of a shared machine: `ratio` is the median over the pairs of the
+// mode's seconds over the fill tool's.
+void DepressionModeOverFill(benchmark::State& state, const char* mode) {
+    const int size = static_cast<int>(state.range(0));
+    demFolder(size);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto seconds = [](auto&& run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            run();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        const double fill = seconds([&] {
+            kuv::FillOptions o;
+            o.demName = "dem";
+            o.outputName = "filled";
+            o.fixFlats = false;
+            if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+        });
+        const double modeRun = seconds([&] {
+            kuv::DepitOptions o;
+            o.txtDEM = "dem";
+            o.txtOutput = "out";
+            o.Tag = mode;
+            if (!kuv::runDepit(o)) state.SkipWithError("the run failed");
+        });
+        ratios.push_back(modeRun / fill);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
 }  // namespace
@@ -169,6 +266,15 @@ KUV_WHOLE_RUN(MaximumDownwardSlope, "maximum downward slope");
 KUV_WHOLE_RUN(FindDepressions, "Find depressions");
 KUV_WHOLE_RUN(DepthInSink, "Depth In Sink");
 BENCHMARK(FillToolRun)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillWorkerOverFill)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(DepressionModeOverFill, FindDepressions, "Find depressions")
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK_CAPTURE(DepressionModeOverFill, DepthInSink, "Depth In Sink")
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 #define KUV_LOCAL_BENCH(name) \
     BENCHMARK(name)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()

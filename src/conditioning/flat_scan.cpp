@@ -1,5 +1,6 @@
 #include "conditioning/flat_scan.h"
 
+#include <bit>
 #include <cassert>
 #include <utility>
 
@@ -23,29 +24,26 @@ constexpr float kNoCodeYet = 9999999.0f;
 }  // namespace
 
 BorderedGrid markFlatCells(const BorderedGrid& elevation, float outlet, float unreached) {
-    const int cols = elevation.cols(), rows = elevation.rows(), width = elevation.width();
+    const int cols = elevation.cols(), rows = elevation.rows();
     BorderedGrid codes(elevation.colLo(), elevation.colHi(), elevation.rowLo(), elevation.rowHi(),
                        0.0f);
-    const d8::Offsets off(width);
-    const float* B = elevation.data();
-    float* M = codes.data();
     for (int r = 1; r <= rows; ++r) {
         const bool edgeRow = r == 1 || r == rows;
+        const float* up = elevation.rowPtr(r - 1);
+        const float* row = elevation.rowPtr(r);
+        const float* down = elevation.rowPtr(r + 1);
+        float* m = codes.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = elevation.index(c, r);
-            const float z = B[i];
+            const float z = row[c];
+            const float e[8] = {up[c + 1],   row[c + 1], down[c + 1], down[c],
+                                down[c - 1], row[c - 1], up[c - 1],   up[c]};
             bool equal = false, lower = false;
             for (int k = 0; k < 8; ++k) {
-                const float e = B[i + off[k]];
-                equal |= e == z;
-                lower |= e < z;
+                equal |= e[k] == z;
+                lower |= e[k] < z;
             }
-            if (!equal)
-                M[i] = -999.0f;
-            else if (lower || edgeRow || c == 1 || c == cols)
-                M[i] = outlet;
-            else
-                M[i] = unreached;
+            const float inner = lower || edgeRow || c == 1 || c == cols ? outlet : unreached;
+            m[c] = equal ? inner : -999.0f;
         }
     }
     return codes;
@@ -74,20 +72,49 @@ FlatScanner::FlatScanner(BorderedGrid& codes, BorderedGrid& elevation, BorderedG
       rows_(elevation.rows()),
       width_(elevation.width()),
       off_(width_),
-      rowCount_(static_cast<std::size_t>(rows_) + 2, 0),
-      colCount_(static_cast<std::size_t>(cols_) + 2, 0) {
+      byRow_(rows_ + 2, cols_ + 2),
+      byCol_(cols_ + 2, rows_ + 2) {
     assert(elevation.colLo() == 0 && elevation.rowLo() == 0);
     assert(codes.colLo() == 0 && codes.rowLo() == 0 && codes.width() == width_);
     assert(!second || second->size() == elevation.size());
     for (int r = 1; r <= rows_; ++r) {
         const float* m = codes_.rowPtr(r);
-        for (int c = 1; c <= cols_; ++c) {
-            if (m[c] == rules_.unreached) {
-                ++rowCount_[r];
-                ++colCount_[c];
-            }
-        }
+        for (int c = 1; c <= cols_; ++c)
+            if (m[c] == rules_.unreached) markUnreached(c, r);
     }
+}
+
+FlatScanner::LineBits::LineBits(int lines, int length)
+    : words_((static_cast<std::size_t>(length) + 63) / 64),
+      bits_(static_cast<std::size_t>(lines) * words_, 0) {}
+
+int FlatScanner::LineBits::next(int l, int from) const {
+    if (from < 0) from = 0;
+    std::size_t k = static_cast<std::size_t>(from) >> 6;
+    if (k >= words_) return -1;
+    const std::uint64_t* w = line(l);
+    std::uint64_t v = w[k] & (~std::uint64_t{0} << (from & 63));
+    while (v == 0) {
+        if (++k == words_) return -1;
+        v = w[k];
+    }
+    return static_cast<int>(k * 64) + std::countr_zero(v);
+}
+
+int FlatScanner::LineBits::previous(int l, int from) const {
+    if (from < 0) return -1;
+    std::size_t k = static_cast<std::size_t>(from) >> 6;
+    if (k >= words_) {
+        k = words_ - 1;
+        from = static_cast<int>(k * 64 + 63);
+    }
+    const std::uint64_t* w = line(l);
+    std::uint64_t v = w[k] & (~std::uint64_t{0} >> (63 - (from & 63)));
+    while (v == 0) {
+        if (k == 0) return -1;
+        v = w[--k];
+    }
+    return static_cast<int>(k * 64) + 63 - std::countl_zero(v);
 }
 
 void FlatScanner::visit(std::size_t i, int c, int r) {
@@ -111,10 +138,7 @@ void FlatScanner::visit(std::size_t i, int c, int r) {
         }
     }
     M[i] = code;
-    if (code != rules_.unreached) {
-        --rowCount_[r];
-        --colCount_[c];
-    }
+    if (code != rules_.unreached) markReached(c, r);
 
     if (!(code > rules_.absorbAbove)) return;
     const float top = z + code;
@@ -122,10 +146,7 @@ void FlatScanner::visit(std::size_t i, int c, int r) {
         if (!(e[k] > z && e[k] < top)) continue;
         const std::size_t n = i + off_[k];
         const int nc = c + d8::dc[k], nr = r + d8::dr[k];
-        if (M[n] != rules_.unreached && interior(nc, nr)) {
-            ++rowCount_[nr];
-            ++colCount_[nc];
-        }
+        if (interior(nc, nr)) markUnreached(nc, nr);
         M[n] = rules_.unreached;
         B[n] = z;
         if (second_) second_->data()[n] = z;
@@ -148,38 +169,28 @@ void FlatScanner::report(int line, int first, int last, int lines) {
 long FlatScanner::scan(const ScanOrder& o) {
     changes_ = 0;
     if (cols_ <= 0 || rows_ <= 0) return 0;
-    const float* M = codes_.data();
-    const float unreached = rules_.unreached;
     const int r0 = o.rowsForward ? 1 : rows_, r1 = o.rowsForward ? rows_ : 1;
     const int c0 = o.colsForward ? 1 : cols_, c1 = o.colsForward ? cols_ : 1;
     const int dr = o.rowsForward ? 1 : -1, dc = o.colsForward ? 1 : -1;
+    // The next unreached cell of a line after position `at` in the scan's
+    // direction along it (only data cells are ever marked), or -1.
+    const auto following = [](const LineBits& bits, int line, int at, bool forward) {
+        return forward ? bits.next(line, at + 1) : bits.previous(line, at - 1);
+    };
     if (o.rowByRow) {
         for (int r = r0;; r += dr) {
-            if (rowCount_[r] > 0) {
-                const std::size_t i0 = static_cast<std::size_t>(r) * width_;
-                for (int c = c0;; c += dc) {
-                    if (M[i0 + c] == unreached) {
-                        visit(i0 + c, c, r);
-                        if (rowCount_[r] == 0) break;  // nothing left to visit in this row
-                    }
-                    if (c == c1) break;
-                }
-            }
+            const std::size_t i0 = static_cast<std::size_t>(r) * width_;
+            for (int c = following(byRow_, r, c0 - dc, o.colsForward); c != -1;
+                 c = following(byRow_, r, c, o.colsForward))
+                visit(i0 + c, c, r);
             report(r, r0, r1, rows_);
             if (r == r1) break;
         }
     } else {
         for (int c = c0;; c += dc) {
-            if (colCount_[c] > 0) {
-                for (int r = r0;; r += dr) {
-                    const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
-                    if (M[i] == unreached) {
-                        visit(i, c, r);
-                        if (colCount_[c] == 0) break;
-                    }
-                    if (r == r1) break;
-                }
-            }
+            for (int r = following(byCol_, c, r0 - dr, o.rowsForward); r != -1;
+                 r = following(byCol_, c, r, o.rowsForward))
+                visit(static_cast<std::size_t>(r) * width_ + c, c, r);
             report(c, c0, c1, cols_);
             if (c == c1) break;
         }

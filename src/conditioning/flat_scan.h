@@ -10,11 +10,18 @@
 // whether the lowerings are copied to a second grid, and in the progress
 // fraction. Both are served by FlatScanner.
 //
-// Lines (rows or columns, whichever the scan has in its outer loop) without
-// an unreached cell are skipped; that keeps the visiting order of every cell
-// that is visited, so the codes come out as a plain scan gives them.
+// The scanner keeps two bitmaps of the unreached data cells, one by rows and
+// one by columns, updated at every change of a code. A scan jumps from one
+// unreached cell of its line (row or column, whichever it has in its outer
+// loop) to the next by the bitmap instead of reading every cell, and skips
+// lines without one. Codes change only inside a visit, so the next set bit
+// after a visit is the next cell a plain scan would find unreached when it
+// arrives there: the visiting order, and so every code, is the plain scan's.
+// The column scans matter most: a plain scan reads one cell a row of every
+// column, a cache miss each on a large grid.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "conditioning/progress.h"
@@ -89,8 +96,39 @@ class FlatScanner {
     const ProgressFn progress_;
     const int cols_, rows_, width_;
     const d8::Offsets off_;
-    // Unreached data cells per row and per column.
-    std::vector<int> rowCount_, colCount_;
+    // A bitmap of the unreached data cells: `lines` lines of positions
+    // 0..length-1, one bit each.
+    class LineBits {
+      public:
+        LineBits(int lines, int length);
+        void set(int line, int pos) { word(line, pos) |= bit(pos); }
+        void clear(int line, int pos) { word(line, pos) &= ~bit(pos); }
+        // The first set position at or after `from`, or -1.
+        int next(int line, int from) const;
+        // The last set position at or before `from`, or -1.
+        int previous(int line, int from) const;
+
+      private:
+        static std::uint64_t bit(int pos) { return std::uint64_t{1} << (pos & 63); }
+        std::uint64_t& word(int line, int pos) {
+            return bits_[static_cast<std::size_t>(line) * words_ + (pos >> 6)];
+        }
+        const std::uint64_t* line(int l) const {
+            return bits_.data() + static_cast<std::size_t>(l) * words_;
+        }
+        std::size_t words_;
+        std::vector<std::uint64_t> bits_;
+    };
+    void markUnreached(int c, int r) {
+        byRow_.set(r, c);
+        byCol_.set(c, r);
+    }
+    void markReached(int c, int r) {
+        byRow_.clear(r, c);
+        byCol_.clear(c, r);
+    }
+    // Unreached data cells, by row (bit c of row r) and by column.
+    LineBits byRow_, byCol_;
     long changes_ = 0;
 };
 

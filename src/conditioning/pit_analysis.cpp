@@ -134,11 +134,17 @@ void labelPitWatersheds(const PointerGrid& d8Codes, LabelGrid& groupGrid,
     };
 
     for (int r = 1; r <= rows; ++r) {
+        const std::uint8_t* up = d8Codes.rowPtr(r - 1);
+        const std::uint8_t* row = d8Codes.rowPtr(r);
+        const std::uint8_t* down = d8Codes.rowPtr(r + 1);
+        const std::size_t i0 = groupGrid.index(0, r);
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = groupGrid.index(c, r);
-            bool inflow = false;
-            for (int k = 0; k < 8 && !inflow; ++k) inflow = D[i + off[k]] == d8::inflowCode[k];
-            if (!inflow && G[i] == 0) walk(i);
+            // Whether a neighbour drains into the cell, NE..N.
+            const bool inflow = up[c + 1] == d8::SW || row[c + 1] == d8::W ||
+                                down[c + 1] == d8::NW || down[c] == d8::N ||
+                                down[c - 1] == d8::NE || row[c - 1] == d8::E ||
+                                up[c - 1] == d8::SE || up[c] == d8::S;
+            if (!inflow && G[i0 + c] == 0) walk(i0 + c);
         }
         rowProgress(progress, r, rows);
     }

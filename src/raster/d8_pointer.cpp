@@ -16,43 +16,52 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
     assert(dem.contains(firstCol, firstRow) && dem.contains(lastCol, lastRow));
     if (lastRow < firstRow || lastCol < firstCol) return;
 
-    // Neighbour offsets in code order NE, E, SE, S, SW, W, NW, N. Both grids
-    // share one layout, so one offset addresses a cell in either.
-    const d8::Offsets offset(dem.width());
     // Cardinal slopes are single-precision quotients; diagonal ones divide
     // in double by 1.4142 × cellSize. Near-ties between the two depend on it.
     const double diagonalDistance = d8::kDiagonal * static_cast<double>(cellSize);
 
-    const float* z0 = dem.data();
-    P* p0 = pointer.data();
+    const int span = lastCol - firstCol;
     const int rowSpan = lastRow - firstRow;
     for (int r = firstRow; r <= lastRow; ++r) {
-        const std::size_t rowStart = dem.index(firstCol, r);
-        const float* z = z0 + rowStart;
-        P* p = p0 + rowStart;
-        const bool ringRow = (r == firstRow || r == lastRow);
-        for (int c = firstCol; c <= lastCol; ++c, ++z, ++p) {
-            if (ringRow || c == firstCol || c == lastCol) {
-                *p = static_cast<P>(d8::Ring);
-                continue;
+        P* p = pointer.data() + dem.index(firstCol, r);
+        if (r == firstRow || r == lastRow || span < 2) {
+            for (int j = 0; j <= span; ++j) p[j] = static_cast<P>(d8::Ring);
+        } else {
+            // The three rows of the cells' windows, from column firstCol.
+            const float* zn = dem.data() + dem.index(firstCol, r - 1);
+            const float* zc = dem.data() + dem.index(firstCol, r);
+            const float* zs = dem.data() + dem.index(firstCol, r + 1);
+            p[0] = static_cast<P>(d8::Ring);
+            p[span] = static_cast<P>(d8::Ring);
+            for (int j = 1; j < span; ++j) {
+                const float centre = zc[j];
+                const auto cardinal = [&](float v) {
+                    return static_cast<double>(static_cast<float>((v - centre) / cellSize));
+                };
+                const auto diagonal = [&](float v) {
+                    return static_cast<double>(v - centre) / diagonalDistance;
+                };
+                // The steepest lower neighbour, the first in code order NE,
+                // E, SE, S, SW, W, NW, N on ties; written out without
+                // branches, since which neighbour is steeper is not
+                // predictable.
+                double minSlope = 999.0;
+                unsigned dir = d8::None;
+                const auto take = [&](double slope, unsigned code) {
+                    const unsigned steeper = slope < minSlope ? ~0u : 0u;
+                    minSlope = slope < minSlope ? slope : minSlope;
+                    dir ^= (dir ^ code) & steeper;
+                };
+                take(diagonal(zn[j + 1]), d8::NE);
+                take(cardinal(zc[j + 1]), d8::E);
+                take(diagonal(zs[j + 1]), d8::SE);
+                take(cardinal(zs[j]), d8::S);
+                take(diagonal(zs[j - 1]), d8::SW);
+                take(cardinal(zc[j - 1]), d8::W);
+                take(diagonal(zn[j - 1]), d8::NW);
+                take(cardinal(zn[j]), d8::N);
+                p[j] = static_cast<P>(minSlope >= 0.0 ? d8::None : dir);
             }
-            const float centre = *z;
-            double minSlope = 999.0;
-            std::uint8_t dir = d8::None;
-            for (int k = 0; k < 8; ++k) {
-                const float drop = z[offset[k]] - centre;
-                double slope;
-                if (!d8::isDiagonal(k)) {  // E, S, W, N
-                    slope = static_cast<float>(drop / cellSize);
-                } else {  // NE, SE, SW, NW
-                    slope = static_cast<double>(drop) / diagonalDistance;
-                }
-                if (slope < minSlope) {
-                    minSlope = slope;
-                    dir = d8::code[k];
-                }
-            }
-            *p = static_cast<P>(minSlope >= 0.0 ? d8::None : dir);
         }
         // A single-row range has no span to divide by: it is done at once.
         float fraction =

@@ -63,14 +63,30 @@ BorderedGrid ringPass(const BorderedGrid& dem, Rule&& rule) {
 
 }  // namespace
 
+namespace {
+
+// nearbyint under the default rounding mode (to nearest, halves to even),
+// without a library call: for |x| < 2^52 the sum |x| + 2^52 lies where
+// doubles are one apart, so the addition itself rounds |x| to a whole
+// number, halves to even (2^52 is even), and the subtraction is exact. The
+// sign is put back afterwards, which also gives -0 for the negative values
+// that round to zero, as nearbyint does. Larger magnitudes, infinities and
+// NaN are already their own result.
+inline double nearestEven(double x) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double a = std::fabs(x);
+    if (!(a < kTwo52)) return x;
+    return std::copysign((a + kTwo52) - kTwo52, x);
+}
+
+}  // namespace
+
 double roundTo(double x, int decimals) {
     // Powers of ten for the decimals the procedures use; others are computed.
     static constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0};
     const double scale =
         decimals >= 0 && decimals <= 3 ? kScales[decimals] : std::pow(10.0, decimals);
-    // Under the default rounding mode nearbyint rounds halves to even, as
-    // roundHalfEven does, in one instruction.
-    return std::nearbyint(x * scale) / scale;
+    return nearestEven(x * scale) / scale;
 }
 
 // ---- Single-cell pits, spikes and rounding ----
@@ -335,6 +351,40 @@ bool diffFromMeanElev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&)
 
 namespace {
 
+// Writes the data cells of a bordered 0/1 mask as the whole-array writer
+// writes a ring-less array (the same bytes, "min:" and "max:" after a TAB),
+// but row by row from the grid, so that no ring-less copy is made. The
+// range is 0 when a 0 occurs and 1 when a 1 occurs (both only when both do).
+bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool anyZero, bool anyOne,
+                    fs::path& outputFile) {
+    checkOutputName(outputFile, kImageNameCharacters);
+    detail::ensureHeaderExtension(outputFile);
+    const auto lines = detail::templateLines(asciiDEM);
+    if (!lines) {
+        detail::reportTemplateFailure(asciiDEM, outputFile);
+        return false;
+    }
+    // The whole-array writer's range of an empty array.
+    float lo = 9999999.0f, hi = -9999999.0f;
+    if (anyZero || anyOne) {
+        lo = anyZero ? 0.0f : 1.0f;
+        hi = anyOne ? 1.0f : 0.0f;
+    }
+    const int cols = mask.cols(), rows = mask.rows();
+    const bool ok = detail::writeImagePair(
+        outputFile,
+        [&](std::ostream& out) {
+            for (int r = 1; r <= rows && out; ++r)
+                out.write(reinterpret_cast<const char*>(mask.rowPtr(r) + 1),
+                          static_cast<std::streamsize>(sizeof(float) * cols));
+        },
+        [&] {
+            return detail::headerText("\t", formatSingle(lo), formatSingle(hi), *lines, "float");
+        });
+    if (!ok) detail::reportWriteFailure(outputFile);
+    return ok;
+}
+
 enum class DepressionOutput { Mask, Depth };
 
 bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
@@ -347,17 +397,22 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
     const int cols = dem.cols(), rows = dem.rows();
     if (kind == DepressionOutput::Mask) {
         host().setStatus("Running: Find Depressions");
-        BorderedGrid mask = terrain::ringlessGrid(cols, rows);
+        // The mask replaces the filled grid cell by cell (each filled cell
+        // is read before it is replaced) and is written from there.
+        bool anyDepression = false, anyOther = false;
         for (int r = 1; r <= rows; ++r) {
             const float* z = dem.rowPtr(r);
-            const float* f = filled.rowPtr(r);
-            float* o = mask.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) o[c - 1] = f[c] != z[c] ? 1.0f : 0.0f;
+            float* f = filled.rowPtr(r);
+            for (int c = 1; c <= cols; ++c) {
+                const bool inDepression = f[c] != z[c];
+                anyDepression |= inDepression;
+                anyOther |= !inDepression;
+                f[c] = inDepression ? 1.0f : 0.0f;
+            }
             rowProgress(r, rows);
         }
         dem.release();
-        filled.release();
-        return writeWhole(asciiDEM, mask, outputFile);
+        return writeMaskWhole(asciiDEM, filled, anyOther, anyDepression, outputFile);
     }
     host().setStatus("Running: Depth in Sink");
     for (int r = 1; r <= rows; ++r) {
@@ -408,27 +463,26 @@ int reliefClass(float z, float zMin, float zMax, float w) {
 
 BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
     const int cols = dem.cols(), rows = dem.rows();
-    const d8::Offsets off(dem.width());
     BorderedGrid shading = terrain::ringlessGrid(cols, rows);
     const float g8 = 8.0f * cellSize;
+    const double k = 1.0 / std::sqrt(2.0);
+    const double kLength = std::sqrt(k * k + k * k);
     for (int r = 1; r <= rows; ++r) {
+        const float* up = dem.rowPtr(r - 1);
         const float* row = dem.rowPtr(r);
+        const float* down = dem.rowPtr(r + 1);
         float* s = shading.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
-            const float* p = row + c;
-            const float z = *p;
-            float v[8];
-            for (int k = 0; k < 8; ++k) {
-                const float n = p[off[k]];
-                v[k] = n == kBorder ? z : n;
-            }
-            const float NE = v[0], E = v[1], SE = v[2], S = v[3], SW = v[4], W = v[5], NW = v[6],
-                        N = v[7];
+            const float z = row[c];
+            // A neighbour on the ring takes the cell's own elevation.
+            const auto at = [z](float n) { return n == kBorder ? z : n; };
+            const float NE = at(up[c + 1]), E = at(row[c + 1]), SE = at(down[c + 1]),
+                        S = at(down[c]), SW = at(down[c - 1]), W = at(row[c - 1]),
+                        NW = at(up[c - 1]), N = at(up[c]);
             const float pp = ((NE + 2.0f * E + SE) - (NW + 2.0f * W + SW)) / g8;
             const float qq = ((SW + 2.0f * S + SE) - (NW + 2.0f * N + NE)) / g8;
-            const double k = 1.0 / std::sqrt(2.0);
-            const double slope = (static_cast<double>(pp) * k + static_cast<double>(qq) * k) /
-                                 std::sqrt(k * k + k * k);
+            const double slope =
+                (static_cast<double>(pp) * k + static_cast<double>(qq) * k) / kLength;
             const double shade = 0.5 + 0.5 * slope / std::sqrt(k * k + slope * slope);
             s[c - 1] = static_cast<float>(roundTo(shade, 3));
         }
@@ -505,30 +559,69 @@ float landformCode(float prof, float plan, float slope) {
     return 7.0f;
 }
 
+namespace {
+
+// The class of a value under a rule that is monotone in it (rounding,
+// then comparing with fixed bounds), when the value itself is dear to
+// compute and a cheap one lies within a relative 1e-12 of it: the rule at
+// both ends of that interval; when both ends agree, the value inside has the
+// same class. Otherwise, and when the cheap value is not finite, the dear
+// value is computed.
+template <class Rule, class Exact>
+int classWithin(double cheap, const Rule& rule, const Exact& exact) {
+    if (std::isfinite(cheap)) {
+        const double t = std::fabs(cheap) * 1e-12;
+        const int lo = rule(cheap - t);
+        if (lo == rule(cheap + t)) return lo;
+    }
+    return rule(exact());
+}
+
+// The rounded profile curvature's band: 0 below -0.1, 2 above 0.1, else 1.
+int profileBand(double profCurv) {
+    const float prof = static_cast<float>(roundTo(profCurv, 3));
+    return prof < -0.1f ? 0 : prof > 0.1f ? 2 : 1;
+}
+// Whether the rounded plan curvature is 0 or below (converging).
+int converging(double planCurv) {
+    return static_cast<float>(roundTo(planCurv, 3)) <= 0.0f ? 1 : 0;
+}
+
+}  // namespace
+
 BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
     const int cols = dem.cols(), rows = dem.rows();
-    const d8::Offsets off(dem.width());
-    BorderedGrid slopeGrid = terrain::ringlessGrid(cols, rows);
-    BorderedGrid planGrid = terrain::ringlessGrid(cols, rows);
-    BorderedGrid profGrid = terrain::ringlessGrid(cols, rows);
+    BorderedGrid codes = terrain::ringlessGrid(cols, rows);
     const double g = cellSize;
     const double toDegrees = 180.0 / kLandformPi;
+    // The slope in degrees, rounded to 0.1, is above 3 exactly when it is
+    // above 3.05; below tan²(3.04°) of the squared gradient it is not, above
+    // tan²(3.06°) it is, by a margin no rounding of atan or sqrt comes near.
+    // Between the two the slope itself is computed.
+    const double gentle = std::pow(std::tan(3.04 / toDegrees), 2.0);
+    const double steep = std::pow(std::tan(3.06 / toDegrees), 2.0);
+    const auto slopeAboveThree = [&](double G) {
+        if (G < gentle) return false;
+        if (G > steep) return true;
+        return static_cast<float>(roundTo(std::atan(std::sqrt(G)) * toDegrees, 1)) > 3.0f;
+    };
+    // G^1.5 is G·sqrt(G) within a few units in the last place, far inside
+    // classWithin's interval, as long as neither underflows nor overflows.
+    const auto ordinary = [](double G) { return G > 1e-100 && G < 1e100; };
     for (int r = 1; r <= rows; ++r) {
+        const float* up = dem.rowPtr(r - 1);
         const float* row = dem.rowPtr(r);
+        const float* down = dem.rowPtr(r + 1);
+        float* out = codes.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
-            const float* pz = row + c;
-            const double z = *pz;
-            double v[8];
-            bool outside[8];
-            bool anyOutside = false;
-            for (int k = 0; k < 8; ++k) {
-                v[k] = pz[off[k]];
-                outside[k] = pz[off[k]] == kBorder;
-                anyOutside = anyOutside || outside[k];
-            }
-            const double NE = v[0], E = v[1], SE = v[2], S = v[3], SW = v[4], W = v[5], NW = v[6],
-                         N = v[7];
-            const bool outE = outside[1], outW = outside[5], outN = outside[7], outS = outside[3];
+            const double z = row[c];
+            const double NE = up[c + 1], E = row[c + 1], SE = down[c + 1], S = down[c],
+                         SW = down[c - 1], W = row[c - 1], NW = up[c - 1], N = up[c];
+            const bool outE = row[c + 1] == kBorder, outW = row[c - 1] == kBorder,
+                       outN = up[c] == kBorder, outS = down[c] == kBorder;
+            const bool anyOutside = outE || outW || outN || outS || up[c + 1] == kBorder ||
+                                    down[c + 1] == kBorder || down[c - 1] == kBorder ||
+                                    up[c - 1] == kBorder;
             double p = 0.0, q = 0.0;
             // Where both neighbours on an axis lie outside the DEM, the
             // axis has no difference.
@@ -549,33 +642,46 @@ BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
             else
                 q = (N - S) / (2.0 * g);
             const double G = p * p + q * q;
-            slopeGrid(c, r) = static_cast<float>(roundTo(std::atan(std::sqrt(G)) * toDegrees, 1));
-            float plan = 0.0f, prof = 0.0f;
-            if (!anyOutside && G != 0.0) {
-                const double zxx = (E - 2.0 * z + W) / (g * g);
-                const double zyy = (N - 2.0 * z + S) / (g * g);
-                const double zxy = (NE + SW - NW - SE) / (4.0 * g * g);
-                const double planCurv =
-                    -(q * q * zxx - 2.0 * p * q * zxy + p * p * zyy) / std::pow(G, 1.5) * toDegrees;
-                const double profCurv = -(p * p * zxx + 2.0 * p * q * zxy + q * q * zyy) /
-                                        (G * std::pow(1.0 + G, 1.5)) * toDegrees;
-                plan = static_cast<float>(roundTo(planCurv, 3));
-                prof = static_cast<float>(roundTo(profCurv, 3));
+            // Without curvatures (an edge cell, or no gradient) both are 0:
+            // the profile band is the middle one and the cell converges.
+            if (anyOutside || G == 0.0) {
+                out[c - 1] = slopeAboveThree(G) ? 5.0f : 7.0f;
+                continue;
             }
-            planGrid(c, r) = plan;
-            profGrid(c, r) = prof;
+            const double zxx = (E - 2.0 * z + W) / (g * g);
+            const double zyy = (N - 2.0 * z + S) / (g * g);
+            const double zxy = (NE + SW - NW - SE) / (4.0 * g * g);
+            const double planTop = -(q * q * zxx - 2.0 * p * q * zxy + p * p * zyy);
+            const double profTop = -(p * p * zxx + 2.0 * p * q * zxy + q * q * zyy);
+            const bool cheapPowers = ordinary(G);
+            const double rootG = std::sqrt(G), rootG1 = std::sqrt(1.0 + G);
+            const int band = classWithin(
+                cheapPowers ? profTop / (G * ((1.0 + G) * rootG1)) * toDegrees : NAN, profileBand,
+                [&] { return profTop / (G * std::pow(1.0 + G, 1.5)) * toDegrees; });
+            const auto convergingCell = [&] {
+                return classWithin(cheapPowers ? planTop / (G * rootG) * toDegrees : NAN,
+                                   converging,
+                                   [&] { return planTop / std::pow(G, 1.5) * toDegrees; }) == 1;
+            };
+            // The classes of landformCode: the profile band first, then the
+            // slope within the middle band, then the plan curvature's sign.
+            float code;
+            if (band == 0)
+                code = convergingCell() ? 1.0f : 2.0f;
+            else if (band == 2)
+                code = convergingCell() ? 3.0f : 4.0f;
+            else if (slopeAboveThree(G))
+                code = convergingCell() ? 5.0f : 6.0f;
+            else
+                code = 7.0f;
+            out[c - 1] = code;
         }
         rowProgress(r, rows);
     }
+    // The classes are decided in the one pass above; the second pass's
+    // status is still shown, as the tool's texts have it.
     host().setStatus("Running: Landform Classification (Pass 2 of 2)");
-    BorderedGrid& codes = slopeGrid;  // each slope is read before its code replaces it
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            codes(c, r) = landformCode(profGrid(c, r), planGrid(c, r), slopeGrid(c, r));
-        }
-        rowProgress(r, rows);
-    }
-    return std::move(codes);
+    return codes;
 }
 
 std::string landformKeyText() {

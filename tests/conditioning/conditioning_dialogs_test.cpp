@@ -3,18 +3,22 @@
 // hiding and closing by "Keep dialog boxes open", no second run while one is
 // in progress), and one fixture DEM run end to end from each.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,7 +37,9 @@
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
 #include "shell/app_context.h"
+#include "shell/main_menus.h"
 #include "shell/settings_file.h"
+#include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 
@@ -1078,6 +1084,114 @@ TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
          std::initializer_list<QWidget*>{fill, flats, burn, breach, constrained, impact}) {
         EXPECT_TRUE(nothingClipped(d));
         EXPECT_TRUE(savePicture(d, d->objectName().toStdString()));
+    }
+}
+
+// ---- From the Pre-processing menu ------------------------------------------------
+
+// The real dialogs registered and the menus built on a main window, as the
+// program starts them.
+class PreProcessingMenuTest : public ConditioningDialogTest {
+  protected:
+    PreProcessingMenuTest() {
+        gui::registerConditioningDialogs(
+            [this](const std::string& name, std::function<QWidget*()> factory) {
+                registered_.push_back(name);
+                gui::registerDialog(name, std::move(factory));
+            });
+        menus_ = std::make_unique<gui::MainMenus>(main_.window.get(), gui::MenuHooks{});
+    }
+    ~PreProcessingMenuTest() override {
+        menus_.reset();
+        for (const std::string& name : registered_) gui::unregisterDialog(name);
+    }
+
+    // The one dialog of class D the main window holds.
+    template <class D>
+    D* onlyDialog() {
+        const QList<D*> found = main_.window->findChildren<D*>();
+        EXPECT_EQ(found.size(), 1);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    ScopedMainWindow main_;
+    std::unique_ptr<gui::MainMenus> menus_;
+    std::vector<std::string> registered_;
+};
+
+TEST_F(PreProcessingMenuTest, EachBreachingToolRunsFromItsMenuItem) {
+    writeDem("dem", 5, 5, kPitDem);
+    QMenu* preprocessing = menus_->menu("mnuPreprocess");
+    QMenu* depressions = menus_->menu("mnuDeps");
+    ASSERT_TRUE(preprocessing && depressions);
+    EXPECT_TRUE(preprocessing->actions().contains(depressions->menuAction()));
+
+    struct Case {
+        const char* item;
+        const char* caption;
+        bool fast;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"mnuBreach", "Breach All &Depression", false, "regular"},
+        {"mnuBreach", "Breach All &Depression", true, "fast"},
+        {"mnuConstrainedBreaching", "&Contstrained Breaching", false, "constrained"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        host_.clear();
+        QAction* action = menus_->action(c.item);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->text(), c.caption);
+        EXPECT_TRUE(depressions->actions().contains(action));
+        EXPECT_TRUE(action->isEnabled());
+        menus_->trigger(c.item);
+        settle();
+
+        gui::ToolDialog* dialog;
+        QLineEdit* dem;
+        QLineEdit* out;
+        QPushButton* ok;
+        if (std::string(c.item) == "mnuBreach") {
+            auto* b = onlyDialog<frmBreaching>();
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->windowTitle(), "Depression Breaching");
+            (c.fast ? b->optFastBreach : b->optRegularBreach)->setChecked(true);
+            dialog = b, dem = b->txtDEM, out = b->txtOutput, ok = b->cmdOK;
+        } else {
+            auto* k = onlyDialog<frmConstrainedBreaching>();
+            ASSERT_TRUE(k);
+            EXPECT_EQ(k->windowTitle(), "Constrained Depression Breaching");
+            dialog = k, dem = k->txtDEM, out = k->txtOutput, ok = k->cmdOK;
+        }
+        EXPECT_TRUE(gui::frameOf(dialog)->isVisible());
+        QPointer<gui::ToolDialog> alive = dialog;
+        dem->setText("dem");
+        out->setText(c.output);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        settle();
+
+        EXPECT_TRUE(messages().empty()) << messages().front();
+        EXPECT_FALSE(alive) << "the dialog closes after the run";
+        // The fast method alone fills through the worker and then makes
+        // its flow directions.
+        bool flowDirections = false;
+        for (const auto& e : host_.statusEvents)
+            flowDirections = flowDirections || e.text == "Calcualting flow directions";
+        EXPECT_EQ(flowDirections, c.fast);
+        EXPECT_TRUE(fs::exists(dir_ / (std::string(c.output) + ".dep")));
+        const std::vector<float> got = cells(c.output);
+        ASSERT_EQ(got.size(), kPitDem.size());
+        EXPECT_NE(got, kPitDem) << "the pit is breached or raised";
+        // The pit at the centre no longer lies below all its neighbours.
+        float lowestNeighbour = 1e30f;
+        for (int r = 1; r <= 3; ++r)
+            for (int k = 1; k <= 3; ++k)
+                if (r != 2 || k != 2) lowestNeighbour = std::min(lowestNeighbour, got[r * 5 + k]);
+        EXPECT_LE(lowestNeighbour, got[2 * 5 + 2]);
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
+            EXPECT_EQ(entry.path().filename().string().rfind("tmp", 0), std::string::npos)
+                << entry.path() << " is left behind";
     }
 }
 

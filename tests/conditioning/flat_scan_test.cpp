@@ -307,6 +307,28 @@ TEST(FixFlatCells, EqualsThePlainScansOnRandomDems) {
     }
 }
 
+// Grids wider and taller than one 64-cell word, so that a scan's jump to the
+// next unreached cell crosses words in both directions.
+TEST(FixFlatCells, EqualsThePlainScansOnGridsWiderThanAWord) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(47);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int cols = 60 + static_cast<int>(gen() % 140),
+                  rows = 60 + static_cast<int>(gen() % 140);
+        const float inc = trial % 2 == 0 ? 0.3f : 0.001f;
+        const BorderedGrid dem = trial % 3 == 0 ? test::roughDem(cols, rows, gen())
+                                                : test::randomDem(gen, cols, rows, 2.0f);
+        BorderedGrid b = dem, z = dem, ob = dem, oz = dem;
+        fixFlatCells(b, z, inc);
+        oracle::fixFlatCells(ob, oz, inc);
+        std::string where;
+        ASSERT_TRUE(test::sameAllCells(b, ob, &where)) << "trial " << trial << " B " << where;
+        ASSERT_TRUE(test::sameAllCells(z, oz, &where)) << "trial " << trial << " Z " << where;
+        recorder.clear();
+    }
+}
+
 // --- flat drainage -----------------------------------------------------------
 
 struct DrainCase {
@@ -429,6 +451,26 @@ TEST(DrainFlats, EqualsThePlainScansOnRandomDems) {
         const int cols = 1 + static_cast<int>(gen() % 28), rows = 1 + static_cast<int>(gen() % 28);
         const float inc = trial % 4 == 0 ? 1.5f : trial % 4 == 1 ? 0.3f : 0.002f;
         const BorderedGrid dem = test::randomDem(gen, cols, rows, trial % 2 ? 1.0f : 0.5f);
+        BorderedGrid fast = dem, plain = dem;
+        drainFlats(fast, inc);
+        const long scans = oracle::drainFlats(plain, inc);
+        std::string where;
+        ASSERT_TRUE(test::sameAllCells(fast, plain, &where)) << "trial " << trial << " " << where;
+        ASSERT_EQ(recorder.statusEvents.size(), static_cast<std::size_t>(scans));
+        recorder.clear();
+    }
+}
+
+TEST(DrainFlats, EqualsThePlainScansOnGridsWiderThanAWord) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(53);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int cols = 60 + static_cast<int>(gen() % 140),
+                  rows = 60 + static_cast<int>(gen() % 140);
+        const float inc = trial % 2 == 0 ? 0.3f : 0.002f;
+        const BorderedGrid dem = trial % 3 == 0 ? test::roughDem(cols, rows, gen())
+                                                : test::randomDem(gen, cols, rows, 2.0f);
         BorderedGrid fast = dem, plain = dem;
         drainFlats(fast, inc);
         const long scans = oracle::drainFlats(plain, inc);

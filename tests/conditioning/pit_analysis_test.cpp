@@ -209,6 +209,58 @@ TEST(LabelPitWatersheds, APathThroughPaintedCellsTakesTheirNumber) {
     EXPECT_EQ(labelRows(g), (std::vector<std::vector<std::int32_t>>{{7, 7, 7, 7}, {3, 7, 0, 0}}));
 }
 
+// Each cell's label from its own path, cell by cell: a numbered cell keeps
+// its number; any other data cell takes the number of the first numbered
+// cell its D8 path reaches after it (0 for the ring's -99), or 0 when the
+// path ends at a cell without a number.
+LabelGrid plainWatersheds(const PointerGrid& d8, const LabelGrid& numbers) {
+    LabelGrid out = numbers;
+    for (int r = 1; r <= numbers.rows(); ++r)
+        for (int c = 1; c <= numbers.cols(); ++c) {
+            if (numbers(c, r) != 0) continue;
+            int pc = c, pr = r;
+            std::int32_t label = 0;
+            for (;;) {
+                int k = 0;
+                while (k < 8 && d8::code[k] != d8(pc, pr)) ++k;
+                if (k == 8) break;  // no direction: the path ends unnumbered
+                pc += d8::dc[k];
+                pr += d8::dr[k];
+                if (numbers(pc, pr) != 0) {
+                    label = numbers(pc, pr) > 0 ? numbers(pc, pr) : 0;
+                    break;
+                }
+            }
+            out(c, r) = label;
+        }
+    return out;
+}
+
+// Random DEMs whose pit cells (code 0) and a few other cells carry numbers.
+TEST(LabelPitWatersheds, EqualsEachCellsOwnPathOnRandomDems) {
+    std::mt19937 gen(97);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 30), rows = 1 + static_cast<int>(gen() % 30);
+        const BorderedGrid dem =
+            test::randomDem(gen, cols, rows, 0.5f, trial % 2 ? 999999.0f : -999999.0f);
+        PointerGrid d8 = PointerGrid::withRing(cols, rows, 0);
+        calcD8Pointer(dem, {}, d8, 0, rows + 1, 0, cols + 1, 1.0f);
+        LabelGrid numbers = LabelGrid::withRing(cols, rows, kNoLabel);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                numbers(c, r) = d8(c, r) == d8::None || gen() % 40 == 0
+                                    ? 1 + static_cast<std::int32_t>(gen() % 9)
+                                    : 0;
+        LabelGrid fast = numbers;
+        labelPitWatersheds(d8, fast);
+        const LabelGrid plain = plainWatersheds(d8, numbers);
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c)
+                ASSERT_EQ(fast(c, r), plain(c, r))
+                    << "trial " << trial << " cell " << c << ", " << r;
+    }
+}
+
 TEST(FindPourPoints, TheSpillLevelIsTheLowestPassOutOfTheWatershed) {
     RecordingHost recorder;
     ScopedHost scope(recorder);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "host/recording_host.h"
@@ -159,6 +161,72 @@ TEST(CalcD8Pointer, ProgressAfterEveryRow) {
     EXPECT_EQ(rec.progressValues.back(), 1.0f);
     EXPECT_FALSE(rec.progressVisible());
     EXPECT_TRUE(rec.statusEvents.empty());  // the caller owns the status text
+}
+
+// The rule cell by cell: the first and last row and column of the range get
+// 99; every other cell the code of the first neighbour, NE..N, with the
+// lowest slope below 999 (cardinal: single-precision drop / cellSize,
+// diagonal: double drop / (1.4142 × cellSize)), or 0 when that slope is not
+// below 0.
+PointerGrid plainPointer(const BorderedGrid& dem, int firstRow, int lastRow, int firstCol,
+                         int lastCol, float cellSize) {
+    PointerGrid pointer(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 7);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int c = firstCol; c <= lastCol; ++c) {
+            if (r == firstRow || r == lastRow || c == firstCol || c == lastCol) {
+                pointer(c, r) = 99;
+                continue;
+            }
+            double minSlope = 999.0;
+            int dir = 0;
+            for (int k = 0; k < 8; ++k) {
+                const float drop = dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r);
+                const double slope =
+                    d8::isDiagonal(k)
+                        ? static_cast<double>(drop) / (1.4142 * static_cast<double>(cellSize))
+                        : static_cast<double>(static_cast<float>(drop / cellSize));
+                if (slope < minSlope) {
+                    minSlope = slope;
+                    dir = 1 << k;
+                }
+            }
+            pointer(c, r) = static_cast<std::uint8_t>(minSlope >= 0.0 ? 0 : dir);
+        }
+    }
+    return pointer;
+}
+
+// Random quantised DEMs (ties between cardinal and diagonal slopes, flats,
+// huge drops) over whole grids and over sub-ranges, at several cell sizes.
+TEST(CalcD8Pointer, EqualsTheRuleCellByCellOnRandomDems) {
+    RecordingHost recorder;
+    ScopedHost scope(recorder);
+    std::mt19937 gen(71);
+    const float cellSizes[] = {1.0f, 0.3f, 10.0f, 30.5f, 1e-3f};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 40), rows = 1 + static_cast<int>(gen() % 40);
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, trial % 2 ? kRing : -kRing);
+        const float step = trial % 3 == 0 ? 0.1f : trial % 3 == 1 ? 1.4142f : 7.0f;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                dem(c, r) = step * static_cast<float>(gen() % 9) +
+                            (gen() % 50 == 0 ? 1e30f : 0.0f) + (gen() % 70 == 0 ? NAN : 0.0f);
+        const float cellSize = cellSizes[trial % 5];
+        int firstRow = 0, lastRow = rows + 1, firstCol = 0, lastCol = cols + 1;
+        if (trial % 4 == 3) {
+            firstRow = static_cast<int>(gen() % (rows + 2));
+            lastRow = firstRow + static_cast<int>(gen() % (rows + 2 - firstRow));
+            firstCol = static_cast<int>(gen() % (cols + 2));
+            lastCol = firstCol + static_cast<int>(gen() % (cols + 2 - firstCol));
+        }
+        PointerGrid fast(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 7);
+        calcD8Pointer(dem, "dem.dep", fast, firstRow, lastRow, firstCol, lastCol, cellSize);
+        const PointerGrid plain = plainPointer(dem, firstRow, lastRow, firstCol, lastCol, cellSize);
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c)
+                ASSERT_EQ(int(fast(c, r)), int(plain(c, r)))
+                    << "trial " << trial << " cell " << c << ", " << r;
+    }
 }
 
 }  // namespace

@@ -368,5 +368,205 @@ TEST_F(LocalAttributes, ConfluenceRule) {
     EXPECT_EQ(state.resultFlag, 0) << "the level is below the largest order";
 }
 
+// Round(x, n) as the rule says it: nearbyint of x · 10^n (halves to even
+// under the default rounding mode), divided back.
+double plainRound(double x, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(x * scale) / scale;
+}
+
+TEST_F(LocalAttributes, RoundingEqualsNearbyintBitForBit) {
+    std::mt19937_64 gen(5);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -0.5,
+                                  -1.5,
+                                  -2.5,
+                                  2.49,
+                                  0.49999999999999994,
+                                  -0.4,
+                                  -1e-300,
+                                  1e300,
+                                  -1e300,
+                                  4503599627370495.5,
+                                  4503599627370496.0,
+                                  9007199254740993.0,
+                                  INFINITY,
+                                  -INFINITY,
+                                  NAN,
+                                  0.0005,
+                                  -0.0005,
+                                  0.0015};
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int k = 0; k < 20000; ++k) {
+        const double scale = std::pow(10.0, static_cast<int>(gen() % 30) - 12);
+        values.push_back(unit(gen) * scale);
+        // Halves and their neighbours at every magnitude.
+        const double half = std::floor(unit(gen) * scale) + 0.5;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+    }
+    for (double x : values)
+        for (int d = 0; d <= 3; ++d) {
+            const double fast = roundTo(x, d), plain = plainRound(x, d);
+            if (std::isnan(plain)) {
+                ASSERT_TRUE(std::isnan(fast)) << x << " " << d;
+                continue;
+            }
+            ASSERT_EQ(std::signbit(fast), std::signbit(plain)) << x << " " << d;
+            ASSERT_EQ(fast, plain) << x << " " << d;
+        }
+}
+
+// The composite relief model cell by cell: the shading of each cell from its
+// Sobel differences (ring neighbours taking the cell's elevation), then the
+// class and the stretched shading.
+BorderedGrid plainCompositeRelief(const BorderedGrid& dem, float cellSize) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid shading(1, cols, 1, rows);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float z = dem(c, r);
+            float v[8];
+            for (int k = 0; k < 8; ++k) {
+                const float n = dem(c + d8::dc[k], r + d8::dr[k]);
+                v[k] = n == 999999.0f ? z : n;
+            }
+            const float NE = v[0], E = v[1], SE = v[2], S = v[3], SW = v[4], W = v[5], NW = v[6],
+                        N = v[7];
+            const float pp = ((NE + 2.0f * E + SE) - (NW + 2.0f * W + SW)) / (8.0f * cellSize);
+            const float qq = ((SW + 2.0f * S + SE) - (NW + 2.0f * N + NE)) / (8.0f * cellSize);
+            const double k = 1.0 / std::sqrt(2.0);
+            const double slope = (static_cast<double>(pp) * k + static_cast<double>(qq) * k) /
+                                 std::sqrt(k * k + k * k);
+            const double shade = 0.5 + 0.5 * slope / std::sqrt(k * k + slope * slope);
+            shading(c, r) = static_cast<float>(plainRound(shade, 3));
+        }
+    float zMin = 99999999.0f, zMax = -99999999.0f, shadeMin = 99.0f, shadeMax = -99.0f;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            zMin = std::min(zMin, dem(c, r));
+            zMax = std::max(zMax, dem(c, r));
+            shadeMin = std::min(shadeMin, shading(c, r));
+            shadeMax = std::max(shadeMax, shading(c, r));
+        }
+    const float w = (zMax - zMin) / 32.0f;
+    BorderedGrid out(1, cols, 1, rows);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float f = static_cast<float>(
+                plainRound((shading(c, r) - shadeMin + 0.015f) / (shadeMax - shadeMin + 0.03f), 3));
+            out(c, r) = static_cast<float>(plainReliefClass(dem(c, r), zMin, zMax, w)) + f;
+        }
+    return out;
+}
+
+// The landform classes cell by cell: slope, plan and profile curvature of
+// each cell rounded as the rule says, then landformCode.
+BorderedGrid plainLandform(const BorderedGrid& dem, float cellSize) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out(1, cols, 1, rows);
+    const double g = cellSize;
+    const double toDegrees = 180.0 / 3.141592654;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const double z = dem(c, r);
+            double v[8];
+            bool outside[8], anyOutside = false;
+            for (int k = 0; k < 8; ++k) {
+                v[k] = dem(c + d8::dc[k], r + d8::dr[k]);
+                outside[k] = dem(c + d8::dc[k], r + d8::dr[k]) == 999999.0f;
+                anyOutside = anyOutside || outside[k];
+            }
+            const double NE = v[0], E = v[1], SE = v[2], S = v[3], SW = v[4], W = v[5], NW = v[6],
+                         N = v[7];
+            const bool outE = outside[1], outW = outside[5], outN = outside[7], outS = outside[3];
+            const double p = outE && outW ? 0.0
+                             : outE       ? (z - W) / (2.0 * g)
+                             : outW       ? (E - z) / (2.0 * g)
+                                          : (E - W) / (2.0 * g);
+            const double q = outN && outS ? 0.0
+                             : outN       ? (z - S) / (2.0 * g)
+                             : outS       ? (N - z) / (2.0 * g)
+                                          : (N - S) / (2.0 * g);
+            const double G = p * p + q * q;
+            const float slope =
+                static_cast<float>(plainRound(std::atan(std::sqrt(G)) * toDegrees, 1));
+            float plan = 0.0f, prof = 0.0f;
+            if (!anyOutside && G != 0.0) {
+                const double zxx = (E - 2.0 * z + W) / (g * g);
+                const double zyy = (N - 2.0 * z + S) / (g * g);
+                const double zxy = (NE + SW - NW - SE) / (4.0 * g * g);
+                const double planCurv =
+                    -(q * q * zxx - 2.0 * p * q * zxy + p * p * zyy) / std::pow(G, 1.5) * toDegrees;
+                const double profCurv = -(p * p * zxx + 2.0 * p * q * zxy + q * q * zyy) /
+                                        (G * std::pow(1.0 + G, 1.5)) * toDegrees;
+                plan = static_cast<float>(plainRound(planCurv, 3));
+                prof = static_cast<float>(plainRound(profCurv, 3));
+            }
+            out(c, r) = landformCode(prof, plan, slope);
+        }
+    return out;
+}
+
+// Random quantised DEMs of several reliefs and cell sizes, so that every
+// class, the slope bound and the curvature bands all occur, and DEMs that
+// hold a level plateau and NaN cells.
+TEST_F(LocalAttributes, CompositeReliefAndLandformsMatchPlainTranscriptions) {
+    std::mt19937 gen(23);
+    const float cellSizes[] = {0.5f, 1.0f, 5.0f, 10.0f, 30.0f, 100.0f};
+    std::vector<int> seen(8, 0);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 40), rows = 1 + static_cast<int>(gen() % 40);
+        BorderedGrid dem = trial % 3 == 0
+                               ? test::roughDem(cols, rows, gen())
+                               : test::randomDem(gen, cols, rows, 0.1f * (trial % 7 + 1));
+        if (trial % 10 == 9)
+            dem(1 + static_cast<int>(gen() % cols), 1 + static_cast<int>(gen() % rows)) = NAN;
+        const float g = cellSizes[trial % 6];
+        const BorderedGrid codes = landformGrid(dem, g), plainCodes = plainLandform(dem, g);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                ASSERT_EQ(codes(c, r), plainCodes(c, r))
+                    << "trial " << trial << " at " << c << "," << r;
+                ++seen[static_cast<int>(codes(c, r))];
+            }
+        if (trial % 10 == 9) continue;  // the classes of a NaN DEM are all 0
+        const BorderedGrid relief = compositeReliefGrid(dem, g),
+                           plain = plainCompositeRelief(dem, g);
+        std::string where;
+        ASSERT_TRUE(test::sameAllCells(relief, plain, &where)) << "trial " << trial << " " << where;
+    }
+    for (int code = 1; code <= 7; ++code) EXPECT_GT(seen[code], 0) << "landform " << code;
+}
+
+// Planes whose slope lies within a few hundredths of a degree of the 3° bound,
+// where the slope is computed exactly rather than told by the squared
+// gradient alone, against the plain transcription.
+TEST_F(LocalAttributes, LandformSlopesNearTheBoundMatchThePlainTranscription) {
+    int steep = 0, level = 0;
+    for (int k = -40; k <= 40; ++k) {
+        const double degrees = 3.05 + 0.0005 * k;
+        const float rise = static_cast<float>(std::tan(degrees * 3.141592654 / 180.0) * 20.0);
+        Rows rows(4, std::vector<float>(5));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 5; ++c)
+                rows[r][c] = 50.0f + rise * static_cast<float>(c) + 0.001f * static_cast<float>(r);
+        const BorderedGrid dem = gridFromRows(rows);
+        const BorderedGrid codes = landformGrid(dem, 10.0f), plain = plainLandform(dem, 10.0f);
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 5; ++c) {
+                ASSERT_EQ(codes(c, r), plain(c, r)) << degrees << " at " << c << "," << r;
+                steep += codes(c, r) == 5.0f || codes(c, r) == 6.0f;
+                level += codes(c, r) == 7.0f;
+            }
+    }
+    EXPECT_GT(steep, 0);
+    EXPECT_GT(level, 0);
+}
+
 }  // namespace
 }  // namespace kuv

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "conditioning/file_fixtures.h"
 #include "hydrology/stream_network_analysis.h"
+#include "raster/image_io.h"
 #include "raster/tool_input.h"
 #include "terrain/run_depit.h"
 
@@ -516,6 +519,36 @@ TEST_F(DepitRunTest, DepressionsWithAFlatBottom) {
     EXPECT_EQ(readRows("found", 5),
               (Rows{{0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}}));
     EXPECT_EQ(headerLines("found")[0], "min:\t0");
+}
+
+// The mask's pair holds the very bytes the whole-array writer gives for the
+// same mask as a ring-less array: header lines included, for masks with and
+// without depressions.
+TEST_F(DepitRunTest, TheDepressionMaskIsWrittenAsTheWholeArrayWriterWritesIt) {
+    const std::vector<Rows> dems = {
+        {{9, 9, 9, 9, 9}, {9, 2, 2, 3, 9}, {9, 2, 2, 4, 9}, {9, 9, 9, 9, 4}},
+        {{1, 2, 3}, {4, 5, 6}},
+        {{7}},
+    };
+    const auto bytes = [&](const std::string& file) {
+        std::ifstream f(dir / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (const Rows& rows : dems) {
+        writeDem("in", rows);
+        DepitOptions find = options("Find depressions", "found");
+        find.txtDEM = "in";
+        ASSERT_TRUE(run(find));
+        const int cols = static_cast<int>(rows[0].size()), n = static_cast<int>(rows.size());
+        const Rows mask = readRows("found", cols);
+        BorderedGrid array(1, cols, 1, n);
+        for (int r = 1; r <= n; ++r)
+            for (int c = 1; c <= cols; ++c) array(c, r) = mask[r - 1][c - 1];
+        fs::path expected = dir / "expected.dep";
+        ASSERT_TRUE(writeImageWhole(dir / "in.dep", array, expected, 1, n, 1, cols));
+        EXPECT_EQ(bytes("found.dep"), bytes("expected.dep"));
+        EXPECT_EQ(bytes("found.kuv"), bytes("expected.kuv"));
+    }
 }
 
 TEST_F(DepitRunTest, AFailedFillWritesNothingAndLeavesNoScratchImage) {
