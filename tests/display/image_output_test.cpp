@@ -1,0 +1,3 @@
+// The image window output commands.
+
+#include <gtest/gtest.h>
