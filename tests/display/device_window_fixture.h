@@ -96,15 +96,16 @@ inline void writeIndexPalette(const std::filesystem::path& path, int count) {
     std::fclose(f);
 }
 
-// A vector file whose vertices are given in map coordinates of an extent
-// starting at (0, 0).
+// A vector file with the edges north, south, east, west; the features'
+// vertices are stored as given, measured from (west, south).
 struct Feature {
     float value = 0;
     std::vector<std::pair<double, double>> xy;
 };
 inline void writeLayer(const std::filesystem::path& path, const std::vector<Feature>& features,
-                       float lo, float hi, double north, double east) {
-    VectorFileHeader h{lo, hi, north, 0, east, 0};
+                       float lo, float hi, double north, double east, double south = 0,
+                       double west = 0) {
+    VectorFileHeader h{lo, hi, north, south, east, west};
     VectorFileWriter w(path, h, VectorFileWriter::Range::Fixed);
     for (const Feature& f : features) {
         std::vector<VectorVertex> v;
