@@ -6,7 +6,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include "display/PainterDevice.h"
 #include "display/ScaleBarBox.h"
@@ -15,6 +14,7 @@
 #include "display/metafile_export.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
+#include "shell/printers.h"
 #include "shell/settings_file.h"
 
 namespace kuv::gui {
@@ -121,16 +121,16 @@ PrintOutcome printImage(QPrinter* target) {
     QPrinter* printer = target;
     const PrinterSettings& s = settings().printerSettings;
     if (!printer) {
-        const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-        if (printers.isEmpty()) {
+        const std::vector<std::string> printers = installedPrinterNames();
+        if (printers.empty()) {
             printError("No printer is installed.");
             return out;
         }
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer = own.get();
-        for (const QPrinterInfo& info : printers)
-            if (info.printerName() == QString::fromStdString(s.printerName))
-                printer->setPrinterName(info.printerName());
+        // The installed printer of that name; none keeps the current one.
+        for (const std::string& name : printers)
+            if (name == s.printerName) printer->setPrinterName(QString::fromStdString(name));
     }
     configure(*printer, s);
 

@@ -300,6 +300,47 @@ TEST_F(ImageOutput, WithoutAWindowOrRoomOnThePageNothingIsPrinted) {
     EXPECT_FALSE(printImage(&printer).printed);
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].text, "The printer could not start printing.");
+    // No printer installed and none handed in.
+    setPrinterNamesSource([] { return std::vector<std::string>{}; });
+    rec.messages.clear();
+    EXPECT_FALSE(printImage().printed);
+    setPrinterNamesSource({});
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, "No printer is installed.");
+}
+
+TEST_F(ImageOutput, APictureThatCannotBeReadCancelsTheJobAndWritesNoMetafile) {
+    image("dem", 30, 20);
+    frmPic* w = open(request("dem"));
+    ASSERT_NE(w, nullptr);
+    fs::remove(wd / "dem.kuv");
+    const fs::path pdf = wd / "cancelled.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    rec.messages.clear();
+    EXPECT_FALSE(printImage(&printer).printed);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, "File not read properly.");
+    rec.messages.clear();
+    saveMetafile();
+    ASSERT_EQ(rec.messages.size(), 1u);  // no notice after the read failure
+    EXPECT_EQ(rec.messages[0].text, "File not read properly.");
+    EXPECT_FALSE(fs::exists(wd / "dem.wmf"));
+    // No temporary file is left behind.
+    for (const auto& e : fs::directory_iterator(wd.path()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST_F(ImageOutput, AnImageFromAnotherFolderGetsItsMetafileInTheWorkingDirectory) {
+    test::TempDir elsewhere;
+    test::writeImageFile(elsewhere / "far.dep", 12, 9, test::terrain(12, 9), 30.0);
+    DisplayRequest r = request((elsewhere / "far.dep").string());
+    ASSERT_NE(open(r), nullptr);
+    saveMetafile();
+    EXPECT_TRUE(fs::exists(wd / "far.wmf"));
+    EXPECT_FALSE(fs::exists(elsewhere / "far.wmf"));
+    EXPECT_EQ(test::readWmf(wd / "far.wmf").records[0].s16(1), 12);
 }
 
 TEST(ImageOutputCommands, TheMenuRowsAndThePrintButtonRunTheCommands) {
