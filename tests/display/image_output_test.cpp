@@ -132,6 +132,9 @@ TEST_F(ImageOutput, PrintsTheSampleDemOnAPdfPage) {
             EXPECT_DOUBLE_EQ(out.layout.offsetY, 600);
         }
         ASSERT_TRUE(fs::exists(pdf));
+        // Kept beside the pictures for a look.
+        fs::copy_file(pdf, test::pictureFolder() / ("display_printed_" + pdf.filename().string()),
+                      fs::copy_options::overwrite_existing);
         const std::string text = fileText(pdf);
         EXPECT_NE(text.find(portrait ? "/MediaBox [0 0 612.000000 792.000000]"
                                      : "/MediaBox [0 0 792.000000 612.000000]"),
@@ -139,6 +142,38 @@ TEST_F(ImageOutput, PrintsTheSampleDemOnAPdfPage) {
         // The whole image at one pixel a cell, in one strip at this size.
         EXPECT_NE(text.find("/Width 320"), std::string::npos);
         EXPECT_NE(text.find("/Height 260"), std::string::npos);
+    }
+}
+
+TEST_F(ImageOutput, ThePageComesFromThePaperSizeInInchesAndTheQualityFromItsName) {
+    image("dem", 30, 20);
+    ASSERT_NE(open(request("dem")), nullptr);
+    struct Case {
+        const char* paperSize;
+        float width, height;
+        const char* quality;
+        double pageWidth, pageHeight, dpi;
+    };
+    // The paper size's name is not used; an unknown quality leaves the
+    // printer's own resolution (here 300).
+    for (const Case& k : {Case{"A4", 8, 11, "Medium", 11520, 15840, 600},
+                          Case{"Letter", 8.5f, 14, "Draft", 12240, 20160, 200},
+                          Case{"Legal", 8.5f, 11, "", 12240, 15840, 300},
+                          Case{"Letter", 8.5f, 11, "Best", 12240, 15840, 300}}) {
+        PrinterSettings& p = kuv::settings().printerSettings;
+        p.paperSize = k.paperSize;
+        p.paperWidth = k.width;
+        p.paperHeight = k.height;
+        p.printQuality = k.quality;
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setResolution(300);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString((wd / "page.pdf").string()));
+        const PrintOutcome out = printImage(&printer);
+        EXPECT_TRUE(out.printed) << k.paperSize;
+        EXPECT_EQ(out.pageWidth, k.pageWidth) << k.paperSize;
+        EXPECT_EQ(out.pageHeight, k.pageHeight) << k.paperSize;
+        EXPECT_EQ(out.dpi, k.dpi) << k.quality;
     }
 }
 
