@@ -4,8 +4,8 @@
 //   bench_display_output --benchmark_filter=Metafile   the metafile export
 //   bench_display_output --benchmark_filter=Print      printing to a PDF printer at 600 dpi
 //
-// Each reports the largest strip of the picture it held and the growth of
-// the resident set over the run (peak after the run minus the resident set
+// Each reports the largest strip of the picture it held and the largest
+// growth of the resident set over one run (its peak minus the resident set
 // before it; the peak is reset first). The image, its hillshade cache and
 // the layer are written once to the system's temporary folder.
 
@@ -177,7 +177,7 @@ void report(benchmark::State& state, const BenchWindow& w, long before) {
 void Metafile(benchmark::State& state) {
     bigImage();
     const fs::path out = folder() / "big.wmf";
-    long before = 0;
+    long before = 0, growth = 0;
     BenchWindow w;
     for (auto _ : state) {
         state.PauseTiming();
@@ -191,8 +191,11 @@ void Metafile(benchmark::State& state) {
             !writer.finish())
             state.SkipWithError("export failed");
         w.largestBand = window.largestBand;
+        state.PauseTiming();
+        growth = std::max(growth, statusBytes("VmHWM:") - before);
+        state.ResumeTiming();
     }
-    report(state, w, before);
+    report(state, w, growth);
     fs::remove(out);
 }
 BENCHMARK(Metafile)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -200,7 +203,7 @@ BENCHMARK(Metafile)->Unit(benchmark::kMillisecond)->Iterations(3);
 void Print(benchmark::State& state) {
     bigImage();
     const fs::path out = folder() / "big.pdf";
-    long before = 0;
+    long before = 0, growth = 0;
     BenchWindow w;
     for (auto _ : state) {
         state.PauseTiming();
@@ -225,8 +228,11 @@ void Print(benchmark::State& state) {
             state.SkipWithError("drawing failed");
         painter.end();
         w.largestBand = window.largestBand;
+        state.PauseTiming();
+        growth = std::max(growth, statusBytes("VmHWM:") - before);
+        state.ResumeTiming();
     }
-    report(state, w, before);
+    report(state, w, growth);
     fs::remove(out);
 }
 BENCHMARK(Print)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -22,6 +22,11 @@ class PainterDevice : public DrawDevice {
   public:
     explicit PainterDevice(QPainter& painter);
 
+    // Each strip is turned top-down into a picture of its own before it is
+    // drawn, so strips are half the usual size: the two together stay
+    // within the usual strip.
+    std::size_t stripBytes() const override { return std::size_t{8} << 20; }
+
     bool beginBitmap(const BitmapPlacement& placement) override;
     bool bitmapStrip(const BitmapStrip& strip) override;
     bool endBitmap() override;

@@ -321,6 +321,23 @@ void drawScaleBar(DeviceWindow& window, DrawDevice& device, const DeviceMapping&
 
 }  // namespace
 
+void drawWindowLayers(DeviceWindow& window, DrawDevice& device, const DeviceMapping& mapping,
+                      double pointRadiusFactor, bool& warned) {
+    LayerDraw d{device, mapping, pointRadiusFactor};
+    const std::size_t layers = window.state().listVecOverlay.size();
+    for (std::size_t j = 0; j < layers; ++j) {
+        if (j >= window.state().listPalette.size()) break;
+        const std::string palettePath = resolveLayerPalette(window, j, warned);
+        PaletteColours pal;
+        pal.rgb.assign(256, {0, 0, 0});
+        const int n = window.createPalette(pal, palettePath);
+        // A hidden layer has its palette resolved all the same.
+        const ImageWindowState& st = window.state();
+        if (j >= st.listVisible.size() || st.listVisible[j] != "true") continue;
+        drawLayer(window, j, d, pal, std::min(n, pal.maxIndex()));
+    }
+}
+
 bool drawWindowOnDevice(DeviceWindow& window, DrawDevice& device, const WindowGeometry& geometry,
                         double deviceScale, double deviceOffsetX, double deviceOffsetY,
                         double pointRadiusFactor, bool boxAsRectangle) {
@@ -334,21 +351,8 @@ bool drawWindowOnDevice(DeviceWindow& window, DrawDevice& device, const WindowGe
 
     if (!drawBitmap(window, device, m)) return false;
 
-    LayerDraw d{device, m, pointRadiusFactor};
     bool warned = false;
-    const std::size_t layers = window.state().listVecOverlay.size();
-    for (std::size_t j = 0; j < layers; ++j) {
-        const ImageWindowState& st = window.state();
-        if (j >= st.listPalette.size()) break;
-        const std::string palettePath = resolveLayerPalette(window, j, warned);
-        PaletteColours pal;
-        pal.rgb.assign(256, {0, 0, 0});
-        const int n = window.createPalette(pal, palettePath);
-        // A hidden layer has its palette resolved all the same.
-        if (j >= window.state().listVisible.size() || window.state().listVisible[j] != "true")
-            continue;
-        drawLayer(window, j, d, pal, std::min(n, pal.maxIndex()));
-    }
+    drawWindowLayers(window, device, m, pointRadiusFactor, warned);
 
     const ImageWindowState& st = window.state();
     if (st.chkHSTag == "1") drawGrid(st, device, m);

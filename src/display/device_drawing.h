@@ -106,6 +106,17 @@ std::optional<std::string> settingsVectorPalette(const std::filesystem::path& pr
 // (it is then set). Returns the path to load.
 std::string resolveLayerPalette(DeviceWindow& window, std::size_t j, bool& warned);
 
+// The window's vector layers in list order, through `mapping`: each
+// layer's palette resolved (also for a hidden layer), then the visible
+// layers' features: points as ellipses of radius pointRadiusFactor × the
+// layer's point size (cells), lines as moves and segments, polygons filled,
+// each feature with its own pen (and brush) created, selected, restored and
+// deleted. A damaged layer file ends that layer after the features before
+// the damage, with the reader's warning; a missing one draws nothing.
+// `warned` is the palette warning's once-per-command flag.
+void drawWindowLayers(DeviceWindow& window, DrawDevice& device, const DeviceMapping& mapping,
+                      double pointRadiusFactor, bool& warned);
+
 // Draws the window. `pointRadiusFactor` times a layer's point size is a
 // point symbol's radius in cells; `boxAsRectangle` draws the scale-bar box
 // as one rectangle instead of a polygon. False when the bitmap could not be
