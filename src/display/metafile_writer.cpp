@@ -260,11 +260,17 @@ void MetafileWriter::rectangle(int left, int top, int right, int bottom) {
 }
 
 void MetafileWriter::polygon(const std::vector<DevicePoint>& points) {
-    // A polygon record counts its points in 16 bits.
-    const std::size_t n = std::min<std::size_t>(points.size(), 32767);
+    // A polygon record counts its points in 16 bits: a longer outline keeps
+    // 32,767 of its vertices, evenly spread along it, first and last kept.
+    constexpr std::size_t kMost = 32767;
+    const std::size_t total = points.size();
+    const std::size_t n = std::min(total, kMost);
     beginRecord(static_cast<std::uint32_t>(4 + 2 * n), wmf::kPolygon);
     put16(static_cast<std::uint16_t>(n));
-    for (std::size_t i = 0; i < n; ++i) words({points[i].x, points[i].y});
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = n == total || n < 2 ? i : i * (total - 1) / (n - 1);
+        words({points[k].x, points[k].y});
+    }
 }
 
 bool MetafileWriter::finish() {

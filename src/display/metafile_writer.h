@@ -12,7 +12,8 @@
 // metafile's object table. Selecting the device's own pen or brush writes
 // nothing, as a metafile cannot name them. Coordinates are 16-bit: shapes
 // are held to that range, and a line reaching beyond it is clipped to it,
-// keeping its direction.
+// keeping its direction. A polygon record holds at most 32,767 vertices; a
+// longer outline is thinned evenly to that many.
 //
 // The file is written under a temporary name beside the target and renamed
 // into place by finish(), so a failed export leaves an older file as it was.

@@ -216,10 +216,30 @@ TEST_F(MetafileTest, LinesBeyondSixteenBitsAreClippedKeepingTheirDirection) {
         ASSERT_TRUE(writer.finish());
     }
     const Wmf w = readWmf(dir / "clip.wmf");
+    ASSERT_TRUE(w.wellFormed);
     EXPECT_EQ(w.records[0].s16(1), 32767);   // right
     EXPECT_EQ(w.records[0].s16(3), -32768);  // left
     EXPECT_EQ(w.records[1].s16(3), 32767);
     EXPECT_EQ(w.records[1].s16(4), -32768);
+}
+
+TEST_F(MetafileTest, APolygonOfMoreVerticesThanARecordHoldsIsThinnedEvenly) {
+    std::vector<DevicePoint> ring;
+    for (int i = 0; i < 70000; ++i) ring.push_back({i % 1000, i / 1000});
+    {
+        MetafileWriter writer(dir / "ring.wmf");
+        writer.polygon(ring);
+        ASSERT_TRUE(writer.finish());
+    }
+    const Wmf w = readWmf(dir / "ring.wmf");
+    ASSERT_TRUE(w.wellFormed);
+    const auto& r = w.records[0];
+    ASSERT_EQ(r.u16(0), 32767);
+    EXPECT_EQ(r.sizeWords, 4u + 2 * 32767);
+    EXPECT_EQ(r.s16(1), 0);  // the first vertex
+    EXPECT_EQ(r.s16(2), 0);
+    EXPECT_EQ(r.s16(2 * 32767 - 1), 69999 % 1000);  // the last
+    EXPECT_EQ(r.s16(2 * 32767), 69999 / 1000);
 }
 
 TEST_F(MetafileTest, ASecondExportReplacesTheFirstAndFailuresLeaveNoFile) {
