@@ -705,7 +705,7 @@ void frmPic::getRowsCols(int& valRows, int& valCols, double& valEast, double& va
     gridRes2 = st_.gridRes;
 }
 
-bool frmPic::postImage(std::vector<std::uint8_t>& bytes) {
+PostImageInput frmPic::postImageInput() const {
     PostImageInput in;
     in.dataPath = dataPathOf(st_.txtName);
     in.cols = st_.cols;
@@ -718,13 +718,20 @@ bool frmPic::postImage(std::vector<std::uint8_t>& bytes) {
     in.n = st_.paletteMaxIndex;
     if (st_.chkHS == 1 && !st_.shpZoomTag.empty())
         in.shadeCachePath = hillshadeCachePath(st_.shpZoomTag);
+    return in;
+}
+
+ShadeBuild frmPic::buildOutputShades() {
+    calcHillshade();
+    return st_.chkHS == 1 ? ShadeBuild::Built : ShadeBuild::Refused;
+}
+
+bool frmPic::postImage(std::vector<std::uint8_t>& bytes) {
+    const PostImageInput in = postImageInput();
     std::size_t stride = postImageStride(st_.cols);
     std::size_t need = stride * static_cast<std::size_t>(std::max(0, st_.rows));
     if (bytes.size() < need) bytes.resize(need, 0);
-    return kuv::postImage(in, bytes.data(), stride, [this] {
-        calcHillshade();
-        return st_.chkHS == 1 ? ShadeBuild::Built : ShadeBuild::Refused;
-    });
+    return kuv::postImage(in, bytes.data(), stride, [this] { return buildOutputShades(); });
 }
 
 int frmPic::createPalette(PaletteColours& matPalette, const std::string& paletteFile) {

@@ -15,6 +15,7 @@
 
 #include "display/colour_mapping.h"
 #include "display/image_window_state.h"
+#include "display/post_image.h"
 #include "display/profile.h"
 #include "display/view_interaction.h"
 #include "display/view_render.h"
@@ -81,6 +82,10 @@ class frmPic : public QWidget {
     // The whole image at one pixel per cell into `bytes` (stride × rows, see
     // postImageStride). False after a read failure (already reported).
     bool postImage(std::vector<std::uint8_t>& bytes);
+    // What postImage renders (for drawing it by strips with
+    // PostImageStrips), and the hillshade cache it builds when one is missing.
+    PostImageInput postImageInput() const;
+    ShadeBuild buildOutputShades();
     // Loads a palette file into `matPalette` and sets paletteLastIndex;
     // returns the loader's result.
     int createPalette(PaletteColours& matPalette, const std::string& paletteFile);

@@ -1,5 +1,7 @@
 #include "display/post_image.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "host/host.h"
@@ -29,80 +31,104 @@ ColourMapping unshaded(ColourMapping m) {
 
 }  // namespace
 
-bool postImage(const PostImageInput& in, std::uint8_t* bytes, std::size_t stride,
-               const std::function<ShadeBuild()>& buildShades) {
-    if (in.palette == nullptr || in.cols <= 0 || in.rows <= 0) return refuse();
+struct PostImageStrips::Files {
     ImageDataFile data;
-    if (!data.open(in.dataPath, in.cols, in.rows)) return refuse();
+    CellFile shade;
+};
+
+PostImageStrips::PostImageStrips() = default;
+PostImageStrips::~PostImageStrips() = default;
+
+bool PostImageStrips::open(const PostImageInput& in,
+                           const std::function<ShadeBuild()>& buildShades) {
+    files_.reset();
+    if (in.palette == nullptr || in.cols <= 0 || in.rows <= 0) return refuse();
+    auto files = std::make_unique<Files>();
+    if (!files->data.open(in.dataPath, in.cols, in.rows)) return refuse();
     ColourMapping mapping = in.mapping;
-    CellFile shadeFile;
     if (isShaded(mapping)) {
-        bool ok = shadeFile.open(in.shadeCachePath, in.cols, in.rows, 1, true);
+        bool ok = files->shade.open(in.shadeCachePath, in.cols, in.rows, 1, true);
         if (!ok && buildShades) {
             if (buildShades() == ShadeBuild::Refused)
                 mapping = unshaded(mapping);
             else
-                ok = shadeFile.open(in.shadeCachePath, in.cols, in.rows, 1, true);
+                ok = files->shade.open(in.shadeCachePath, in.cols, in.rows, 1, true);
         }
         if (isShaded(mapping) && !ok) return refuse();
     }
-    const bool shaded = isShaded(mapping);
-    const int n = std::min(in.n, in.palette->maxIndex());
+    in_ = in;
+    mapping_ = mapping;
+    cols_ = in.cols;
+    rows_ = in.rows;
+    n_ = std::min(in.n, in.palette->maxIndex());
     const std::size_t w = static_cast<std::size_t>(in.cols);
-    std::vector<float> row(w);
-    std::vector<std::uint8_t> shadeRow(shaded ? w : 0);
-
-    MappingParams p;
-    p.mapping = mapping;
-    p.min = in.min;
-    p.max = in.max;
-    p.palette = in.palette;
-    p.n = n;
-    p.outputClamp = true;
-
-    std::vector<int> table;
-    const bool equalised =
-        mapping == ColourMapping::Equalised || mapping == ColourMapping::EqualisedShaded;
-    if (equalised) {
-        if (n < 1) return refuse();
-        ScaledMapping sm(in.min, in.max, n, n - 1);
-        std::vector<std::uint64_t> counts(static_cast<std::size_t>(n), 0);
+    row_.assign(w, 0.0f);
+    shadeRow_.assign(isShaded(mapping) ? w : 0, 0);
+    table_.clear();
+    if (mapping == ColourMapping::Equalised || mapping == ColourMapping::EqualisedShaded) {
+        if (n_ < 1) return refuse();
+        // The classes are counted once over the whole image, whatever
+        // strips are asked for afterwards.
+        ScaledMapping sm(in.min, in.max, n_, n_ - 1);
+        std::vector<std::uint64_t> counts(static_cast<std::size_t>(n_), 0);
         for (int r = 0; r < in.rows; ++r) {
-            if (!data.readSpan(r, 0, in.cols, row.data())) return refuse();
+            if (!files->data.readSpan(r, 0, in.cols, row_.data())) return refuse();
             for (std::size_t c = 0; c < w; ++c)
-                ++counts[static_cast<std::size_t>(sm.index(row[c]))];
+                ++counts[static_cast<std::size_t>(sm.index(row_[c]))];
         }
-        table = equalisationTable(counts, static_cast<std::uint64_t>(w) * in.rows, n);
+        table_ = equalisationTable(counts, static_cast<std::uint64_t>(w) * in.rows, n_);
     }
+    files_ = std::move(files);
+    return true;
+}
 
-    const PaletteColours& pal = *in.palette;
+bool PostImageStrips::rows(int r0, int r1, std::uint8_t* bytes, std::size_t stride) {
+    if (!files_ || r0 < 0 || r1 >= rows_ || r0 > r1) return refuse();
+    const bool shaded = isShaded(mapping_);
+    const bool equalised = !table_.empty();
+    const std::size_t w = static_cast<std::size_t>(cols_);
+    MappingParams p;
+    p.mapping = mapping_;
+    p.min = in_.min;
+    p.max = in_.max;
+    p.palette = in_.palette;
+    p.n = n_;
+    p.outputClamp = true;
+    const PaletteColours& pal = *in_.palette;
+    ScaledMapping sm(in_.min, in_.max, std::max(n_, 1), std::max(n_ - 1, 0));
     Dib line;
-    line.allocate(in.cols, 1);
-    for (int r = 0; r < in.rows; ++r) {
-        if (!data.readSpan(r, 0, in.cols, row.data())) return refuse();
-        if (shaded && !shadeFile.readSpan(r, 0, in.cols, shadeRow.data())) return refuse();
-        std::uint8_t* out = bytes + static_cast<std::size_t>(in.rows - 1 - r) * stride;
+    line.allocate(cols_, 1);
+    for (int r = r0; r <= r1; ++r) {
+        if (!files_->data.readSpan(r, 0, cols_, row_.data())) return refuse();
+        if (shaded && !files_->shade.readSpan(r, 0, cols_, shadeRow_.data())) return refuse();
+        std::uint8_t* out = bytes + static_cast<std::size_t>(r1 - r) * stride;
         if (equalised) {
-            ScaledMapping sm(in.min, in.max, n, n - 1);
             for (std::size_t c = 0; c < w; ++c) {
-                int k = table[static_cast<std::size_t>(sm.index(row[c]))];
+                int k = table_[static_cast<std::size_t>(sm.index(row_[c]))];
                 std::uint8_t rr = pal.red(k), gg = pal.green(k), bb = pal.blue(k);
                 if (shaded) {
-                    rr = blendByte(rr, shadeRow[c]);
-                    gg = blendByte(gg, shadeRow[c]);
-                    bb = blendByte(bb, shadeRow[c]);
+                    rr = blendByte(rr, shadeRow_[c]);
+                    gg = blendByte(gg, shadeRow_[c]);
+                    bb = blendByte(bb, shadeRow_[c]);
                 }
                 out[3 * c] = bb;
                 out[3 * c + 1] = gg;
                 out[3 * c + 2] = rr;
             }
         } else {
-            colourBlock(row.data(), shaded ? shadeRow.data() : nullptr, in.cols, 1, p, line);
+            colourBlock(row_.data(), shaded ? shadeRow_.data() : nullptr, cols_, 1, p, line);
             std::copy(line.bits.begin(), line.bits.begin() + static_cast<std::ptrdiff_t>(3 * w),
                       out);
         }
     }
     return true;
+}
+
+bool postImage(const PostImageInput& in, std::uint8_t* bytes, std::size_t stride,
+               const std::function<ShadeBuild()>& buildShades) {
+    PostImageStrips strips;
+    if (!strips.open(in, buildShades)) return false;
+    return strips.rows(0, in.rows - 1, bytes, stride);
 }
 
 }  // namespace kuv

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "display/colour_mapping.h"
 #include "display/view_render.h"
@@ -41,5 +43,36 @@ inline std::size_t postImageStride(int cols) {
 // outputs nothing.
 bool postImage(const PostImageInput& in, std::uint8_t* bytes, std::size_t stride,
                const std::function<ShadeBuild()>& buildShades = {});
+
+// The same picture by strips of rows, so that no caller holds the whole
+// image: open() reads what the whole picture needs once (for equalisation
+// the counts over every cell), then rows() fills any band of rows.
+class PostImageStrips {
+  public:
+    PostImageStrips();
+    ~PostImageStrips();
+    PostImageStrips(const PostImageStrips&) = delete;
+    PostImageStrips& operator=(const PostImageStrips&) = delete;
+
+    // False after "File not read properly." (see postImage).
+    bool open(const PostImageInput& in, const std::function<ShadeBuild()>& buildShades = {});
+    // Fills image rows r0..r1 (0 = north) into `bytes` in the bitmap's own
+    // order: memory row 0 holds image row r1, memory row r1 - r0 image row
+    // r0, rows `stride` bytes apart. False after "File not read properly.".
+    bool rows(int r0, int r1, std::uint8_t* bytes, std::size_t stride);
+    int cols() const { return cols_; }
+    int rowCount() const { return rows_; }
+
+  private:
+    struct Files;
+    std::unique_ptr<Files> files_;
+    PostImageInput in_;
+    ColourMapping mapping_ = ColourMapping::Scaled;
+    int n_ = 0;
+    int cols_ = 0, rows_ = 0;
+    std::vector<int> table_;
+    std::vector<float> row_;
+    std::vector<std::uint8_t> shadeRow_;
+};
 
 }  // namespace kuv

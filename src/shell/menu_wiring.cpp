@@ -13,6 +13,7 @@
 #include "display/frmDisplay.h"
 #include "display/frmNewImage.h"
 #include "display/frmPic.h"
+#include "display/image_output.h"
 #include "host/host.h"
 #include "shell/frmAbout.h"
 #include "shell/frmSetWD.h"
@@ -83,6 +84,9 @@ MainMenus* buildMainMenus(QMainWindow* window, QWidget* strip) {
     MenuHooks hooks;
     hooks.toolbarStrip = strip;
     hooks.imageWindowCount = [] { return ImageWindows::count(); };
+    hooks.printImage = [] { printImage(); };
+    hooks.copyToClipboard = [] { copyToClipboard(); };
+    hooks.saveMetafile = [] { saveMetafile(); };
     hooks.gridOff = [] {
         if (frmPic* w = ImageWindows::active()) {
             w->state().chkHSTag = std::string(1, '0');  // grid off
@@ -118,6 +122,7 @@ Toolbar* buildToolbar(QWidget* strip, QWidget* clientArea, QLabel* lblHelp, Main
     displayHooks().helpText = [lblHelp](const std::string& text) {
         lblHelp->setText(QString::fromStdString(text));
     };
+    hooks.printImage = [] { printImage(); };
     hooks.commands["imgWD"] = [] { frmSetWD::open(); };
     hooks.commands["imgText"] = [] { frmValue::openTextEditor(); };
     hooks.commands["imgFileOpenButton"] = [] { frmDisplay::openDisplayImage(); };
