@@ -38,15 +38,13 @@ void BM_SecondaryArea(benchmark::State& state) {
     const bool memory = state.range(2) != 0;
     const BorderedGrid& dem = filledDem(size);
     for (auto _ : state) {
-        kuv::RoutingContext ctx = kuv::routingContext(size, size, 10.0f);
-        ctx.optimizeForMemory = memory;
-        ctx.hooks = kuv::secondaryAttributesHooks(alg, memory);
-        ctx.pVal = alg == FlowAlgorithm::FD8Quinn ? 3.0f : 6.0f;
-        ctx.CIT = 100000.0f;
-        ctx.UB = 200.0f;
+        kuv::SecondaryAttributesRun run;
+        run.routing = kuv::routingContext(size, size, 10.0f);
+        run.routing.optimizeForMemory = memory;
+        run.txtMaxMu = alg == FlowAlgorithm::FD8Quinn ? "3" : "6";
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
-            ctx.randomField = kuv::drawRandomField(size, size);
-        BorderedGrid area = kuv::secondaryArea(ctx, alg, dem);
+            run.routing.randomField = kuv::drawRandomField(size, size);
+        BorderedGrid area = run.contributingArea(alg, dem);
         benchmark::DoNotOptimize(area.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
@@ -56,9 +54,10 @@ void BM_SecondaryArea(benchmark::State& state) {
 void BM_IndexStage(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const BorderedGrid& dem = filledDem(size);
-    kuv::RoutingContext ctx = kuv::routingContext(size, size, 10.0f);
-    ctx.optimizeForMemory = false;
-    BorderedGrid as = kuv::secondaryArea(ctx, FlowAlgorithm::D8, dem);
+    kuv::SecondaryAttributesRun run;
+    run.routing = kuv::routingContext(size, size, 10.0f);
+    run.routing.optimizeForMemory = false;
+    BorderedGrid as = run.contributingArea(FlowAlgorithm::D8, dem);
     kuv::toSpecificArea(as, 10.0f);
     for (auto _ : state) {
         const BorderedGrid s = kuv::localSlope(dem, 10.0f);

@@ -111,23 +111,111 @@ RoutingHooks secondaryAttributesHooks(FlowAlgorithm algorithm, bool optimizeForM
     return hooks;
 }
 
-BorderedGrid secondaryArea(RoutingContext& ctx, FlowAlgorithm algorithm,
-                           const BorderedGrid& matrixB) {
+SecondaryAttributesRun::SecondaryAttributesRun(const SecondaryAttributesOptions& options)
+    : txtMaxMu(options.exponentText),
+      txtCIT(options.channelThresholdText),
+      txtLB(options.lowerBoundText),
+      txtUB(options.upperBoundText),
+      optSigmoid(options.sigmoidTransition) {
+    routing.optimizeForMemory = options.optimizeForMemory;
+}
+
+void SecondaryAttributesRun::createPointerD8(const BorderedGrid& matrixB, const fs::path&,
+                                             BorderedGrid& matrixFlow) {
+    routing.hooks = {};
+    matrixFlow = kuv::createPointerD8(routing, matrixB);
+}
+
+void SecondaryAttributesRun::createPointerRho8(const BorderedGrid& matrixB,
+                                               const Grid<float>& randomField, const fs::path&,
+                                               BorderedGrid& matrixFlow) {
+    routing.hooks = {};
+    matrixFlow = kuv::createPointerRho8(routing, matrixB, randomField);
+}
+
+void SecondaryAttributesRun::D8CA(const fs::path&, BorderedGrid& matrixCatchArea,
+                                  const BorderedGrid& matrixFlow) {
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::D8, routing.optimizeForMemory);
+    matrixCatchArea = kuv::D8CA(routing, matrixFlow);
+}
+
+void SecondaryAttributesRun::catchArea(const BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
+                                       const fs::path&) {
+    routing.pVal = exponentFromText(txtMaxMu).value_or(10.0f);
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::FD8, routing.optimizeForMemory);
+    matrixCatchArea = kuv::catchArea(routing, matrixB);
+}
+
+void SecondaryAttributesRun::createDinfPointer(const BorderedGrid& matrixB,
+                                               BorderedGrid& matrixCatchArea,
+                                               const fs::path& asciimatrixB) {
+    routing.hooks = {};
+    BorderedGrid matrixFlow = kuv::createDinfPointer(routing, matrixB);
+    DinfCA(asciimatrixB, matrixCatchArea, matrixFlow);
+}
+
+void SecondaryAttributesRun::DinfCA(const fs::path&, BorderedGrid& matrixCatchArea,
+                                    const BorderedGrid& matrixFlow) {
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::DInfinity, routing.optimizeForMemory);
+    matrixCatchArea = kuv::DinfCA(routing, matrixFlow);
+}
+
+void SecondaryAttributesRun::catchArea_ADRA(const BorderedGrid& matrixB,
+                                            BorderedGrid& matrixCatchArea, const fs::path& asciiDEM,
+                                            BorderedGrid& channels) {
+    routing.LB = numberOr0(txtLB);
+    routing.UB = numberOr0(txtUB);
+    routing.sigmoidTransition = optSigmoid;
+    routing.createStreams = false;
+    BorderedGrid matFlow;
+    createPointerD8(matrixB, asciiDEM, matFlow);
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::ADRA, routing.optimizeForMemory);
+    ProportionalArea result = adraArea(routing, matrixB, std::move(matFlow));
+    matrixCatchArea = std::move(result.area);
+    channels = std::move(result.channels);
+}
+
+void SecondaryAttributesRun::catchArea_Quinn(const BorderedGrid& matrixB,
+                                             BorderedGrid& matrixCatchArea,
+                                             const fs::path& asciiDEM, BorderedGrid& channels) {
+    routing.pVal = std::min(numberOr0(txtMaxMu), 100.0f);
+    routing.CIT = numberOr0(txtCIT);
+    BorderedGrid matFlow;
+    createPointerD8(matrixB, asciiDEM, matFlow);
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::FD8Quinn, routing.optimizeForMemory);
+    ProportionalArea result = quinnArea(routing, matrixB, std::move(matFlow));
+    matrixCatchArea = std::move(result.area);
+    channels = std::move(result.channels);
+}
+
+BorderedGrid SecondaryAttributesRun::contributingArea(FlowAlgorithm algorithm,
+                                                      const BorderedGrid& matrixB,
+                                                      const fs::path& asciiDEM) {
+    BorderedGrid matrixCatchArea, matrixFlow, channels;
     switch (algorithm) {
         case FlowAlgorithm::Rho8:
-            return D8CA(ctx, createPointerRho8(ctx, matrixB, ctx.randomField));
+            createPointerRho8(matrixB, routing.randomField, asciiDEM, matrixFlow);
+            D8CA(asciiDEM, matrixCatchArea, matrixFlow);
+            break;
         case FlowAlgorithm::FD8:
         case FlowAlgorithm::FRho8:
-            return catchArea(ctx, matrixB);
+            catchArea(matrixB, matrixCatchArea, asciiDEM);
+            break;
         case FlowAlgorithm::DInfinity:
-            return DinfCA(ctx, createDinfPointer(ctx, matrixB));
+            createDinfPointer(matrixB, matrixCatchArea, asciiDEM);
+            break;
         case FlowAlgorithm::ADRA:
-            return std::move(adraArea(ctx, matrixB, createPointerD8(ctx, matrixB)).area);
+            catchArea_ADRA(matrixB, matrixCatchArea, asciiDEM, channels);
+            break;
         case FlowAlgorithm::FD8Quinn:
-            return std::move(quinnArea(ctx, matrixB, createPointerD8(ctx, matrixB)).area);
+            catchArea_Quinn(matrixB, matrixCatchArea, asciiDEM, channels);
+            break;
         default:
-            return D8CA(ctx, createPointerD8(ctx, matrixB));
+            createPointerD8(matrixB, asciiDEM, matrixFlow);
+            D8CA(asciiDEM, matrixCatchArea, matrixFlow);
+            break;
     }
+    return matrixCatchArea;
 }
 
 void toSpecificArea(BorderedGrid& area, float gridRes) {
@@ -283,36 +371,26 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
 
     // Every box the run will read holds a number before anything is done.
     const FlowAlgorithm alg = options.algorithm;
-    RoutingContext ctx;
-    ctx.optimizeForMemory = options.optimizeForMemory;
-    ctx.hooks = secondaryAttributesHooks(alg, options.optimizeForMemory);
     double rspExponent = 1.0;
     if (options.streamPower) {
         if (!isNumber(options.rspExponentText))
             return refuse(kTitleErrorLowerHas, statext::kBadRspExponent);
         rspExponent = *parseNumber(options.rspExponentText);
     }
-    if (alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) {
-        const std::optional<float> mu = exponentFromText(options.exponentText);
-        if (!mu) return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
-        ctx.pVal = *mu;
-    }
+    if ((alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) &&
+        !exponentFromText(options.exponentText))
+        return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
     if (alg == FlowAlgorithm::FD8Quinn) {
         if (!isNumber(options.exponentText))
             return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
         if (!isNumber(options.channelThresholdText))
             return refuse(kTitleErrorLowerHas, flowtext::kBadThreshold);
-        ctx.pVal = std::min(numberOr0(options.exponentText), 100.0f);
-        ctx.CIT = numberOr0(options.channelThresholdText);
     }
-    if (alg == FlowAlgorithm::ADRA) {
-        if (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText))
-            return refuse(kTitleErrorLowerHas, flowtext::kBadBounds);
-        ctx.LB = numberOr0(options.lowerBoundText);
-        ctx.UB = numberOr0(options.upperBoundText);
-        ctx.sigmoidTransition = options.sigmoidTransition;
-        ctx.createStreams = false;
-    }
+    if (alg == FlowAlgorithm::ADRA &&
+        (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText)))
+        return refuse(kTitleErrorLowerHas, flowtext::kBadBounds);
+    SecondaryAttributesRun run(options);
+    RoutingContext& ctx = run.routing;
 
     ImageHeader header;
     if (!readInputHeader(asciiDEM, header)) return false;
@@ -335,7 +413,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
 
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
             ctx.randomField = drawRandomField(cols, rows);
-        BorderedGrid matrixCatchArea = secondaryArea(ctx, alg, matrixB);
+        BorderedGrid matrixCatchArea = run.contributingArea(alg, matrixB, asciiDEM);
         ctx.randomField.release();
         toSpecificArea(matrixCatchArea, ctx.gridRes);
 
