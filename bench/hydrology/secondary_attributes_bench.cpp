@@ -62,19 +62,13 @@ void BM_IndexStage(benchmark::State& state) {
     for (auto _ : state) {
         const BorderedGrid s = kuv::localSlope(dem, 10.0f);
         const BorderedGrid fp = kuv::flowPathSlope(dem, 10.0f);
-        BorderedGrid out = BorderedGrid::withRing(size, size);
         bool tooLarge = false;
-        for (int r = 1; r <= size; ++r) {
-            const float* a = as.rowPtr(r);
-            const float* sr = s.rowPtr(r);
-            const float* fr = fp.rowPtr(r);
-            float* o = out.rowPtr(r);
-            for (int c = 1; c <= size; ++c)
-                o[c] = kuv::wetnessIndexValue(a[c], sr[c], tooLarge) +
-                       kuv::streamPowerValue(a[c], fr[c], 1.0, tooLarge) +
-                       kuv::lsFactorValue(a[c], sr[c], tooLarge);
-        }
-        benchmark::DoNotOptimize(out.data());
+        const BorderedGrid wi = kuv::wetnessIndexGrid(as, s, tooLarge);
+        const BorderedGrid rsp = kuv::streamPowerGrid(as, fp, 1.0, tooLarge);
+        const BorderedGrid ls = kuv::lsFactorGrid(as, s, tooLarge);
+        benchmark::DoNotOptimize(wi.data());
+        benchmark::DoNotOptimize(rsp.data());
+        benchmark::DoNotOptimize(ls.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
 }

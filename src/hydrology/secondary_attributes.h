@@ -149,4 +149,12 @@ float wetnessIndexValue(float As, float slopeDegrees, bool& tooLarge);
 float streamPowerValue(float As, float flowSlopeDegrees, double p, bool& tooLarge);
 float lsFactorValue(float As, float slopeDegrees, bool& tooLarge);
 
+// The index grids of the interior cells from As and the slope grids, cell
+// for cell the values above, with progress after each row; `tooLarge` is
+// set when a value was written as 0.
+BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge);
+BorderedGrid streamPowerGrid(const BorderedGrid& As, const BorderedGrid& flowSlope, double p,
+                             bool& tooLarge);
+BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge);
+
 }  // namespace kuv

@@ -123,12 +123,50 @@ BorderedGrid plainFlowPathSlope(const BorderedGrid& z, float g) {
 TEST(FlowPathSlope, EqualsThePlainRuleOnRoughDems) {
     RecordingHost h;
     ScopedHost scope{h};
+    std::mt19937 gen(11);
     for (std::uint32_t seed : {1u, 2u, 3u}) {
-        const BorderedGrid dem = test::roughDem(23, 17, seed);
-        std::string where;
-        EXPECT_TRUE(
-            test::sameCells(flowPathSlope(dem, 5.0f), plainFlowPathSlope(dem, 5.0f), &where))
-            << where;
+        // Rough DEMs, and random ones with whole-metre steps, rich in ties
+        // and flats.
+        for (const BorderedGrid& dem :
+             {test::roughDem(23, 17, seed), test::randomDem(gen, 19, 26)}) {
+            std::string where;
+            EXPECT_TRUE(
+                test::sameCells(flowPathSlope(dem, 5.0f), plainFlowPathSlope(dem, 5.0f), &where))
+                << where;
+        }
+    }
+}
+
+// The index grids hold, cell for cell, the values of the one-cell rules,
+// on D8 areas (whole cell counts, which the LS grid remembers) and on FD8
+// areas, with the default exponent and another.
+TEST(Indices, GridsEqualTheCellRules) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    for (std::uint32_t seed : {4u, 5u}) {
+        const BorderedGrid dem = test::roughDem(37, 29, seed);
+        for (FlowAlgorithm a : {FlowAlgorithm::D8, FlowAlgorithm::FD8}) {
+            BorderedGrid As = runFor(37, 29, 2.5f, false).contributingArea(a, dem);
+            toSpecificArea(As, 2.5f);
+            const BorderedGrid s = localSlope(dem, 2.5f);
+            const BorderedGrid fp = flowPathSlope(dem, 2.5f);
+            bool tooLarge = false;
+            const BorderedGrid wi = wetnessIndexGrid(As, s, tooLarge);
+            const BorderedGrid rsp1 = streamPowerGrid(As, fp, 1.0, tooLarge);
+            const BorderedGrid rsp = streamPowerGrid(As, fp, 1.7, tooLarge);
+            const BorderedGrid ls = lsFactorGrid(As, s, tooLarge);
+            for (int r = 1; r <= 29; ++r)
+                for (int c = 1; c <= 37; ++c) {
+                    bool t = false;
+                    ASSERT_EQ(wi(c, r), wetnessIndexValue(As(c, r), s(c, r), t));
+                    ASSERT_EQ(rsp1(c, r), static_cast<float>(std::tan(fp(c, r) * kPi / 180.0) *
+                                                             std::pow(As(c, r), 1.0)) *
+                                              (fp(c, r) != 0.0f));
+                    ASSERT_EQ(rsp(c, r), streamPowerValue(As(c, r), fp(c, r), 1.7, t));
+                    ASSERT_EQ(ls(c, r), lsFactorValue(As(c, r), s(c, r), t));
+                }
+            EXPECT_FALSE(tooLarge);
+        }
     }
 }
 
