@@ -1,6 +1,7 @@
 #include "hydrology/register_hydrology_dialogs.h"
 
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/frmSTA.h"
 #include "hydrology/frmWatershed.h"
@@ -19,6 +20,8 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     // One shared instance; the menu items and the toolbar button tick its
     // outputs.
     registerDialog("frmSTA", [] { return new frmSTA; });
+    // A new instance per click; the command places it (Top 1000 twips).
+    registerDialog("frmChemAccum", [] { return new frmChemAccum; });
 }
 
 }  // namespace kuv::gui

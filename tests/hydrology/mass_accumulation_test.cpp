@@ -8,7 +8,10 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/neighbours.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -162,6 +165,47 @@ TEST(MassAccumulation, ALineOf100000CellsDoesNotOverflowTheStack) {
         const BorderedGrid mass = accumulate(m, line, filled(line, 1.0f), filled(line, 100));
         EXPECT_EQ(mass(1, 1), 100000.0f) << static_cast<int>(m);
     }
+}
+
+// The sample DEM with a loading of 1 and an efficiency of 100 everywhere:
+// D8 mass is the D8 contributing area in cells and D-infinity mass the
+// D-infinity area (to rounding); FD8 loses and makes no mass, so the
+// outlets hold the whole loading.
+TEST(MassAccumulation, TheSampleDemAgainstTheContributingAreas) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    const fs::path sample = fs::path(KUV_SAMPLES_DIR) / "sample_dem.dep";
+    ImageHeader header;
+    ASSERT_TRUE(readHeader(sample, header));
+    BorderedGrid dem = BorderedGrid::withRing(header.cols, header.rows);
+    ASSERT_TRUE(readImage(sample, dem, 999999.0f, 1.0));
+    MassContext ctx = contextFor(dem, 1.1f, header.gridRes);
+    const BorderedGrid ones = filled(dem, 1.0f), all = filled(dem, 100.0f);
+    RoutingContext routing = routingContext(dem.cols(), dem.rows(), header.gridRes);
+    routing.optimizeForMemory = false;
+
+    const BorderedGrid d8 = massAccumulation(ctx, MassMethod::D8, BorderedGrid(dem), ones, all);
+    EXPECT_TRUE(test::sameCells(d8, D8CA(routing, createPointerD8(routing, dem))));
+
+    const BorderedGrid dinf =
+        massAccumulation(ctx, MassMethod::DInfinity, BorderedGrid(dem), ones, all);
+    const BorderedGrid area = DinfCA(routing, createDinfPointer(routing, dem));
+    for (int r = 1; r <= dem.rows(); ++r)
+        for (int c = 1; c <= dem.cols(); ++c)
+            ASSERT_NEAR(dinf(c, r), area(c, r), 1e-4 * area(c, r)) << c << "," << r;
+
+    const BorderedGrid fd8 = massAccumulation(ctx, MassMethod::FD8, BorderedGrid(dem), ones, all);
+    const d8::Offsets nb(dem.width());
+    double outlets = 0.0;
+    for (int r = 1; r <= dem.rows(); ++r)
+        for (int c = 1; c <= dem.cols(); ++c) {
+            ASSERT_GE(fd8(c, r), 1.0f);
+            bool lower = false;
+            for (int k = 0; k < 8; ++k)
+                lower = lower || dem.data()[dem.index(c, r) + nb.off[k]] < dem(c, r);
+            if (!lower) outlets += fd8(c, r);
+        }
+    EXPECT_NEAR(outlets, static_cast<double>(dem.cols()) * dem.rows(), 1.0);
 }
 
 // ---- The run ----
