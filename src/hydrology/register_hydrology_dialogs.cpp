@@ -3,6 +3,7 @@
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
+#include "hydrology/frmDownslopeChange.h"
 #include "hydrology/frmSTA.h"
 #include "hydrology/frmWatershed.h"
 
@@ -20,8 +21,10 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     // One shared instance; the menu items and the toolbar button tick its
     // outputs.
     registerDialog("frmSTA", [] { return new frmSTA; });
-    // A new instance per click; the command places it (Top 1000 twips).
+    // A new instance per click for these two; the command places them (Top
+    // 1000 twips).
     registerDialog("frmChemAccum", [] { return new frmChemAccum; });
+    registerDialog("frmDownslopeChange", [] { return new frmDownslopeChange; });
 }
 
 }  // namespace kuv::gui
