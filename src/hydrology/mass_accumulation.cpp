@@ -42,7 +42,10 @@ void walk(BorderedGrid& mass, std::size_t start, const d8::Offsets& nb, Sends&& 
         int next;
     };
     float* m = mass.data();
-    std::vector<Pending> stack;
+    // One stack for every walk of the thread, so that the many short walks
+    // from the outlets of flats allocate nothing.
+    thread_local std::vector<Pending> stack;
+    stack.clear();
     stack.push_back({start, 0});
     while (!stack.empty()) {
         Pending& top = stack.back();
