@@ -3,12 +3,16 @@
 
 #include "hydrology/network_index.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
+#include "hydrology/mass_accumulation.h"
+#include "hydrology/secondary_attributes.h"
 #include "raster/d8_pointer.h"
 #include "raster/message_texts.h"
 #include "raster/neighbours.h"
@@ -201,6 +205,82 @@ TEST(NetworkIndexRun, ChecksInOrder) {
         EXPECT_EQ(f.accepted, c.accepted ? 1 : 0);
         EXPECT_FALSE(fs::exists(f.dir / "ni.dep"));
     }
+}
+
+// The user's path on the sample DEM: the wetness index from the secondary
+// terrain attributes, then the network index (with and without a mask),
+// the re-infiltration zones, mass accumulation by each routing and the
+// rate of downslope change of the wetness index.
+TEST(CompoundTools, TheSampleDemEndToEnd) {
+    test::TempDir dir;
+    RecordingHost h;
+    ScopedHost scope{h};
+    h.setWorkingDirectory(dir.path());
+    for (const char* ext : {".dep", ".kuv"})
+        fs::copy_file(fs::path(KUV_SAMPLES_DIR) / (std::string("sample_dem") + ext),
+                      dir / (std::string("sample_dem") + ext));
+    SecondaryAttributesOptions sta;
+    sta.demName = "sample_dem";
+    sta.wetnessIndex = true;
+    ASSERT_TRUE(calcSecondaryAttributes(sta));
+    const std::vector<float> dem = test::readDataFile(dir / "sample_dem.kuv");
+    const std::vector<float> wi = test::readDataFile(dir / "sample_dem_WI.kuv");
+    const int cols = 320, rows = 260;
+    ASSERT_EQ(dem.size(), static_cast<std::size_t>(cols) * rows);
+    // A mask of two halves, west 1 and east 2; loading 1, efficiency 80.
+    std::vector<float> mask(dem.size()), ones(dem.size(), 1.0f), eff(dem.size(), 80.0f);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = (i % cols) < cols / 2 ? 1.0f : 2.0f;
+    test::writeImageFile(dir / "mask.dep", cols, rows, mask, 10.0);
+    test::writeImageFile(dir / "load.dep", cols, rows, ones, 10.0);
+    test::writeImageFile(dir / "eff.dep", cols, rows, eff, 10.0);
+
+    NetworkIndexOptions ni;
+    ni.demName = "sample_dem";
+    ni.wetnessIndexName = "sample_dem_WI";
+    ni.outputName = "ni";
+    ni.useMask = false;
+    ASSERT_TRUE(calcNetworkIndex(ni));
+    ni.outputName = "ni_masked";
+    ni.useMask = true;
+    ni.maskName = "mask";
+    ni.backgroundText = "0";
+    ASSERT_TRUE(calcNetworkIndex(ni));
+    ni.outputName = "zones";
+    ni.reinfiltrationZones = true;
+    ASSERT_TRUE(calcNetworkIndex(ni));
+    const std::vector<float> index = test::readDataFile(dir / "ni.kuv");
+    const std::vector<float> masked = test::readDataFile(dir / "ni_masked.kuv");
+    const std::vector<float> zones = test::readDataFile(dir / "zones.kuv");
+    for (std::size_t i = 0; i < wi.size(); ++i) {
+        ASSERT_LE(index[i], wi[i]);
+        ASSERT_LE(index[i], masked[i]);  // a cut path has fewer cells to take from
+        ASSERT_LE(masked[i], wi[i]);
+        ASSERT_TRUE(zones[i] == 0.0f || zones[i] == 1.0f);
+    }
+
+    for (MassMethod m : {MassMethod::D8, MassMethod::FD8, MassMethod::DInfinity}) {
+        MassAccumulationOptions mass;
+        mass.demName = "sample_dem";
+        mass.loadingName = "load";
+        mass.efficiencyName = "eff";
+        mass.outputName = "mass";
+        mass.method = m;
+        ASSERT_TRUE(runMassAccumulation(mass));
+        // Every cell holds at least its own loading, and less than it would
+        // with nothing lost on the way (the 83,200 cells of the DEM).
+        for (float v : test::readDataFile(dir / "mass.kuv")) {
+            ASSERT_GE(v, 1.0f);
+            ASSERT_LT(v, 83200.0f);
+        }
+    }
+
+    DownslopeChangeOptions change;
+    change.demName = "sample_dem";
+    change.attributeName = "sample_dem_WI";
+    change.outputName = "change";
+    ASSERT_TRUE(calcDownslopeChange(change));
+    for (float v : test::readDataFile(dir / "change.kuv")) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(h.messages.empty());
 }
 
 }  // namespace
