@@ -344,6 +344,62 @@ TEST(SecondaryArea, OverflowingPowersStillShareTheWholeArea) {
         }
 }
 
+// The exponent of FD8 and FRho8 from txtMaxMu: empty gives 10, above 100
+// gives 100, 0 gives every strictly lower neighbour an equal share; where
+// every power underflows the plain slopes share (p = 1).
+TEST(SecondaryArea, TheExponentRuleOfFD8) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    std::mt19937 gen(9);
+    const BorderedGrid dem = test::randomDem(gen, 17, 13);
+    auto area = [&](const char* p, const BorderedGrid& d, float g = 1.0f) {
+        SecondaryAttributesRun run = runFor(d.cols(), d.rows(), g, false);
+        run.txtMaxMu = p;
+        return run.contributingArea(FlowAlgorithm::FD8, d);
+    };
+    EXPECT_TRUE(test::sameCells(area("", dem), area("10", dem)));
+    EXPECT_TRUE(test::sameCells(area("250", dem), area("100", dem)));
+    EXPECT_FALSE(test::sameCells(area("6", dem), area("10", dem)));
+    // The cell at 5 has three lower neighbours, one of them diagonal: p 0
+    // gives each a third.
+    const BorderedGrid three = test::gridFromRows({{5, 1}, {1, 3}});
+    EXPECT_FLOAT_EQ(area("0", three)(2, 2), 1.0f + 1.0f / 3.0f);
+    // Drops of 3 and 1 mm over 10 m cells with p = 100: every power
+    // underflows, so (1, 1) and (2, 2) each give a quarter to (1, 2).
+    const BorderedGrid gentle = test::gridFromRows({{0.003f, 0.0f}, {0.002f, 0.003f}});
+    EXPECT_NEAR(area("100", gentle, 10.0f)(1, 2), 1.5f, 1e-5);
+}
+
+// FD8-Quinn: with CIT at or below 0 every cell is a channel and passes
+// everything to one neighbour, so the areas are whole numbers whatever p
+// is; p 0 gives the exponent 1, the shares of the plain slopes.
+TEST(SecondaryArea, FD8QuinnThresholdAndExponent) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    std::mt19937 gen(13);
+    std::uniform_real_distribution<float> u(0.0f, 50.0f);
+    BorderedGrid dem = BorderedGrid::withRing(19, 15, 999999.0f);
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 19; ++c) dem(c, r) = u(gen) + 3.0f * c;
+    auto quinn = [&](const char* p, const char* cit) {
+        SecondaryAttributesRun run = runFor(19, 15, 1.0f, true);
+        run.txtMaxMu = p;
+        run.txtCIT = cit;
+        return run.contributingArea(FlowAlgorithm::FD8Quinn, dem);
+    };
+    const BorderedGrid channels = quinn("3", "0");
+    EXPECT_TRUE(test::sameCells(channels, quinn("50", "-5")));
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 19; ++c) ASSERT_EQ(channels(c, r), std::floor(channels(c, r)));
+    // p 0 and a threshold no cell reaches: FD8 with p = 1.
+    SecondaryAttributesRun fd8 = runFor(19, 15, 1.0f, true);
+    fd8.txtMaxMu = "1";
+    const BorderedGrid plain = fd8.contributingArea(FlowAlgorithm::FD8, dem);
+    const BorderedGrid q = quinn("0", "1e30");
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 19; ++c) ASSERT_NEAR(q(c, r), plain(c, r), 1e-4 * plain(c, r));
+}
+
 // A path of 2,500 cells cut at depth 1,000: levels 1 to 3, loopNum 4, and
 // the same areas as speed mode.
 TEST(SecondaryArea, APathOf2500CellsIsCutIntoThreeLevels) {
