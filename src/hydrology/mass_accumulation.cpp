@@ -42,7 +42,7 @@ void walk(BorderedGrid& mass, std::size_t start, const d8::Offsets& nb, Sends&& 
         int next;
     };
     float* m = mass.data();
-    // One stack for every walk of the thread, so that the many short walks
+    // One stack for the walks of the thread, so that the many short walks
     // from the outlets of flats allocate nothing.
     thread_local std::vector<Pending> stack;
     stack.clear();
@@ -65,6 +65,8 @@ void walk(BorderedGrid& mass, std::size_t start, const d8::Offsets& nb, Sends&& 
         const float v = value(cell);
         m[cell] = v <= 0.0f ? 0.0f : v;
     }
+    // A long walk's stack is not kept for the rest of the thread's life.
+    if (stack.capacity() > 65536) std::vector<Pending>().swap(stack);
 }
 
 // The pass of a donor: its mass times (its efficiency / 100 × share).
