@@ -102,8 +102,11 @@ RoutingHooks secondaryAttributesHooks(FlowAlgorithm algorithm, bool optimizeForM
                 break;
         }
     };
-    hooks.startCellDone = [name, shown](std::int32_t cellsDone, double cellCount) {
-        double share = static_cast<double>(cellsDone) / cellCount * 100.0;
+    hooks.startCellDone = [name, shown, dinf](std::int32_t cellsDone, double cellCount) {
+        // Formed as each driver forms it: D-infinity divides first, the
+        // others multiply by 100 first.
+        const double done = static_cast<double>(cellsDone);
+        double share = dinf ? done / cellCount * 100.0 : 100.0 * done / cellCount;
         if (share > 100.0) share = 100.0;
         const long long percent = static_cast<long long>(roundToDecimals(share, 0));
         if (percent == *shown) return;

@@ -505,6 +505,22 @@ TEST(StatusTexts, LargeCountsAreFormedWithoutOverflow) {
     EXPECT_EQ(test::statusTexts(h).back(), "Running: D8 (86%)");
 }
 
+// Each driver forms its percentage as it is written: 100 x 23 / 40 is 57.5
+// exactly and goes to 58, while D-infinity's 23 / 40 x 100 falls just
+// below and gives 57.
+TEST(StatusTexts, EachDriverFormsItsPercentageItsOwnWay) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    for (auto [algorithm, text] : {std::pair{FlowAlgorithm::D8, "Running: D8 (58%)"},
+                                   {FlowAlgorithm::FD8, "Running: FD8 (58%)"},
+                                   {FlowAlgorithm::DInfinity, "Running: Dinf (57%)"}}) {
+        const RoutingHooks hooks = secondaryAttributesHooks(algorithm, false);
+        hooks.step(RoutingStep::Accumulate);
+        hooks.startCellDone(23, 40.0);
+        EXPECT_EQ(test::statusTexts(h).back(), text);
+    }
+}
+
 // ---- The run ----
 
 struct StaRun : ::testing::Test {
