@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,15 +39,13 @@ void BM_SecondaryArea(benchmark::State& state) {
     const bool memory = state.range(2) != 0;
     const BorderedGrid& dem = filledDem(size);
     for (auto _ : state) {
-        kuv::RoutingContext ctx = kuv::routingContext(size, size, 10.0f);
-        ctx.optimizeForMemory = memory;
-        ctx.hooks = kuv::secondaryAttributesHooks(alg, memory);
-        ctx.pVal = alg == FlowAlgorithm::FD8Quinn ? 3.0f : 6.0f;
-        ctx.CIT = 100000.0f;
-        ctx.UB = 200.0f;
+        kuv::SecondaryAttributesRun run;
+        run.routing = kuv::routingContext(size, size, 10.0f);
+        run.routing.optimizeForMemory = memory;
+        run.txtMaxMu = alg == FlowAlgorithm::FD8Quinn ? "3" : "6";
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
-            ctx.randomField = kuv::drawRandomField(size, size);
-        BorderedGrid area = kuv::secondaryArea(ctx, alg, dem);
+            run.routing.randomField = kuv::drawRandomField(size, size);
+        BorderedGrid area = run.contributingArea(alg, dem);
         benchmark::DoNotOptimize(area.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
@@ -56,62 +55,147 @@ void BM_SecondaryArea(benchmark::State& state) {
 void BM_IndexStage(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const BorderedGrid& dem = filledDem(size);
-    kuv::RoutingContext ctx = kuv::routingContext(size, size, 10.0f);
-    ctx.optimizeForMemory = false;
-    BorderedGrid as = kuv::secondaryArea(ctx, FlowAlgorithm::D8, dem);
+    kuv::SecondaryAttributesRun run;
+    run.routing = kuv::routingContext(size, size, 10.0f);
+    run.routing.optimizeForMemory = false;
+    BorderedGrid as = run.contributingArea(FlowAlgorithm::D8, dem);
     kuv::toSpecificArea(as, 10.0f);
     for (auto _ : state) {
         const BorderedGrid s = kuv::localSlope(dem, 10.0f);
         const BorderedGrid fp = kuv::flowPathSlope(dem, 10.0f);
-        BorderedGrid out = BorderedGrid::withRing(size, size);
         bool tooLarge = false;
-        for (int r = 1; r <= size; ++r) {
-            const float* a = as.rowPtr(r);
-            const float* sr = s.rowPtr(r);
-            const float* fr = fp.rowPtr(r);
-            float* o = out.rowPtr(r);
-            for (int c = 1; c <= size; ++c)
-                o[c] = kuv::wetnessIndexValue(a[c], sr[c], tooLarge) +
-                       kuv::streamPowerValue(a[c], fr[c], 1.0, tooLarge) +
-                       kuv::lsFactorValue(a[c], sr[c], tooLarge);
-        }
-        benchmark::DoNotOptimize(out.data());
+        const BorderedGrid wi = kuv::wetnessIndexGrid(as, s, tooLarge);
+        const BorderedGrid rsp = kuv::streamPowerGrid(as, fp, 1.0, tooLarge);
+        const BorderedGrid ls = kuv::lsFactorGrid(as, s, tooLarge);
+        benchmark::DoNotOptimize(wi.data());
+        benchmark::DoNotOptimize(rsp.data());
+        benchmark::DoNotOptimize(ls.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
 }
 
-// A whole run, D8 with all three outputs, reading and writing included.
-void BM_WholeD8Run(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
+// ---- Whole runs: files, time and peak memory ----
+//
+// The peak is the kernel's high-water mark of the resident set, reset
+// before each run, less the resident set before it: run one benchmark alone
+// (--benchmark_filter=...) for clean figures.
+
+long statusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Writes the filled DEM of the given size as dem.dep / dem.kuv in a
+// folder of its own and makes that the working directory.
+std::filesystem::path demFolder(int size) {
     const BorderedGrid& dem = filledDem(size);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kuv_sta_bench_" + std::to_string(size));
     std::filesystem::create_directories(dir);
-    {
-        float lo = dem(1, 1), hi = lo;
-        for (int r = 1; r <= size; ++r)
-            for (int c = 1; c <= size; ++c) {
-                lo = std::min(lo, dem(c, r));
-                hi = std::max(hi, dem(c, r));
-            }
-        std::ofstream h(dir / "dem.dep", std::ios::binary);
-        h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size * 10
-          << "\r\nsouth:\t0\r\neast:\t" << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size
-          << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
-        std::ofstream d(dir / "dem.kuv", std::ios::binary);
-        for (int r = 1; r <= size; ++r)
-            d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
-                    static_cast<std::streamsize>(size * sizeof(float)));
-    }
+    float lo = dem(1, 1), hi = lo;
+    for (int r = 1; r <= size; ++r)
+        for (int c = 1; c <= size; ++c) {
+            lo = std::min(lo, dem(c, r));
+            hi = std::max(hi, dem(c, r));
+        }
+    std::ofstream h(dir / "dem.dep", std::ios::binary);
+    h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size * 10
+      << "\r\nsouth:\t0\r\neast:\t" << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size
+      << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+    std::ofstream d(dir / "dem.kuv", std::ios::binary);
+    for (int r = 1; r <= size; ++r)
+        d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
+                static_cast<std::streamsize>(size * sizeof(float)));
     kuv::host().setWorkingDirectory(dir);
+    return dir;
+}
+
+// A whole run with all three outputs, reading and writing included.
+// Arguments: routing (FlowAlgorithm), DEM size, memory mode (1) or speed (0).
+void BM_WholeRun(benchmark::State& state) {
+    const auto alg = static_cast<FlowAlgorithm>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    const std::filesystem::path dir = demFolder(size);
+    const double cells = static_cast<double>(size) * size;
+    double peak = 0.0;
     for (auto _ : state) {
         kuv::SecondaryAttributesOptions o;
         o.demName = "dem";
+        o.algorithm = alg;
+        o.optimizeForMemory = state.range(2) != 0;
+        o.exponentText = alg == FlowAlgorithm::FD8Quinn ? "3" : "6";
         o.wetnessIndex = o.streamPower = o.lsFactor = true;
+        const long before = statusKiB("VmRSS");
+        resetPeak();
         if (!kuv::calcSecondaryAttributes(o)) state.SkipWithError("run failed");
+        peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 / cells);
     }
     std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+    state.counters["peak_bytes_per_cell"] = peak;
+}
+
+void wholeRuns(benchmark::internal::Benchmark* b) {
+    b->Args({static_cast<int>(FlowAlgorithm::D8), 4000, 0});
+    b->Args({static_cast<int>(FlowAlgorithm::D8), 4000, 1});
+    for (FlowAlgorithm a :
+         {FlowAlgorithm::D8, FlowAlgorithm::Rho8, FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
+          FlowAlgorithm::DInfinity, FlowAlgorithm::FD8Quinn, FlowAlgorithm::ADRA})
+        for (int memory : {0, 1}) b->Args({static_cast<int>(a), 2000, memory});
+    b->ArgNames({"routing", "size", "memory"})->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+// ---- What the status texts cost ----
+
+// A host that keeps every status text it is given and counts the turns of
+// the event loop, as a window's label would be set and repainted.
+class ShowingHost : public kuv::HeadlessHost {
+  public:
+    void setStatusCaption(const std::string& text) override {
+        shown = text;
+        ++texts;
+    }
+    void processEvents() override { ++turns; }
+    std::string shown;
+    std::int64_t texts = 0, turns = 0;
+};
+
+// D8 area on the unfilled DEM, whose pits and flats are hundreds of
+// thousands of outlets. Argument: 0 no hooks, 1 the tool's texts to a host
+// that ignores them, 2 the tool's texts to a host that keeps them.
+void BM_StatusTextCost(benchmark::State& state) {
+    static const BorderedGrid raw = kuv::bench::syntheticDem(4000);
+    const int variant = static_cast<int>(state.range(0));
+    ShowingHost showing;
+    kuv::HeadlessHost ignoring;
+    kuv::ScopedHost scope(variant == 2 ? static_cast<kuv::Host&>(showing)
+                                       : static_cast<kuv::Host&>(ignoring));
+    std::int64_t outlets = 0;
+    for (auto _ : state) {
+        kuv::RoutingContext ctx = kuv::routingContext(4000, 4000, 10.0f);
+        ctx.optimizeForMemory = false;
+        BorderedGrid pointer = kuv::createPointerD8(ctx, raw);
+        if (variant != 0) ctx.hooks = kuv::secondaryAttributesHooks(FlowAlgorithm::D8, false);
+        ctx.hooks.startCellDone = [&outlets, inner = ctx.hooks.startCellDone](std::int32_t done,
+                                                                              double count) {
+            ++outlets;
+            if (inner) inner(done, count);
+        };
+        BorderedGrid area = kuv::D8CA(ctx, pointer);
+        benchmark::DoNotOptimize(area.data());
+    }
+    state.counters["outlets"] =
+        static_cast<double>(outlets) / static_cast<double>(state.iterations());
+    state.counters["texts"] = static_cast<double>(showing.texts);
+    state.SetItemsProcessed(state.iterations() * 4000 * 4000);
 }
 
 void routings(benchmark::internal::Benchmark* b) {
@@ -125,6 +209,7 @@ void routings(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SecondaryArea)->Apply(routings);
 BENCHMARK(BM_IndexStage)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_WholeD8Run)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeRun)->Apply(wholeRuns);
+BENCHMARK(BM_StatusTextCost)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "hydrology/register_hydrology_dialogs.h"
 
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
+#include "hydrology/frmDownslopeChange.h"
+#include "hydrology/frmNetworkIndex.h"
 #include "hydrology/frmSTA.h"
 #include "hydrology/frmWatershed.h"
 
@@ -19,6 +22,11 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     // One shared instance; the menu items and the toolbar button tick its
     // outputs.
     registerDialog("frmSTA", [] { return new frmSTA; });
+    // A new instance per click for these three; the command places them (Top
+    // 1000 twips).
+    registerDialog("frmChemAccum", [] { return new frmChemAccum; });
+    registerDialog("frmDownslopeChange", [] { return new frmDownslopeChange; });
+    registerDialog("frmNetworkIndex", [] { return new frmNetworkIndex; });
 }
 
 }  // namespace kuv::gui

@@ -4,7 +4,9 @@
 #include "hydrology/secondary_attributes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
@@ -100,8 +102,11 @@ RoutingHooks secondaryAttributesHooks(FlowAlgorithm algorithm, bool optimizeForM
                 break;
         }
     };
-    hooks.startCellDone = [name, shown](std::int32_t cellsDone, double cellCount) {
-        double share = static_cast<double>(cellsDone) / cellCount * 100.0;
+    hooks.startCellDone = [name, shown, dinf](std::int32_t cellsDone, double cellCount) {
+        // Formed as each driver forms it: D-infinity divides first, the
+        // others multiply by 100 first.
+        const double done = static_cast<double>(cellsDone);
+        double share = dinf ? done / cellCount * 100.0 : 100.0 * done / cellCount;
         if (share > 100.0) share = 100.0;
         const long long percent = static_cast<long long>(roundToDecimals(share, 0));
         if (percent == *shown) return;
@@ -111,23 +116,111 @@ RoutingHooks secondaryAttributesHooks(FlowAlgorithm algorithm, bool optimizeForM
     return hooks;
 }
 
-BorderedGrid secondaryArea(RoutingContext& ctx, FlowAlgorithm algorithm,
-                           const BorderedGrid& matrixB) {
+SecondaryAttributesRun::SecondaryAttributesRun(const SecondaryAttributesOptions& options)
+    : txtMaxMu(options.exponentText),
+      txtCIT(options.channelThresholdText),
+      txtLB(options.lowerBoundText),
+      txtUB(options.upperBoundText),
+      optSigmoid(options.sigmoidTransition) {
+    routing.optimizeForMemory = options.optimizeForMemory;
+}
+
+void SecondaryAttributesRun::createPointerD8(const BorderedGrid& matrixB, const fs::path&,
+                                             BorderedGrid& matrixFlow) {
+    routing.hooks = {};
+    matrixFlow = kuv::createPointerD8(routing, matrixB);
+}
+
+void SecondaryAttributesRun::createPointerRho8(const BorderedGrid& matrixB,
+                                               const Grid<float>& randomField, const fs::path&,
+                                               BorderedGrid& matrixFlow) {
+    routing.hooks = {};
+    matrixFlow = kuv::createPointerRho8(routing, matrixB, randomField);
+}
+
+void SecondaryAttributesRun::D8CA(const fs::path&, BorderedGrid& matrixCatchArea,
+                                  const BorderedGrid& matrixFlow) {
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::D8, routing.optimizeForMemory);
+    matrixCatchArea = kuv::D8CA(routing, matrixFlow);
+}
+
+void SecondaryAttributesRun::catchArea(const BorderedGrid& matrixB, BorderedGrid& matrixCatchArea,
+                                       const fs::path&) {
+    routing.pVal = exponentFromText(txtMaxMu).value_or(10.0f);
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::FD8, routing.optimizeForMemory);
+    matrixCatchArea = kuv::catchArea(routing, matrixB);
+}
+
+void SecondaryAttributesRun::createDinfPointer(const BorderedGrid& matrixB,
+                                               BorderedGrid& matrixCatchArea,
+                                               const fs::path& asciimatrixB) {
+    routing.hooks = {};
+    BorderedGrid matrixFlow = kuv::createDinfPointer(routing, matrixB);
+    DinfCA(asciimatrixB, matrixCatchArea, matrixFlow);
+}
+
+void SecondaryAttributesRun::DinfCA(const fs::path&, BorderedGrid& matrixCatchArea,
+                                    const BorderedGrid& matrixFlow) {
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::DInfinity, routing.optimizeForMemory);
+    matrixCatchArea = kuv::DinfCA(routing, matrixFlow);
+}
+
+void SecondaryAttributesRun::catchArea_ADRA(const BorderedGrid& matrixB,
+                                            BorderedGrid& matrixCatchArea, const fs::path& asciiDEM,
+                                            BorderedGrid& channels) {
+    routing.LB = numberOr0(txtLB);
+    routing.UB = numberOr0(txtUB);
+    routing.sigmoidTransition = optSigmoid;
+    routing.createStreams = false;
+    BorderedGrid matFlow;
+    createPointerD8(matrixB, asciiDEM, matFlow);
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::ADRA, routing.optimizeForMemory);
+    ProportionalArea result = adraArea(routing, matrixB, std::move(matFlow));
+    matrixCatchArea = std::move(result.area);
+    channels = std::move(result.channels);
+}
+
+void SecondaryAttributesRun::catchArea_Quinn(const BorderedGrid& matrixB,
+                                             BorderedGrid& matrixCatchArea,
+                                             const fs::path& asciiDEM, BorderedGrid& channels) {
+    routing.pVal = std::min(numberOr0(txtMaxMu), 100.0f);
+    routing.CIT = numberOr0(txtCIT);
+    BorderedGrid matFlow;
+    createPointerD8(matrixB, asciiDEM, matFlow);
+    routing.hooks = secondaryAttributesHooks(FlowAlgorithm::FD8Quinn, routing.optimizeForMemory);
+    ProportionalArea result = quinnArea(routing, matrixB, std::move(matFlow));
+    matrixCatchArea = std::move(result.area);
+    channels = std::move(result.channels);
+}
+
+BorderedGrid SecondaryAttributesRun::contributingArea(FlowAlgorithm algorithm,
+                                                      const BorderedGrid& matrixB,
+                                                      const fs::path& asciiDEM) {
+    BorderedGrid matrixCatchArea, matrixFlow, channels;
     switch (algorithm) {
         case FlowAlgorithm::Rho8:
-            return D8CA(ctx, createPointerRho8(ctx, matrixB, ctx.randomField));
+            createPointerRho8(matrixB, routing.randomField, asciiDEM, matrixFlow);
+            D8CA(asciiDEM, matrixCatchArea, matrixFlow);
+            break;
         case FlowAlgorithm::FD8:
         case FlowAlgorithm::FRho8:
-            return catchArea(ctx, matrixB);
+            catchArea(matrixB, matrixCatchArea, asciiDEM);
+            break;
         case FlowAlgorithm::DInfinity:
-            return DinfCA(ctx, createDinfPointer(ctx, matrixB));
+            createDinfPointer(matrixB, matrixCatchArea, asciiDEM);
+            break;
         case FlowAlgorithm::ADRA:
-            return std::move(adraArea(ctx, matrixB, createPointerD8(ctx, matrixB)).area);
+            catchArea_ADRA(matrixB, matrixCatchArea, asciiDEM, channels);
+            break;
         case FlowAlgorithm::FD8Quinn:
-            return std::move(quinnArea(ctx, matrixB, createPointerD8(ctx, matrixB)).area);
+            catchArea_Quinn(matrixB, matrixCatchArea, asciiDEM, channels);
+            break;
         default:
-            return D8CA(ctx, createPointerD8(ctx, matrixB));
+            createPointerD8(matrixB, asciiDEM, matrixFlow);
+            D8CA(asciiDEM, matrixCatchArea, matrixFlow);
+            break;
     }
+    return matrixCatchArea;
 }
 
 void toSpecificArea(BorderedGrid& area, float gridRes) {
@@ -166,42 +259,51 @@ BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes) {
     const float* z = matrixB.rowPtr(0);
     // The lowest of the eight neighbours of every interior cell, found once:
     // the inflow test of each cell reads its neighbours' values from here.
+    // A row's lowest comes from the column minima of the three rows around
+    // it (the cell's own column without the cell); min is exact, so this is
+    // the lowest of the eight whatever the order.
     std::vector<float> lowest(static_cast<std::size_t>(width) * (rows + 2),
                               std::numeric_limits<float>::infinity());
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + c;
-            float m = z[i + nb.off[0]];
-            for (int k = 1; k < 8; ++k) m = std::min(m, z[i + nb.off[k]]);
-            lowest[i] = m;
-        }
+    std::vector<float> columnMin(static_cast<std::size_t>(width));
+    for (int r = 1; r <= rows; ++r) {
+        const float* up = matrixB.rowPtr(r - 1);
+        const float* mid = matrixB.rowPtr(r);
+        const float* down = matrixB.rowPtr(r + 1);
+        float* low = lowest.data() + static_cast<std::size_t>(r) * width;
+        for (int c = 0; c < width; ++c) columnMin[c] = std::min(std::min(up[c], mid[c]), down[c]);
+        for (int c = 1; c <= cols; ++c)
+            low[c] =
+                std::min(std::min(columnMin[c - 1], columnMin[c + 1]), std::min(up[c], down[c]));
+    }
     BorderedGrid slope = BorderedGrid::withRing(cols, rows);
     const double g = static_cast<double>(gridRes);
+    const float* low = lowest.data();
     for (int r = 1; r <= rows; ++r) {
         float* out = slope.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * width + c;
             const float z0 = z[i];
-            const float zmin = lowest[i];
-            double x = 0.0;
-            if (!(zmin > z0)) {
-                double sum = 0.0;
-                int inflowing = 0;
-                for (int k = 0; k < 8; ++k) {
-                    const std::size_t n = i + nb.off[k];
-                    const float zn = z[n];
-                    if (zn != kFlowRing && zn > z0 && lowest[n] == z0) {
-                        sum += static_cast<double>(zn);
-                        ++inflowing;
-                    }
-                }
-                // A cell has inflow when any neighbour flows in, whatever
-                // the mean elevation of those neighbours.
-                if (inflowing == 0)
-                    x = static_cast<double>(zmin - z0) / g;
-                else
-                    x = (static_cast<double>(zmin) - sum / inflowing) / (2.0 * g);
+            const float zmin = low[i];
+            if (zmin > z0) {
+                out[c] = 0.0f;
+                continue;
             }
+            // The inflowing neighbours: higher, not the ring, and their own
+            // lowest neighbour equal to the cell; summed in neighbour order.
+            double sum = 0.0;
+            int inflowing = 0;
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t n = i + nb.off[k];
+                const float zn = z[n];
+                const bool in = (zn != kFlowRing) & (zn > z0) & (low[n] == z0);
+                sum += in ? static_cast<double>(zn) : 0.0;
+                inflowing += in;
+            }
+            // A cell has inflow when any neighbour flows in, whatever the
+            // mean elevation of those neighbours.
+            const double x = inflowing == 0
+                                 ? static_cast<double>(zmin - z0) / g
+                                 : (static_cast<double>(zmin) - sum / inflowing) / (2.0 * g);
             out[c] = x < 0.0 ? static_cast<float>(std::atan(std::fabs(x)) * 180.0 / kPi) : 0.0f;
         }
         host().progress(static_cast<float>(r) / static_cast<float>(rows));
@@ -216,32 +318,54 @@ float finiteOr0(double value, bool& tooLarge) {
     tooLarge = true;
     return 0.0f;
 }
+
+// The pieces of the indices, each a function of one stored value.
+double tanOfDegrees(float degrees) {
+    return std::tan(toRadians(degrees));
+}
+double areaTerm(float As) {
+    return std::pow(static_cast<double>(As) / 22.13, 0.6);
+}
+double slopeTerm(float slopeDegrees) {
+    return std::pow(std::sin(toRadians(slopeDegrees)) / 0.0896, 1.3);
+}
+
+// WI of a non-flat cell from tan S: q rounded to single before the
+// logarithm.
+float wetnessFromTan(float As, double tanS, bool& tooLarge) {
+    const float q = static_cast<float>(static_cast<double>(As) / tanS);
+    return finiteOr0(std::log(static_cast<double>(q)), tooLarge);
+}
+
+// RSP of a cell with a flow-path slope from its tangent. As^1 is As
+// exactly, so the default exponent needs no power.
+float streamPowerFromTan(float As, double tanS, double p, bool& tooLarge) {
+    const double power = p == 1.0 ? static_cast<double>(As) : std::pow(static_cast<double>(As), p);
+    return finiteOr0(tanS * power, tooLarge);
+}
 }  // namespace
 
 float wetnessIndexValue(float As, float slopeDegrees, bool& tooLarge) {
     if (slopeDegrees == 0.0f) return kFlatWetness;
-    const float q = static_cast<float>(static_cast<double>(As) / std::tan(toRadians(slopeDegrees)));
-    return finiteOr0(std::log(static_cast<double>(q)), tooLarge);
+    return wetnessFromTan(As, tanOfDegrees(slopeDegrees), tooLarge);
 }
 
 float streamPowerValue(float As, float flowSlopeDegrees, double p, bool& tooLarge) {
     if (flowSlopeDegrees == 0.0f) return 0.0f;
-    return finiteOr0(std::tan(toRadians(flowSlopeDegrees)) * std::pow(static_cast<double>(As), p),
-                     tooLarge);
+    return streamPowerFromTan(As, tanOfDegrees(flowSlopeDegrees), p, tooLarge);
 }
 
 float lsFactorValue(float As, float slopeDegrees, bool& tooLarge) {
     if (slopeDegrees == 0.0f) return 0.0f;
-    return finiteOr0(std::pow(static_cast<double>(As) / 22.13, 0.6) *
-                         std::pow(std::sin(toRadians(slopeDegrees)) / 0.0896, 1.3),
-                     tooLarge);
+    return finiteOr0(areaTerm(As) * slopeTerm(slopeDegrees), tooLarge);
 }
 
 namespace {
 
 // One index grid over the interior, with progress after each row.
 template <class Value>
-BorderedGrid indexGrid(int cols, int rows, Value&& value) {
+BorderedGrid indexGrid(const BorderedGrid& As, Value&& value) {
+    const int cols = As.cols(), rows = As.rows();
     BorderedGrid out = BorderedGrid::withRing(cols, rows);
     for (int r = 1; r <= rows; ++r) {
         float* row = out.rowPtr(r);
@@ -250,6 +374,65 @@ BorderedGrid indexGrid(int cols, int rows, Value&& value) {
     }
     return out;
 }
+
+// The last values of a function of one single-precision argument, in a
+// table indexed by the argument's bits. Many cells share an area (D8 areas
+// are whole numbers of cells) or a slope (elevations are stored to a few
+// decimals, so the differences repeat), and the same argument gives the
+// same value, so a grid is the same as computing every cell.
+template <double (*F)(float)>
+class Remembered {
+  public:
+    double operator()(float x) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        const std::size_t slot = (bits * 2654435761u) >> (32 - kBits);
+        if (filled_[slot] && keys_[slot] == bits) return values_[slot];
+        const double v = F(x);
+        filled_[slot] = true;
+        keys_[slot] = bits;
+        values_[slot] = v;
+        return v;
+    }
+
+  private:
+    static constexpr int kBits = 14;
+    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(std::size_t{1} << kBits);
+    std::vector<double> values_ = std::vector<double>(std::size_t{1} << kBits);
+    std::vector<bool> filled_ = std::vector<bool>(std::size_t{1} << kBits);
+};
+
+}  // namespace
+
+BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge) {
+    Remembered<tanOfDegrees> tanS;
+    return indexGrid(As, [&](int c, int r) {
+        const float s = slope(c, r);
+        if (s == 0.0f) return kFlatWetness;
+        return wetnessFromTan(As(c, r), tanS(s), tooLarge);
+    });
+}
+
+BorderedGrid streamPowerGrid(const BorderedGrid& As, const BorderedGrid& flowSlope, double p,
+                             bool& tooLarge) {
+    Remembered<tanOfDegrees> tanS;
+    return indexGrid(As, [&](int c, int r) {
+        const float s = flowSlope(c, r);
+        if (s == 0.0f) return 0.0f;
+        return streamPowerFromTan(As(c, r), tanS(s), p, tooLarge);
+    });
+}
+
+BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge) {
+    Remembered<areaTerm> area;
+    Remembered<slopeTerm> slopePart;
+    return indexGrid(As, [&](int c, int r) {
+        const float s = slope(c, r);
+        if (s == 0.0f) return 0.0f;
+        return finiteOr0(area(As(c, r)) * slopePart(s), tooLarge);
+    });
+}
+
+namespace {
 
 // Clears the status label when the run ends, however it ends.
 struct StatusScope {
@@ -283,36 +466,26 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
 
     // Every box the run will read holds a number before anything is done.
     const FlowAlgorithm alg = options.algorithm;
-    RoutingContext ctx;
-    ctx.optimizeForMemory = options.optimizeForMemory;
-    ctx.hooks = secondaryAttributesHooks(alg, options.optimizeForMemory);
     double rspExponent = 1.0;
     if (options.streamPower) {
         if (!isNumber(options.rspExponentText))
             return refuse(kTitleErrorLowerHas, statext::kBadRspExponent);
         rspExponent = *parseNumber(options.rspExponentText);
     }
-    if (alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) {
-        const std::optional<float> mu = exponentFromText(options.exponentText);
-        if (!mu) return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
-        ctx.pVal = *mu;
-    }
+    if ((alg == FlowAlgorithm::FD8 || alg == FlowAlgorithm::FRho8) &&
+        !exponentFromText(options.exponentText))
+        return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
     if (alg == FlowAlgorithm::FD8Quinn) {
         if (!isNumber(options.exponentText))
             return refuse(kTitleErrorLowerHas, flowtext::kBadExponent);
         if (!isNumber(options.channelThresholdText))
             return refuse(kTitleErrorLowerHas, flowtext::kBadThreshold);
-        ctx.pVal = std::min(numberOr0(options.exponentText), 100.0f);
-        ctx.CIT = numberOr0(options.channelThresholdText);
     }
-    if (alg == FlowAlgorithm::ADRA) {
-        if (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText))
-            return refuse(kTitleErrorLowerHas, flowtext::kBadBounds);
-        ctx.LB = numberOr0(options.lowerBoundText);
-        ctx.UB = numberOr0(options.upperBoundText);
-        ctx.sigmoidTransition = options.sigmoidTransition;
-        ctx.createStreams = false;
-    }
+    if (alg == FlowAlgorithm::ADRA &&
+        (!isNumber(options.lowerBoundText) || !isNumber(options.upperBoundText)))
+        return refuse(kTitleErrorLowerHas, flowtext::kBadBounds);
+    SecondaryAttributesRun run(options);
+    RoutingContext& ctx = run.routing;
 
     ImageHeader header;
     if (!readInputHeader(asciiDEM, header)) return false;
@@ -335,7 +508,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
 
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
             ctx.randomField = drawRandomField(cols, rows);
-        BorderedGrid matrixCatchArea = secondaryArea(ctx, alg, matrixB);
+        BorderedGrid matrixCatchArea = run.contributingArea(alg, matrixB, asciiDEM);
         ctx.randomField.release();
         toSpecificArea(matrixCatchArea, ctx.gridRes);
 
@@ -354,33 +527,17 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         };
         if (options.wetnessIndex) {
             showCaption("Wetness Index");
-            if (!write(indexGrid(cols, rows,
-                                 [&](int c, int r) {
-                                     return wetnessIndexValue(matrixCatchArea(c, r), slope(c, r),
-                                                              tooLarge);
-                                 }),
-                       "_WI.dep"))
-                return false;
+            if (!write(wetnessIndexGrid(matrixCatchArea, slope, tooLarge), "_WI.dep")) return false;
         }
         if (options.streamPower) {
-            if (!write(indexGrid(cols, rows,
-                                 [&](int c, int r) {
-                                     return streamPowerValue(matrixCatchArea(c, r), pathSlope(c, r),
-                                                             rspExponent, tooLarge);
-                                 }),
+            if (!write(streamPowerGrid(matrixCatchArea, pathSlope, rspExponent, tooLarge),
                        "_RSP.dep"))
                 return false;
             pathSlope.release();
         }
         if (options.lsFactor) {
             showCaption("Length-Slope Factor");
-            if (!write(indexGrid(cols, rows,
-                                 [&](int c, int r) {
-                                     return lsFactorValue(matrixCatchArea(c, r), slope(c, r),
-                                                          tooLarge);
-                                 }),
-                       "_LS.dep"))
-                return false;
+            if (!write(lsFactorGrid(matrixCatchArea, slope, tooLarge), "_LS.dep")) return false;
         }
         if (tooLarge) refuse(kTitleWarning, statext::kTooLarge);
     } catch (const std::bad_alloc&) {

@@ -25,6 +25,15 @@ double tanOf(float degrees) {
     return std::tan(static_cast<double>(degrees) * kPi / 180.0);
 }
 
+// The tool's run object for a DEM of the given size, in speed or memory
+// mode.
+SecondaryAttributesRun runFor(int cols, int rows, float gridRes, bool memory) {
+    SecondaryAttributesRun run;
+    run.routing = routingContext(cols, rows, gridRes);
+    run.routing.optimizeForMemory = memory;
+    return run;
+}
+
 // A 5 x 4 plane falling 1 m per column eastward (5, 4, 3, 2, 1).
 BorderedGrid eastwardPlane() {
     std::vector<std::vector<float>> rows(4, std::vector<float>{5, 4, 3, 2, 1});
@@ -114,12 +123,50 @@ BorderedGrid plainFlowPathSlope(const BorderedGrid& z, float g) {
 TEST(FlowPathSlope, EqualsThePlainRuleOnRoughDems) {
     RecordingHost h;
     ScopedHost scope{h};
+    std::mt19937 gen(11);
     for (std::uint32_t seed : {1u, 2u, 3u}) {
-        const BorderedGrid dem = test::roughDem(23, 17, seed);
-        std::string where;
-        EXPECT_TRUE(
-            test::sameCells(flowPathSlope(dem, 5.0f), plainFlowPathSlope(dem, 5.0f), &where))
-            << where;
+        // Rough DEMs, and random ones with whole-metre steps, rich in ties
+        // and flats.
+        for (const BorderedGrid& dem :
+             {test::roughDem(23, 17, seed), test::randomDem(gen, 19, 26)}) {
+            std::string where;
+            EXPECT_TRUE(
+                test::sameCells(flowPathSlope(dem, 5.0f), plainFlowPathSlope(dem, 5.0f), &where))
+                << where;
+        }
+    }
+}
+
+// The index grids hold, cell for cell, the values of the one-cell rules,
+// on D8 areas (whole cell counts, which the LS grid remembers) and on FD8
+// areas, with the default exponent and another.
+TEST(Indices, GridsEqualTheCellRules) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    for (std::uint32_t seed : {4u, 5u}) {
+        const BorderedGrid dem = test::roughDem(37, 29, seed);
+        for (FlowAlgorithm a : {FlowAlgorithm::D8, FlowAlgorithm::FD8}) {
+            BorderedGrid As = runFor(37, 29, 2.5f, false).contributingArea(a, dem);
+            toSpecificArea(As, 2.5f);
+            const BorderedGrid s = localSlope(dem, 2.5f);
+            const BorderedGrid fp = flowPathSlope(dem, 2.5f);
+            bool tooLarge = false;
+            const BorderedGrid wi = wetnessIndexGrid(As, s, tooLarge);
+            const BorderedGrid rsp1 = streamPowerGrid(As, fp, 1.0, tooLarge);
+            const BorderedGrid rsp = streamPowerGrid(As, fp, 1.7, tooLarge);
+            const BorderedGrid ls = lsFactorGrid(As, s, tooLarge);
+            for (int r = 1; r <= 29; ++r)
+                for (int c = 1; c <= 37; ++c) {
+                    bool t = false;
+                    ASSERT_EQ(wi(c, r), wetnessIndexValue(As(c, r), s(c, r), t));
+                    ASSERT_EQ(rsp1(c, r), static_cast<float>(std::tan(fp(c, r) * kPi / 180.0) *
+                                                             std::pow(As(c, r), 1.0)) *
+                                              (fp(c, r) != 0.0f));
+                    ASSERT_EQ(rsp(c, r), streamPowerValue(As(c, r), fp(c, r), 1.7, t));
+                    ASSERT_EQ(ls(c, r), lsFactorValue(As(c, r), s(c, r), t));
+                }
+            EXPECT_FALSE(tooLarge);
+        }
     }
 }
 
@@ -137,9 +184,7 @@ TEST(Indices, EastwardPlaneWithD8) {
     RecordingHost h;
     ScopedHost scope{h};
     const BorderedGrid dem = eastwardPlane();
-    RoutingContext ctx = routingContext(5, 4, 10.0f);
-    ctx.optimizeForMemory = false;
-    BorderedGrid as = secondaryArea(ctx, FlowAlgorithm::D8, dem);
+    BorderedGrid as = runFor(5, 4, 10.0f, false).contributingArea(FlowAlgorithm::D8, dem);
     toSpecificArea(as, 10.0f);
     const BorderedGrid s = localSlope(dem, 10.0f);
     const BorderedGrid fp = flowPathSlope(dem, 10.0f);
@@ -159,6 +204,78 @@ TEST(Indices, EastwardPlaneWithD8) {
         }
 }
 
+// Ties and diagonals of the two pointers the run object builds: D8 keeps
+// the first of equal slopes and divides diagonals by 1.4142, Rho8 keeps the
+// last and divides them by (2 - r); the centre of a 3 x 3 block at 10.
+TEST(Pointers, TiesAndDiagonalsOfD8AndRho8) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> rows;
+        bool rho8;
+        float r;
+        float code;
+    };
+    const Case cases[] = {
+        {"D8 equal drops east and north: east",
+         {{11, 9, 11}, {11, 10, 9}, {11, 11, 11}},
+         false,
+         0,
+         2},
+        {"Rho8 equal drops east and north: north",
+         {{11, 9, 11}, {11, 10, 9}, {11, 11, 11}},
+         true,
+         0.5f,
+         128},
+        {"D8 equal drops north-east and east: east",
+         {{11, 11, 9}, {11, 10, 9}, {11, 11, 11}},
+         false,
+         0,
+         2},
+        // r = 0: the diagonal step is 2 cells, so a drop of 1.99 is gentler
+        // than the east drop of 1, and one of 2.2 is steeper.
+        {"Rho8 r = 0, north-east drop 1.99",
+         {{11, 11, 8.01f}, {11, 10, 9}, {11, 11, 11}},
+         true,
+         0,
+         2},
+        {"Rho8 r = 0, north-east drop 2.2",
+         {{11, 11, 7.8f}, {11, 10, 9}, {11, 11, 11}},
+         true,
+         0,
+         1},
+        // r = 0.999: the diagonal step is 1.001 cells.
+        {"Rho8 r = 0.999, north-east drop 1.01",
+         {{11, 11, 8.99f}, {11, 10, 9}, {11, 11, 11}},
+         true,
+         0.999f,
+         1},
+        {"Rho8 r = 0.999, north-east drop 0.99",
+         {{11, 11, 9.01f}, {11, 10, 9}, {11, 11, 11}},
+         true,
+         0.999f,
+         2},
+        {"D8, north-east drop 1.01", {{11, 11, 8.99f}, {11, 10, 9}, {11, 11, 11}}, false, 0, 2},
+        {"pit", {{11, 11, 11}, {11, 10, 11}, {11, 11, 11}}, true, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BorderedGrid dem = test::gridFromRows(c.rows);
+        SecondaryAttributesRun run = runFor(3, 3, 1.0f, false);
+        BorderedGrid matrixFlow;
+        if (c.rho8) {
+            Grid<float> field(1, 3, 1, 3);
+            field(2, 2) = c.r;
+            run.createPointerRho8(dem, field, "dem.dep", matrixFlow);
+        } else {
+            run.createPointerD8(dem, "dem.dep", matrixFlow);
+        }
+        EXPECT_EQ(matrixFlow(2, 2), c.code);
+        EXPECT_EQ(matrixFlow(0, 2), -99.0f);
+    }
+}
+
 TEST(SecondaryArea, SpeedEqualsMemoryForEveryRouting) {
     RecordingHost h;
     ScopedHost scope{h};
@@ -173,14 +290,13 @@ TEST(SecondaryArea, SpeedEqualsMemoryForEveryRouting) {
             SCOPED_TRACE(static_cast<int>(a));
             BorderedGrid areas[2];
             for (int memory = 0; memory < 2; ++memory) {
-                RoutingContext ctx = routingContext(31, 23, 5.0f);
-                ctx.optimizeForMemory = memory == 1;
-                ctx.levelDepthLimit = 4;  // many levels on a small DEM
-                ctx.pVal = a == FlowAlgorithm::FD8Quinn ? 3.0f : 6.0f;
-                ctx.CIT = 500.0f;
-                ctx.UB = 200.0f;
-                if (a == FlowAlgorithm::Rho8 || a == FlowAlgorithm::FRho8) ctx.randomField = field;
-                areas[memory] = secondaryArea(ctx, a, dem);
+                SecondaryAttributesRun run = runFor(31, 23, 5.0f, memory == 1);
+                run.routing.levelDepthLimit = 4;  // many levels on a small DEM
+                run.txtMaxMu = a == FlowAlgorithm::FD8Quinn ? "3" : "6";
+                run.txtCIT = "500";
+                if (a == FlowAlgorithm::Rho8 || a == FlowAlgorithm::FRho8)
+                    run.routing.randomField = field;
+                areas[memory] = run.contributingArea(a, dem);
             }
             std::string where;
             EXPECT_TRUE(test::sameCells(areas[0], areas[1], &where)) << where;
@@ -195,12 +311,11 @@ TEST(SecondaryArea, FRho8WithAZeroFieldEqualsFD8) {
     ScopedHost scope{h};
     std::mt19937 gen(3);
     const BorderedGrid dem = test::randomDem(gen, 20, 15);
-    RoutingContext fd8 = routingContext(20, 15, 1.0f);
-    fd8.pVal = 6.0f;
-    RoutingContext frho8 = fd8;
-    frho8.randomField = Grid<float>(1, 20, 1, 15);
-    EXPECT_TRUE(test::sameCells(secondaryArea(fd8, FlowAlgorithm::FD8, dem),
-                                secondaryArea(frho8, FlowAlgorithm::FRho8, dem)));
+    SecondaryAttributesRun fd8 = runFor(20, 15, 1.0f, true);
+    SecondaryAttributesRun frho8 = runFor(20, 15, 1.0f, true);
+    frho8.routing.randomField = Grid<float>(1, 20, 1, 15);
+    EXPECT_TRUE(test::sameCells(fd8.contributingArea(FlowAlgorithm::FD8, dem),
+                                frho8.contributingArea(FlowAlgorithm::FRho8, dem)));
 }
 
 // Slopes of 90000 to the power 100 overflow the sum of powers: the shares
@@ -213,11 +328,10 @@ TEST(SecondaryArea, OverflowingPowersStillShareTheWholeArea) {
     const BorderedGrid dem = test::gridFromRows({{0, 0, 0}, {0, 90000, 0}, {0, 0, 0}});
     for (FlowAlgorithm a : {FlowAlgorithm::FD8, FlowAlgorithm::FRho8})
         for (bool memory : {false, true}) {
-            RoutingContext ctx = routingContext(3, 3, 1.0f);
-            ctx.optimizeForMemory = memory;
-            ctx.pVal = 100.0f;
-            if (a == FlowAlgorithm::FRho8) ctx.randomField = Grid<float>(1, 3, 1, 3);
-            const BorderedGrid area = secondaryArea(ctx, a, dem);
+            SecondaryAttributesRun run = runFor(3, 3, 1.0f, memory);
+            run.txtMaxMu = "100";
+            if (a == FlowAlgorithm::FRho8) run.routing.randomField = Grid<float>(1, 3, 1, 3);
+            const BorderedGrid area = run.contributingArea(a, dem);
             double sum = 0.0;
             for (int r = 1; r <= 3; ++r)
                 for (int c = 1; c <= 3; ++c) {
@@ -230,19 +344,73 @@ TEST(SecondaryArea, OverflowingPowersStillShareTheWholeArea) {
         }
 }
 
+// The exponent of FD8 and FRho8 from txtMaxMu: empty gives 10, above 100
+// gives 100, 0 gives every strictly lower neighbour an equal share; where
+// every power underflows the plain slopes share (p = 1).
+TEST(SecondaryArea, TheExponentRuleOfFD8) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    std::mt19937 gen(9);
+    const BorderedGrid dem = test::randomDem(gen, 17, 13);
+    auto area = [&](const char* p, const BorderedGrid& d, float g = 1.0f) {
+        SecondaryAttributesRun run = runFor(d.cols(), d.rows(), g, false);
+        run.txtMaxMu = p;
+        return run.contributingArea(FlowAlgorithm::FD8, d);
+    };
+    EXPECT_TRUE(test::sameCells(area("", dem), area("10", dem)));
+    EXPECT_TRUE(test::sameCells(area("250", dem), area("100", dem)));
+    EXPECT_FALSE(test::sameCells(area("6", dem), area("10", dem)));
+    // The cell at 5 has three lower neighbours, one of them diagonal: p 0
+    // gives each a third.
+    const BorderedGrid three = test::gridFromRows({{5, 1}, {1, 3}});
+    EXPECT_FLOAT_EQ(area("0", three)(2, 2), 1.0f + 1.0f / 3.0f);
+    // Drops of 3 and 1 mm over 10 m cells with p = 100: every power
+    // underflows, so (1, 1) and (2, 2) each give a quarter to (1, 2).
+    const BorderedGrid gentle = test::gridFromRows({{0.003f, 0.0f}, {0.002f, 0.003f}});
+    EXPECT_NEAR(area("100", gentle, 10.0f)(1, 2), 1.5f, 1e-5);
+}
+
+// FD8-Quinn: with CIT at or below 0 every cell is a channel and passes
+// everything to one neighbour, so the areas are whole numbers whatever p
+// is; p 0 gives the exponent 1, the shares of the plain slopes.
+TEST(SecondaryArea, FD8QuinnThresholdAndExponent) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    std::mt19937 gen(13);
+    std::uniform_real_distribution<float> u(0.0f, 50.0f);
+    BorderedGrid dem = BorderedGrid::withRing(19, 15, 999999.0f);
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 19; ++c) dem(c, r) = u(gen) + 3.0f * c;
+    auto quinn = [&](const char* p, const char* cit) {
+        SecondaryAttributesRun run = runFor(19, 15, 1.0f, true);
+        run.txtMaxMu = p;
+        run.txtCIT = cit;
+        return run.contributingArea(FlowAlgorithm::FD8Quinn, dem);
+    };
+    const BorderedGrid channels = quinn("3", "0");
+    EXPECT_TRUE(test::sameCells(channels, quinn("50", "-5")));
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 19; ++c) ASSERT_EQ(channels(c, r), std::floor(channels(c, r)));
+    // p 0 and a threshold no cell reaches: FD8 with p = 1.
+    SecondaryAttributesRun fd8 = runFor(19, 15, 1.0f, true);
+    fd8.txtMaxMu = "1";
+    const BorderedGrid plain = fd8.contributingArea(FlowAlgorithm::FD8, dem);
+    const BorderedGrid q = quinn("0", "1e30");
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 19; ++c) ASSERT_NEAR(q(c, r), plain(c, r), 1e-4 * plain(c, r));
+}
+
 // A path of 2,500 cells cut at depth 1,000: levels 1 to 3, loopNum 4, and
 // the same areas as speed mode.
 TEST(SecondaryArea, APathOf2500CellsIsCutIntoThreeLevels) {
     RecordingHost h;
     ScopedHost scope{h};
     const BorderedGrid line = test::fallingLine(2500);
-    RoutingContext speed = routingContext(2500, 1, 1.0f);
-    speed.optimizeForMemory = false;
-    RoutingContext memory = routingContext(2500, 1, 1.0f);
-    memory.optimizeForMemory = true;
-    const BorderedGrid a = secondaryArea(speed, FlowAlgorithm::D8, line);
-    const BorderedGrid b = secondaryArea(memory, FlowAlgorithm::D8, line);
-    EXPECT_EQ(memory.loopNum, 4);
+    SecondaryAttributesRun speed = runFor(2500, 1, 1.0f, false);
+    SecondaryAttributesRun memory = runFor(2500, 1, 1.0f, true);
+    const BorderedGrid a = speed.contributingArea(FlowAlgorithm::D8, line);
+    const BorderedGrid b = memory.contributingArea(FlowAlgorithm::D8, line);
+    EXPECT_EQ(memory.routing.loopNum, 4);
     EXPECT_TRUE(test::sameCells(a, b));
     EXPECT_EQ(b(1, 1), 2500.0f);
 }
@@ -252,50 +420,79 @@ TEST(SecondaryArea, ALongLineDoesNotOverflowTheStack) {
     ScopedHost scope{h};
     const BorderedGrid line = test::fallingLine(100000);
     for (bool memory : {false, true}) {
-        RoutingContext ctx = routingContext(100000, 1, 1.0f);
-        ctx.optimizeForMemory = memory;
-        EXPECT_EQ(secondaryArea(ctx, FlowAlgorithm::D8, line)(1, 1), 100000.0f);
+        EXPECT_EQ(runFor(100000, 1, 1.0f, memory).contributingArea(FlowAlgorithm::D8, line)(1, 1),
+                  100000.0f);
     }
 }
 
+// The texts of each driver and mode, with the recording host. Rho8 shows
+// D8's texts and FRho8 FD8's; D8 and FD8-Quinn leave their last percentage
+// standing; memory mode adds "(pre-processing)" for FD8, ADRA and
+// FD8-Quinn, D-infinity shows it in both modes. No driver moves the
+// progress bar.
 TEST(StatusTexts, EachDriverAndMode) {
+    using A = FlowAlgorithm;
     struct Case {
-        FlowAlgorithm algorithm;
-        bool memory;
-        std::vector<std::string> texts;
+        A algorithm;
+        const char* name;
+        bool preprocessingInSpeed, preprocessingInMemory, closesWithName;
     };
-    // A 2 x 1 DEM falling west: one outlet, both cells done with it.
     const Case cases[] = {
-        {FlowAlgorithm::D8, false, {"Running: D8 (0%)", "Running: D8 (100%)"}},
-        {FlowAlgorithm::D8, true, {"Running: D8 (0%)", "Running: D8 (100%)"}},
-        {FlowAlgorithm::FD8, false, {"Running: FD8 (0%)", "Running: FD8 (100%)", "Running: FD8"}},
-        {FlowAlgorithm::FD8,
-         true,
-         {"Running: FD8 (pre-processing)", "Running: FD8 (0%)", "Running: FD8 (100%)",
-          "Running: FD8"}},
-        {FlowAlgorithm::DInfinity,
-         false,
-         {"Running: Dinf (pre-processing)", "Running: Dinf (0%)", "Running: Dinf (100%)",
-          "Running: Dinf"}},
-        {FlowAlgorithm::FD8Quinn,
-         true,
-         {"Running: FD8-Quinn (pre-processing)", "Running: FD8-Quinn (0%)",
-          "Running: FD8-Quinn (100%)"}},
-        {FlowAlgorithm::ADRA,
-         false,
-         {"Running: ADRA (0%)", "Running: ADRA (100%)", "Running: ADRA"}},
+        {A::D8, "D8", false, false, false},
+        {A::Rho8, "D8", false, false, false},
+        {A::FD8, "FD8", false, true, true},
+        {A::FRho8, "FD8", false, true, true},
+        {A::DInfinity, "Dinf", true, true, true},
+        {A::ADRA, "ADRA", false, true, true},
+        {A::FD8Quinn, "FD8-Quinn", false, true, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.algorithm) << " memory " << c.memory);
+    // Eight flat cells, each its own outlet: the shares 12.5, 25, ..., 100
+    // per cent, halves to the even number.
+    const BorderedGrid flat = test::gridFromRows({{3, 3, 3, 3, 3, 3, 3, 3}});
+    for (const Case& c : cases)
+        for (bool memory : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(c.algorithm) << " memory " << memory);
+            RecordingHost h;
+            ScopedHost scope{h};
+            SecondaryAttributesRun run = runFor(8, 1, 1.0f, memory);
+            run.routing.randomField = Grid<float>(1, 8, 1, 1);
+            run.contributingArea(c.algorithm, flat);
+            const std::string head = std::string("Running: ") + c.name;
+            std::vector<std::string> expected;
+            if (memory ? c.preprocessingInMemory : c.preprocessingInSpeed)
+                expected.push_back(head + " (pre-processing)");
+            for (const char* p : {"0", "12", "25", "38", "50", "62", "75", "88", "100"})
+                expected.push_back(head + " (" + p + "%)");
+            if (c.closesWithName) expected.push_back(head);
+            EXPECT_EQ(test::statusTexts(h), expected);
+            EXPECT_TRUE(h.progressValues.empty());
+        }
+}
+
+// A percentage shown again only when its whole number changes; a seed
+// that a higher level already computed is not counted again, so memory
+// mode ends at 100 as speed mode does.
+TEST(StatusTexts, RepeatsAreDroppedAndNoTextPasses100) {
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory);
         RecordingHost h;
         ScopedHost scope{h};
-        RoutingContext ctx = routingContext(2, 1, 1.0f);
-        ctx.optimizeForMemory = c.memory;
-        ctx.pVal = 1.0f;
-        ctx.hooks = secondaryAttributesHooks(c.algorithm, c.memory);
-        secondaryArea(ctx, c.algorithm, test::gridFromRows({{1, 2}}));
-        EXPECT_EQ(test::statusTexts(h), c.texts);
-        EXPECT_TRUE(h.progressValues.empty());
+        // 300 flat cells: a third of a per cent per outlet.
+        const BorderedGrid flat = test::gridFromRows({std::vector<float>(300, 1.0f)});
+        runFor(300, 1, 1.0f, memory).contributingArea(FlowAlgorithm::D8, flat);
+        const std::vector<std::string> texts = test::statusTexts(h);
+        ASSERT_EQ(texts.size(), 101u);
+        for (int p = 0; p <= 100; ++p)
+            EXPECT_EQ(texts[p], "Running: D8 (" + std::to_string(p) + "%)");
+        h.clear();
+        // A path cut into levels at depth 4: every level seed above level 1
+        // is reached again from below.
+        SecondaryAttributesRun run = runFor(30, 1, 1.0f, memory);
+        run.routing.levelDepthLimit = 4;
+        run.contributingArea(FlowAlgorithm::FD8, test::fallingLine(30));
+        EXPECT_EQ(test::statusTexts(h).back(), "Running: FD8");
+        EXPECT_EQ(test::statusTexts(h).end()[-2], "Running: FD8 (100%)");
     }
 }
 
@@ -306,6 +503,22 @@ TEST(StatusTexts, LargeCountsAreFormedWithoutOverflow) {
     hooks.step(RoutingStep::Accumulate);
     hooks.startCellDone(21474837, 25000000.0);
     EXPECT_EQ(test::statusTexts(h).back(), "Running: D8 (86%)");
+}
+
+// Each driver forms its percentage as it is written: 100 x 23 / 40 is 57.5
+// exactly and goes to 58, while D-infinity's 23 / 40 x 100 falls just
+// below and gives 57.
+TEST(StatusTexts, EachDriverFormsItsPercentageItsOwnWay) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    for (auto [algorithm, text] : {std::pair{FlowAlgorithm::D8, "Running: D8 (58%)"},
+                                   {FlowAlgorithm::FD8, "Running: FD8 (58%)"},
+                                   {FlowAlgorithm::DInfinity, "Running: Dinf (57%)"}}) {
+        const RoutingHooks hooks = secondaryAttributesHooks(algorithm, false);
+        hooks.step(RoutingStep::Accumulate);
+        hooks.startCellDone(23, 40.0);
+        EXPECT_EQ(test::statusTexts(h).back(), text);
+    }
 }
 
 // ---- The run ----

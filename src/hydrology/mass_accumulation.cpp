@@ -1,0 +1,362 @@
+// Mass accumulation by D8, FD8 and D-infinity, and its run procedure.
+
+#include "hydrology/mass_accumulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "host/host.h"
+#include "hydrology/dinf_facet.h"
+#include "raster/d8_pointer.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/message_texts.h"
+#include "raster/neighbours.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kRing = 999999.0f;
+
+// The depth-first walk from `start`: every neighbour n (in neighbour order)
+// of a cell x for which sends(x, n, k) holds and whose mass is pending is computed first,
+// then the cell itself by value(cell). The pending cells wait on an
+// explicit stack, each with the next neighbour it is to look at.
+template <class Sends, class Value>
+void walk(BorderedGrid& mass, std::size_t start, const d8::Offsets& nb, Sends&& sends,
+          Value&& value) {
+    struct Pending {
+        std::size_t cell;
+        int next;
+    };
+    float* m = mass.data();
+    // One stack for the walks of the thread, so that the many short walks
+    // from the outlets of flats allocate nothing.
+    thread_local std::vector<Pending> stack;
+    stack.clear();
+    stack.push_back({start, 0});
+    while (!stack.empty()) {
+        Pending& top = stack.back();
+        bool descended = false;
+        while (top.next < 8) {
+            const int k = top.next++;
+            const std::size_t n = top.cell + nb.off[k];
+            if (m[n] == kMassPending && sends(top.cell, n, k)) {
+                stack.push_back({n, 0});
+                descended = true;
+                break;
+            }
+        }
+        if (descended) continue;
+        const std::size_t cell = top.cell;
+        stack.pop_back();
+        const float v = value(cell);
+        m[cell] = v <= 0.0f ? 0.0f : v;
+    }
+    // A long walk's stack is not kept for the rest of the thread's life.
+    if (stack.capacity() > 65536) std::vector<Pending>().swap(stack);
+}
+
+// The pass of a donor: its mass times (its efficiency / 100 × share).
+inline float pass(float mass, float efficiency, float share) {
+    const float e = efficiency / 100.0f;
+    const float part = e * share;
+    return mass * part;
+}
+
+// The share a D-infinity donor of azimuth a gives its neighbour in
+// direction k (where the donor lies as seen from the receiver), 0 when it
+// gives none: the direction from the donor to the receiver is `toward`,
+// and the share falls linearly from 1 there to 0 at 45 degrees away.
+float dinfShare(int k, float a) {
+    const double az = static_cast<double>(a);
+    auto band = [az](double toward) -> float {
+        if (!(az > toward - 45.0 && az < toward + 45.0)) return 0.0f;
+        const double share =
+            az > toward ? 1.0 - (az - toward) / 45.0 : (az - (toward - 45.0)) / 45.0;
+        return std::max(static_cast<float>(share), 0.0f);
+    };
+    switch (k) {
+        case 0:  // north-east neighbour, towards the south-west
+            return band(225.0);
+        case 1:  // east, towards the west
+            return band(270.0);
+        case 2:  // south-east, towards the north-west
+            return band(315.0);
+        case 3:  // south, towards the north: 315 < a <= 360 or 0 <= a < 45
+            if (az > 315.0 && az <= 360.0)
+                return std::max(static_cast<float>((az - 315.0) / 45.0), 0.0f);
+            if (az >= 0.0 && az < 45.0)
+                return std::max(static_cast<float>((45.0 - az) / 45.0), 0.0f);
+            return 0.0f;
+        case 4:  // south-west, towards the north-east: 0 < a < 90
+            if (!(az > 0.0 && az < 90.0)) return 0.0f;
+            return std::max(static_cast<float>(az > 45.0 ? 1.0 - (az - 45.0) / 45.0 : az / 45.0),
+                            0.0f);
+        case 5:  // west, towards the east
+            return band(90.0);
+        case 6:  // north-west, towards the south-east
+            return band(135.0);
+        default:  // north, towards the south
+            return band(180.0);
+    }
+}
+
+}  // namespace
+
+void D8MassAccum(const MassContext& ctx, const PointerGrid& pointer, BorderedGrid& mass,
+                 const BorderedGrid& loading, const BorderedGrid& efficiency, int row, int col) {
+    const d8::Offsets nb(ctx.cols + 2);
+    const std::uint8_t* p = pointer.data();
+    const float* m = mass.data();
+    const float* load = loading.data();
+    const float* eff = efficiency.data();
+    auto drains = [&](std::size_t, std::size_t n, int k) { return p[n] == d8::inflowCode[k]; };
+    walk(mass, mass.index(col, row), nb, drains, [&](std::size_t x) {
+        float sum = load[x];
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = x + nb.off[k];
+            if (drains(x, n, k)) sum += m[n] * (eff[n] / 100.0f);
+        }
+        return sum;
+    });
+}
+
+float fracFlowMass(const MassContext& ctx, int direction, int col, int row,
+                   const BorderedGrid& dem) {
+    const float z0 = dem(col, row);
+    const double diagonalRun = static_cast<double>(ctx.gridRes) * d8::kDiagonal;
+    double s[8];
+    for (int k = 0; k < 8; ++k) {
+        const float drop = dem(col + d8::dc[k], row + d8::dr[k]) - z0;
+        s[k] = d8::isDiagonal(k) ? static_cast<double>(drop) / diagonalRun
+                                 : static_cast<double>(drop / ctx.gridRes);
+    }
+    // The receiver lies opposite the direction in which the donor is seen.
+    const int r = d8::opposite(direction - 1);
+    if (!(s[r] < 0.0)) return 0.0f;
+    const double p = static_cast<double>(ctx.p);
+    double sum = 0.0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0.0) sum += std::pow(std::fabs(s[k]), p);
+    if (sum > 0.0 && std::isfinite(sum))
+        return static_cast<float>(std::pow(std::fabs(s[r]), p) / sum);
+    // Every power underflowed or one overflowed: the same ratios from the
+    // slopes divided by the one whose power is largest.
+    double scale = std::fabs(s[r]);
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0.0) {
+            const double a = std::fabs(s[k]);
+            if (p > 0.0 ? a > scale : a < scale) scale = a;
+        }
+    double scaled = 0.0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0.0) scaled += std::pow(std::fabs(s[k]) / scale, p);
+    return static_cast<float>(std::pow(std::fabs(s[r]) / scale, p) / scaled);
+}
+
+void FD8MassAccum(const MassContext& ctx, const BorderedGrid& dem, BorderedGrid& mass,
+                  const BorderedGrid& loading, const BorderedGrid& efficiency, int row, int col) {
+    const int width = ctx.cols + 2;
+    const d8::Offsets nb(width);
+    const float* z = dem.data();
+    const float* m = mass.data();
+    const float* load = loading.data();
+    const float* eff = efficiency.data();
+    auto contributes = [z](std::size_t x, std::size_t n, int) {
+        return z[n] != kRing && z[n] > z[x];
+    };
+    walk(mass, mass.index(col, row), nb, contributes, [&](std::size_t x) {
+        float sum = load[x];
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = x + nb.off[k];
+            if (!contributes(x, n, k)) continue;
+            const int nc = static_cast<int>(n % width), nr = static_cast<int>(n / width);
+            sum += pass(m[n], eff[n], fracFlowMass(ctx, k + 1, nc, nr, dem));
+        }
+        return sum;
+    });
+}
+
+void DinfPointer(const MassContext& ctx, const BorderedGrid& DEM, BorderedGrid& flowPointer) {
+    const int width = ctx.cols + 2;
+    const d8::Offsets nb(width);
+    const float* z = DEM.data();
+    float* out = flowPointer.data();
+    for (int r = 0; r <= ctx.rows + 1; ++r)
+        for (int c = 0; c < width; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * width + c;
+            const bool ring = r == 0 || r == ctx.rows + 1 || c == 0 || c == ctx.cols + 1;
+            out[i] = ring ? -99.0f : dinf::facetAzimuth(z, nb, i, ctx.gridRes);
+        }
+}
+
+void DinfMassAccum(const MassContext& ctx, const BorderedGrid& pointer, BorderedGrid& mass,
+                   const BorderedGrid& loading, const BorderedGrid& efficiency, int row, int col) {
+    const d8::Offsets nb(ctx.cols + 2);
+    const float* a = pointer.data();
+    const float* m = mass.data();
+    const float* load = loading.data();
+    const float* eff = efficiency.data();
+    auto sends = [a](std::size_t, std::size_t n, int k) { return dinfShare(k, a[n]) > 0.0f; };
+    walk(mass, mass.index(col, row), nb, sends, [&](std::size_t x) {
+        float sum = load[x];
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = x + nb.off[k];
+            const float share = dinfShare(k, a[n]);
+            if (share > 0.0f) sum += pass(m[n], eff[n], share);
+        }
+        return sum;
+    });
+}
+
+BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, BorderedGrid&& dem,
+                              const BorderedGrid& loading, const BorderedGrid& efficiency,
+                              const std::function<void(int row)>& afterRow) {
+    const int cols = ctx.cols, rows = ctx.rows;
+    PointerGrid d8Pointer;
+    BorderedGrid dinfPointer;
+    if (method == MassMethod::D8) {
+        d8Pointer = PointerGrid::withRing(cols, rows);
+        calcD8Pointer(dem, {}, d8Pointer, 0, rows + 1, 0, cols + 1, ctx.gridRes);
+        dem.release();
+    } else if (method == MassMethod::DInfinity) {
+        dinfPointer = BorderedGrid::withRing(cols, rows);
+        DinfPointer(ctx, dem, dinfPointer);
+        dem.release();
+    }
+    BorderedGrid mass = BorderedGrid::withRing(cols, rows, kMassPending);
+    const d8::Offsets nb(cols + 2);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = mass.index(c, r);
+            switch (method) {
+                case MassMethod::D8:
+                    if (d8Pointer.data()[i] == 0)
+                        D8MassAccum(ctx, d8Pointer, mass, loading, efficiency, r, c);
+                    break;
+                case MassMethod::DInfinity:
+                    if (dinfPointer.data()[i] == -1.0f)
+                        DinfMassAccum(ctx, dinfPointer, mass, loading, efficiency, r, c);
+                    break;
+                case MassMethod::FD8: {
+                    const float* z = dem.data();
+                    bool lower = false;
+                    for (int k = 0; k < 8; ++k) lower = lower || z[i + nb.off[k]] < z[i];
+                    if (!lower) FD8MassAccum(ctx, dem, mass, loading, efficiency, r, c);
+                    break;
+                }
+            }
+        }
+        if (afterRow) afterRow(r);
+    }
+    return mass;
+}
+
+namespace {
+
+bool runActive = false;
+
+// Clears the status label when the run ends, however it ends.
+struct StatusScope {
+    ~StatusScope() {
+        host().clearStatus();
+        host().processEvents();
+    }
+};
+
+void showCaption(const char* text) {
+    host().setStatusCaption(text);
+    host().processEvents();
+}
+
+}  // namespace
+
+bool runMassAccumulation(MassAccumulationOptions& options,
+                         const std::function<void()>& onAccepted) {
+    if (runActive) return false;
+    runActive = true;
+    struct Release {
+        ~Release() { runActive = false; }
+    } release;
+    host().setStatus(masstext::kPreprocessing);
+    host().processEvents();
+    StatusScope status;
+
+    const std::string demName = trimmed(options.demName);
+    const std::string loadingName = trimmed(options.loadingName);
+    const std::string efficiencyName = trimmed(options.efficiencyName);
+    const std::string outputName = trimmed(options.outputName);
+    if (demName.empty() || loadingName.empty() || efficiencyName.empty() || outputName.empty())
+        return refuse(kTitleErrorLowerHas, masstext::kNames);
+    const fs::path demPath = resolveName(demName, ".dep");
+    if (!fileExists(demPath)) {
+        showDemMissing();
+        return false;
+    }
+    const fs::path loadingPath = resolveName(loadingName, ".dep");
+    if (!fileExists(loadingPath)) return refuse(kTitleError, masstext::kLoadingMissing);
+    const fs::path efficiencyPath = resolveName(efficiencyName, ".dep");
+    if (!fileExists(efficiencyPath)) return refuse(kTitleError, masstext::kEfficiencyMissing);
+    MassContext ctx;
+    if (options.method == MassMethod::FD8) {
+        const std::string pText = trimmed(options.pText);
+        if (pText.empty()) return refuse(kTitleError, masstext::kNoP);
+        const std::optional<double> p = parseNumber(pText);
+        if (!p || !std::isfinite(static_cast<float>(*p)))
+            return refuse(kTitleError, masstext::kBadP);
+        ctx.p = std::min(static_cast<float>(*p), 80.0f);
+    }
+    if (onAccepted) onAccepted();
+
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
+        ctx.cols = header.cols;
+        ctx.rows = header.rows;
+        ctx.gridRes = header.gridRes;
+        dem = BorderedGrid::withRing(ctx.cols, ctx.rows);
+        if (!readImage(demPath, dem, kRing, options.unitFactor)) return false;
+        if (refuseRingValues(dem)) return false;
+
+        ImageHeader loadingHeader, efficiencyHeader;
+        if (!readInputHeader(loadingPath, loadingHeader)) return false;
+        if (loadingHeader.cols != ctx.cols || loadingHeader.rows != ctx.rows)
+            return refuse(kTitleError, masstext::kDimensions);
+        BorderedGrid loading = BorderedGrid::withRing(ctx.cols, ctx.rows);
+        if (!readImage(loadingPath, loading, kRing, 1.0)) return false;
+        if (!readInputHeader(efficiencyPath, efficiencyHeader)) return false;
+        if (efficiencyHeader.cols != loadingHeader.cols ||
+            efficiencyHeader.rows != loadingHeader.rows)
+            return refuse(kTitleError, masstext::kDimensions);
+        if (efficiencyHeader.min < 0.0f || efficiencyHeader.max > 100.0f)
+            return refuse(kTitleError, masstext::kEfficiencyRange);
+        BorderedGrid efficiency = BorderedGrid::withRing(ctx.cols, ctx.rows);
+        if (!readImage(efficiencyPath, efficiency, kRing, 1.0)) return false;
+
+        showCaption(masstext::kRunning);
+        BorderedGrid mass = massAccumulation(
+            ctx, options.method, std::move(dem), loading, efficiency,
+            [&](int r) { host().progress(static_cast<float>(r) / static_cast<float>(ctx.rows)); });
+        loading.release();
+        efficiency.release();
+        showCaption(masstext::kWriting);
+        fs::path out = resolveName(outputName, ".dep");
+        return writeImage(demPath, std::move(mass), out, 1, ctx.rows, 1, ctx.cols, "float");
+    });
+}
+
+}  // namespace kuv
