@@ -134,23 +134,40 @@ void D8MassAccum(const MassContext& ctx, const PointerGrid& pointer, BorderedGri
     });
 }
 
+namespace {
+
+// The donor's slope towards neighbour k: the drop over gridRes in single
+// precision for a cardinal neighbour, over 1.4142 × gridRes in double for
+// a diagonal one.
+inline double donorSlope(const MassContext& ctx, const float* z, std::size_t donor,
+                         std::ptrdiff_t offset, int k) {
+    const float drop = z[donor + offset] - z[donor];
+    return d8::isDiagonal(k)
+               ? static_cast<double>(drop) / (static_cast<double>(ctx.gridRes) * d8::kDiagonal)
+               : static_cast<double>(drop / ctx.gridRes);
+}
+
+// Σ|s_k|^p over the donor's strictly lower neighbours, in neighbour order.
+inline double slopePowerSum(const double (&s)[8], double p) {
+    double sum = 0.0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0.0) sum += std::pow(std::fabs(s[k]), p);
+    return sum;
+}
+
+}  // namespace
+
 float fracFlowMass(const MassContext& ctx, int direction, int col, int row,
                    const BorderedGrid& dem) {
-    const float z0 = dem(col, row);
-    const double diagonalRun = static_cast<double>(ctx.gridRes) * d8::kDiagonal;
+    const d8::Offsets nb(ctx.cols + 2);
+    const std::size_t donor = dem.index(col, row);
     double s[8];
-    for (int k = 0; k < 8; ++k) {
-        const float drop = dem(col + d8::dc[k], row + d8::dr[k]) - z0;
-        s[k] = d8::isDiagonal(k) ? static_cast<double>(drop) / diagonalRun
-                                 : static_cast<double>(drop / ctx.gridRes);
-    }
+    for (int k = 0; k < 8; ++k) s[k] = donorSlope(ctx, dem.data(), donor, nb.off[k], k);
     // The receiver lies opposite the direction in which the donor is seen.
     const int r = d8::opposite(direction - 1);
     if (!(s[r] < 0.0)) return 0.0f;
     const double p = static_cast<double>(ctx.p);
-    double sum = 0.0;
-    for (int k = 0; k < 8; ++k)
-        if (s[k] < 0.0) sum += std::pow(std::fabs(s[k]), p);
+    const double sum = slopePowerSum(s, p);
     if (sum > 0.0 && std::isfinite(sum))
         return static_cast<float>(std::pow(std::fabs(s[r]), p) / sum);
     // Every power underflowed or one overflowed: the same ratios from the
@@ -189,6 +206,53 @@ void FD8MassAccum(const MassContext& ctx, const BorderedGrid& dem, BorderedGrid&
         return sum;
     });
 }
+
+namespace {
+
+// FD8MassAccum for the whole-DEM run, with each donor's Σ|s_k|^p worked out
+// once, at its first share, and kept in `sums` (NaN until then): the share
+// is then |s_r|^p / Σ by the same operations as fracFlowMass, which the
+// rare donor whose sum is 0 or not finite still calls for its fallback.
+void FD8MassAccumOnce(const MassContext& ctx, const BorderedGrid& dem, BorderedGrid& mass,
+                      const BorderedGrid& loading, const BorderedGrid& efficiency,
+                      std::vector<double>& sums, int row, int col) {
+    const int width = ctx.cols + 2;
+    const d8::Offsets nb(width);
+    const float* z = dem.data();
+    const float* m = mass.data();
+    const float* load = loading.data();
+    const float* eff = efficiency.data();
+    const double p = static_cast<double>(ctx.p);
+    auto contributes = [z](std::size_t x, std::size_t n, int) {
+        return z[n] != kRing && z[n] > z[x];
+    };
+    auto share = [&](std::size_t n, int k) {
+        // The receiver lies opposite the direction k in which donor n is seen.
+        const int r = d8::opposite(k);
+        const double sr = donorSlope(ctx, z, n, nb.off[r], r);
+        if (!(sr < 0.0)) return 0.0f;
+        double& sum = sums[n];
+        if (std::isnan(sum)) {
+            double s[8];
+            for (int j = 0; j < 8; ++j) s[j] = donorSlope(ctx, z, n, nb.off[j], j);
+            sum = slopePowerSum(s, p);
+        }
+        if (sum > 0.0 && std::isfinite(sum))
+            return static_cast<float>(std::pow(std::fabs(sr), p) / sum);
+        return fracFlowMass(ctx, k + 1, static_cast<int>(n % width), static_cast<int>(n / width),
+                            dem);
+    };
+    walk(mass, mass.index(col, row), nb, contributes, [&](std::size_t x) {
+        float sum = load[x];
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = x + nb.off[k];
+            if (contributes(x, n, k)) sum += pass(m[n], eff[n], share(n, k));
+        }
+        return sum;
+    });
+}
+
+}  // namespace
 
 void DinfPointer(const MassContext& ctx, const BorderedGrid& DEM, BorderedGrid& flowPointer) {
     const int width = ctx.cols + 2;
@@ -238,6 +302,8 @@ BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, Bordere
         dem.release();
     }
     BorderedGrid mass = BorderedGrid::withRing(cols, rows, kMassPending);
+    std::vector<double> donorSums;
+    if (method == MassMethod::FD8) donorSums.assign(mass.size(), std::nan(""));
     const d8::Offsets nb(cols + 2);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
@@ -255,7 +321,8 @@ BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, Bordere
                     const float* z = dem.data();
                     bool lower = false;
                     for (int k = 0; k < 8; ++k) lower = lower || z[i + nb.off[k]] < z[i];
-                    if (!lower) FD8MassAccum(ctx, dem, mass, loading, efficiency, r, c);
+                    if (!lower)
+                        FD8MassAccumOnce(ctx, dem, mass, loading, efficiency, donorSums, r, c);
                     break;
                 }
             }

@@ -113,8 +113,9 @@ TEST(DownslopeChangeRun, ChecksInOrder) {
         EXPECT_EQ(f.h.messages[0].title, c.title);
         EXPECT_EQ(f.h.messages[0].text, c.text);
         EXPECT_FALSE(fs::exists(f.dir / "rate.dep"));
-        if (!f.h.statusEvents.empty())
+        if (!f.h.statusEvents.empty()) {
             EXPECT_EQ(f.h.statusEvents.back().kind, RecordingHost::StatusEvent::Clear);
+        }
     }
 }
 

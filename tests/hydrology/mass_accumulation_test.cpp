@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
@@ -155,6 +157,49 @@ TEST(MassAccumulation, UnderflowingPowersStillPassTheWholeMass) {
     const BorderedGrid mass =
         massAccumulation(ctx, MassMethod::FD8, BorderedGrid(dem), loading, filled(dem, 100));
     EXPECT_NEAR(mass(3, 2), 1.0f, 1e-5);
+}
+
+// The whole-DEM FD8 run works out each donor's sum of slope powers once;
+// the public per-cell FD8MassAccum forms every share anew with
+// fracFlowMass. Both give the same bits, including where the powers
+// underflow or overflow and on flats, plateaus and ties.
+TEST(MassAccumulation, FD8WithEachDonorsSumOnceEqualsThePlainForm) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    std::mt19937 gen(20261226);
+    struct Shape {
+        int cols, rows;
+        float step, p, gridRes;
+    };
+    const Shape shapes[] = {{40, 30, 1.0f, 1.1f, 1.0f},      {1, 50, 0.5f, 1.1f, 10.0f},
+                            {60, 1, 2.0f, 4.0f, 1.0f},       {25, 25, 0.25f, 80.0f, 30.0f},
+                            {30, 20, 1000.0f, 80.0f, 0.01f}, {35, 35, 1.0f, 0.0f, 1.0f},
+                            {20, 40, 3.0f, -1.0f, 5.0f}};
+    for (const Shape& sh : shapes) {
+        for (int trial = 0; trial < 4; ++trial) {
+            SCOPED_TRACE(testing::Message()
+                         << sh.cols << "x" << sh.rows << " p " << sh.p << " trial " << trial);
+            const BorderedGrid dem = test::randomDem(gen, sh.cols, sh.rows, sh.step);
+            MassContext ctx = contextFor(dem, sh.p, sh.gridRes);
+            BorderedGrid loading = filled(dem, 0.0f);
+            BorderedGrid efficiency = filled(dem, 0.0f);
+            std::uniform_real_distribution<float> u(0.0f, 10.0f), e(50.0f, 100.0f);
+            for (int r = 1; r <= dem.rows(); ++r)
+                for (int c = 1; c <= dem.cols(); ++c) {
+                    loading(c, r) = u(gen);
+                    efficiency(c, r) = e(gen);
+                }
+            const BorderedGrid fast =
+                massAccumulation(ctx, MassMethod::FD8, BorderedGrid(dem), loading, efficiency);
+            BorderedGrid plain = BorderedGrid::withRing(dem.cols(), dem.rows(), kMassPending);
+            for (int r = 1; r <= dem.rows(); ++r)
+                for (int c = 1; c <= dem.cols(); ++c)
+                    if (plain(c, r) == kMassPending)
+                        FD8MassAccum(ctx, dem, plain, loading, efficiency, r, c);
+            std::string where;
+            EXPECT_TRUE(test::sameCells(fast, plain, &where)) << where;
+        }
+    }
 }
 
 TEST(MassAccumulation, ALineOf100000CellsDoesNotOverflowTheStack) {
