@@ -134,6 +134,7 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "Channel Link Classification",
                                             "Stream Link Index",
                                             "Distance to Outlet",
+                                            "Create TIN",
                                             "Depit DEM"};
     for (const DepitModeRow& row : table) {
         const bool expected = std::find(built.begin(), built.end(), row.word) != built.end();
