@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 1 << 20;
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -27,26 +25,6 @@ bool readHeaderBytes(const fs::path& path, unsigned char out[kVectorHeaderBytes]
     if (!f) return false;
     return std::fread(out, 1, kVectorHeaderBytes, f.get()) == kVectorHeaderBytes;
 }
-
-// Record bytes gathered in memory and handed to the file a megabyte at a time.
-class RecordSink {
-  public:
-    explicit RecordSink(AtomicFile& file) : file_(file) { buffer_.reserve(kBufferBytes + 64); }
-    void put(const void* bytes, std::size_t count) {
-        const auto* b = static_cast<const char*>(bytes);
-        buffer_.insert(buffer_.end(), b, b + count);
-        if (buffer_.size() >= kBufferBytes) flush();
-    }
-    void putFloat(float v) { put(&v, sizeof v); }
-    void flush() {
-        file_.stream().write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        buffer_.clear();
-    }
-
-  private:
-    AtomicFile& file_;
-    std::vector<char> buffer_;
-};
 
 }  // namespace
 
@@ -63,38 +41,37 @@ bool writeTIN(const TinTriangulation& tin, const fs::path& inputVector, fs::path
     AtomicFile tinFile(tinPath);
     if (!outlineFile.good()) return showVectorFileNotWritten(outline);
     if (!tinFile.good()) return showVectorFileNotWritten(tinPath);
-    {
-        unsigned char outlineHead[kVectorHeaderBytes];
-        std::memcpy(outlineHead, head, kVectorHeaderBytes);
-        const float minValue = 1.0f, maxValue = static_cast<float>(count);
-        std::memcpy(outlineHead, &minValue, 4);
-        std::memcpy(outlineHead + 4, &maxValue, 4);
-        RecordSink sink(outlineFile);
-        sink.put(outlineHead, kVectorHeaderBytes);
-        for (std::int32_t i = 1; i <= count; ++i) {
+    unsigned char outlineHead[kVectorHeaderBytes];
+    std::memcpy(outlineHead, head, kVectorHeaderBytes);
+    const float minValue = 1.0f, maxValue = static_cast<float>(count);
+    std::memcpy(outlineHead, &minValue, 4);
+    std::memcpy(outlineHead + 4, &maxValue, 4);
+    outlineFile.stream().write(reinterpret_cast<const char*>(outlineHead), kVectorHeaderBytes);
+    tinFile.stream().write(reinterpret_cast<const char*>(head), kVectorHeaderBytes);
+    // The records of a block of triangles at a time: 10 singles of an
+    // outline record, 12 of the three corner records.
+    constexpr std::int32_t kBlock = 1 << 16;
+    std::vector<float> outlineRecords, tinRecords;
+    for (std::int32_t from = 1; from <= count; from += kBlock) {
+        const std::int32_t to = std::min(count, from + kBlock - 1);
+        outlineRecords.clear();
+        tinRecords.clear();
+        for (std::int32_t i = from; i <= to; ++i) {
             const IndexedTriangle& t = list[i];
-            sink.putFloat(4.0f);
-            sink.putFloat(static_cast<float>(i));
-            for (std::int32_t c : {t.corner1, t.corner2, t.corner3, t.corner1}) {
-                sink.putFloat(static_cast<float>(v[c].x));
-                sink.putFloat(static_cast<float>(v[c].y));
-            }
+            const TINVertex &a = v[t.corner1], &b = v[t.corner2], &c = v[t.corner3];
+            const float ax = static_cast<float>(a.x), ay = static_cast<float>(a.y);
+            const float bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
+            const float cx = static_cast<float>(c.x), cy = static_cast<float>(c.y);
+            outlineRecords.insert(outlineRecords.end(),
+                                  {4.0f, static_cast<float>(i), ax, ay, bx, by, cx, cy, ax, ay});
+            tinRecords.insert(tinRecords.end(),
+                              {1.0f, static_cast<float>(a.z), ax, ay, 1.0f, static_cast<float>(b.z),
+                               bx, by, 1.0f, static_cast<float>(c.z), cx, cy});
         }
-        sink.flush();
-    }
-    {
-        RecordSink sink(tinFile);
-        sink.put(head, kVectorHeaderBytes);
-        for (std::int32_t i = 1; i <= count; ++i) {
-            const IndexedTriangle& t = list[i];
-            for (std::int32_t c : {t.corner1, t.corner2, t.corner3}) {
-                sink.putFloat(1.0f);
-                sink.putFloat(static_cast<float>(v[c].z));
-                sink.putFloat(static_cast<float>(v[c].x));
-                sink.putFloat(static_cast<float>(v[c].y));
-            }
-        }
-        sink.flush();
+        outlineFile.stream().write(reinterpret_cast<const char*>(outlineRecords.data()),
+                                   static_cast<std::streamsize>(outlineRecords.size() * 4));
+        tinFile.stream().write(reinterpret_cast<const char*>(tinRecords.data()),
+                               static_cast<std::streamsize>(tinRecords.size() * 4));
     }
     // Both files complete before either replaces an older one.
     if (!outlineFile.finish()) return showVectorFileNotWritten(outline);

@@ -161,14 +161,14 @@ class Insertion {
         if (!(size_ > 0.0)) size_ = 1.0;
         size_ *= 1.0 + 1e-9;
         levels_ = 0;
-        while (levels_ < 11 && (std::size_t{1} << (2 * levels_)) < 2 * n) ++levels_;
+        while (levels_ < 10 && (std::size_t{1} << (2 * levels_)) < n / 2) ++levels_;
         std::size_t total = 0;
         for (int l = 0; l <= levels_; ++l) {
             levelOffset_[l] = total;
             total += std::size_t{1} << (2 * l);
             cellSize_[l] = size_ / static_cast<double>(std::size_t{1} << l);
         }
-        heads_.assign(total, -1);
+        cells_.resize(total);
         order_.push_back(-1);  // position 0 holds no triangle
     }
 
@@ -183,36 +183,38 @@ class Insertion {
         } else {
             id = static_cast<std::int32_t>(tri_.size());
             tri_.emplace_back();
-            circle_.emplace_back();
             pos_.push_back(0);
-            cell_.push_back(-1);
-            next_.push_back(-1);
-            prev_.push_back(-1);
+            where_.push_back({});
         }
         tri_[id] = t;
         const TINVertex &a = v_[t.corner1], &b = v_[t.corner2], &c = v_[t.corner3];
-        circle_[id] = circumcircleOf(a.x, a.y, b.x, b.y, c.x, c.y);
+        file(id, circumcircleOf(a.x, a.y, b.x, b.y, c.x, c.y));
         pos_[id] = static_cast<std::int32_t>(order_.size());
         order_.push_back(id);
-        file(id);
     }
 
-    // The ids of the triangles whose circle holds point p.
+    // The ids of the triangles whose circle holds point p. A box reaches at
+    // most 0.45 of a cell beyond the cell of its centre, so at each level
+    // only p's cell and the neighbour on the side of p's nearer half, in
+    // each direction, can hold a circle that holds p.
     void collect(const TINVertex& p, std::vector<std::int32_t>& hits) const {
         hits.clear();
         for (int l = 0; l <= levels_; ++l) {
             const std::int64_t side = std::int64_t{1} << l;
-            const std::int64_t cx = cellIndex(p.x - ox_, l), cy = cellIndex(p.y - oy_, l);
-            const std::int64_t x0 = std::max<std::int64_t>(cx - 1, 0);
-            const std::int64_t x1 = std::min<std::int64_t>(cx + 1, side - 1);
-            const std::int64_t y0 = std::max<std::int64_t>(cy - 1, 0);
-            const std::int64_t y1 = std::min<std::int64_t>(cy + 1, side - 1);
+            std::int64_t x0, x1, y0, y1;
+            nearCells(p.x - ox_, l, x0, x1);
+            nearCells(p.y - oy_, l, y0, y1);
             for (std::int64_t y = y0; y <= y1; ++y)
                 for (std::int64_t x = x0; x <= x1; ++x) {
                     const std::size_t cell =
                         levelOffset_[l] + static_cast<std::size_t>(y * side + x);
-                    for (std::int32_t id = heads_[cell]; id >= 0; id = next_[id])
-                        if (insideCircumcircle(circle_[id], p.x, p.y)) hits.push_back(id);
+                    // The circle test of insideCircumcircle, on the copy
+                    // the index keeps beside the cell.
+                    for (const Entry& e : cells_[cell]) {
+                        const double dx = p.x - e.xc;
+                        const double dy = p.y - e.yc;
+                        if (dx * dx + dy * dy <= e.rsqr) hits.push_back(e.id);
+                    }
                 }
         }
     }
@@ -236,6 +238,15 @@ class Insertion {
     }
 
   private:
+    void nearCells(double offset, int level, std::int64_t& from, std::int64_t& to) const {
+        const std::int64_t side = std::int64_t{1} << level;
+        const std::int64_t k = cellIndex(offset, level);
+        const double frac = offset / cellSize_[level] - static_cast<double>(k);
+        const std::int64_t other = frac < 0.5 ? k - 1 : k + 1;
+        from = std::max<std::int64_t>(std::min(k, other), 0);
+        to = std::min<std::int64_t>(std::max(k, other), side - 1);
+    }
+
     std::int64_t cellIndex(double offset, int level) const {
         const double k = std::floor(offset / cellSize_[level]);
         const std::int64_t side = std::int64_t{1} << level;
@@ -244,11 +255,17 @@ class Insertion {
         return static_cast<std::int64_t>(k);
     }
 
-    void file(std::int32_t id) {
-        const Circumcircle& c = circle_[id];
+    // Files the circle of triangle `id`. Level corners give a circle no
+    // point is inside, and a circle with no centre holds no point either;
+    // such a triangle is never part of a cavity and stays out of the index.
+    void file(std::int32_t id, const Circumcircle& c) {
+        if (c.level || std::isnan(c.xc) || std::isnan(c.yc) || std::isnan(c.rsqr)) {
+            where_[id] = {-1, 0};
+            return;
+        }
         int level = 0;
         double cx = 0.0, cy = 0.0;
-        if (!c.level && std::isfinite(c.xc) && std::isfinite(c.yc) && std::isfinite(c.rsqr)) {
+        if (std::isfinite(c.xc) && std::isfinite(c.yc) && std::isfinite(c.rsqr)) {
             // The box's half-width, widened beyond what the rounding of the
             // circle test can reach.
             const double half = std::sqrt(c.rsqr) * (1.0 + 1e-9) + 1e-300;
@@ -260,21 +277,31 @@ class Insertion {
         const std::size_t cell =
             levelOffset_[level] +
             static_cast<std::size_t>(cellIndex(cy, level) * side + cellIndex(cx, level));
-        cell_[id] = static_cast<std::int64_t>(cell);
-        prev_[id] = -1;
-        next_[id] = heads_[cell];
-        if (heads_[cell] >= 0) prev_[heads_[cell]] = id;
-        heads_[cell] = id;
+        std::vector<Entry>& bucket = cells_[cell];
+        where_[id] = {static_cast<std::int32_t>(cell), static_cast<std::int32_t>(bucket.size())};
+        bucket.push_back({c.xc, c.yc, c.rsqr, id});
     }
 
     void unfile(std::int32_t id) {
-        const std::size_t cell = static_cast<std::size_t>(cell_[id]);
-        if (prev_[id] >= 0)
-            next_[prev_[id]] = next_[id];
-        else
-            heads_[cell] = next_[id];
-        if (next_[id] >= 0) prev_[next_[id]] = prev_[id];
+        const Where w = where_[id];
+        if (w.cell < 0) return;
+        std::vector<Entry>& bucket = cells_[static_cast<std::size_t>(w.cell)];
+        if (static_cast<std::size_t>(w.slot) + 1 != bucket.size()) {
+            bucket[w.slot] = bucket.back();
+            where_[bucket[w.slot].id].slot = w.slot;
+        }
+        bucket.pop_back();
     }
+
+    // A circle in the index: its centre, squared radius and triangle.
+    struct Entry {
+        double xc, yc, rsqr;
+        std::int32_t id;
+    };
+    struct Where {
+        std::int32_t cell = -1;
+        std::int32_t slot = 0;
+    };
 
     const std::vector<TINVertex>& v_;
     std::size_t n_;
@@ -282,13 +309,11 @@ class Insertion {
     int levels_ = 0;
     std::size_t levelOffset_[12] = {};
     double cellSize_[12] = {};
-    std::vector<std::int32_t> heads_;
+    std::vector<std::vector<Entry>> cells_;
     std::vector<std::int32_t> order_;
     std::vector<IndexedTriangle> tri_;
-    std::vector<Circumcircle> circle_;
     std::vector<std::int32_t> pos_;
-    std::vector<std::int64_t> cell_;
-    std::vector<std::int32_t> next_, prev_;
+    std::vector<Where> where_;
     std::vector<std::int32_t> freeIds_;
 };
 
