@@ -13,6 +13,7 @@
 #include "terrain/channel_links.h"
 #include "terrain/flowpath_attributes.h"
 #include "terrain/slope_aspect.h"
+#include "vector/tin_triangulation.h"
 
 namespace kuv {
 
@@ -107,6 +108,11 @@ bool flowLengthMode(const fs::path& input, fs::path& output, DepitRun& run) {
                                run.streamValue);
 }
 
+// Row 35: the TIN file's path comes back as the output written.
+bool createTinMode(const fs::path& input, fs::path& output, DepitRun&) {
+    return createTIN(input, output);
+}
+
 constexpr DepitFileKind kImage = DepitFileKind::Image;
 constexpr DepitFileKind kVector = DepitFileKind::Vector;
 constexpr const char* kStreamFailed = "An error has occurred during the stream indexing procedure";
@@ -160,7 +166,7 @@ std::vector<DepitModeRow> makeTable() {
         {"Elevation Above Target", {}},
         {"Average Channel Slope", channelSlope, checkLinkEntries},
         {"Channel Length", channelLength, checkLinkEntries},
-        {"Create TIN", {}, nullptr, kVector, kVector},
+        {"Create TIN", createTinMode, nullptr, kVector, kVector},
         {"Depit DEM", depitDEM},
     };
 }

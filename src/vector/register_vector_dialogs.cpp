@@ -5,6 +5,7 @@
 #include "vector/frmPoints.h"
 #include "vector/frmPolygon.h"
 #include "vector/frmStreamVec.h"
+#include "vector/frmTIN2Grid.h"
 
 namespace kuv::gui {
 
@@ -14,6 +15,7 @@ void registerVectorDialogs(const VectorDialogRegistrar& registerDialog) {
     registerDialog("frmContour", [] { return new frmContour; });
     registerDialog("frmPolygon", [] { return new frmPolygon; });
     registerDialog("frmStreamVec", [] { return new frmStreamVec; });
+    registerDialog("frmTIN2Grid", [] { return new frmTIN2Grid; });
 }
 
 }  // namespace kuv::gui

@@ -406,6 +406,8 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
             if (r.open.dialogClass != "frmDepit" || !gui::isCommandAvailable(r.open)) continue;
             // Split RGB takes a colour composite; its own tests cover it.
             if (gui::presetModeWord(r.open) == "Split RGB") continue;
+            // Create TIN takes a vector file; the TIN tests run it.
+            if (gui::presetModeWord(r.open) == "Create TIN") continue;
             runCommand(r.open, r.key(), false);
             if (gui::presetModeWord(r.open) == "Distance to Outlet")
                 runCommand(r.open, r.key() + " without a mask", true);

@@ -148,6 +148,7 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "Number of Inflowing Pixels",
                                             "Average Channel Slope",
                                             "Channel Length",
+                                            "Create TIN",
                                             "Depit DEM"};
     for (const DepitModeRow& row : table) {
         const bool expected = std::find(built.begin(), built.end(), row.word) != built.end();

@@ -1,0 +1,65 @@
+#pragma once
+// The two files a triangulation leaves, both in the vector file layout: the
+// outline file (a .vtr of one closed four-vertex record per triangle,
+// numbered 1..count, range 1..count) and the TIN file (.tin: the input's
+// 40 header bytes, then each triangle as three one-vertex records carrying
+// the corners' elevations). Coordinates stay relative to the input's
+// lower-left corner, as the input stored them.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "vector/tin_triangulation.h"
+#include "vector/vector_file.h"
+
+namespace kuv {
+
+// Writes the outline file `outputName` and the TIN file tinPathOf(outputName)
+// from the triangulation, with the 40 header bytes of `inputVector`. Both
+// are written under temporary names and renamed into place together, so a
+// failure leaves an existing pair as it was ("The vector file <path> could
+// not be written."). On success `outputName` holds the TIN file's path.
+bool writeTIN(const TinTriangulation& tin, const std::filesystem::path& inputVector,
+              std::filesystem::path& outputName);
+
+// One triangle of a loaded TIN, its corners in map coordinates.
+struct TINTriangle {
+    double x1 = 0.0, y1 = 0.0;
+    float z1 = 0.0f;
+    double x2 = 0.0, y2 = 0.0;
+    float z2 = 0.0f;
+    double x3 = 0.0, y3 = 0.0;
+    float z3 = 0.0f;
+};
+
+// A TIN file as loaded: the triangles (index 0 all zero, 1..tinTriangleCount
+// in file order), the header's edges, the ordered extent the corners are
+// offset by, and the corners' elevation range (999999 and -999999 when
+// there are none).
+struct LoadedTin {
+    std::vector<TINTriangle> tinTriangles;
+    std::int32_t tinTriangleCount = 0;
+    double hdrNorth = 0.0;
+    double hdrSouth = 0.0;
+    double hdrEast = 0.0;
+    double hdrWest = 0.0;
+    double extMinX = 0.0;
+    double extMaxX = 0.0;
+    double extMinY = 0.0;
+    double extMaxY = 0.0;
+    float hdrMin = 999999.0f;
+    float hdrMax = -999999.0f;
+};
+
+// Loads a TIN file into `tin`, replacing all it held. A missing file shows
+// "Input file does not exist", a damaged record the vector file's damage
+// message; both return false. Records are read in complete triples; a
+// remainder shows "The TIN file <path> ends with an incomplete triangle; it
+// was left out." and the triples before it are kept (true).
+bool readTIN(const std::filesystem::path& tinFile, LoadedTin& tin);
+
+// The 40-byte header of a TIN file alone; false when it cannot be read.
+bool readTINHeader(const std::filesystem::path& tinFile, VectorFileHeader& header);
+
+}  // namespace kuv

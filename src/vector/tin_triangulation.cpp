@@ -1,0 +1,474 @@
+#include "vector/tin_triangulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/tool_input.h"
+#include "vector/tin_files.h"
+#include "vector/vector_file.h"
+#include "vector/vector_interchange.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr double kTolerance = 0.000001;
+constexpr double kParallelDivisor = 0.00001;
+constexpr const char* kTooFewPoints =
+    "The vector file holds fewer than three points; no TIN was made.";
+
+// Progress of a long pass, reported only when it has moved on by a
+// thousandth, so that a million points do not cost a million repaints.
+class ThrottledProgress {
+  public:
+    void report(std::size_t done, std::size_t total) {
+        const float f = static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
+        if (f < 1.0f && f - last_ < 0.001f) return;
+        last_ = f;
+        progressFraction = f;
+        updateProgress(progressFraction);
+    }
+
+  private:
+    float last_ = -1.0f;
+};
+}  // namespace
+
+Circumcircle circumcircleOf(double x1, double y1, double x2, double y2, double x3, double y3) {
+    Circumcircle c;
+    if (std::fabs(y1 - y2) < kTolerance && std::fabs(y2 - y3) < kTolerance) {
+        c.level = true;
+        return c;
+    }
+    double xc, yc;
+    if (std::fabs(y2 - y1) < kTolerance) {
+        const double m2 = -(x3 - x2) / (y3 - y2);
+        const double mx2 = (x2 + x3) / 2.0;
+        const double my2 = (y2 + y3) / 2.0;
+        xc = (x2 + x1) / 2.0;
+        yc = m2 * (xc - mx2) + my2;
+    } else if (std::fabs(y3 - y2) < kTolerance) {
+        const double m1 = -(x2 - x1) / (y2 - y1);
+        const double mx1 = (x1 + x2) / 2.0;
+        const double my1 = (y1 + y2) / 2.0;
+        xc = (x3 + x2) / 2.0;
+        yc = m1 * (xc - mx1) + my1;
+    } else {
+        const double m1 = -(x2 - x1) / (y2 - y1);
+        const double m2 = -(x3 - x2) / (y3 - y2);
+        const double mx1 = (x1 + x2) / 2.0;
+        const double mx2 = (x2 + x3) / 2.0;
+        const double my1 = (y1 + y2) / 2.0;
+        const double my2 = (y2 + y3) / 2.0;
+        const double divisor = m1 == m2 ? kParallelDivisor : m1 - m2;
+        xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / divisor;
+        yc = m1 * (xc - mx1) + my1;
+    }
+    const double dx = x2 - xc;
+    const double dy = y2 - yc;
+    c.xc = xc;
+    c.yc = yc;
+    c.rsqr = dx * dx + dy * dy;
+    return c;
+}
+
+bool insideCircumcircle(const Circumcircle& circle, double xp, double yp) {
+    if (circle.level) return false;
+    const double dx = xp - circle.xc;
+    const double dy = yp - circle.yc;
+    const double drsqr = dx * dx + dy * dy;
+    return drsqr <= circle.rsqr;
+}
+
+bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, double y2,
+                         double x3, double y3) {
+    return insideCircumcircle(circumcircleOf(x1, y1, x2, y2, x3, y3), xp, yp);
+}
+
+bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
+    tin = TinTriangulation{};
+    tin.vertexList.resize(1);
+    if (!fileExists(path)) return refuse(kTitleError, kInputMissing);
+    VectorFileReader reader(path);
+    if (!reader.isOpen()) return showVectorFileDamaged(path, 0);
+    VectorFeatureRecord record;
+    for (;;) {
+        const auto next = reader.next(record);
+        if (next == VectorFileReader::Next::End) break;
+        if (next == VectorFileReader::Next::Damaged) {
+            tin = TinTriangulation{};
+            return showVectorFileDamaged(path, reader.damagedAt());
+        }
+        for (const VectorVertex& v : record.vertices)
+            tin.vertexList.push_back({static_cast<double>(v.x), static_cast<double>(v.y),
+                                      static_cast<double>(record.value)});
+    }
+    tin.pointCount = tin.vertexList.size() - 1;
+    tin.vertexList.resize(tin.pointCount + 4);
+    tin.triangleList.assign(1, IndexedTriangle{});
+    return true;
+}
+
+void placeSuperTriangle(TinTriangulation& tin, std::size_t n) {
+    std::vector<TINVertex>& v = tin.vertexList;
+    if (v.size() < n + 4) v.resize(n + 4);
+    float xmin = static_cast<float>(v[1].x), xmax = xmin;
+    float ymin = static_cast<float>(v[1].y), ymax = ymin;
+    for (std::size_t i = 2; i <= n; ++i) {
+        const float x = static_cast<float>(v[i].x), y = static_cast<float>(v[i].y);
+        if (x < xmin) xmin = x;
+        if (x > xmax) xmax = x;
+        if (y < ymin) ymin = y;
+        if (y > ymax) ymax = y;
+    }
+    const double dx = static_cast<double>(xmax) - static_cast<double>(xmin);
+    const double dy = static_cast<double>(ymax) - static_cast<double>(ymin);
+    const double dmax = dx > dy ? dx : dy;
+    const float xmid = (xmax + xmin) / 2.0f;
+    const float ymid = (ymax + ymin) / 2.0f;
+    v[n + 1] = {xmid - 2.0 * dmax, ymid - dmax, 0.0};
+    v[n + 2] = {static_cast<double>(xmid), ymid + 2.0 * dmax, 0.0};
+    v[n + 3] = {xmid + 2.0 * dmax, ymid - dmax, 0.0};
+}
+
+namespace {
+
+// The triangles of the insertion, with an index of their circles: each
+// triangle lives under a stable id, the list (its positions 1..t) holds
+// ids, and each circle's box sits in one cell of a hierarchy of square
+// grids over the points' extent, at the finest level whose cells are more
+// than twice the box's half-width, in the cell of its (clamped) centre. A
+// point then lies only in circles filed under its own cell or the eight
+// around it at some level, so looking there finds every triangle whose
+// circle holds it, and the circle test itself decides.
+class Insertion {
+  public:
+    Insertion(const std::vector<TINVertex>& v, std::size_t n) : v_(v), n_(n) {
+        double xmin = v[1].x, xmax = xmin, ymin = v[1].y, ymax = ymin;
+        for (std::size_t i = 2; i <= n; ++i) {
+            xmin = std::min(xmin, v[i].x);
+            xmax = std::max(xmax, v[i].x);
+            ymin = std::min(ymin, v[i].y);
+            ymax = std::max(ymax, v[i].y);
+        }
+        ox_ = xmin;
+        oy_ = ymin;
+        size_ = std::max(xmax - xmin, ymax - ymin);
+        if (!(size_ > 0.0)) size_ = 1.0;
+        size_ *= 1.0 + 1e-9;
+        levels_ = 0;
+        while (levels_ < 10 && (std::size_t{1} << (2 * levels_)) < n / 2) ++levels_;
+        std::size_t total = 0;
+        for (int l = 0; l <= levels_; ++l) {
+            levelOffset_[l] = total;
+            total += std::size_t{1} << (2 * l);
+            cellSize_[l] = size_ / static_cast<double>(std::size_t{1} << l);
+        }
+        cells_.resize(total);
+        order_.push_back(-1);  // position 0 holds no triangle
+    }
+
+    std::int32_t count() const { return static_cast<std::int32_t>(order_.size()) - 1; }
+
+    // Appends a triangle at the end of the list.
+    void append(const IndexedTriangle& t) {
+        std::int32_t id;
+        if (!freeIds_.empty()) {
+            id = freeIds_.back();
+            freeIds_.pop_back();
+        } else {
+            id = static_cast<std::int32_t>(tri_.size());
+            tri_.emplace_back();
+            pos_.push_back(0);
+            where_.push_back({});
+        }
+        tri_[id] = t;
+        const TINVertex &a = v_[t.corner1], &b = v_[t.corner2], &c = v_[t.corner3];
+        file(id, circumcircleOf(a.x, a.y, b.x, b.y, c.x, c.y));
+        pos_[id] = static_cast<std::int32_t>(order_.size());
+        order_.push_back(id);
+    }
+
+    // The ids of the triangles whose circle holds point p. A box reaches at
+    // most 0.45 of a cell beyond the cell of its centre, so at each level
+    // only p's cell and the neighbour on the side of p's nearer half, in
+    // each direction, can hold a circle that holds p.
+    void collect(const TINVertex& p, std::vector<std::int32_t>& hits) const {
+        hits.clear();
+        for (int l = 0; l <= levels_; ++l) {
+            const std::int64_t side = std::int64_t{1} << l;
+            std::int64_t x0, x1, y0, y1;
+            nearCells(p.x - ox_, l, x0, x1);
+            nearCells(p.y - oy_, l, y0, y1);
+            for (std::int64_t y = y0; y <= y1; ++y)
+                for (std::int64_t x = x0; x <= x1; ++x) {
+                    const std::size_t cell =
+                        levelOffset_[l] + static_cast<std::size_t>(y * side + x);
+                    // The circle test of insideCircumcircle, on the copy
+                    // the index keeps beside the cell.
+                    for (const Entry& e : cells_[cell]) {
+                        const double dx = p.x - e.xc;
+                        const double dy = p.y - e.yc;
+                        if (dx * dx + dy * dy <= e.rsqr) hits.push_back(e.id);
+                    }
+                }
+        }
+    }
+
+    std::int32_t positionOf(std::int32_t id) const { return pos_[id]; }
+    std::int32_t idAt(std::int32_t position) const { return order_[position]; }
+    const IndexedTriangle& triangle(std::int32_t id) const { return tri_[id]; }
+
+    // Copies the last triangle into `position` and shortens the list; the
+    // triangle that was at `position` leaves the index.
+    void removeAt(std::int32_t position) {
+        const std::int32_t id = order_[position];
+        unfile(id);
+        freeIds_.push_back(id);
+        const std::int32_t last = order_.back();
+        order_.pop_back();
+        if (last != id) {
+            order_[position] = last;
+            pos_[last] = position;
+        }
+    }
+
+  private:
+    void nearCells(double offset, int level, std::int64_t& from, std::int64_t& to) const {
+        const std::int64_t side = std::int64_t{1} << level;
+        const std::int64_t k = cellIndex(offset, level);
+        const double frac = offset / cellSize_[level] - static_cast<double>(k);
+        const std::int64_t other = frac < 0.5 ? k - 1 : k + 1;
+        from = std::max<std::int64_t>(std::min(k, other), 0);
+        to = std::min<std::int64_t>(std::max(k, other), side - 1);
+    }
+
+    std::int64_t cellIndex(double offset, int level) const {
+        const double k = std::floor(offset / cellSize_[level]);
+        const std::int64_t side = std::int64_t{1} << level;
+        if (!(k >= 0.0)) return 0;
+        if (k >= static_cast<double>(side)) return side - 1;
+        return static_cast<std::int64_t>(k);
+    }
+
+    // Files the circle of triangle `id`. Level corners give a circle no
+    // point is inside, and a circle with no centre holds no point either;
+    // such a triangle is never part of a cavity and stays out of the index.
+    void file(std::int32_t id, const Circumcircle& c) {
+        if (c.level || std::isnan(c.xc) || std::isnan(c.yc) || std::isnan(c.rsqr)) {
+            where_[id] = {-1, 0};
+            return;
+        }
+        int level = 0;
+        double cx = 0.0, cy = 0.0;
+        if (std::isfinite(c.xc) && std::isfinite(c.yc) && std::isfinite(c.rsqr)) {
+            // The box's half-width, widened beyond what the rounding of the
+            // circle test can reach.
+            const double half = std::sqrt(c.rsqr) * (1.0 + 1e-9) + 1e-300;
+            while (level < levels_ && 0.45 * cellSize_[level + 1] >= half) ++level;
+            cx = std::clamp(c.xc - ox_, 0.0, size_);
+            cy = std::clamp(c.yc - oy_, 0.0, size_);
+        }
+        const std::int64_t side = std::int64_t{1} << level;
+        const std::size_t cell =
+            levelOffset_[level] +
+            static_cast<std::size_t>(cellIndex(cy, level) * side + cellIndex(cx, level));
+        std::vector<Entry>& bucket = cells_[cell];
+        where_[id] = {static_cast<std::int32_t>(cell), static_cast<std::int32_t>(bucket.size())};
+        bucket.push_back({c.xc, c.yc, c.rsqr, id});
+    }
+
+    void unfile(std::int32_t id) {
+        const Where w = where_[id];
+        if (w.cell < 0) return;
+        std::vector<Entry>& bucket = cells_[static_cast<std::size_t>(w.cell)];
+        if (static_cast<std::size_t>(w.slot) + 1 != bucket.size()) {
+            bucket[w.slot] = bucket.back();
+            where_[bucket[w.slot].id].slot = w.slot;
+        }
+        bucket.pop_back();
+    }
+
+    // A circle in the index: its centre, squared radius and triangle.
+    struct Entry {
+        double xc, yc, rsqr;
+        std::int32_t id;
+    };
+    struct Where {
+        std::int32_t cell = -1;
+        std::int32_t slot = 0;
+    };
+
+    const std::vector<TINVertex>& v_;
+    std::size_t n_;
+    double ox_ = 0.0, oy_ = 0.0, size_ = 1.0;
+    int levels_ = 0;
+    std::size_t levelOffset_[12] = {};
+    double cellSize_[12] = {};
+    std::vector<std::vector<Entry>> cells_;
+    std::vector<std::int32_t> order_;
+    std::vector<IndexedTriangle> tri_;
+    std::vector<std::int32_t> pos_;
+    std::vector<Where> where_;
+    std::vector<std::int32_t> freeIds_;
+};
+
+struct Edge {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+};
+
+// Clears every pair of opposite edges as a pairwise scan of the buffer
+// does: each edge still standing, in buffer order, cancels with the first
+// later standing edge that runs the other way. Within one pair of corners
+// that is first come, first matched, so long buffers are grouped by their
+// corners and matched in buffer order.
+void cancelSharedEdges(std::vector<Edge>& edges) {
+    const std::size_t e = edges.size();
+    if (e <= 48) {
+        for (std::size_t a = 0; a + 1 < e; ++a) {
+            if (edges[a].start == 0 || edges[a].end == 0) continue;
+            for (std::size_t b = a + 1; b < e; ++b) {
+                if (edges[b].start == 0 || edges[b].end == 0) continue;
+                if (edges[a].start == edges[b].end && edges[a].end == edges[b].start) {
+                    edges[a] = {};
+                    edges[b] = {};
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(e);
+    for (std::size_t k = 0; k < e; ++k) {
+        const auto lo = static_cast<std::uint32_t>(std::min(edges[k].start, edges[k].end));
+        const auto hi = static_cast<std::uint32_t>(std::max(edges[k].start, edges[k].end));
+        keyed[k] = {(std::uint64_t{lo} << 32) | hi, static_cast<std::uint32_t>(k)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> waiting;
+    for (std::size_t g = 0; g < e;) {
+        std::size_t h = g;
+        while (h < e && keyed[h].first == keyed[g].first) ++h;
+        waiting.clear();
+        std::size_t head = 0;
+        for (std::size_t k = g; k < h; ++k) {
+            const std::uint32_t idx = keyed[k].second;
+            if (head < waiting.size()) {
+                const Edge& w = edges[waiting[head]];
+                if (w.start == edges[idx].end && w.end == edges[idx].start) {
+                    edges[waiting[head]] = {};
+                    edges[idx] = {};
+                    ++head;
+                    continue;
+                }
+            }
+            if (head == waiting.size()) {
+                waiting.clear();
+                head = 0;
+            }
+            waiting.push_back(idx);
+        }
+        g = h;
+    }
+}
+
+}  // namespace
+
+std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n) {
+    tin.triangleList.assign(1, IndexedTriangle{});
+    tin.triangleCount = 0;
+    if (n == 0) return 0;
+    placeSuperTriangle(tin, n);
+    const std::vector<TINVertex>& v = tin.vertexList;
+    ThrottledProgress progress;
+    Insertion list(v, n);
+    const auto super = static_cast<std::int32_t>(n);
+    list.append({super + 1, super + 2, super + 3});
+
+    std::vector<std::int32_t> hits;
+    std::vector<std::int32_t> positions;
+    std::vector<Edge> edges;
+    for (std::size_t i = 1; i <= n; ++i) {
+        edges.clear();
+        if (list.count() > 0) {
+            list.collect(v[i], hits);
+            positions.clear();
+            for (std::int32_t id : hits) positions.push_back(list.positionOf(id));
+            std::sort(positions.begin(), positions.end());
+            // The scan's order: at the lowest position still to be removed,
+            // remove the triangle there and test the one moved in from the
+            // end, which is removed too when it is the highest one left.
+            std::size_t front = 0, back = positions.size();
+            while (front < back) {
+                const std::int32_t at = positions[front++];
+                for (;;) {
+                    const std::int32_t last = list.count();
+                    const IndexedTriangle t = list.triangle(list.idAt(at));
+                    edges.push_back({t.corner1, t.corner2});
+                    edges.push_back({t.corner2, t.corner3});
+                    edges.push_back({t.corner3, t.corner1});
+                    list.removeAt(at);
+                    if (at == last) break;
+                    if (front < back && positions[back - 1] == last) {
+                        --back;
+                        continue;
+                    }
+                    break;
+                }
+            }
+        }
+        cancelSharedEdges(edges);
+        const auto point = static_cast<std::int32_t>(i);
+        for (const Edge& e : edges)
+            if (e.start != 0 && e.end != 0) list.append({e.start, e.end, point});
+        progress.report(i, n);
+    }
+
+    // Drop the triangles that touch the super-triangle: in list order, each
+    // replaced by the last one, which is tested next.
+    std::vector<IndexedTriangle>& out = tin.triangleList;
+    const std::int32_t total = list.count();
+    out.resize(static_cast<std::size_t>(total) + 1);
+    for (std::int32_t p = 1; p <= total; ++p) out[p] = list.triangle(list.idAt(p));
+    std::int32_t t = total;
+    auto touches = [super](const IndexedTriangle& tr) {
+        return tr.corner1 > super || tr.corner2 > super || tr.corner3 > super;
+    };
+    std::int32_t j = 0;
+    while (j < t) {
+        ++j;
+        if (touches(out[j])) {
+            out[j] = out[t];
+            --j;
+            --t;
+        }
+    }
+    out.resize(static_cast<std::size_t>(t) + 1);
+    tin.triangleCount = t;
+    return t;
+}
+
+fs::path tinPathOf(const fs::path& outline) {
+    fs::path result = outline;
+    std::string ext = outline.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".tin") return fs::path(outline.string() + ".tin");
+    result.replace_extension(".tin");
+    return result;
+}
+
+bool createTIN(const fs::path& inputVector, fs::path& outputName) {
+    TinTriangulation tin;
+    if (!readVectorPoints(inputVector, tin)) return false;
+    if (tin.pointCount < 3) return refuse(kTitleError, kTooFewPoints);
+    delaunayTriangulate(tin, tin.pointCount);
+    return writeTIN(tin, inputVector, outputName);
+}
+
+}  // namespace kuv

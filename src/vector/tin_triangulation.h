@@ -1,0 +1,93 @@
+#pragma once
+// Triangulated irregular networks from the vertices of a vector file.
+//
+// Every vertex of every record of a .vtr becomes a point whose elevation is
+// its record's value, in file order, duplicates included. The points are
+// inserted one after another into a triangulation that starts from one
+// enclosing super-triangle (Bowyer-Watson): the triangles whose
+// circumcircle holds the new point are removed (in list order, each
+// replaced by the list's last triangle), the edges they do not share are
+// joined to the point, and at the end every triangle that touches the
+// super-triangle is dropped. The circle test is the tolerant one of
+// pointInCircumcircle, and the triangle list that comes out depends on the
+// exact order of that list discipline, so the fast insertion here finds
+// exactly the triangles a scan of the whole list would find and replays the
+// scan's order.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace kuv {
+
+struct TINVertex {
+    double x = 0.0;  // as stored in the vector file: relative to its lower-left corner
+    double y = 0.0;
+    double z = 0.0;  // the value of the vertex's record
+};
+
+struct IndexedTriangle {
+    std::int32_t corner1 = 0;  // indices into vertexList; 0 names no point
+    std::int32_t corner2 = 0;
+    std::int32_t corner3 = 0;
+    bool operator==(const IndexedTriangle&) const = default;
+};
+
+// One triangulation: the points (index 0 unused, 1..pointCount the points,
+// pointCount + 1..pointCount + 3 the super-triangle once triangulated) and
+// the triangles kept (index 0 unused, 1..triangleCount).
+struct TinTriangulation {
+    std::vector<TINVertex> vertexList;
+    std::size_t pointCount = 0;
+    std::vector<IndexedTriangle> triangleList;
+    std::int32_t triangleCount = 0;
+};
+
+// The circle through three corners as the circle test computes it; `level`
+// when the three corners are level (then no point is inside).
+struct Circumcircle {
+    double xc = 0.0;
+    double yc = 0.0;
+    double rsqr = 0.0;
+    bool level = false;
+};
+Circumcircle circumcircleOf(double x1, double y1, double x2, double y2, double x3, double y3);
+// True when (xp, yp) lies inside or on the circle.
+bool insideCircumcircle(const Circumcircle& circle, double xp, double yp);
+
+// True when (xp, yp) lies inside or on the circle through the three corners:
+// corners level within 0.000001 give false; a corner pair level within
+// 0.000001 fixes the centre's x at their middle; parallel bisectors divide
+// by 0.00001; the radius is measured to the second corner.
+bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, double y2,
+                         double x3, double y3);
+
+// Reads the points of a vector file into `tin` (its triangles cleared). A
+// missing file shows "Input file does not exist", a damaged one the vector
+// file's damage message; both return false.
+bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin);
+
+// Triangulates points 1..pointCount of tin.vertexList into tin.triangleList
+// and returns the number of triangles kept (also in tin.triangleCount).
+// Writes the super-triangle's corners behind the points. Reports progress.
+std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t pointCount);
+
+// The super-triangle of the points 1..n, written into vertexList at n + 1,
+// n + 2, n + 3 (lower left, top, lower right): 2·dmax about the middle of
+// the points' bounding box, which is taken in single precision.
+void placeSuperTriangle(TinTriangulation& tin, std::size_t n);
+
+// The path of the TIN file that goes with an outline file: its final
+// extension (any case) replaced by ".tin", or ".tin" appended when it has
+// none; an outline already ending in ".tin" gets a second ".tin".
+std::filesystem::path tinPathOf(const std::filesystem::path& outline);
+
+// The Create TIN run: reads the points of `inputVector`, refuses fewer than
+// three ("The vector file holds fewer than three points; no TIN was
+// made."), triangulates them and writes the outline file `outputName` and
+// the TIN file beside it; on return `outputName` holds the TIN file's path.
+// Both files are written whole or not at all. True when both were written.
+bool createTIN(const std::filesystem::path& inputVector, std::filesystem::path& outputName);
+
+}  // namespace kuv

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "raster/image_header.h"
+#include "terrain/run_depit.h"
+#include "vector/tin_files.h"
+#include "vector/tin_oracles.h"
+#include "vector/tin_raster.h"
+#include "vector/tin_triangulation.h"
+#include "vector/vector_bytes.h"
+#include "vector/vector_fixture.h"
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::VtrBytes;
+using test::writeTextFile;
+
+std::vector<TINVertex> pts(std::initializer_list<std::pair<double, double>> xy) {
+    std::vector<TINVertex> out;
+    for (auto [x, y] : xy) out.push_back({x, y, 0.0});
+    return out;
+}
+
+std::vector<IndexedTriangle> fastTriangulation(const std::vector<TINVertex>& points) {
+    TinTriangulation tin;
+    tin.vertexList.push_back({});
+    tin.vertexList.insert(tin.vertexList.end(), points.begin(), points.end());
+    tin.pointCount = points.size();
+    delaunayTriangulate(tin, tin.pointCount);
+    return tin.triangleList;
+}
+
+// ---- triangulation -------------------------------------------------------
+
+struct SmallCase {
+    const char* name;
+    std::vector<TINVertex> points;
+    std::vector<IndexedTriangle> expected;  // index 0 unused
+};
+
+TEST(TinTriangulation, SmallSetsGiveTheTrianglesOfTheInsertion) {
+    const std::vector<SmallCase> cases = {
+        {"three points", pts({{0, 0}, {10, 0}, {0, 10}}), {{}, {2, 1, 3}}},
+        {"collinear", pts({{0, 0}, {5, 5}, {10, 10}, {20, 20}}), {{}}},
+        {"coincident", pts({{3, 3}, {3, 3}, {3, 3}, {3, 3}}), {{}}},
+        {"hull lost to the super-triangle", pts({{0, 0}, {10, 0.5}, {20, 0}}), {{}}},
+    };
+    for (const SmallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fastTriangulation(c.points), c.expected);
+        EXPECT_EQ(test::plainTriangulation(c.points), c.expected);
+    }
+}
+
+TEST(TinTriangulation, SquareGivesTwoAndARepeatedFirstVertexReplacesIt) {
+    const auto square = fastTriangulation(pts({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    ASSERT_EQ(square.size(), 3u);
+    const auto repeated = fastTriangulation(pts({{0, 0}, {10, 0}, {0, 10}, {10, 10}, {0, 0}}));
+    ASSERT_EQ(repeated.size(), 3u);
+    bool usesFifth = false;
+    for (std::size_t i = 1; i < repeated.size(); ++i) {
+        for (std::int32_t c : {repeated[i].corner1, repeated[i].corner2, repeated[i].corner3}) {
+            EXPECT_NE(c, 1);
+            usesFifth = usesFifth || c == 5;
+        }
+    }
+    EXPECT_TRUE(usesFifth);
+}
+
+TEST(TinTriangulation, CircleTestCountsPointsOnTheCircleAndRefusesLevelCorners) {
+    EXPECT_TRUE(pointInCircumcircle(10, 10, 0, 0, 10, 0, 0, 10));  // on the circle
+    EXPECT_TRUE(pointInCircumcircle(5, 5, 0, 0, 10, 0, 0, 10));
+    EXPECT_FALSE(pointInCircumcircle(11, 11, 0, 0, 10, 0, 0, 10));
+    EXPECT_FALSE(pointInCircumcircle(1, 0, 0, 0, 5, 0, 10, 0));  // level corners
+    // Corners 1 and 2 level within the tolerance.
+    EXPECT_TRUE(pointInCircumcircle(5, 1, 0, 0, 10, 0.0000001, 5, 5));
+}
+
+std::vector<TINVertex> randomPoints(std::size_t n, unsigned seed, double size) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(0.0f, static_cast<float>(size));
+    std::vector<TINVertex> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back({u(gen), u(gen), double(i % 97)});
+    return out;
+}
+
+TEST(TinTriangulation, FastInsertionGivesThePlainScansTrianglesInItsOrder) {
+    struct Set {
+        const char* name;
+        std::vector<TINVertex> points;
+    };
+    std::vector<Set> sets;
+    sets.push_back({"random 5000", randomPoints(5000, 7, 1000.0)});
+    sets.push_back({"random small extent", randomPoints(2000, 11, 0.01)});
+    {
+        std::vector<TINVertex> grid;  // row by row, cocircular squares everywhere
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 50; ++c)
+                grid.push_back({c * 10.0 + 5, r * 10.0 + 5, double(r + c)});
+        sets.push_back({"gridded", grid});
+        std::mt19937 gen(3);
+        std::shuffle(grid.begin(), grid.end(), gen);
+        sets.push_back({"gridded shuffled", grid});
+    }
+    {
+        // Every whole-numbered point on the circle of radius 65, then its centre.
+        std::vector<TINVertex> circle;
+        for (int x = -65; x <= 65; ++x)
+            for (int y = -65; y <= 65; ++y)
+                if (x * x + y * y == 65 * 65) circle.push_back({100.0 + x, 100.0 + y, 1});
+        circle.push_back({100, 100, 2});
+        sets.push_back({"cocircular", circle});
+    }
+    {
+        auto dup = randomPoints(1500, 5, 100.0);
+        const auto copy = dup;
+        dup.insert(dup.end(), copy.begin(), copy.begin() + 700);
+        sets.push_back({"duplicates", dup});
+    }
+    {
+        std::vector<TINVertex> line;
+        for (int k = 0; k < 400; ++k) line.push_back({k * 2.5, k * 1.0, 0});
+        sets.push_back({"collinear", line});
+        auto mixed = line;
+        auto extra = randomPoints(300, 9, 1000.0);
+        mixed.insert(mixed.end(), extra.begin(), extra.end());
+        sets.push_back({"collinear then random", mixed});
+    }
+    {
+        std::vector<TINVertex> contours;  // closed lines, vertices in line order
+        for (int ring = 1; ring <= 12; ++ring)
+            for (int k = 0; k <= 200; ++k) {
+                const double a = 2 * 3.14159265358979 * (k % 200) / 200.0;
+                const double r = ring * 30.0 * (1.0 + 0.2 * std::sin(3 * a));
+                contours.push_back({static_cast<float>(500 + r * std::cos(a)),
+                                    static_cast<float>(500 + r * std::sin(a)), double(ring)});
+            }
+        sets.push_back({"contour-like", contours});
+    }
+    for (const Set& s : sets) {
+        SCOPED_TRACE(s.name);
+        const auto fast = fastTriangulation(s.points);
+        const auto plain = test::plainTriangulation(s.points);
+        ASSERT_EQ(fast.size(), plain.size());
+        EXPECT_TRUE(fast == plain);
+    }
+}
+
+// ---- files ---------------------------------------------------------------
+
+class TinFiles : public test::VectorFiles {
+  protected:
+    // A point file of one-vertex records.
+    void writePoints(const std::string& name, std::initializer_list<std::array<float, 3>> xyz,
+                     double n = 10, double s = 0, double e = 10, double w = 0) {
+        VtrBytes b;
+        b.header(0, 1, n, s, e, w);
+        for (const auto& p : xyz) b.record(1, p[2], {p[0], p[1]});
+        b.save(dir / (name + ".vtr"));
+    }
+    bool create(const std::string& in, const std::string& out) {
+        DepitOptions o;
+        o.Tag = "Create TIN";
+        o.txtDEM = in;
+        o.txtOutput = out;
+        return runDepit(o);
+    }
+};
+
+TEST_F(TinFiles, ThreePointsWriteAnEightyByteOutlineAndAnEightyEightByteTin) {
+    writePoints("p", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}});
+    ASSERT_TRUE(create("p", "tin1"));
+    const std::string head = bytes("p.vtr").substr(0, 40);
+    VtrBytes outline;
+    outline.header(1, 1, 10, 0, 10, 0).record(4, 1, {10, 0, 0, 0, 0, 10, 10, 0});
+    EXPECT_EQ(bytes("tin1.vtr"), outline.bytes);
+    VtrBytes tin;
+    tin.raw(head.data(), 40).record(1, 2, {10, 0}).record(1, 1, {0, 0}).record(1, 3, {0, 10});
+    EXPECT_EQ(bytes("tin1.tin"), tin.bytes);
+    EXPECT_EQ(host.statusEvents.front().text, "Running: Create TIN");
+    EXPECT_FALSE(host.statusVisible());
+}
+
+TEST_F(TinFiles, FewerThanThreePointsAreRefusedAndNothingIsWritten) {
+    writePoints("two", {{{0, 0, 1}}, {{10, 0, 2}}});
+    EXPECT_FALSE(create("two", "t"));
+    EXPECT_FALSE(exists("t.vtr"));
+    EXPECT_FALSE(exists("t.tin"));
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0], "The vector file holds fewer than three points; no TIN was made.");
+}
+
+TEST_F(TinFiles, NoTrianglesWriteTheTwoHeaderOnlyFiles) {
+    writePoints("line", {{{0, 0, 1}}, {{10, 0.5, 2}}, {{20, 0, 3}}});
+    ASSERT_TRUE(create("line", "t"));
+    EXPECT_EQ(bytes("t.vtr"), VtrBytes().header(1, 0, 10, 0, 10, 0).bytes);
+    EXPECT_EQ(bytes("t.tin"), bytes("line.vtr").substr(0, 40));
+}
+
+TEST(TinPath, OnlyTheFinalExtensionIsReplaced) {
+    const std::vector<std::pair<fs::path, fs::path>> cases = {
+        {"/w/tin1.vtr", "/w/tin1.tin"},     {"/w/tin1.VTR", "/w/tin1.tin"},
+        {"/w/tin1.dat", "/w/tin1.tin"},     {"/w/a.vtr.d/tin1", "/w/a.vtr.d/tin1.tin"},
+        {"/w/tin1.tin", "/w/tin1.tin.tin"},
+    };
+    for (const auto& [outline, tin] : cases) EXPECT_EQ(tinPathOf(outline), tin) << outline;
+}
+
+TEST_F(TinFiles, OutlineNamesInOtherCasesOrExtensionsKeepBothFiles) {
+    writePoints("p", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}});
+    for (const char* name : {"tin1.VTR", "tin2.dat"}) {
+        fs::path out = dir / name;
+        ASSERT_TRUE(createTIN(dir / "p.vtr", out));
+        EXPECT_EQ(out, tinPathOf(dir / name));
+        EXPECT_EQ(fs::file_size(dir / name), 80u);
+        EXPECT_EQ(fs::file_size(out), 88u);
+    }
+}
+
+TEST_F(TinFiles, AFailedWriteLeavesTheOldPair) {
+    writePoints("p", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}});
+    writeTextFile(dir / "old.vtr", "old outline");
+    writeTextFile(dir / "old.tin", "old tin");
+    // The TIN file's folder does not exist.
+    fs::path out = dir / "missing" / "old.vtr";
+    EXPECT_FALSE(createTIN(dir / "p.vtr", out));
+    EXPECT_EQ(bytes("old.vtr"), "old outline");
+    EXPECT_EQ(bytes("old.tin"), "old tin");
+}
+
+TEST_F(TinFiles, ReadingBackGivesTheTrianglesInMapCoordinates) {
+    writePoints("p", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}, {{10, 10, 4}}}, 2010, 2000, 1000,
+                1010);  // east below west: corners offset by the smaller edge
+    ASSERT_TRUE(create("p", "t"));
+    LoadedTin tin;
+    ASSERT_TRUE(readTIN(dir / "t.tin", tin));
+    ASSERT_EQ(tin.tinTriangleCount, 2);
+    ASSERT_EQ(tin.tinTriangles.size(), 3u);
+    EXPECT_EQ(tin.hdrMin, 1.0f);
+    EXPECT_EQ(tin.hdrMax, 4.0f);
+    EXPECT_EQ(tin.extMinX, 1000.0);
+    EXPECT_EQ(tin.extMinY, 2000.0);
+    for (int i = 1; i <= 2; ++i)
+        for (double x : {tin.tinTriangles[i].x1, tin.tinTriangles[i].x2, tin.tinTriangles[i].x3})
+            EXPECT_TRUE(x == 1000.0 || x == 1010.0);
+}
+
+TEST_F(TinFiles, IncompleteDamagedAndMissingTinFiles) {
+    VtrBytes four;
+    four.header(0, 1, 10, 0, 10, 0);
+    for (int k = 0; k < 4; ++k) four.record(1, float(k), {float(k), 0});
+    four.save(dir / "four.tin");
+    LoadedTin tin;
+    ASSERT_TRUE(readTIN(dir / "four.tin", tin));
+    EXPECT_EQ(tin.tinTriangleCount, 1);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0], "The TIN file " + (dir / "four.tin").string() +
+                              " ends with an incomplete triangle; it was left out.");
+
+    VtrBytes bad;
+    bad.header(0, 1, 10, 0, 10, 0).record(1, 0, {0, 0}).record(-1, 0);
+    bad.save(dir / "bad.tin");
+    EXPECT_FALSE(readTIN(dir / "bad.tin", tin));
+    EXPECT_EQ(tin.tinTriangleCount, 0);
+    EXPECT_FALSE(readTIN(dir / "none.tin", tin));
+    EXPECT_EQ(texts().back(), "Input file does not exist");
+}
+
+// ---- rasterisation -------------------------------------------------------
+
+TEST(TinGrid, ColumnsAndRowsRoundHalfToEvenPlusOne) {
+    struct Case {
+        float res;
+        std::int64_t cols, rows;
+    };
+    for (const Case& c : {Case{40, 3, 3}, Case{30, 4, 3}}) {
+        const TinGridShape s = tinGridShape(60, 0, 100, 0, c.res);
+        EXPECT_EQ(s.cols, c.cols) << c.res;
+        EXPECT_EQ(s.rows, c.rows) << c.res;
+    }
+    const TinGridShape s = tinGridShape(500, 400, 200, 100, 10);
+    EXPECT_EQ(s.sampleX(0), 105.0);
+    EXPECT_EQ(s.sampleY(0), 495.0);
+    EXPECT_EQ(s.sampleX(1), 115.0);
+    EXPECT_EQ(s.sampleY(1), 485.0);
+    // East below west and south above north: the ordered extent.
+    const TinGridShape flipped = tinGridShape(400, 500, 100, 200, 10);
+    EXPECT_EQ(flipped.west, 100.0);
+    EXPECT_EQ(flipped.north, 500.0);
+}
+
+TINTriangle tri(double x1, double y1, double x2, double y2, double x3, double y3, float z1 = 0,
+                float z2 = 0, float z3 = 0) {
+    return {x1, y1, z1, x2, y2, z2, x3, y3, z3};
+}
+
+TEST(TinInside, SharedEdgesBelongToOneTriangle) {
+    const TINTriangle lower = tri(0, 0, 10, 0, 0, 10), upper = tri(10, 0, 10, 10, 0, 10);
+    EXPECT_FALSE(insideTinTriangle(lower, 5, 5));
+    EXPECT_TRUE(insideTinTriangle(upper, 5, 5));
+    EXPECT_FALSE(insideTinTriangle(lower, 5, 0));  // on its lower level edge
+    EXPECT_FALSE(insideTinTriangle(upper, 5, 0));
+    EXPECT_TRUE(insideTinTriangle(lower, 2, 2));
+}
+
+LoadedTin tinOf(std::vector<TINTriangle> triangles) {
+    LoadedTin tin;
+    tin.tinTriangles.assign(1, TINTriangle{});
+    tin.tinTriangles.insert(tin.tinTriangles.end(), triangles.begin(), triangles.end());
+    tin.tinTriangleCount = static_cast<std::int32_t>(triangles.size());
+    return tin;
+}
+
+TEST(TinSearchOrder, EachStateMeetsTheOverlappingTrianglesInItsOrder) {
+    // Eight small triangles along x; triangles 2 and 6 are one larger
+    // triangle over (100, 1100).
+    std::vector<TINTriangle> t;
+    for (int k = 1; k <= 8; ++k) {
+        if (k == 2 || k == 6)
+            t.push_back(tri(0, 1000, 200, 1000, 100, 1300));
+        else
+            t.push_back(tri(k * 20.0, 0, k * 20.0 + 10, 0, k * 20.0, 10));
+    }
+    const LoadedTin tin = tinOf(t);
+    struct Case {
+        std::uint8_t state;
+        std::int32_t found;
+        std::uint8_t after;
+    };
+    for (const Case& c : {Case{0, 2, 0}, Case{1, 2, 1}, Case{2, 6, 2}, Case{3, 6, 3}}) {
+        TinSearch s{8, c.state};
+        EXPECT_EQ(findTriangle(tin, s, 100, 1100), c.found) << int(c.state);
+        EXPECT_EQ(s.scanState, c.after) << int(c.state);
+        EXPECT_EQ(s.lastTriangle, c.found);
+    }
+    // A hit at 3 from state 0 moves to state 1; a point in none then gives
+    // -99 and leaves both as they are.
+    TinSearch s;
+    EXPECT_EQ(findTriangle(tin, s, 61, 1), 3);
+    EXPECT_EQ(s.scanState, 1);
+    EXPECT_EQ(s.lastTriangle, 3);
+    EXPECT_EQ(findTriangle(tin, s, -50, -50), -99);
+    EXPECT_EQ(s.scanState, 1);
+    EXPECT_EQ(s.lastTriangle, 3);
+}
+
+TEST(TinPlanes, ZeroPivotAndCollinearCorners) {
+    // Corner 2 at the origin: the elimination meets a zero pivot.
+    const TINTriangle t = tri(10, 0, 0, 0, 0, 10, 5, 1, 21);
+    const TinPlane p = tinPlaneOf(t);
+    ASSERT_TRUE(p.valid);
+    EXPECT_NEAR(p.a, 0.4, 1e-12);
+    EXPECT_NEAR(p.b, 2.0, 1e-12);
+    EXPECT_NEAR(p.c, 1.0, 1e-12);
+    EXPECT_FALSE(tinPlaneOf(tri(0, 0, 5, 5, 10, 10, 1, 2, 3)).valid);
+    EXPECT_EQ(tinPlaneValue(tinPlaneOf(tri(1, 1, 5, 5, 10, 10, 1, 2, 3)), 3, 3), 0.0f);
+    // A plane the elimination solves directly.
+    const TinPlane q = tinPlaneOf(tri(1, 1, 11, 1, 1, 11, 3, 13, 23));
+    EXPECT_EQ(tinPlaneValue(q, 2, 2), 6.0f);
+}
+
+class TinRaster : public TinFiles {
+  protected:
+    bool rasterize(const std::string& tin, const std::string& out, const std::string& res) {
+        RasterizeTinOptions o{tin, out, res, {}};
+        return runRasterizeTIN(o);
+    }
+    std::vector<float> data(const std::string& name) {
+        const std::string b = bytes(name + ".kuv");
+        std::vector<float> v(b.size() / 4);
+        std::memcpy(v.data(), b.data(), v.size() * 4);
+        return v;
+    }
+};
+
+TEST_F(TinRaster, PlaneOverAnOffsetExtentAtItsTruePlace) {
+    writePoints("plane", {{{0, 0, 0}}, {{10, 0, 10}}, {{0, 10, 20}}, {{10, 10, 30}}}, 2010, 2000,
+                1010, 1000);
+    ASSERT_TRUE(create("plane", "plane"));
+    ASSERT_TRUE(rasterize("plane", "grid", "2"));
+    const std::vector<float> v = data("grid");
+    ASSERT_EQ(v.size(), 36u);
+    EXPECT_EQ(v[0], 19.0f);
+    EXPECT_EQ(v[4], 27.0f);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(v[k * 6 + 5], 0.0f) << k;
+        EXPECT_EQ(v[5 * 6 + k], 0.0f) << k;
+    }
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(v[r * 6 + c], float((2 * c + 1) + 2 * (10 - 2 * r - 1))) << r << " " << c;
+    EXPECT_EQ(bytes("grid.dep"),
+              "min:        0\r\nmax:        27\r\nnorth:      2010\r\nsouth:      1998\r\n"
+              "east:       1012\r\nwest:       1000\r\ncols:       6\r\nrows:       6\r\n"
+              "data:       float\r\n");
+    ImageHeader h;
+    EXPECT_TRUE(readHeader(dir / "grid.dep", h));
+    EXPECT_EQ(h.gridRes, 2.0f);
+    EXPECT_FALSE(host.statusVisible());
+}
+
+TEST_F(TinRaster, OneRowGrid) {
+    writePoints("flat", {{{0, 0, 1}}, {{10, 0, 1}}, {{0, 10, 1}}, {{10, 10, 1}}}, 2, 0, 10, 0);
+    ASSERT_TRUE(create("flat", "flat"));
+    ASSERT_TRUE(rasterize("flat", "row", "4"));
+    EXPECT_EQ(data("row").size(), 3u);  // round(2.5) + 1 columns, round(0.5) + 1 rows
+}
+
+TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
+    writePoints("p", {{{0, 0, 0}}, {{10, 0, 10}}, {{0, 10, 20}}});
+    ASSERT_TRUE(create("p", "p"));
+    writePoints("line", {{{0, 0, 1}}, {{10, 0.5, 2}}, {{20, 0, 3}}});
+    ASSERT_TRUE(create("line", "empty"));
+    writeTextFile(dir / "old.dep", "old header");
+    writeTextFile(dir / "old.kuv", "old data");
+    struct Case {
+        const char* tin;
+        const char* res;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"p", "", "It is necessary to enter a grid resolution."},
+        {"p", "0", "Invalid value"},
+        {"p", "-2", "Invalid value"},
+        {"p", "abc", "Invalid value"},
+        {"p", "0.0001", "The grid resolution gives more than 32,767 rows or columns."},
+        {"nothing", "1", "TIN file does not exist."},
+        {"empty", "1", "The TIN file holds no triangles."},
+    };
+    for (const Case& c : cases) {
+        host.messages.clear();
+        EXPECT_FALSE(rasterize(c.tin, "old", c.res)) << c.res;
+        ASSERT_EQ(texts().size(), 1u) << c.tin << " " << c.res;
+        EXPECT_EQ(texts()[0], c.message);
+        EXPECT_EQ(bytes("old.dep"), "old header");
+        EXPECT_EQ(bytes("old.kuv"), "old data");
+        EXPECT_FALSE(host.statusVisible());
+    }
+    host.messages.clear();
+    EXPECT_FALSE(rasterize("", "old", "1"));
+    EXPECT_EQ(texts()[0], "It is necessary to enter an Input or Output image name.");
+}
+
+TEST_F(TinRaster, ScanConversionAgreesWithTheSearchPerCell) {
+    struct Set {
+        const char* name;
+        std::vector<TINVertex> points;
+        float res;
+    };
+    std::vector<TINVertex> grid;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 30; ++c) grid.push_back({c * 10.0 + 5, r * 10.0 + 5, double(r * c)});
+    const std::vector<Set> sets = {
+        {"random", randomPoints(3000, 21, 1000.0), 3.0f},
+        {"random coarse", randomPoints(500, 22, 1000.0), 37.0f},
+        {"gridded at its own spacing", grid, 10.0f},
+        {"gridded finer", grid, 5.0f},
+    };
+    for (const Set& s : sets) {
+        SCOPED_TRACE(s.name);
+        TinTriangulation t;
+        t.vertexList.push_back({});
+        t.vertexList.insert(t.vertexList.end(), s.points.begin(), s.points.end());
+        t.pointCount = s.points.size();
+        delaunayTriangulate(t, t.pointCount);
+        VtrBytes b;
+        b.header(0, 1, 2600000 + 1000, 2600000, 500000 + 1000, 500000);
+        b.save(dir / "in.vtr");
+        fs::path out = dir / "t.vtr";
+        ASSERT_TRUE(writeTIN(t, dir / "in.vtr", out));
+        LoadedTin tin;
+        ASSERT_TRUE(readTIN(out, tin));
+        const TinGridShape shape =
+            tinGridShape(tin.hdrNorth, tin.hdrSouth, tin.hdrEast, tin.hdrWest, s.res);
+        const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
+        std::vector<float> expected;
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
+            expected.push_back(numbers[k] > 0
+                                   ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
+                                                   shape.sampleX(c), shape.sampleY(r))
+                                   : 0.0f);
+        }
+        std::vector<float> got;
+        interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
+            got.insert(got.end(), v, v + shape.cols);
+        });
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+    }
+}
+
+}  // namespace
+}  // namespace kuv
