@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "hydrology/calc_d8_contrib_area.h"
 #include "hydrology/flow_routing.h"
 #include "raster/neighbours.h"
@@ -247,6 +248,54 @@ void BM_CalcD8ContribArea(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
+// ---- Whole runs of the flow routing tool ----
+//
+// runFlowRouting on files, end to end: the DEM read, the pointer and the
+// area, the area written (specific area, no pointer file, no streams file).
+// Arguments: DEM size, memory mode, the FlowAlgorithm number.
+void BM_FlowRoutingRun(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const int size = static_cast<int>(state.range(0));
+    const bool memory = state.range(1) != 0;
+    const auto alg = static_cast<kuv::FlowAlgorithm>(state.range(2));
+    const fs::path folder =
+        fs::temp_directory_path() / ("kuv_bench_flow_run_" + std::to_string(size));
+    fs::create_directories(folder);
+    {
+        std::ofstream h(folder / "dem.dep", std::ios::binary);
+        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
+          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        const BorderedGrid& dem = filledDem(size);
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
+                    static_cast<std::streamsize>(size) * 4);
+    }
+    kuv::host().setWorkingDirectory(folder);
+    for (auto _ : state) {
+        kuv::FlowRoutingOptions o;
+        o.demName = "dem";
+        o.algorithm = alg;
+        o.optimizeForMemory = memory;
+        o.pointerFile = false;
+        o.catchmentArea = true;
+        o.exponentText = alg == kuv::FlowAlgorithm::FD8Quinn ? "3" : "6";
+        o.createStreamsFile = false;
+        if (!kuv::runFlowRouting(o)) state.SkipWithError("runFlowRouting failed");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+    fs::remove_all(folder);
+}
+
+void runs(benchmark::internal::Benchmark* b) {
+    using A = kuv::FlowAlgorithm;
+    for (int size : {1000, 4000})
+        for (A alg : {A::D8, A::Rho8, A::FD8, A::FRho8, A::DInfinity, A::ADRA, A::FD8Quinn})
+            for (int memory : {0, 1}) b->Args({size, memory, static_cast<int>(alg)});
+    b->ArgNames({"size", "memory", "alg"})->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int size : {1000, 4000})
         for (int memory : {0, 1}) b->Args({size, memory});
@@ -274,5 +323,6 @@ BENCHMARK(BM_AdraLinearArea)->Apply(sizes);
 BENCHMARK(BM_AdraSigmoidalArea)->Apply(sizes);
 BENCHMARK(BM_FD8QuinnArea)->Apply(sizes);
 BENCHMARK(BM_CalcD8ContribArea)->Apply(sizes);
+BENCHMARK(BM_FlowRoutingRun)->Apply(runs);
 
 }  // namespace

@@ -9,6 +9,7 @@
 // reports progress row / rows through the context's hook after each row it
 // visits.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -100,6 +101,13 @@ inline void beginAccumulation(const RoutingContext& ctx) {
     if (ctx.optimizeForMemory) ctx.report(RoutingStep::CutLevels);
 }
 
+// What a fast pass of accumulate did.
+enum class FastPass {
+    Declined,  // nothing: the pulls run
+    Done,      // every area is computed
+    Failed,    // it cannot stand for the pulls; the areas and the scratch grid are spoilt
+};
+
 // The two modes of an accumulation over a grid of `cells` cells (the DEM's
 // bounds). Speed mode pulls every start cell in grid order; memory mode cuts
 // the levels with scan(index, depthNum, level) and pulls level by level.
@@ -108,11 +116,35 @@ inline void beginAccumulation(const RoutingContext& ctx) {
 template <class IsStart, class Scan, class Pull>
 void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&& scan,
                 Pull&& pull) {
+    accumulate(
+        ctx, cells, isStart, scan, pull, nullptr,
+        [](std::int32_t*, bool) { return FastPass::Declined; },
+        [](std::size_t) { return std::int32_t{0}; });
+}
+
+// The same with a fast path. fast(scratch, counts) computes every area into
+// `area` in one pass that takes each cell after all the cells that give to
+// it, so that each cell sums its final inflows exactly as its pull would;
+// it returns false when it cannot stand for the pulls (a cell no start cell
+// reaches, a graph that is not acyclic: Failed), and the pulls then run
+// from cleared areas (Declined: it computed nothing). scratch is the level grid of memory mode,
+// free once the levels are cut (null in speed mode). With `counts`, count(start) gives afterwards
+// the number of cells the pull of that start cell would have computed, so that the hooks hear what
+// the pulls would have told them, in the same order. Memory mode takes the fast path only when no
+// hook follows its start cells (a level cell reached again is computed again, which the counts do
+// not follow).
+template <class IsStart, class Scan, class Pull, class Fast, class Count>
+void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&& scan, Pull&& pull,
+                float* area, Fast&& fast, Count&& count) {
     const double cellCount = static_cast<double>(ctx.totalCol) * static_cast<double>(ctx.totalRow);
     auto pullStart = [&](std::size_t cell) {
         pull(cell);
         if (ctx.hooks.startCellDone) ctx.hooks.startCellDone(ctx.cellsDone, cellCount);
     };
+    auto clear = [&] {
+        if (area != nullptr) std::fill(area, area + cells, 0.0f);
+    };
+    const bool counts = static_cast<bool>(ctx.hooks.startCellDone);
     if (ctx.optimizeForMemory) {
         ctx.scanDepth = 0;
         std::vector<std::int32_t> depthSearch(cells, 0);
@@ -122,13 +154,56 @@ void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&
         });
         ctx.cellsDone = 0;
         ctx.report(RoutingStep::Accumulate);
-        pullLevels(ctx, level, pullStart);
+        const FastPass done = counts || !ctx.fastPass ? FastPass::Declined : fast(level, false);
+        if (done == FastPass::Done) {
+            ctx.cellsDone = static_cast<std::int32_t>(cellCount);
+            // The passes of the pulls, with nothing left to pull.
+            const int highest = ctx.loopNum - 1;
+            for (int L = highest; L >= 1; --L) {
+                if (ctx.hooks.level) ctx.hooks.level(L, highest);
+                for (int r = 1; r <= ctx.totalRow; ++r) progressAfterRow(ctx, r);
+            }
+        } else {
+            if (done == FastPass::Failed) {
+                // The fast path used the level grid: the same cut again,
+                // unheard.
+                clear();
+                std::fill(depthSearch.begin(), depthSearch.end(), 0);
+                const auto progress = std::move(ctx.hooks.progress);
+                ctx.hooks.progress = nullptr;
+                cutLevels(ctx, level, isStart, [&](std::size_t cell, std::int32_t depthNum) {
+                    return scan(cell, depthNum, level);
+                });
+                ctx.hooks.progress = progress;
+            }
+            pullLevels(ctx, level, pullStart);
+        }
     } else {
         ctx.cellsDone = 0;
         ctx.report(RoutingStep::Accumulate);
-        forEachInterior(ctx, [&](std::size_t cell) {
-            if (isStart(cell)) pullStart(cell);
-        });
+        const FastPass done = ctx.fastPass ? fast(nullptr, counts) : FastPass::Declined;
+        if (done == FastPass::Done) {
+            const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+            std::int32_t done = 0;
+            for (int r = 1; r <= ctx.totalRow; ++r) {
+                const std::size_t rowStart = static_cast<std::size_t>(r) * width;
+                if (counts)
+                    for (int c = 1; c <= ctx.totalCol; ++c) {
+                        const std::size_t cell = rowStart + static_cast<std::size_t>(c);
+                        if (isStart(cell)) {
+                            done += count(cell);
+                            ctx.hooks.startCellDone(done, cellCount);
+                        }
+                    }
+                progressAfterRow(ctx, r);
+            }
+            ctx.cellsDone = counts ? done : static_cast<std::int32_t>(cellCount);
+        } else {
+            if (done == FastPass::Failed) clear();
+            forEachInterior(ctx, [&](std::size_t cell) {
+                if (isStart(cell)) pullStart(cell);
+            });
+        }
     }
     ctx.report(RoutingStep::Finished);
 }
