@@ -108,6 +108,37 @@ enum class FastPass {
     Failed,    // it cannot stand for the pulls; the areas and the scratch grid are spoilt
 };
 
+// The fast pass of the dispersive routings over upslopeFirstPass: in speed
+// mode with its own byte and stack a cell, in memory mode in the level grid
+// (the stack) and the visited flags (the counts), which it leaves cleared
+// when it fails. With `counts`, `count` is filled for accumulate's count.
+template <class Givers, class Receivers, class IsStart, class Finish>
+FastPass fastPass(const RoutingContext& ctx, std::size_t cells, std::int32_t* scratch,
+                  std::vector<std::uint8_t>& visited, std::vector<std::uint32_t>& count,
+                  bool counts, Givers&& givers, Receivers&& receivers, IsStart&& isStart,
+                  Finish&& finish) {
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
+    const Neighbours nb = ctx.neighbours();
+    if (scratch != nullptr) {
+        const bool done = upslopeFirstPass(cols, rows, nb, cells, visited.data(),
+                                           reinterpret_cast<std::uint32_t*>(scratch), givers,
+                                           receivers, isStart, finish);
+        if (!done) std::fill(visited.begin(), visited.end(), std::uint8_t{0});
+        return done ? FastPass::Done : FastPass::Failed;
+    }
+    std::vector<std::uint8_t> pending(cells);
+    std::vector<std::uint32_t> stack(cells);
+    if (!upslopeFirstPass(cols, rows, nb, cells, pending.data(), stack.data(), givers, receivers,
+                          isStart, finish))
+        return FastPass::Failed;
+    if (counts) {
+        count.assign(cells, 0);
+        countStartCells(cols, rows, nb, cells, pending.data(), stack.data(), count.data(), givers,
+                        receivers, isStart);
+    }
+    return FastPass::Done;
+}
+
 // The two modes of an accumulation over a grid of `cells` cells (the DEM's
 // bounds). Speed mode pulls every start cell in grid order; memory mode cuts
 // the levels with scan(index, depthNum, level) and pulls level by level.

@@ -121,4 +121,136 @@ class Walker {
     std::vector<Frame> stack_;
 };
 
+// The marks of upslopeFirstPass in its byte a cell.
+inline constexpr std::uint8_t kNotInterior = 0xFF;
+inline constexpr std::uint8_t kTaken = 0xFE;
+
+// Computes every interior cell of a flow graph once, in an order that takes
+// each cell after every cell that gives to it: a cell is taken when its
+// count of unfinished givers reaches 0 and is kept on a stack until
+// finished (Kahn's order, depth first). givers(cell) is the set of
+// neighbours that give to the cell (the climb of the walks), receivers(cell)
+// the set of neighbours the cell gives to (direction from the cell), the one
+// the inverse of the other; finish(cell) is called once per cell, after
+// finish of all its givers. `pending` has a byte and `stack` four bytes a
+// cell of the grid (cols + 2) × (rows + 2). Returns false when the pulls
+// from the start cells would not reach every cell: a cell that is no start
+// cell gives to no interior cell, or cells are left (the graph is not
+// acyclic).
+template <class Givers, class Receivers, class IsStart, class Finish>
+bool upslopeFirstPass(int cols, int rows, const Neighbours& nb, std::size_t cells,
+                      std::uint8_t* pending, std::uint32_t* stack, Givers&& givers,
+                      Receivers&& receivers, IsStart&& isStart, Finish&& finish) {
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    for (std::size_t i = 0; i < cells; ++i) pending[i] = kNotInterior;
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) {
+            unsigned m = givers(row + static_cast<std::size_t>(c));
+            std::uint8_t n = 0;
+            for (; m != 0; m &= m - 1) ++n;
+            pending[row + static_cast<std::size_t>(c)] = n;
+        }
+    }
+    std::size_t computed = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t seed = row + static_cast<std::size_t>(c);
+            if (pending[seed] != 0) continue;
+            std::size_t top = 0;
+            stack[top++] = static_cast<std::uint32_t>(seed);
+            pending[seed] = kTaken;
+            while (top != 0) {
+                const std::size_t cell = stack[--top];
+                finish(cell);
+                ++computed;
+                bool gives = false;
+                for (unsigned m = receivers(cell); m != 0; m &= m - 1) {
+                    const std::size_t n = cell + nb.off[std::countr_zero(m)];
+                    if (pending[n] == kNotInterior) continue;
+                    gives = true;
+                    if (--pending[n] == 0) {
+                        pending[n] = kTaken;
+                        stack[top++] = static_cast<std::uint32_t>(n);
+                    }
+                }
+                if (!gives && !isStart(cell)) return false;
+            }
+        }
+    }
+    return computed == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+}
+
+// After upslopeFirstPass, in the same memory: the number of cells each start
+// cell's pull would compute when the start cells are pulled in grid order,
+// each pull computing the cells upslope of it that no earlier pull reached.
+// A cell belongs to the first start cell in grid order that it drains to;
+// that is found downslope first (a cell after all its receivers) and
+// counted. Afterwards count[start] holds the count of each start cell.
+template <class Givers, class Receivers, class IsStart>
+void countStartCells(int cols, int rows, const Neighbours& nb, std::size_t cells,
+                     std::uint8_t* pending, std::uint32_t* stack, std::uint32_t* count,
+                     Givers&& givers, Receivers&& receivers, IsStart&& isStart) {
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < cells; ++i) {
+        pending[i] = kNotInterior;
+        count[i] = kNone;
+    }
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) pending[row + static_cast<std::size_t>(c)] = 0;
+    }
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t cell = row + static_cast<std::size_t>(c);
+            std::uint8_t n = 0;
+            for (unsigned m = receivers(cell); m != 0; m &= m - 1)
+                if (pending[cell + nb.off[std::countr_zero(m)]] != kNotInterior) ++n;
+            pending[cell] = n;
+        }
+    }
+    // count holds, for now, the first start cell each cell drains to.
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t seed = row + static_cast<std::size_t>(c);
+            if (pending[seed] != 0) continue;
+            std::size_t top = 0;
+            stack[top++] = static_cast<std::uint32_t>(seed);
+            pending[seed] = kTaken;
+            count[seed] = static_cast<std::uint32_t>(seed);
+            while (top != 0) {
+                const std::size_t cell = stack[--top];
+                const std::uint32_t first = count[cell];
+                for (unsigned m = givers(cell); m != 0; m &= m - 1) {
+                    const std::size_t g = cell + nb.off[std::countr_zero(m)];
+                    if (first < count[g]) count[g] = first;
+                    if (--pending[g] == 0) {
+                        pending[g] = kTaken;
+                        stack[top++] = static_cast<std::uint32_t>(g);
+                    }
+                }
+            }
+        }
+    }
+    // The start cells' own entries become their counts.
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t cell = row + static_cast<std::size_t>(c);
+            if (isStart(cell)) count[cell] = 1;
+        }
+    }
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t cell = row + static_cast<std::size_t>(c);
+            if (!isStart(cell)) ++count[count[cell]];
+        }
+    }
+}
+
 }  // namespace kuv::flow

@@ -102,6 +102,18 @@ std::vector<Dem> dems() {
     out.push_back({"rising row of 2500", risingLine(2500, false, 0.1f)});
     out.push_back({"rising column of 2100", risingLine(2100, true, 1.0f)});
     out.push_back({"serpentine", test::serpentineDem(61, 40)});
+    // Drops of thousands of metres and of millimetres: powers of the slopes
+    // that overflow and that underflow.
+    {
+        std::uniform_int_distribution<int> d(0, 6);
+        std::vector<std::vector<float>> v(30, std::vector<float>(30));
+        for (auto& row : v)
+            for (float& z : row) {
+                const int k = d(gen);
+                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
+            }
+        out.push_back({"cliffs and steps", test::gridFromRows(v)});
+    }
     out.push_back({"synthetic 160", bench::syntheticDem(160, 5)});
     out.push_back({"synthetic filled 300", bench::priorityFloodFill(bench::syntheticDem(300))});
     out.push_back(
@@ -149,6 +161,32 @@ std::vector<Method> methods() {
          [=](RoutingContext& c, const BorderedGrid& z) {
              const Grid<float> field = fieldFor(z);
              return one(D8CA(c, createPointerRho8(c, z, field)));
+         }},
+        {"FD8 p 6",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.pVal = 6.0f;
+             return one(catchArea(c, z));
+         }},
+        {"FD8 p 1.1",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.pVal = 1.1f;
+             return one(catchArea(c, z));
+         }},
+        {"FD8 p 100",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.pVal = 100.0f;
+             return one(catchArea(c, z));
+         }},
+        {"FD8 p -2",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.pVal = -2.0f;
+             return one(catchArea(c, z));
+         }},
+        {"FRho8 p 6",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.pVal = 6.0f;
+             c.randomField = fieldFor(z);
+             return one(catchArea(c, z));
          }},
     };
 }
