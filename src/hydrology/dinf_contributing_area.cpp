@@ -3,6 +3,9 @@
 // the neighbour's area. The part falls linearly from 1, when the azimuth
 // points straight at the cell, to 0 at 45 degrees off.
 
+#include <bit>
+#include <vector>
+
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
 
@@ -93,6 +96,16 @@ struct DinfGraph {
         }
         return a;
     }
+    // The same over the giving neighbours `mask` (inflow of the cell).
+    float total(std::size_t cell, const float* area, unsigned mask) const {
+        float a = 1.0f;
+        for (; mask != 0; mask &= mask - 1) {
+            const int k = std::countr_zero(mask);
+            const std::size_t n = cell + nb.off[k];
+            a += area[n] * share(k, flow[n]);
+        }
+        return a;
+    }
 };
 
 }  // namespace
@@ -127,20 +140,49 @@ BorderedGrid DinfCA(RoutingContext& ctx, const BorderedGrid& matrixFlow) {
     const DinfGraph g{matrixFlow.data(), ctx.neighbours()};
     const float* flow = matrixFlow.data();
     float* area = matrixCatchArea.data();
-    auto climb = [&g](std::size_t c) { return g.inflow(c); };
-    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixFlow.size() : 0, 0);
+    const std::size_t cells = matrixFlow.size();
+    // The giving neighbours of every interior cell, found once.
+    std::vector<std::uint8_t> inflow(cells, 0);
+    {
+        const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+        for (int r = 1; r <= ctx.totalRow; ++r)
+            for (int c = 1; c <= ctx.totalCol; ++c) {
+                const std::size_t i = static_cast<std::size_t>(r) * width + c;
+                inflow[i] = g.inflow(i);
+            }
+    }
+    const std::uint8_t* mask = inflow.data();
+    auto climb = [mask](std::size_t c) { return mask[c]; };
+    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? cells : 0, 0);
+    auto isStart = [flow](std::size_t cell) { return flow[cell] == -1.0f; };
+    std::vector<std::uint32_t> count;
     flow::accumulate(
-        ctx, matrixFlow.size(), [flow](std::size_t cell) { return flow[cell] == -1.0f; },
+        ctx, cells, isStart,
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
             return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), g.nb,
                                    climb);
         },
         [&](std::size_t cell) {
-            ctx.walker.pull(cell, area, g.nb, matrixFlow.size(), climb, [&](std::size_t c) {
+            ctx.walker.pull(cell, area, g.nb, cells, climb, [&](std::size_t c) {
                 ++ctx.cellsDone;
-                return g.total(c, area);
+                return g.total(c, area, mask[c]);
             });
-        });
+        },
+        area,
+        [&](std::int32_t* scratch, bool counts) {
+            return flow::fastPass(
+                ctx, cells, scratch, visited, count, counts, climb,
+                [mask, &g](std::size_t c) {
+                    // The neighbours that find the cell among their givers.
+                    std::uint8_t m = 0;
+                    for (int k = 0; k < 8; ++k)
+                        m = static_cast<std::uint8_t>(
+                            m | (((mask[c + g.nb.off[k]] >> flow::opposite(k)) & 1u) << k));
+                    return m;
+                },
+                isStart, [&g, area, mask](std::size_t c) { area[c] = g.total(c, area, mask[c]); });
+        },
+        [&count](std::size_t cell) { return static_cast<std::int32_t>(count[cell]); });
     return matrixCatchArea;
 }
 

@@ -188,6 +188,10 @@ std::vector<Method> methods() {
              c.randomField = fieldFor(z);
              return one(catchArea(c, z));
          }},
+        {"D-infinity",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             return one(DinfCA(c, createDinfPointer(c, z)));
+         }},
     };
 }
 
