@@ -192,6 +192,47 @@ std::vector<Method> methods() {
          [=](RoutingContext& c, const BorderedGrid& z) {
              return one(DinfCA(c, createDinfPointer(c, z)));
          }},
+        {"ADRA linear",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.LB = 0.0f;
+             c.UB = 40.0f;
+             c.createStreams = true;
+             ProportionalArea a = adraArea(c, z, createPointerD8(c, z));
+             std::vector<BorderedGrid> v;
+             v.push_back(std::move(a.area));
+             v.push_back(std::move(a.channels));
+             return v;
+         }},
+        {"ADRA sigmoidal",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.LB = 5.0f;
+             c.UB = 300.0f;
+             c.sigmoidTransition = true;
+             c.createStreams = true;
+             ProportionalArea a = adraArea(c, z, createPointerD8(c, z));
+             std::vector<BorderedGrid> v;
+             v.push_back(std::move(a.area));
+             v.push_back(std::move(a.channels));
+             return v;
+         }},
+        {"ADRA without streams",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.LB = 0.0f;
+             c.UB = 200.0f;
+             return one(std::move(adraArea(c, z, createPointerD8(c, z)).area));
+         }},
+        {"FD8-Quinn",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.CIT = 400.0f;
+             c.pVal = 3.0f;
+             return one(std::move(quinnArea(c, z, createPointerD8(c, z)).area));
+         }},
+        {"FD8-Quinn p 60",
+         [=](RoutingContext& c, const BorderedGrid& z) {
+             c.CIT = 100000.0f;
+             c.pVal = 60.0f;
+             return one(std::move(quinnArea(c, z, createPointerD8(c, z)).area));
+         }},
     };
 }
 
