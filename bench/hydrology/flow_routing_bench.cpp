@@ -134,6 +134,45 @@ void BM_DinfPointerAndAreaDrained(benchmark::State& state) {
     onDrained<kuv::FlowAlgorithm::DInfinity, dinfPointerAndArea>(state);
 }
 
+// The accumulation alone, its pointer grid made before the timing.
+// Arguments: DEM size, memory mode.
+template <BorderedGrid (*Pointer)(kuv::RoutingContext&, const BorderedGrid&),
+          BorderedGrid (*Area)(kuv::RoutingContext&, const BorderedGrid&)>
+void areaOnly(benchmark::State& state, kuv::FlowAlgorithm alg) {
+    const int size = static_cast<int>(state.range(0));
+    kuv::RoutingContext f = routing(size, state.range(1) != 0, alg);
+    const BorderedGrid pointer = Pointer(f, filledDem(size));
+    for (auto _ : state) {
+        BorderedGrid result = Area(f, pointer);
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+}
+BorderedGrid d8Pointer(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::createPointerD8(f, dem);
+}
+BorderedGrid d8Area(kuv::RoutingContext& f, const BorderedGrid& p) {
+    return kuv::D8CA(f, p);
+}
+BorderedGrid dinfPointer(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::createDinfPointer(f, dem);
+}
+BorderedGrid dinfArea(kuv::RoutingContext& f, const BorderedGrid& p) {
+    return kuv::DinfCA(f, p);
+}
+void BM_D8AreaOnly(benchmark::State& state) {
+    areaOnly<d8Pointer, d8Area>(state, kuv::FlowAlgorithm::D8);
+}
+void BM_DinfAreaOnly(benchmark::State& state) {
+    areaOnly<dinfPointer, dinfArea>(state, kuv::FlowAlgorithm::DInfinity);
+}
+void BM_D8PointerOnly(benchmark::State& state) {
+    onFilled<kuv::FlowAlgorithm::D8, d8Pointer>(state);
+}
+void BM_DinfPointerOnly(benchmark::State& state) {
+    onFilled<kuv::FlowAlgorithm::DInfinity, dinfPointer>(state);
+}
+
 // ---- ADRA, FD8-Quinn and the calculator's D8 area ----
 //
 // Their peak memory is measured from the kernel's high-water mark of the
@@ -316,6 +355,10 @@ BENCHMARK(BM_FD8Mask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_DinfPointerAndArea)->Apply(sizes);
+BENCHMARK(BM_D8PointerOnly)->Apply(sizes);
+BENCHMARK(BM_D8AreaOnly)->Apply(sizes);
+BENCHMARK(BM_DinfPointerOnly)->Apply(sizes);
+BENCHMARK(BM_DinfAreaOnly)->Apply(sizes);
 BENCHMARK(BM_D8PointerAndAreaDrained)->Apply(drained);
 BENCHMARK(BM_FD8AreaDrained)->Apply(drained);
 BENCHMARK(BM_DinfPointerAndAreaDrained)->Apply(drained);
