@@ -9,7 +9,6 @@
 // upslope of the giver is complete and marked, so later calls would settle
 // it the same way.
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -235,68 +234,24 @@ class ProportionalRouting {
         auto climb = [z, &nb](std::size_t c) { return upslope(z, nb, c); };
         auto total = [this, area](std::size_t c) { return this->total(c, area); };
         std::vector<std::uint8_t> visited(ctx_.optimizeForMemory ? cells_ : 0, 0);
-        auto isStart = [&](std::size_t cell) {
-            const float zc = z[cell];
-            for (int k = 0; k < 8; ++k)
-                if (z[cell + nb.off[k]] < zc) return false;
-            return true;
-        };
-        // The strictly lower neighbours, to which a cell not holding 999999
-        // gives.
-        auto lower = [z, &nb](std::size_t cell) {
-            const float zc = z[cell];
-            std::uint8_t m = 0;
-            if (zc == kFlowRing) return m;
-            for (int k = 0; k < 8; ++k)
-                if (z[cell + nb.off[k]] < zc) m = static_cast<std::uint8_t>(m | (1u << k));
-            return m;
-        };
-        auto extend = [&](std::size_t cell) {
-            if (extendChannels &&
-                partition::channelInflow(channels_.data(), pointer_.data(), nb, cell))
-                channels_[cell] = 1;
-        };
-        std::vector<std::uint32_t> count;
-        bool onePass = false;
         flow::accumulate(
-            ctx_, cells_, isStart,
+            ctx_, cells_,
+            [&](std::size_t cell) {
+                const float zc = z[cell];
+                for (int k = 0; k < 8; ++k)
+                    if (z[cell + nb.off[k]] < zc) return false;
+                return true;
+            },
             [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
                 return ctx_.walker.scan(cell, ctx_.levelDepthLimit, depthNum, level, visited.data(),
                                         nb, climb);
             },
             [&](std::size_t cell) {
                 ctx_.walker.pull(cell, area, nb, cells_, climb, total);
-                extend(cell);
-            },
-            area,
-            [&](std::int32_t* scratch, bool counts) {
-                // A split is settled at the giver's first share, after the
-                // giver and all its givers are done, in this order as in
-                // the walks; the channel marks of the splits start cleared.
-                const flow::FastPass done =
-                    flow::fastPass(ctx_, cells_, scratch, visited, count, counts, climb, lower,
-                                   isStart, [&](std::size_t c) { area[c] = total(c); });
-                if (done == flow::FastPass::Done) {
-                    onePass = true;
-                } else {
-                    std::fill(channels_.begin(), channels_.end(), std::uint8_t{0});
-                    std::fill(info_.begin(), info_.end(), std::uint8_t{0});
-                }
-                return done;
-            },
-            [&count](std::size_t cell) { return static_cast<std::int32_t>(count[cell]); });
-        // The walks mark a start or level cell after its pull when a channel
-        // cell drains into it; a level cell that is no start cell is marked
-        // so by its own split as well, and nothing reads a start cell's mark,
-        // so the one pass marks the start cells at the end.
-        if (onePass) {
-            const std::size_t width = static_cast<std::size_t>(ctx_.totalCol) + 2;
-            for (int r = 1; r <= ctx_.totalRow; ++r)
-                for (int c = 1; c <= ctx_.totalCol; ++c) {
-                    const std::size_t cell = static_cast<std::size_t>(r) * width + c;
-                    if (isStart(cell)) extend(cell);
-                }
-        }
+                if (extendChannels &&
+                    partition::channelInflow(channels_.data(), pointer_.data(), nb, cell))
+                    channels_[cell] = 1;
+            });
         // The splits are done with; the channel grid is the last thing made.
         release(first_);
         release(second_);

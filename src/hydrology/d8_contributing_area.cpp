@@ -1,7 +1,6 @@
 // D8 and Rho8 contributing area: the number of cells whose flow path passes
 // through each cell, the cell itself included, pulled from a pointer grid.
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -33,16 +32,6 @@ inline float d8Total(const float* area, const flow::Neighbours& nb, std::size_t 
     return a;
 }
 
-// The direction (0..7) a pointer code moves in, or -1 for 0 and for a value
-// that is no D8 code.
-template <class T>
-int moveOf(T code) {
-    if (!(code >= T{1} && code <= T{128})) return -1;
-    const auto c = static_cast<unsigned>(code);
-    if (static_cast<T>(c) != code || (c & (c - 1)) != 0) return -1;
-    return std::countr_zero(c);
-}
-
 // Sets bit k of m[c] where p[c] is the inflow code of direction k, for c in
 // 0..n-1. Single-precision codes are compared by their bits, which for the
 // inflow codes (positive whole numbers) is the same as comparing values and
@@ -59,55 +48,6 @@ inline void markInflow(const std::uint8_t* __restrict p, std::uint8_t* __restric
     for (int c = 0; c < n; ++c)
         m[c] = static_cast<std::uint8_t>(m[c] |
                                          (static_cast<unsigned>(p[c] == d8::inflowCode[k]) << k));
-}
-
-// The areas of every cell in one pass with no stack: each cell whose
-// draining neighbours are all done is computed, and its receiver's count of
-// missing inflows drops by one; when that count reaches 0 the walk goes on
-// down to the receiver. A cell is thus computed after all its inflows, from
-// the same terms in the same order as by its pull. `pending` has a byte per
-// cell. Returns false, leaving the areas to the pulls, when some cell's
-// path does not end at an outlet inside the grid (it points into the ring,
-// holds no D8 code, or circles), since the pulls never reach such a cell.
-template <class T>
-bool d8Pass(const RoutingContext& ctx, const T* flow, const std::uint8_t* mask,
-            std::uint8_t* pending, std::size_t cells, float* area) {
-    const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
-    const flow::Neighbours nb = ctx.neighbours();
-    constexpr std::uint8_t kRing = 0xFF;
-    std::fill(pending, pending + cells, kRing);
-    for (int r = 1; r <= ctx.totalRow; ++r) {
-        const std::size_t row = static_cast<std::size_t>(r) * width;
-        std::uint8_t* n = pending + row;
-        const std::uint8_t* m = mask + row;
-        for (int c = 1; c <= ctx.totalCol; ++c) n[c] = 0;
-        // Bit by bit, so that the loops need no population count.
-        for (int k = 0; k < 8; ++k)
-            for (int c = 1; c <= ctx.totalCol; ++c)
-                n[c] = static_cast<std::uint8_t>(n[c] + ((m[c] >> k) & 1u));
-    }
-    std::size_t computed = 0;
-    for (int r = 1; r <= ctx.totalRow; ++r) {
-        const std::size_t row = static_cast<std::size_t>(r) * width;
-        for (int c = 1; c <= ctx.totalCol; ++c) {
-            std::size_t cell = row + static_cast<std::size_t>(c);
-            if (pending[cell] != 0 || area[cell] != 0.0f) continue;
-            for (;;) {
-                area[cell] = d8Total(area, nb, cell, mask[cell]);
-                ++computed;
-                const T code = flow[cell];
-                if (code == T{0}) break;
-                const int k = moveOf(code);
-                if (k < 0) return false;
-                const std::size_t next = cell + nb.off[k];
-                if (pending[next] == kRing) return false;
-                if (--pending[next] != 0) break;
-                cell = next;
-            }
-        }
-    }
-    return computed ==
-           static_cast<std::size_t>(ctx.totalCol) * static_cast<std::size_t>(ctx.totalRow);
 }
 
 template <class T>
@@ -133,30 +73,14 @@ BorderedGrid d8Accumulate(RoutingContext& ctx, const Grid<T>& matrixFlow) {
         ++ctx.cellsDone;
         return d8Total(area, nb, cell, mask[cell]);
     };
-    const std::size_t cells = matrixFlow.size();
-    // An outlet's area is the number of cells its pull computes, held
-    // exactly while no count exceeds single precision's whole numbers.
-    const bool exactCounts =
-        static_cast<double>(ctx.totalCol) * static_cast<double>(ctx.totalRow) <= 16777216.0;
     flow::accumulate(
-        ctx, cells, [flow](std::size_t cell) { return flow[cell] == T{0}; },
+        ctx, matrixFlow.size(), [flow](std::size_t cell) { return flow[cell] == T{0}; },
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
             return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, nullptr, nb, climb);
         },
-        [&](std::size_t cell) { ctx.walker.pull(cell, area, nb, cells, climb, total); }, area,
-        [&](std::int32_t* scratch, bool counts) {
-            if (counts && !exactCounts) return flow::FastPass::Declined;
-            bool done;
-            if (scratch != nullptr) {
-                done =
-                    d8Pass(ctx, flow, mask, reinterpret_cast<std::uint8_t*>(scratch), cells, area);
-            } else {
-                std::vector<std::uint8_t> pending(cells);
-                done = d8Pass(ctx, flow, mask, pending.data(), cells, area);
-            }
-            return done ? flow::FastPass::Done : flow::FastPass::Failed;
-        },
-        [area](std::size_t cell) { return static_cast<std::int32_t>(area[cell]); });
+        [&](std::size_t cell) {
+            ctx.walker.pull(cell, area, nb, matrixFlow.size(), climb, total);
+        });
     return matrixCatchArea;
 }
 

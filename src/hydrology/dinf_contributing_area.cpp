@@ -75,6 +75,29 @@ inline bool inRange(int k, float p) {
     }
 }
 
+// Sets bit k of m[c] where p[c] lies in the receiving range of direction k
+// (the ranges of inRange), for c in 0..n-1, in loops over whole vectors.
+void markInflow(const float* __restrict p, std::uint8_t* __restrict m, int n, int k) {
+    if (k == 3) {
+        for (int c = 0; c < n; ++c) {
+            const float v = p[c];
+            const unsigned in = static_cast<unsigned>((v > 315.0f) & (v <= 360.0f)) |
+                                static_cast<unsigned>((v >= 0.0f) & (v < 45.0f));
+            m[c] = static_cast<std::uint8_t>(m[c] | (in << 3));
+        }
+        return;
+    }
+    // The ranges of NE, E, SE, (S), SW, W, NW, N.
+    static constexpr float lo[8] = {180.0f, 225.0f, 270.0f, 0.0f, 0.0f, 45.0f, 90.0f, 135.0f};
+    static constexpr float hi[8] = {270.0f, 315.0f, 360.0f, 0.0f, 90.0f, 135.0f, 180.0f, 225.0f};
+    const float a = lo[k], b = hi[k];
+    for (int c = 0; c < n; ++c) {
+        const float v = p[c];
+        const unsigned in = static_cast<unsigned>((v > a) & (v < b));
+        m[c] = static_cast<std::uint8_t>(m[c] | (in << k));
+    }
+}
+
 struct DinfGraph {
     const float* flow;
     flow::Neighbours nb;
@@ -145,19 +168,17 @@ BorderedGrid DinfCA(RoutingContext& ctx, const BorderedGrid& matrixFlow) {
     std::vector<std::uint8_t> inflow(cells, 0);
     {
         const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
-        for (int r = 1; r <= ctx.totalRow; ++r)
-            for (int c = 1; c <= ctx.totalCol; ++c) {
-                const std::size_t i = static_cast<std::size_t>(r) * width + c;
-                inflow[i] = g.inflow(i);
-            }
+        for (int r = 1; r <= ctx.totalRow; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r) * width + 1;
+            for (int k = 0; k < 8; ++k)
+                markInflow(flow + row + g.nb.off[k], inflow.data() + row, ctx.totalCol, k);
+        }
     }
     const std::uint8_t* mask = inflow.data();
     auto climb = [mask](std::size_t c) { return mask[c]; };
     std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? cells : 0, 0);
-    auto isStart = [flow](std::size_t cell) { return flow[cell] == -1.0f; };
-    std::vector<std::uint32_t> count;
     flow::accumulate(
-        ctx, cells, isStart,
+        ctx, cells, [flow](std::size_t cell) { return flow[cell] == -1.0f; },
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
             return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), g.nb,
                                    climb);
@@ -167,22 +188,7 @@ BorderedGrid DinfCA(RoutingContext& ctx, const BorderedGrid& matrixFlow) {
                 ++ctx.cellsDone;
                 return g.total(c, area, mask[c]);
             });
-        },
-        area,
-        [&](std::int32_t* scratch, bool counts) {
-            return flow::fastPass(
-                ctx, cells, scratch, visited, count, counts, climb,
-                [mask, &g](std::size_t c) {
-                    // The neighbours that find the cell among their givers.
-                    std::uint8_t m = 0;
-                    for (int k = 0; k < 8; ++k)
-                        m = static_cast<std::uint8_t>(
-                            m | (((mask[c + g.nb.off[k]] >> flow::opposite(k)) & 1u) << k));
-                    return m;
-                },
-                isStart, [&g, area, mask](std::size_t c) { area[c] = g.total(c, area, mask[c]); });
-        },
-        [&count](std::size_t cell) { return static_cast<std::int32_t>(count[cell]); });
+        });
     return matrixCatchArea;
 }
 

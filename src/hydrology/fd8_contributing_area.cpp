@@ -211,16 +211,6 @@ class FastFD8 {
     }
 
     const flow::Neighbours& nb() const { return nb_; }
-    // The strictly lower neighbours, to which a cell not holding the ring
-    // value gives.
-    std::uint8_t lower(std::size_t cell) const {
-        const float zc = z_[cell];
-        if (zc == kFlowRing) return 0;
-        std::uint8_t m = 0;
-        for (int k = 0; k < 8; ++k)
-            if (z_[cell + nb_.off[k]] < zc) m = static_cast<std::uint8_t>(m | (1u << k));
-        return m;
-    }
     bool isOutlet(std::size_t cell) const { return sum_[cell] < 0.0; }
     std::uint8_t higher(std::size_t cell) const { return higher_[cell]; }
     const std::uint8_t* higherMask() const { return higher_.data(); }
@@ -352,24 +342,14 @@ BorderedGrid catchArea(RoutingContext& ctx, const BorderedGrid& matrixB) {
         ++cellsDone;
         return g.total(c, area);
     };
-    const std::size_t cells = matrixB.size();
-    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? cells : 0, 0);
-    auto isStart = [&g](std::size_t cell) { return g.isOutlet(cell); };
-    auto lower = [&g](std::size_t cell) { return g.lower(cell); };
-    std::vector<std::uint32_t> count;
+    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixB.size() : 0, 0);
     flow::accumulate(
-        ctx, cells, isStart,
+        ctx, matrixB.size(), [&g](std::size_t cell) { return g.isOutlet(cell); },
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
             return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), nb,
                                    climb);
         },
-        [&](std::size_t cell) { ctx.walker.pull(cell, area, nb, cells, climb, total); }, area,
-        [&](std::int32_t* scratch, bool counts) {
-            return flow::fastPass(ctx, cells, scratch, visited, count, counts, climb, lower,
-                                  isStart,
-                                  [&g, area](std::size_t c) { area[c] = g.total(c, area); });
-        },
-        [&count](std::size_t cell) { return static_cast<std::int32_t>(count[cell]); });
+        [&](std::size_t cell) { ctx.walker.pull(cell, area, nb, matrixB.size(), climb, total); });
     return matrixCatchArea;
 }
 

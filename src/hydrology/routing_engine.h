@@ -24,14 +24,6 @@
 // level by level from the highest down. Both give the same areas bit for
 // bit; both keep explicit stacks, so no call nests deeper than a few frames
 // whatever the length of the flow paths.
-//
-// Since each cell's area is formed from the final areas of the cells that
-// give to it, in neighbour order, any order that takes every giver before
-// its receivers gives the same bits. Both modes therefore compute the areas
-// in one such pass where they can (speed mode always but for graphs the
-// walks would not cover; memory mode after its level cut, in the level
-// grid's memory, unless a hook follows its start cells) and tell the hooks
-// what the walks would have told them.
 
 #include <cstdint>
 #include <functional>
@@ -88,10 +80,6 @@ struct RoutingContext {
     // scans cut.
     bool optimizeForMemory = true;
     int levelDepthLimit = kLevelDepthLimit;
-    // Whether an accumulation may compute its areas by one pass in an
-    // upslope-first order instead of by its walks (the same bits and the
-    // same hooks); tests turn it off to compare the two.
-    bool fastPass = true;
 
     // Method parameters.
     float pVal = 0.0f;               // exponent p of FD8, FRho8 and FD8-Quinn
