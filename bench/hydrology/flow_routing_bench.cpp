@@ -5,6 +5,7 @@
 // depressions were; the routings treat flat cells as outlets.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -297,8 +298,10 @@ void BM_FlowRoutingRun(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const bool memory = state.range(1) != 0;
     const auto alg = static_cast<kuv::FlowAlgorithm>(state.range(2));
+    // A folder of this process's own, so that two programs can run at once.
     const fs::path folder =
-        fs::temp_directory_path() / ("kuv_bench_flow_run_" + std::to_string(size));
+        fs::temp_directory_path() /
+        ("kuv_bench_flow_run_" + std::to_string(size) + "_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     {
         std::ofstream h(folder / "dem.dep", std::ios::binary);
@@ -324,7 +327,8 @@ void BM_FlowRoutingRun(benchmark::State& state) {
         if (!kuv::runFlowRouting(o)) state.SkipWithError("runFlowRouting failed");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
-    fs::remove_all(folder);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 void runs(benchmark::internal::Benchmark* b) {
