@@ -188,6 +188,7 @@ class FastFD8 {
                 const float zc = z_[i];
                 const double diag = diagonalAt(c, r);
                 const std::uint32_t diagClass = distanceClassAt(c, r);
+                const bool bySign = positive && diag > 0.0 && diag <= 1e300;
                 double sum = 0.0;
                 bool lower = false;
                 std::uint8_t up = 0;
@@ -199,7 +200,7 @@ class FastFD8 {
                     // With positive distances the slope is negative exactly
                     // when the difference is (no double quotient of a float
                     // by a distance of single-precision range is 0).
-                    if (positive ? dz < 0.0f : static_cast<double>(dz) / d < 0.0) {
+                    if (bySign ? dz < 0.0f : static_cast<double>(dz) / d < 0.0) {
                         lower = true;
                         sum += power(dz, diagonal ? diagClass : 0u, d);
                     }

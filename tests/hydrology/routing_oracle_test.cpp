@@ -208,6 +208,20 @@ std::vector<Method> methods() {
                        c.randomField = fieldFor(z);
                        return fd8Oracle(c, z, 6.0f);
                    }});
+    // A random number off the thousandths, whose diagonal is not looked up.
+    for (float odd : {0.0005f})
+        out.push_back({"FRho8, odd field",
+                       [odd](RoutingContext& c, const BorderedGrid& z) {
+                           c.pVal = 2.0f;
+                           c.randomField = fieldFor(z);
+                           c.randomField(1, 1) = odd;
+                           return catchArea(c, z);
+                       },
+                       [odd](RoutingContext& c, const BorderedGrid& z) {
+                           c.randomField = fieldFor(z);
+                           c.randomField(1, 1) = odd;
+                           return fd8Oracle(c, z, 2.0f);
+                       }});
     return out;
 }
 
