@@ -5,6 +5,7 @@
 // depressions were; the routings treat flat cells as outlets.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "hydrology/calc_d8_contrib_area.h"
 #include "hydrology/flow_routing.h"
 #include "raster/neighbours.h"
@@ -133,6 +135,45 @@ void BM_DinfPointerAndAreaDrained(benchmark::State& state) {
     onDrained<kuv::FlowAlgorithm::DInfinity, dinfPointerAndArea>(state);
 }
 
+// The accumulation alone, its pointer grid made before the timing.
+// Arguments: DEM size, memory mode.
+template <BorderedGrid (*Pointer)(kuv::RoutingContext&, const BorderedGrid&),
+          BorderedGrid (*Area)(kuv::RoutingContext&, const BorderedGrid&)>
+void areaOnly(benchmark::State& state, kuv::FlowAlgorithm alg) {
+    const int size = static_cast<int>(state.range(0));
+    kuv::RoutingContext f = routing(size, state.range(1) != 0, alg);
+    const BorderedGrid pointer = Pointer(f, filledDem(size));
+    for (auto _ : state) {
+        BorderedGrid result = Area(f, pointer);
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+}
+BorderedGrid d8Pointer(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::createPointerD8(f, dem);
+}
+BorderedGrid d8Area(kuv::RoutingContext& f, const BorderedGrid& p) {
+    return kuv::D8CA(f, p);
+}
+BorderedGrid dinfPointer(kuv::RoutingContext& f, const BorderedGrid& dem) {
+    return kuv::createDinfPointer(f, dem);
+}
+BorderedGrid dinfArea(kuv::RoutingContext& f, const BorderedGrid& p) {
+    return kuv::DinfCA(f, p);
+}
+void BM_D8AreaOnly(benchmark::State& state) {
+    areaOnly<d8Pointer, d8Area>(state, kuv::FlowAlgorithm::D8);
+}
+void BM_DinfAreaOnly(benchmark::State& state) {
+    areaOnly<dinfPointer, dinfArea>(state, kuv::FlowAlgorithm::DInfinity);
+}
+void BM_D8PointerOnly(benchmark::State& state) {
+    onFilled<kuv::FlowAlgorithm::D8, d8Pointer>(state);
+}
+void BM_DinfPointerOnly(benchmark::State& state) {
+    onFilled<kuv::FlowAlgorithm::DInfinity, dinfPointer>(state);
+}
+
 // ---- ADRA, FD8-Quinn and the calculator's D8 area ----
 //
 // Their peak memory is measured from the kernel's high-water mark of the
@@ -247,6 +288,57 @@ void BM_CalcD8ContribArea(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
+// ---- Whole runs of the flow routing tool ----
+//
+// runFlowRouting on files, end to end: the DEM read, the pointer and the
+// area, the area written (specific area, no pointer file, no streams file).
+// Arguments: DEM size, memory mode, the FlowAlgorithm number.
+void BM_FlowRoutingRun(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const int size = static_cast<int>(state.range(0));
+    const bool memory = state.range(1) != 0;
+    const auto alg = static_cast<kuv::FlowAlgorithm>(state.range(2));
+    // A folder of this process's own, so that two programs can run at once.
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("kuv_bench_flow_run_" + std::to_string(size) + "_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream h(folder / "dem.dep", std::ios::binary);
+        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
+          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        const BorderedGrid& dem = filledDem(size);
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
+                    static_cast<std::streamsize>(size) * 4);
+    }
+    kuv::host().setWorkingDirectory(folder);
+    for (auto _ : state) {
+        kuv::FlowRoutingOptions o;
+        o.demName = "dem";
+        o.algorithm = alg;
+        o.optimizeForMemory = memory;
+        o.pointerFile = false;
+        o.catchmentArea = true;
+        o.exponentText = alg == kuv::FlowAlgorithm::FD8Quinn ? "3" : "6";
+        o.createStreamsFile = false;
+        if (!kuv::runFlowRouting(o)) state.SkipWithError("runFlowRouting failed");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size) * size);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+void runs(benchmark::internal::Benchmark* b) {
+    using A = kuv::FlowAlgorithm;
+    for (int size : {1000, 4000})
+        for (A alg : {A::D8, A::Rho8, A::FD8, A::FRho8, A::DInfinity, A::ADRA, A::FD8Quinn})
+            for (int memory : {0, 1}) b->Args({size, memory, static_cast<int>(alg)});
+    b->ArgNames({"size", "memory", "alg"})->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int size : {1000, 4000})
         for (int memory : {0, 1}) b->Args({size, memory});
@@ -267,6 +359,10 @@ BENCHMARK(BM_FD8Mask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_DinfPointerAndArea)->Apply(sizes);
+BENCHMARK(BM_D8PointerOnly)->Apply(sizes);
+BENCHMARK(BM_D8AreaOnly)->Apply(sizes);
+BENCHMARK(BM_DinfPointerOnly)->Apply(sizes);
+BENCHMARK(BM_DinfAreaOnly)->Apply(sizes);
 BENCHMARK(BM_D8PointerAndAreaDrained)->Apply(drained);
 BENCHMARK(BM_FD8AreaDrained)->Apply(drained);
 BENCHMARK(BM_DinfPointerAndAreaDrained)->Apply(drained);
@@ -274,5 +370,6 @@ BENCHMARK(BM_AdraLinearArea)->Apply(sizes);
 BENCHMARK(BM_AdraSigmoidalArea)->Apply(sizes);
 BENCHMARK(BM_FD8QuinnArea)->Apply(sizes);
 BENCHMARK(BM_CalcD8ContribArea)->Apply(sizes);
+BENCHMARK(BM_FlowRoutingRun)->Apply(runs);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through each cell, the cell itself included, pulled from a pointer grid.
 
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "hydrology/grid_passes.h"
@@ -31,6 +32,24 @@ inline float d8Total(const float* area, const flow::Neighbours& nb, std::size_t 
     return a;
 }
 
+// Sets bit k of m[c] where p[c] is the inflow code of direction k, for c in
+// 0..n-1. Single-precision codes are compared by their bits, which for the
+// inflow codes (positive whole numbers) is the same as comparing values and
+// lets the loop run on whole vectors.
+inline void markInflow(const float* __restrict p, std::uint8_t* __restrict m, int n, int k) {
+    const std::uint32_t code = std::bit_cast<std::uint32_t>(static_cast<float>(d8::inflowCode[k]));
+    for (int c = 0; c < n; ++c) {
+        std::uint32_t bits;
+        std::memcpy(&bits, p + c, sizeof bits);
+        m[c] = static_cast<std::uint8_t>(m[c] | (static_cast<unsigned>(bits == code) << k));
+    }
+}
+inline void markInflow(const std::uint8_t* __restrict p, std::uint8_t* __restrict m, int n, int k) {
+    for (int c = 0; c < n; ++c)
+        m[c] = static_cast<std::uint8_t>(m[c] |
+                                         (static_cast<unsigned>(p[c] == d8::inflowCode[k]) << k));
+}
+
 template <class T>
 BorderedGrid d8Accumulate(RoutingContext& ctx, const Grid<T>& matrixFlow) {
     flow::beginAccumulation(ctx);
@@ -45,14 +64,8 @@ BorderedGrid d8Accumulate(RoutingContext& ctx, const Grid<T>& matrixFlow) {
     std::vector<std::uint8_t> inflow(matrixFlow.size(), 0);
     for (int r = 1; r <= ctx.totalRow; ++r) {
         const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        std::uint8_t* m = inflow.data() + row;
-        for (int k = 0; k < 8; ++k) {
-            const T* p = flow + row + nb.off[k];
-            const T code = static_cast<T>(d8::inflowCode[k]);
-            const std::uint8_t bit = static_cast<std::uint8_t>(1u << k);
-            for (int c = 1; c <= ctx.totalCol; ++c)
-                m[c] = static_cast<std::uint8_t>(m[c] | (p[c] == code ? bit : 0));
-        }
+        for (int k = 0; k < 8; ++k)
+            markInflow(flow + row + nb.off[k] + 1, inflow.data() + row + 1, ctx.totalCol, k);
     }
     const std::uint8_t* mask = inflow.data();
     auto climb = [mask](std::size_t cell) { return mask[cell]; };

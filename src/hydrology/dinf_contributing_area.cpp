@@ -3,6 +3,9 @@
 // the neighbour's area. The part falls linearly from 1, when the azimuth
 // points straight at the cell, to 0 at 45 degrees off.
 
+#include <bit>
+#include <vector>
+
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
 
@@ -72,6 +75,29 @@ inline bool inRange(int k, float p) {
     }
 }
 
+// Sets bit k of m[c] where p[c] lies in the receiving range of direction k
+// (the ranges of inRange), for c in 0..n-1, in loops over whole vectors.
+void markInflow(const float* __restrict p, std::uint8_t* __restrict m, int n, int k) {
+    if (k == 3) {
+        for (int c = 0; c < n; ++c) {
+            const float v = p[c];
+            const unsigned in = static_cast<unsigned>((v > 315.0f) & (v <= 360.0f)) |
+                                static_cast<unsigned>((v >= 0.0f) & (v < 45.0f));
+            m[c] = static_cast<std::uint8_t>(m[c] | (in << 3));
+        }
+        return;
+    }
+    // The ranges of NE, E, SE, (S), SW, W, NW, N.
+    static constexpr float lo[8] = {180.0f, 225.0f, 270.0f, 0.0f, 0.0f, 45.0f, 90.0f, 135.0f};
+    static constexpr float hi[8] = {270.0f, 315.0f, 360.0f, 0.0f, 90.0f, 135.0f, 180.0f, 225.0f};
+    const float a = lo[k], b = hi[k];
+    for (int c = 0; c < n; ++c) {
+        const float v = p[c];
+        const unsigned in = static_cast<unsigned>((v > a) & (v < b));
+        m[c] = static_cast<std::uint8_t>(m[c] | (in << k));
+    }
+}
+
 struct DinfGraph {
     const float* flow;
     flow::Neighbours nb;
@@ -90,6 +116,16 @@ struct DinfGraph {
             const std::size_t n = cell + nb.off[k];
             const float p = flow[n];
             if (inRange(k, p)) a += area[n] * share(k, p);
+        }
+        return a;
+    }
+    // The same over the giving neighbours `mask` (inflow of the cell).
+    float total(std::size_t cell, const float* area, unsigned mask) const {
+        float a = 1.0f;
+        for (; mask != 0; mask &= mask - 1) {
+            const int k = std::countr_zero(mask);
+            const std::size_t n = cell + nb.off[k];
+            a += area[n] * share(k, flow[n]);
         }
         return a;
     }
@@ -127,18 +163,30 @@ BorderedGrid DinfCA(RoutingContext& ctx, const BorderedGrid& matrixFlow) {
     const DinfGraph g{matrixFlow.data(), ctx.neighbours()};
     const float* flow = matrixFlow.data();
     float* area = matrixCatchArea.data();
-    auto climb = [&g](std::size_t c) { return g.inflow(c); };
-    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixFlow.size() : 0, 0);
+    const std::size_t cells = matrixFlow.size();
+    // The giving neighbours of every interior cell, found once.
+    std::vector<std::uint8_t> inflow(cells, 0);
+    {
+        const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+        for (int r = 1; r <= ctx.totalRow; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r) * width + 1;
+            for (int k = 0; k < 8; ++k)
+                markInflow(flow + row + g.nb.off[k], inflow.data() + row, ctx.totalCol, k);
+        }
+    }
+    const std::uint8_t* mask = inflow.data();
+    auto climb = [mask](std::size_t c) { return mask[c]; };
+    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? cells : 0, 0);
     flow::accumulate(
-        ctx, matrixFlow.size(), [flow](std::size_t cell) { return flow[cell] == -1.0f; },
+        ctx, cells, [flow](std::size_t cell) { return flow[cell] == -1.0f; },
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
             return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), g.nb,
                                    climb);
         },
         [&](std::size_t cell) {
-            ctx.walker.pull(cell, area, g.nb, matrixFlow.size(), climb, [&](std::size_t c) {
+            ctx.walker.pull(cell, area, g.nb, cells, climb, [&](std::size_t c) {
                 ++ctx.cellsDone;
-                return g.total(c, area);
+                return g.total(c, area, mask[c]);
             });
         });
     return matrixCatchArea;

@@ -181,21 +181,28 @@ class FastFD8 {
                 rValue_[k] = static_cast<float>(static_cast<double>(k) / 1000.0);
                 rDiagonal_[k] = std::pow(static_cast<double>(2.0f - rValue_[k]), 0.5) * cardinal_;
             }
+        const bool positive = cardinal_ > 0.0 && cardinal_ <= 3.4e38;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
                 const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
                 const float zc = z_[i];
                 const double diag = diagonalAt(c, r);
+                const std::uint32_t diagClass = distanceClassAt(c, r);
+                const bool bySign = positive && diag > 0.0 && diag <= 1e300;
                 double sum = 0.0;
                 bool lower = false;
                 std::uint8_t up = 0;
                 for (int j = 0; j < 8; ++j) {
                     const float zn = z_[i + nb_.off[j]];
-                    const double sj =
-                        static_cast<double>(zn - zc) / (flow::isDiagonal(j) ? diag : cardinal_);
-                    if (sj < 0.0) {
+                    const float dz = zn - zc;
+                    const bool diagonal = flow::isDiagonal(j);
+                    const double d = diagonal ? diag : cardinal_;
+                    // With positive distances the slope is negative exactly
+                    // when the difference is (no double quotient of a float
+                    // by a distance of single-precision range is 0).
+                    if (bySign ? dz < 0.0f : static_cast<double>(dz) / d < 0.0) {
                         lower = true;
-                        sum += std::pow(std::fabs(sj), mu_);
+                        sum += power(dz, diagonal ? diagClass : 0u, d);
                     }
                     if (zn != kFlowRing && zn > zc) up = static_cast<std::uint8_t>(up | (1u << j));
                 }
@@ -215,18 +222,56 @@ class FastFD8 {
         for (unsigned m = higher_[cell]; m != 0; m &= m - 1) {
             const int k = std::countr_zero(m);
             const std::size_t n = cell + nb_.off[k];
-            const double d = flow::isDiagonal(k) ? diagonalOf(n) : cardinal_;
-            const double t = std::fabs(static_cast<double>(zc - z_[n]) / d);
+            const bool diagonal = flow::isDiagonal(k);
+            const double d = diagonal ? diagonalOf(n) : cardinal_;
+            const float dz = zc - z_[n];
+            const double t = std::fabs(static_cast<double>(dz) / d);
             const double s = sum_[n];
             const double share = !std::isfinite(s) ? overflowShare(n, t)
-                                 : s > 0.0         ? std::pow(t, mu_) / s
-                                                   : t / plainSum(n);
+                                 : s > 0.0 ? power(dz, diagonal ? distanceClassOf(n) : 0u, d) / s
+                                           : t / plainSum(n);
             a += share * static_cast<double>(area[n]);
         }
         return static_cast<float>(a);
     }
 
   private:
+    // |dz / d|^p, the power of a slope; remembered by the bits of the
+    // elevation difference dz and the class of the distance d (0 cardinal,
+    // 1 the FD8 diagonal or 1 + k for the FRho8 diagonal of r = k / 1000,
+    // kNoClass for a distance not remembered), since DEMs repeat their
+    // differences and a power costs more than a look-up.
+    static constexpr std::uint32_t kNoClass = 0xFFFFFFFFu;
+    static constexpr int kCacheBits = 15;
+    struct Remembered {
+        std::uint64_t key = ~std::uint64_t{0};
+        double value = 0.0;
+    };
+    double power(float dz, std::uint32_t distanceClass, double d) const {
+        if (distanceClass == kNoClass) return std::pow(std::fabs(static_cast<double>(dz) / d), mu_);
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(distanceClass) << 32) | std::bit_cast<std::uint32_t>(dz);
+        Remembered& e = cache_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits)];
+        if (e.key != key) {
+            e.key = key;
+            e.value = std::pow(std::fabs(static_cast<double>(dz) / d), mu_);
+        }
+        return e.value;
+    }
+    std::uint32_t classFor(float r) const {
+        const int k = static_cast<int>(r * 1000.0f + 0.5f);
+        if (k >= 0 && k < 1000 && rValue_[k] == r) return static_cast<std::uint32_t>(k) + 1u;
+        return kNoClass;
+    }
+    std::uint32_t distanceClassAt(int c, int r) const {
+        return field_ == nullptr ? 1u : classFor((*field_)(c, r));
+    }
+    std::uint32_t distanceClassOf(std::size_t cell) const {
+        if (field_ == nullptr) return 1u;
+        const auto i = static_cast<std::uint32_t>(cell);
+        const auto w = static_cast<std::uint32_t>(width_);
+        return classFor((*field_)(static_cast<int>(i % w), static_cast<int>(i / w)));
+    }
     double diagonalFor(float r) const {
         const int k = static_cast<int>(r * 1000.0f + 0.5f);
         if (k >= 0 && k < 1000 && rValue_[k] == r) return rDiagonal_[k];
@@ -280,6 +325,7 @@ class FastFD8 {
     double rDiagonal_[1000] = {};
     std::vector<double> sum_;
     std::vector<std::uint8_t> higher_;
+    mutable std::vector<Remembered> cache_ = std::vector<Remembered>(std::size_t{1} << kCacheBits);
 };
 
 }  // namespace
