@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,17 @@ class frmPic : public QWidget {
     void rightPress();
     void mouseMoved(const QPointF& cell, Qt::MouseButtons buttons);
 
+    // Draws the visible vector layers over the picture and completes the
+    // layers' legend names, colours and kinds (part of refreshVec).
+    void drawOverlays();
+    // A message of the overlay drawing, shown once per key while the window
+    // lives, after the redraw that found it.
+    void queueNotice(const std::string& key, std::function<void()> show);
+    void showNotices();
+
     ImageWindowState st_;
+    std::vector<std::string> noticesShown_;
+    std::vector<std::function<void()>> noticesPending_;
     QString caption_;
     QPointer<QMdiSubWindow> sub_;
     ViewRenderer renderer_;
