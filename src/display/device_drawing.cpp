@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "display/colour_mapping.h"
 #include "display/display_numbers.h"
+#include "display/layer_cache.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/line_reader.h"
@@ -232,12 +234,12 @@ void drawPoint(LayerDraw& d, double X, double Y, int width, double size, DeviceC
     d.device.deleteObject(pen);
 }
 
-void drawLine(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, double minYv, int width,
-              DeviceColour colour) {
+void drawLine(LayerDraw& d, const VectorVertex* vs, std::size_t n, double minXv, double minYv,
+              int width, DeviceColour colour) {
     const int pen = d.device.createPen(width, colour);
     const int oldPen = d.device.selectObject(pen);
     bool first = true;
-    for (const VectorVertex& v : rec.vertices) {
+    for (const VectorVertex& v : std::span(vs, n)) {
         const double u = d.m.u(minXv + v.x), w = d.m.w(minYv + v.y);
         const DevicePoint at{d.m.devX(u), d.m.devY(w)};
         // A segment is drawn when its end vertex lies on the image.
@@ -253,11 +255,11 @@ void drawLine(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, double
     d.device.deleteObject(pen);
 }
 
-void drawPolygon(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, double minYv,
+void drawPolygon(LayerDraw& d, const VectorVertex* vs, std::size_t n, double minXv, double minYv,
                  int width, DeviceColour colour) {
     std::vector<DevicePoint> pts;
-    pts.reserve(rec.vertices.size());
-    for (const VectorVertex& v : rec.vertices) {
+    pts.reserve(n);
+    for (const VectorVertex& v : std::span(vs, n)) {
         double u = d.m.u(minXv + v.x), w = d.m.w(minYv + v.y);
         if (d.options.clipToImage) {
             u = std::clamp(u, 0.0, static_cast<double>(d.m.cols));
@@ -286,12 +288,49 @@ void drawLayer(DeviceWindow& window, std::size_t j, LayerDraw& d, const PaletteC
     const std::string fill = j < st.listFill.size() ? st.listFill[j] : "false";
 
     const std::filesystem::path path = st.listVecOverlay[j];
+    double minXv = 0, minYv = 0, lo = 0, hi = 0;
+    auto feature = [&](float value, const VectorVertex* vs, std::size_t k) {
+        const DeviceColour colour = colourOf(pal, featureColourIndex(value, lo, hi, n));
+        const int width = byValue ? useValuesWidth(value, lo, hi) : layerWidth;
+        if (k == 1) {
+            // The outline of a point is one layer width; "use values" gives
+            // it the thinnest pen.
+            drawPoint(d, minXv + vs[0].x, minYv + vs[0].y, byValue ? 1 : layerWidth, size, colour);
+            drawn = {true, colour, "point"};
+        } else if (k > 1 && fill == "false") {
+            drawLine(d, vs, k, minXv, minYv, width, colour);
+            drawn = {true, colour, "line"};
+        } else if (k > 1 && fill == "true") {
+            drawPolygon(d, vs, k, minXv, minYv, width, colour);
+            drawn = {true, colour, "poly"};
+        }
+    };
+    auto scale = [&](const VectorFileHeader& h) {
+        minXv = h.minX();
+        minYv = h.minY();
+        lo = h.minValue;
+        hi = h.displayMaxValue();
+    };
+
+    if (d.options.cache) {
+        // From memory while the file is unchanged; the same features in the
+        // same order as from the file.
+        const ParsedLayer* layer = d.options.cache->get(path);
+        if (!layer) return;
+        scale(layer->header);
+        const VectorVertex* at = layer->vertices.data();
+        for (const ParsedLayer::Record& r : layer->records) {
+            feature(r.value, at, r.count);
+            at += r.count;
+        }
+        if (layer->damaged) window.layerFileDamaged(j, path, layer->damagedAt);
+        return;
+    }
+
     VectorFileReader reader(path);
     // A missing or headless file draws nothing.
     if (!reader.isOpen()) return;
-    const VectorFileHeader& h = reader.header();
-    const double minXv = h.minX(), minYv = h.minY();
-    const double lo = h.minValue, hi = h.displayMaxValue();
+    scale(reader.header());
     VectorFeatureRecord rec;
     for (;;) {
         const VectorFileReader::Next next = reader.next(rec);
@@ -301,22 +340,7 @@ void drawLayer(DeviceWindow& window, std::size_t j, LayerDraw& d, const PaletteC
             window.layerFileDamaged(j, path, reader.damagedAt());
             break;
         }
-        const DeviceColour colour = colourOf(pal, featureColourIndex(rec.value, lo, hi, n));
-        const std::size_t k = rec.vertexCount();
-        const int width = byValue ? useValuesWidth(rec.value, lo, hi) : layerWidth;
-        if (k == 1) {
-            // The outline of a point is one layer width; "use values" gives
-            // it the thinnest pen.
-            drawPoint(d, minXv + rec.vertices[0].x, minYv + rec.vertices[0].y,
-                      byValue ? 1 : layerWidth, size, colour);
-            drawn = {true, colour, "point"};
-        } else if (k > 1 && fill == "false") {
-            drawLine(d, rec, minXv, minYv, width, colour);
-            drawn = {true, colour, "line"};
-        } else if (k > 1 && fill == "true") {
-            drawPolygon(d, rec, minXv, minYv, width, colour);
-            drawn = {true, colour, "poly"};
-        }
+        feature(rec.value, rec.vertices.data(), rec.vertexCount());
     }
 }
 

@@ -22,6 +22,8 @@
 
 namespace kuv {
 
+class LayerCache;
+
 // What getRowsCols gives: the whole image (the view start is not used).
 struct WindowGeometry {
     int rows = 0, cols = 0;
@@ -138,6 +140,9 @@ struct LayerDrawOptions {
     // One palette warning for the whole call; otherwise the window is told
     // of each layer (and keeps its own memory of what it has shown).
     bool warnOncePerCall = true;
+    // Parsed layers kept between calls (the screen's); null: every layer is
+    // read from its file as it is drawn.
+    LayerCache* cache = nullptr;
 };
 
 // The mapping of an image window's picture on screen: its cellToPixel

@@ -16,6 +16,7 @@
 
 #include "display/colour_mapping.h"
 #include "display/image_window_state.h"
+#include "display/layer_cache.h"
 #include "display/post_image.h"
 #include "display/profile.h"
 #include "display/view_interaction.h"
@@ -108,6 +109,8 @@ class frmPic : public QWidget {
     // of cell (c, r) is the point (c, r)) to its pixels.
     QImage& picture() { return picture_; }
     QTransform cellToPixel() const { return cellToPixel_; }
+    // The window's parsed vector layers, kept while their files are unchanged.
+    const LayerCache& layerCache() const { return layerCache_; }
     // True while a hillshade computation runs in this window.
     bool busy() const { return busy_; }
 
@@ -180,6 +183,7 @@ class frmPic : public QWidget {
 
     ImageWindowState st_;
     std::vector<std::string> noticesShown_;
+    LayerCache layerCache_;
     std::vector<std::function<void()>> noticesPending_;
     QString caption_;
     QPointer<QMdiSubWindow> sub_;

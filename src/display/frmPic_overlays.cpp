@@ -111,7 +111,8 @@ void frmPic::drawOverlays() {
         // row), rounded half to even.
         const DeviceMapping m = screenLayerMapping(st_, cellToPixel_.m11(), cellToPixel_.m22(),
                                                    cellToPixel_.dx(), cellToPixel_.dy());
-        const LayerDrawOptions options = screenLayerOptions();
+        LayerDrawOptions options = screenLayerOptions();
+        options.cache = &layerCache_;
         ScreenLayers layers(st_, [this](const std::string& key, std::function<void()> show) {
             queueNotice(key, std::move(show));
         });
@@ -120,6 +121,7 @@ void frmPic::drawOverlays() {
         bool warned = false;
         drawWindowLayers(layers, device, m, options, warned, &drawn);
     }
+    layerCache_.retain(st_.listVecOverlay);
     for (std::size_t i = 0; i < n; ++i) {
         completeLegendName(st_, i);
         const LayerDrawn d = i < drawn.size() ? drawn[i] : LayerDrawn{};

@@ -3,6 +3,7 @@
 // redraw draws in its place, the overlay refresh's order and messages, the
 // standalone chart, and a composition that keeps its layers.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -407,6 +408,34 @@ TEST_F(OverlayTest, ACompositionKeepsItsLayers) {
     EXPECT_EQ(st.listLegClr, colours);
     EXPECT_EQ(st.listVecType, (std::vector<std::string>{"line", "point"}));
     EXPECT_EQ(panelItems(), (std::vector<std::string>{"yes | mesh", "yes | points"}));
+}
+
+TEST_F(OverlayTest, UnchangedLayersAreDrawnFromMemoryPixelForPixel) {
+    copySample();
+    sampleTriangles();
+    frmPic* w = show(request("sample_dem", "grey", "300", "629.74"));
+    ASSERT_TRUE(w);
+    overlayThroughPanel("mesh", "1", false, "qual");
+    const std::size_t reads = w->layerCache().reads();
+    EXPECT_EQ(reads, 1u);
+    const QImage first = w->picture().copy();
+    // A focus change and a redraw read no file and draw the same.
+    w->gotFocus();
+    w->chgPalette();
+    test::settle();
+    EXPECT_EQ(w->layerCache().reads(), reads);
+    EXPECT_EQ(w->picture(), first);
+    // A changed file is read again.
+    test::writeLayer(wd / "mesh.vtr", {Feature{1, {{0, 0}, {3200, 2600}}}}, 1, 2, 4402600, 503200,
+                     4400000, 500000);
+    std::filesystem::last_write_time(
+        wd / "mesh.vtr",
+        std::filesystem::last_write_time(wd / "mesh.vtr") + std::chrono::seconds(5));
+    w->chgPalette();
+    EXPECT_EQ(w->layerCache().reads(), reads + 1);
+    EXPECT_NE(w->picture(), first);
+    // The cached layer holds 8 bytes a vertex and 8 a record.
+    EXPECT_EQ(w->layerCache().bytes(), 2u * 8 + 1u * 8);
 }
 
 }  // namespace
