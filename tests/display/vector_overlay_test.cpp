@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "device_window_fixture.h"
+#include "dialogs/child_windows.h"
 #include "dialogs/frmChart.h"
+#include "dialogs/frmDialog.h"
 #include "display/composition_writer.h"
 #include "display/device_drawing.h"
 #include "display/frmCoord.h"
@@ -408,6 +410,92 @@ TEST_F(OverlayTest, ACompositionKeepsItsLayers) {
     EXPECT_EQ(st.listLegClr, colours);
     EXPECT_EQ(st.listVecType, (std::vector<std::string>{"line", "point"}));
     EXPECT_EQ(panelItems(), (std::vector<std::string>{"yes | mesh", "yes | points"}));
+}
+
+// Picks `name` in the open file dialog, in `folder` when one is given.
+void pick(const std::string& name, const fs::path& folder = {}) {
+    frmDialog* d = frmDialog::current();
+    ASSERT_TRUE(d);
+    if (!folder.empty()) {
+        ASSERT_TRUE(d->changeFolder(folder.string()));
+    }
+    ASSERT_TRUE(d->selectFile(name)) << name;
+    d->cmdOK->click();
+    test::settle();
+}
+
+TEST_F(OverlayTest, PicksFromTheFileDialogAreFoundWhereverTheyLie) {
+    test::TempDir other;
+    test::writeLayer(wd / "here.vtr", {Feature{1, {{0, 0}, {5, 5}}}}, 0, 1, 10, 10);
+    test::writeLayer(other / "there.vtr", {Feature{1, {{0, 0}, {5, 5}}}}, 0, 1, 10, 10);
+    fs::copy_file(prog / "palettes" / "qual.plt", other / "mine.plt");
+    frmDisplayVec* d = frmDisplayVec::shared();
+    showChild(d);
+    d->cmdOpenDEMFile->click();
+    test::settle();
+    EXPECT_EQ(d->whichOpen(), "DEM");
+    pick("here.vtr");
+    EXPECT_EQ(d->txtDEM->text(), "here");
+    d->cmdOpenDEMFile->click();
+    test::settle();
+    pick("there.vtr", other.path());
+    EXPECT_EQ(d->txtDEM->text().toStdString(), (other / "there.vtr").string());
+    d->cmdPalette->click();
+    test::settle();
+    EXPECT_EQ(d->whichOpen(), "Palette");
+    pick("grey.plt");
+    EXPECT_EQ(d->txtPalette->text(), "grey");
+    d->cmdPalette->click();
+    test::settle();
+    pick("mine.plt", other.path());
+    EXPECT_EQ(d->txtPalette->text().toStdString(), (other / "mine.plt").string());
+    d->cmdOK->click();
+    test::settle();
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+    ASSERT_EQ(openCharts().size(), 1u);
+    EXPECT_EQ(openCharts()[0]->windowTitle(), "there");
+}
+
+TEST_F(OverlayTest, KeptOpenTheDialogStaysAsItWas) {
+    kuv::settings().keepDialogsOpen = true;
+    test::writeLayer(wd / "v.vtr", {Feature{1, {{0, 0}, {5, 5}}}}, 0, 1, 10, 10);
+    frmDisplayVec* d = frmDisplayVec::shared();
+    showChild(d);
+    d->txtDEM->setText("v");
+    d->cboLineWidth->setCurrentText("3");
+    d->cmdOK->click();
+    test::settle();
+    EXPECT_EQ(existingSharedDialog("frmDisplayVec"), d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_EQ(d->txtDEM->text(), "v");
+    EXPECT_EQ(d->cboLineWidth->currentText(), "3");
+    d->cmdOK->click();
+    test::settle();
+    EXPECT_EQ(openCharts().size(), 2u);
+    kuv::settings().keepDialogsOpen = false;
+}
+
+TEST_F(OverlayTest, TheFileManagersDisplayNeverShowsTheDialog) {
+    test::writeLayer(wd / "roads.vtr", {Feature{1, {{0, 0}, {5, 5}}}}, 0, 1, 10, 10);
+    frmDisplayVec::displayFile("roads.vtr");
+    test::settle();
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+    ASSERT_EQ(openCharts().size(), 1u);
+    EXPECT_EQ(openCharts()[0]->windowTitle(), "roads");
+    EXPECT_EQ(existingSharedDialog("frmDisplayVec"), nullptr);
+    // Without the default palette the run ends at its message, quietly.
+    writeSettings((prog / "palettes" / "missing.plt").string());
+    frmDisplayVec::displayFile("roads.vtr");
+    test::settle();
+    EXPECT_EQ(rec.messageTexts(),
+              (std::vector<std::string>{"Default palette not located. Finding new palette.",
+                                        "Palette file does not exist."}));
+    EXPECT_EQ(settingsOpened, 1);
+    auto* d = qobject_cast<frmDisplayVec*>(existingSharedDialog("frmDisplayVec"));
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(openCharts().size(), 1u);
 }
 
 TEST_F(OverlayTest, UnchangedLayersAreDrawnFromMemoryPixelForPixel) {
