@@ -169,27 +169,44 @@ TEST_F(OverlayTest, TheSampleDemsPointsSitOnTheirCells) {
     EXPECT_EQ(st.listLegClr.size(), 1u);
     EXPECT_EQ(panelItems(), (std::vector<std::string>{"yes | points"}));
 
-    // Each point's fill colour at its cell's centre pixel.
+    // Each point's fill colour at its cell's centre pixel, at full view,
+    // zoomed in and panned.
     PaletteColours pal;
     const int n = *readLayerPalette(st.listPalette[0], pal);
-    VectorFileReader reader(pts);
-    ASSERT_TRUE(reader.isOpen());
-    const float lo = reader.header().minValue, hi = reader.header().displayMaxValue();
-    const QImage& pic = w->picture();
-    int checked = 0;
-    VectorFeatureRecord rec1;
-    while (reader.next(rec1) == VectorFileReader::Next::Record) {
-        // Back from map position to the cell: 10-unit cells from the west
-        // and north edges.
-        const int c = int(rec1.vertices[0].x / 10.0), r = int((2600 - rec1.vertices[0].y) / 10.0);
-        const QPointF at = w->cellToPixel().map(QPointF(c, r));
-        const int k = featureColourIndex(rec1.value, lo, hi, n);
-        const QColor want(pal.red(k), pal.green(k), pal.blue(k));
-        EXPECT_EQ(QColor(pic.pixel(int(std::nearbyint(at.x())), int(std::nearbyint(at.y())))), want)
-            << c << "," << r;
-        ++checked;
-    }
-    EXPECT_EQ(checked, 13 * 16);
+    const auto pointsOnTheirCells = [&](const char* view) -> int {
+        VectorFileReader reader(pts);
+        EXPECT_TRUE(reader.isOpen());
+        const float lo = reader.header().minValue, hi = reader.header().displayMaxValue();
+        const QImage& pic = w->picture();
+        int checked = 0;
+        VectorFeatureRecord point;
+        while (reader.next(point) == VectorFileReader::Next::Record) {
+            // Back from map position to the cell: 10-unit cells from the
+            // west and north edges.
+            const int c = int(point.vertices[0].x / 10.0);
+            const int r = int((2600 - point.vertices[0].y) / 10.0);
+            const QPointF at = w->cellToPixel().map(QPointF(c, r));
+            const int x = int(std::nearbyint(at.x())), y = int(std::nearbyint(at.y()));
+            if (x < 0 || y < 0 || x >= pic.width() || y >= pic.height()) continue;
+            const int k = featureColourIndex(point.value, lo, hi, n);
+            EXPECT_EQ(QColor(pic.pixel(x, y)), QColor(pal.red(k), pal.green(k), pal.blue(k)))
+                << view << " " << c << "," << r;
+            ++checked;
+        }
+        EXPECT_GT(checked, 20) << view;
+        return checked;
+    };
+    EXPECT_EQ(pointsOnTheirCells("full"), 13 * 16);
+    EXPECT_TRUE(test::savePicture(w, "overlay_sample_dem_points"));
+    w->state().zoomed = true;
+    w->state().setView({45, 164, 35, 134});
+    w->chgPalette();
+    pointsOnTheirCells("zoomed");
+    EXPECT_TRUE(test::savePicture(w, "overlay_sample_dem_points_zoomed"));
+    w->navRight();
+    w->navDown();
+    EXPECT_EQ(w->state().viewStartCol, 57);
+    pointsOnTheirCells("panned");
     EXPECT_TRUE(test::savePicture(w, "overlay_sample_dem_points"));
     EXPECT_TRUE(test::savePicture(panel(), "overlay_panel"));
 }
