@@ -34,14 +34,11 @@ class ScreenLayers : public DeviceWindow {
     bool pictureRows(int, int, std::uint8_t*, std::size_t) override { return false; }
 
     int createPalette(PaletteColours& matPalette, const std::string& path) override {
-        if (std::optional<int> n = readLayerPalette(path, matPalette)) {
-            st_.paletteLastIndex = *n;
-            return *n;
-        }
+        // The window's own palette counters stay those of its image.
+        if (std::optional<int> n = readLayerPalette(path, matPalette)) return *n;
         // The table stays black: the layer is drawn in colour 0.
         queue_(layerKey() + "\n" + path + "\nnot found",
                [] { host().message(MessageIcon::Exclamation, kTitleError, "Palette not found."); });
-        st_.paletteLastIndex = 0;
         return 0;
     }
     void setLayerPalette(std::size_t j, const std::string& path) override {

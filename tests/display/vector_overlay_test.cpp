@@ -373,6 +373,35 @@ TEST_F(OverlayTest, HiddenLayersHeldButtonsAndEmptiedNames) {
     st.leftButtonDown = false;
 }
 
+TEST_F(OverlayTest, TheRefreshCopiesThePanelThenListsTheLayersThenDrawsThem) {
+    image("a", 20, 15);
+    test::writeLayer(wd / "v.vtr", {Feature{1, {{100, 100}}}}, 0, 1, 450, 600);
+    frmPic* w = show(request("a"));
+    ASSERT_TRUE(w);
+    const int rasterMax = w->state().paletteMaxIndex;
+    std::vector<std::string> order;
+    DisplayHooks& h = displayHooks();
+    auto copy = h.refreshVec;
+    auto list = h.overlayList;
+    h.refreshVec = [&](frmPic& win) {
+        order.push_back("copy " + std::to_string(win.state().listLegName.size()));
+        copy(win);
+    };
+    h.overlayList = [&](const std::vector<std::string>& items) {
+        order.push_back("list " + items[0] + " " + std::to_string(w->state().listLegName.size()));
+        list(items);
+    };
+    appendLayer(w->state(), {(wd / "v.vtr").string(), (prog / "palettes" / "bw.plt").string(), "1",
+                             "1", false});
+    w->refreshVec();
+    EXPECT_EQ(order, (std::vector<std::string>{"copy 0", "list yes | v 0"}));
+    // Drawn after both: the legend name, colour and kind are there, and the
+    // window's own palette is untouched by the layer's.
+    EXPECT_EQ(w->state().listLegName, (std::vector<std::string>{"v"}));
+    EXPECT_EQ(w->state().listVecType, (std::vector<std::string>{"point"}));
+    EXPECT_EQ(w->state().paletteMaxIndex, rasterMax);
+}
+
 TEST_F(OverlayTest, TheDefaultPaletteStandsInAndTheFallbackWarnsOnce) {
     image("a", 20, 15);
     test::writeLayer(wd / "v.vtr", {Feature{1, {{100, 100}}}}, 0, 1, 450, 600);
