@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dialogs/frmChart.h"
+#include "dialogs/frmDialog.h"
 #include "display/device_drawing.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
@@ -153,22 +154,35 @@ void frmDisplayVec::loadDefaultPalette() {
     txtPalette->setText(fromBytes(defaultPaletteName(p, program)));
 }
 
+void frmDisplayVec::openFileFor(QLineEdit* box, const char* filter, bool focusBox) {
+    FileRequest r;
+    r.requester = this;
+    r.filter = filter;
+    r.noCentre = true;
+    QPointer<QLineEdit> target(box);
+    r.onResult = [target, focusBox](const std::string& answer) {
+        if (!target) return;
+        if (focusBox) target->setFocus();
+        target->setText(fromBytes(handBack(answer)));
+    };
+    if (frmDialog* d = frmDialog::request(std::move(r))) {
+        // Centred over this dialog, at its top.
+        QWidget* mine = frameOf(this);
+        QWidget* theirs = frameOf(d);
+        theirs->move(std::max(0, mine->x() - (theirs->width() - mine->width()) / 2),
+                     std::max(0, mine->y()));
+        showChild(d);
+    }
+}
+
 void frmDisplayVec::OpenDEMFile() {
     whichOpen_ = "DEM";
-    QPointer<QLineEdit> box(txtDEM);
-    requestFile("|KUV Vector File (*.vtr)|", "", [box](const std::string& answer) {
-        if (!box) return;
-        box->setFocus();
-        box->setText(fromBytes(handBack(answer)));
-    });
+    openFileFor(txtDEM, "|KUV Vector File (*.vtr)|", true);
 }
 
 void frmDisplayVec::openPalette() {
     whichOpen_ = "Palette";
-    QPointer<QLineEdit> box(txtPalette);
-    requestFile("|KUV Palette File (*.plt)|", "", [box](const std::string& answer) {
-        if (box) box->setText(fromBytes(handBack(answer)));
-    });
+    openFileFor(txtPalette, "|KUV Palette File (*.plt)|", false);
 }
 
 void frmDisplayVec::displayFile(const std::string& name) {

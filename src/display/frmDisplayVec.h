@@ -52,6 +52,8 @@ class frmDisplayVec : public ToolDialog {
   private:
     frmDisplayVec();
     void loadDefaultPalette();
+    // The file dialog over this dialog; its answer goes into `box` only.
+    void openFileFor(QLineEdit* box, const char* filter, bool focusBox);
     void showStandalone(const std::string& vectorPath, const std::string& palettePath);
     bool overlay(const std::string& vectorPath, const std::string& palettePath);
     // True when the run was started by the file attributes manager: the
