@@ -218,13 +218,15 @@ void frmDisplayVec::displayImage() {
         setEnabled(false);
         QApplication::processEvents();
         const QPointer<frmDisplayVec> self(this);
+        // An overlay without an image window leaves the dialog loaded.
+        bool done = true;
         if (windowTitle() == kOverlayCaption)
-            overlay(vectorPath, palettePath);
+            done = overlay(vectorPath, palettePath);
         else
             showStandalone(vectorPath, palettePath);
         if (!self) return;
         setEnabled(true);
-        if (!keep) unload();
+        if (!keep && done) unload();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,21 @@ TEST_F(OverlayTest, OverlayWithoutAnImageWindowChangesNothing) {
     EXPECT_EQ(rec.messageTexts(),
               (std::vector<std::string>{"Vector files can only be overlayed upon images."}));
     EXPECT_EQ(rec.messages[0].title, kTitleError);
+    // The dialog stays loaded, hidden, enabled and in overlay mode.
+    EXPECT_EQ(existingSharedDialog("frmDisplayVec"), d);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_EQ(d->windowTitle(), frmDisplayVec::kOverlayCaption);
+    // With an image window, Enter in the vector box adds the layer.
+    image("img", 20, 15);
+    frmPic* w = show(request("img"));
+    ASSERT_TRUE(w);
+    rec.messages.clear();
+    showChild(d);
+    QTest::keyClick(d->txtDEM, Qt::Key_Return);
+    test::settle();
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+    EXPECT_EQ(w->state().listVecOverlay, (std::vector<std::string>{(wd / "a.vtr").string()}));
 }
 
 TEST_F(OverlayTest, TheSixListsGainOneItemEach) {
