@@ -42,7 +42,21 @@ struct ChartDrawing {
         double maxBin;
         std::vector<std::int32_t> counts;  // counts[i - 1] is the count of bar i
     };
-    using Item = std::variant<Line, Box, Text, Bars>;
+    // Straight segments through the points in order, `width` pixels wide
+    // (at least 1); neither closed nor filled.
+    struct Polyline {
+        std::vector<ChartPoint> points;
+        ChartColour colour;
+        int width = 1;
+    };
+    // A circle of `radiusPx` pixels around a user point, filled with its
+    // outline colour.
+    struct Circle {
+        double x, y;
+        double radiusPx;
+        ChartColour colour;
+    };
+    using Item = std::variant<Line, Box, Text, Bars, Polyline, Circle>;
 
     std::string caption = "Chart";
     int widthTwips = 7350;
@@ -58,6 +72,12 @@ struct ChartDrawing {
     }
     void text(double x, double y, std::string t, ChartColour c = {}) {
         items.emplace_back(Text{x, y, std::move(t), c});
+    }
+    void polyline(std::vector<ChartPoint> points, ChartColour c, int width) {
+        items.emplace_back(Polyline{std::move(points), c, width});
+    }
+    void circle(double x, double y, double radiusPx, ChartColour c) {
+        items.emplace_back(Circle{x, y, radiusPx, c});
     }
     void bars(int numBins, double lowLimit, double barInt, double maxBin,
               std::vector<std::int32_t> counts) {

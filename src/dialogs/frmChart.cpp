@@ -1,6 +1,7 @@
 #include "dialogs/frmChart.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -59,8 +60,18 @@ frmChart* frmChart::open(const ChartDrawing& d) {
     c->setChartSize(d.widthTwips, d.heightTwips);
     c->setUserScale(d.scale.left, d.scale.top, d.scale.width, d.scale.height);
     c->placeCentred();
+    std::optional<QPainter> bulk;
     for (const ChartDrawing::Item& item : d.items) {
-        if (auto* l = std::get_if<ChartDrawing::Line>(&item))
+        // Polylines and circles share one painter; anything else ends it.
+        const bool isBulk = std::holds_alternative<ChartDrawing::Polyline>(item) ||
+                            std::holds_alternative<ChartDrawing::Circle>(item);
+        if (isBulk && !bulk) bulk.emplace(&c->picture_);
+        if (!isBulk && bulk) bulk.reset();
+        if (auto* pl = std::get_if<ChartDrawing::Polyline>(&item))
+            c->polyline(*bulk, pl->points, qcolour(pl->colour), pl->width);
+        else if (auto* ci = std::get_if<ChartDrawing::Circle>(&item))
+            c->circle(*bulk, ci->x, ci->y, ci->radiusPx, qcolour(ci->colour));
+        else if (auto* l = std::get_if<ChartDrawing::Line>(&item))
             c->line(l->x1, l->y1, l->x2, l->y2, qcolour(l->colour));
         else if (auto* b = std::get_if<ChartDrawing::Box>(&item))
             c->box(b->x1, b->y1, b->x2, b->y2, qcolour(b->colour), b->filled);
@@ -69,6 +80,8 @@ frmChart* frmChart::open(const ChartDrawing& d) {
         else if (auto* bars = std::get_if<ChartDrawing::Bars>(&item))
             c->drawBars(bars->numBins, bars->lowLimit, bars->barInt, bars->maxBin, bars->counts);
     }
+    bulk.reset();
+    c->update();
     c->setWindowTitle(fromBytes(d.caption));
     showChild(c);
     return c;
@@ -114,6 +127,25 @@ void frmChart::line(double x1, double y1, double x2, double y2, const QColor& co
     p.setPen(colour);
     p.drawLine(toPixel(x1, y1), toPixel(x2, y2));
     update();
+}
+
+void frmChart::polyline(QPainter& p, const std::vector<ChartPoint>& points, const QColor& colour,
+                        int width) {
+    if (points.size() < 2) return;
+    QPen pen(colour);
+    pen.setWidth(std::max(1, width));
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    std::vector<QPointF> px;
+    px.reserve(points.size());
+    for (const ChartPoint& q : points) px.push_back(toPixel(q.x, q.y));
+    p.drawPolyline(px.data(), static_cast<int>(px.size()));
+}
+
+void frmChart::circle(QPainter& p, double x, double y, double radiusPx, const QColor& colour) {
+    p.setPen(QPen(colour, 1));
+    p.setBrush(colour);
+    p.drawEllipse(toPixel(x, y), radiusPx, radiusPx);
 }
 
 void frmChart::box(double x1, double y1, double x2, double y2, const QColor& colour, bool filled) {

@@ -17,6 +17,7 @@
 #include "dialogs/chart_scale.h"
 
 class QLabel;
+class QPainter;
 
 namespace kuv::gui {
 
@@ -43,6 +44,11 @@ class frmChart : public QWidget {
     void box(double x1, double y1, double x2, double y2, const QColor& colour = Qt::black,
              bool filled = false);
     void printText(double x, double y, const std::string& text, const QColor& colour = Qt::black);
+    // A polyline `width` pixels wide and a filled circle of a radius in
+    // pixels, on an open painter of the picture (drawn in bulk).
+    void polyline(QPainter& p, const std::vector<ChartPoint>& points, const QColor& colour,
+                  int width);
+    void circle(QPainter& p, double x, double y, double radiusPx, const QColor& colour);
     // Bars 1..numBins: counts[i − 1] is the count of bar i.
     void drawBars(int numBins, double lowLimit, double barInt, double maxBin,
                   const std::vector<std::int32_t>& counts);

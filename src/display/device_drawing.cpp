@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <span>
 #include <vector>
 
 #include "display/colour_mapping.h"
 #include "display/display_numbers.h"
+#include "display/layer_cache.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/line_reader.h"
@@ -43,7 +46,46 @@ int DeviceMapping::devX(double c) const {
 }
 
 int DeviceMapping::devY(double r) const {
-    return deviceRound(offsetY + scale * r);
+    return deviceRound(offsetY + verticalScale() * r);
+}
+
+DeviceMapping screenLayerMapping(const ImageWindowState& st, double sx, double sy, double dx,
+                                 double dy) {
+    DeviceMapping m;
+    m.extent = mapExtent(st.north, st.south, st.east, st.west);
+    m.cols = st.cols;
+    m.rows = st.rows;
+    // u counts from the image's left edge, half a cell before column 0's
+    // centre.
+    m.scale = sx;
+    m.scaleY = sy;
+    m.offsetX = dx - 0.5 * sx;
+    m.offsetY = dy - 0.5 * sy;
+    return m;
+}
+
+LayerDrawOptions screenLayerOptions() {
+    LayerDrawOptions o;
+    o.pointRadiusFactor = 2;
+    o.radiusInDeviceUnits = true;
+    o.clipToImage = false;
+    o.warnOncePerCall = false;
+    return o;
+}
+
+void DeviceWindow::paletteNotLocated(std::size_t) {
+    host().message(MessageIcon::Exclamation, kTitleError, "Default palette not located");
+    openSettingsDialog();
+}
+
+void DeviceWindow::layerFileDamaged(std::size_t, const std::filesystem::path& path,
+                                    std::uint64_t offset) {
+    showVectorFileDamaged(path, offset);
+}
+
+std::string legendColourText(DeviceColour c) {
+    const long v = static_cast<long>(c.red) + 256L * c.green + 65536L * c.blue;
+    return std::to_string(v);
 }
 
 int featureColourIndex(double value, double lo, double hi, int n) {
@@ -64,12 +106,32 @@ bool isUseValuesWidth(const std::string& entry) {
 int layerLineWidth(const std::string& entry) {
     auto v = display::parseDisplayNumber(entry);
     if (!v) return 1;
-    return display::roundClamp(*v, 0, 255);
+    const double r = std::nearbyint(*v);
+    // Only a whole number 0..255 after rounding is a width.
+    if (!(r >= 0 && r <= 255)) return 1;
+    return static_cast<int>(r);
 }
 
 double layerPointSize(const std::string& entry) {
     auto v = display::parseSingle(entry);
     return v ? static_cast<double>(*v) : 1.0;
+}
+
+std::optional<int> readLayerPalette(const std::filesystem::path& path, PaletteColours& table) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+    std::fclose(f);
+    PaletteColours parsed;
+    int lines = 0;
+    const int complete = parsePaletteText(text, parsed, lines);
+    parsed.rgb.resize(static_cast<std::size_t>(std::max(complete, 1)), {0, 0, 0});
+    table = std::move(parsed);
+    return std::max(complete - 1, 0);
 }
 
 std::optional<std::string> settingsVectorPalette(const std::filesystem::path& programFolder) {
@@ -87,8 +149,7 @@ std::string resolveLayerPalette(DeviceWindow& window, std::size_t j, bool& warne
     auto warn = [&] {
         if (warned) return;
         warned = true;
-        host().message(MessageIcon::Exclamation, kTitleError, "Default palette not located");
-        window.openSettingsDialog();
+        window.paletteNotLocated(j);
     };
     const std::filesystem::path settings = host().programFolder() / "KUV_settings";
     if (!fileExists(settings)) {
@@ -146,7 +207,7 @@ bool drawBitmap(DeviceWindow& window, DrawDevice& device, const DeviceMapping& m
 struct LayerDraw {
     DrawDevice& device;
     const DeviceMapping& m;
-    double radiusFactor;
+    const LayerDrawOptions& options;
 };
 
 void drawPoint(LayerDraw& d, double X, double Y, int width, double size, DeviceColour colour) {
@@ -154,29 +215,37 @@ void drawPoint(LayerDraw& d, double X, double Y, int width, double size, DeviceC
     // The inside test of a point: strictly inside the first and last columns
     // and rows, measured from the cell centres.
     const double p = u - 0.5, q = w - 0.5;
-    if (!(p > 0 && p < d.m.cols - 1 && q > 0 && q < d.m.rows - 1)) return;
-    const double r = d.radiusFactor * size;
+    if (d.options.clipToImage && !(p > 0 && p < d.m.cols - 1 && q > 0 && q < d.m.rows - 1)) return;
+    const double r = d.options.pointRadiusFactor * size;
     const int pen = d.device.createPen(width, DeviceColour{});
     const int brush = d.device.createSolidBrush(colour);
     const int oldPen = d.device.selectObject(pen);
     const int oldBrush = d.device.selectObject(brush);
-    d.device.ellipse(d.m.devX(u - r), d.m.devY(w - r), d.m.devX(u + r), d.m.devY(w + r));
+    if (d.options.radiusInDeviceUnits) {
+        const double px = d.m.devX(u), py = d.m.devY(w);
+        d.device.ellipse(deviceRound(px - r), deviceRound(py - r), deviceRound(px + r),
+                         deviceRound(py + r));
+    } else {
+        d.device.ellipse(d.m.devX(u - r), d.m.devY(w - r), d.m.devX(u + r), d.m.devY(w + r));
+    }
     d.device.selectObject(oldBrush);
     d.device.selectObject(oldPen);
     d.device.deleteObject(brush);
     d.device.deleteObject(pen);
 }
 
-void drawLine(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, double minYv, int width,
-              DeviceColour colour) {
+void drawLine(LayerDraw& d, const VectorVertex* vs, std::size_t n, double minXv, double minYv,
+              int width, DeviceColour colour) {
     const int pen = d.device.createPen(width, colour);
     const int oldPen = d.device.selectObject(pen);
     bool first = true;
-    for (const VectorVertex& v : rec.vertices) {
+    for (const VectorVertex& v : std::span(vs, n)) {
         const double u = d.m.u(minXv + v.x), w = d.m.w(minYv + v.y);
         const DevicePoint at{d.m.devX(u), d.m.devY(w)};
         // A segment is drawn when its end vertex lies on the image.
-        if (first || !(u >= 0 && u <= d.m.cols && w >= 0 && w <= d.m.rows))
+        const bool onImage =
+            !d.options.clipToImage || (u >= 0 && u <= d.m.cols && w >= 0 && w <= d.m.rows);
+        if (first || !onImage)
             d.device.moveTo(at);
         else
             d.device.lineTo(at);
@@ -186,13 +255,16 @@ void drawLine(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, double
     d.device.deleteObject(pen);
 }
 
-void drawPolygon(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, double minYv,
+void drawPolygon(LayerDraw& d, const VectorVertex* vs, std::size_t n, double minXv, double minYv,
                  int width, DeviceColour colour) {
     std::vector<DevicePoint> pts;
-    pts.reserve(rec.vertices.size());
-    for (const VectorVertex& v : rec.vertices) {
-        const double u = std::clamp(d.m.u(minXv + v.x), 0.0, static_cast<double>(d.m.cols));
-        const double w = std::clamp(d.m.w(minYv + v.y), 0.0, static_cast<double>(d.m.rows));
+    pts.reserve(n);
+    for (const VectorVertex& v : std::span(vs, n)) {
+        double u = d.m.u(minXv + v.x), w = d.m.w(minYv + v.y);
+        if (d.options.clipToImage) {
+            u = std::clamp(u, 0.0, static_cast<double>(d.m.cols));
+            w = std::clamp(w, 0.0, static_cast<double>(d.m.rows));
+        }
         pts.push_back({d.m.devX(u), d.m.devY(w)});
     }
     const int pen = d.device.createPen(width, DeviceColour{});
@@ -206,8 +278,8 @@ void drawPolygon(LayerDraw& d, const VectorFeatureRecord& rec, double minXv, dou
     d.device.deleteObject(pen);
 }
 
-void drawLayer(DeviceWindow& window, std::size_t j, LayerDraw& d, const PaletteColours& pal,
-               int n) {
+void drawLayer(DeviceWindow& window, std::size_t j, LayerDraw& d, const PaletteColours& pal, int n,
+               LayerDrawn& drawn) {
     const ImageWindowState& st = window.state();
     const std::string widthEntry = j < st.listLineWidth.size() ? st.listLineWidth[j] : "1";
     const bool byValue = isUseValuesWidth(widthEntry);
@@ -216,34 +288,59 @@ void drawLayer(DeviceWindow& window, std::size_t j, LayerDraw& d, const PaletteC
     const std::string fill = j < st.listFill.size() ? st.listFill[j] : "false";
 
     const std::filesystem::path path = st.listVecOverlay[j];
+    double minXv = 0, minYv = 0, lo = 0, hi = 0;
+    auto feature = [&](float value, const VectorVertex* vs, std::size_t k) {
+        const DeviceColour colour = colourOf(pal, featureColourIndex(value, lo, hi, n));
+        const int width = byValue ? useValuesWidth(value, lo, hi) : layerWidth;
+        if (k == 1) {
+            // The outline of a point is one layer width; "use values" gives
+            // it the thinnest pen.
+            drawPoint(d, minXv + vs[0].x, minYv + vs[0].y, byValue ? 1 : layerWidth, size, colour);
+            drawn = {true, colour, "point"};
+        } else if (k > 1 && fill == "false") {
+            drawLine(d, vs, k, minXv, minYv, width, colour);
+            drawn = {true, colour, "line"};
+        } else if (k > 1 && fill == "true") {
+            drawPolygon(d, vs, k, minXv, minYv, width, colour);
+            drawn = {true, colour, "poly"};
+        }
+    };
+    auto scale = [&](const VectorFileHeader& h) {
+        minXv = h.minX();
+        minYv = h.minY();
+        lo = h.minValue;
+        hi = h.displayMaxValue();
+    };
+
+    if (d.options.cache) {
+        // From memory while the file is unchanged; the same features in the
+        // same order as from the file.
+        const ParsedLayer* layer = d.options.cache->get(path);
+        if (!layer) return;
+        scale(layer->header);
+        const VectorVertex* at = layer->vertices.data();
+        for (const ParsedLayer::Record& r : layer->records) {
+            feature(r.value, at, r.count);
+            at += r.count;
+        }
+        if (layer->damaged) window.layerFileDamaged(j, path, layer->damagedAt);
+        return;
+    }
+
     VectorFileReader reader(path);
     // A missing or headless file draws nothing.
     if (!reader.isOpen()) return;
-    const VectorFileHeader& h = reader.header();
-    const double minXv = h.minX(), minYv = h.minY();
-    const double lo = h.minValue, hi = h.displayMaxValue();
+    scale(reader.header());
     VectorFeatureRecord rec;
     for (;;) {
         const VectorFileReader::Next next = reader.next(rec);
         if (next == VectorFileReader::Next::End) break;
         if (next == VectorFileReader::Next::Damaged) {
             // The features before the damaged record stay drawn.
-            showVectorFileDamaged(path, reader.damagedAt());
+            window.layerFileDamaged(j, path, reader.damagedAt());
             break;
         }
-        const DeviceColour colour = colourOf(pal, featureColourIndex(rec.value, lo, hi, n));
-        const std::size_t k = rec.vertexCount();
-        const int width = byValue ? useValuesWidth(rec.value, lo, hi) : layerWidth;
-        if (k == 1) {
-            // The outline of a point is one layer width; "use values" gives
-            // it the thinnest pen.
-            drawPoint(d, minXv + rec.vertices[0].x, minYv + rec.vertices[0].y,
-                      byValue ? 1 : layerWidth, size, colour);
-        } else if (k > 1 && fill == "false") {
-            drawLine(d, rec, minXv, minYv, width, colour);
-        } else if (k > 1 && fill == "true") {
-            drawPolygon(d, rec, minXv, minYv, width, colour);
-        }
+        feature(rec.value, rec.vertices.data(), rec.vertexCount());
     }
 }
 
@@ -323,18 +420,31 @@ void drawScaleBar(DeviceWindow& window, DrawDevice& device, const DeviceMapping&
 
 void drawWindowLayers(DeviceWindow& window, DrawDevice& device, const DeviceMapping& mapping,
                       double pointRadiusFactor, bool& warned) {
-    LayerDraw d{device, mapping, pointRadiusFactor};
+    LayerDrawOptions options;
+    options.pointRadiusFactor = pointRadiusFactor;
+    drawWindowLayers(window, device, mapping, options, warned);
+}
+
+void drawWindowLayers(DeviceWindow& window, DrawDevice& device, const DeviceMapping& mapping,
+                      const LayerDrawOptions& options, bool& warned,
+                      std::vector<LayerDrawn>* drawn) {
+    LayerDraw d{device, mapping, options};
     const std::size_t layers = window.state().listVecOverlay.size();
+    if (drawn) drawn->assign(layers, LayerDrawn{});
     for (std::size_t j = 0; j < layers; ++j) {
         if (j >= window.state().listPalette.size()) break;
-        const std::string palettePath = resolveLayerPalette(window, j, warned);
+        window.layerStarting(j);
+        bool layerWarned = options.warnOncePerCall ? warned : false;
+        const std::string palettePath = resolveLayerPalette(window, j, layerWarned);
+        if (options.warnOncePerCall) warned = layerWarned;
         PaletteColours pal;
         pal.rgb.assign(256, {0, 0, 0});
         const int n = window.createPalette(pal, palettePath);
         // A hidden layer has its palette resolved all the same.
         const ImageWindowState& st = window.state();
         if (j >= st.listVisible.size() || st.listVisible[j] != "true") continue;
-        drawLayer(window, j, d, pal, std::min(n, pal.maxIndex()));
+        LayerDrawn none;
+        drawLayer(window, j, d, pal, std::min(n, pal.maxIndex()), drawn ? (*drawn)[j] : none);
     }
 }
 

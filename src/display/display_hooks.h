@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/view_geometry.h"
 #include "display/view_interaction.h"
@@ -73,6 +74,9 @@ struct DisplayHooks {
     // The vector overlays and the panel's copy of the window state (the
     // overlay display's part of refreshVec). Empty: nothing.
     std::function<void(frmPic&)> refreshVec;
+    // The panel's overlay list (listVec) rebuilt from these items, its
+    // selection cleared and "Remove Vector" disabled. Empty: nothing.
+    std::function<void(const std::vector<std::string>&)> overlayList;
 
     // Opens a new file attributes manager ("View Image Attributes").
     std::function<void()> openFileAttributes;

@@ -1,5 +1,7 @@
 #include "display/frmCoord.h"
 
+#include "display/frmDisplayVec.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -164,8 +166,8 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     cmdVecProps =
         place(new QPushButton("Vec. Attributes", this), "cmdVecProps", 157, 5595, 1335, 255);
     cmdVecProps->setToolTip("Modify vector attributes");
-    // The overlay commands come with the overlay display.
-    for (QPushButton* b : {cmdOverlayVec, cmdRemoveVec, cmdVecProps}) b->setEnabled(false);
+    // Removing layers and their attributes dialog come with the vector legend.
+    for (QPushButton* b : {cmdRemoveVec, cmdVecProps}) b->setEnabled(false);
 
     const auto navButton = [this](const char* name, QStyle::StandardPixmap arrow, const char* tip,
                                   int l, int t, int w, int h) {
@@ -223,6 +225,7 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     help(Picture1, "Change the hillshading contrast");
     help(cmdRefresh, "Refresh a displayed image");
     help(cmdPan, "Panning is used to move around a zoomed-in image");
+    help(cmdOverlayVec, "Overlay a vector coverage on a displayed image");
     setMouseTracking(true);
     for (QWidget* w : {static_cast<QWidget*>(txtMinVal), static_cast<QWidget*>(txtMaxVal),
                        static_cast<QWidget*>(txtPalette), static_cast<QWidget*>(imgLegend),
@@ -237,6 +240,7 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     connect(cmdFullExtent, &QPushButton::clicked, this, [this] { cmdFullExtentClick(); });
     connect(cmdPan, &QToolButton::clicked, this, [this] { cmdPanClick(); });
     connect(cmdLegend, &QPushButton::clicked, this, [this] { cmdLegendClick(); });
+    connect(cmdOverlayVec, &QPushButton::clicked, this, [this] { cmdOverlayVecClick(); });
     connect(cmdSaveNewImage, &QPushButton::clicked, this, [this] { cmdSaveNewImageClick(); });
     const auto onActive = [](void (frmPic::*op)()) {
         return [op] {
@@ -627,6 +631,27 @@ void frmCoord::knobUp() {
     }
 }
 
+void frmCoord::cmdOverlayVecClick() {
+    frmDisplayVec* d = frmDisplayVec::shared();
+    QWidget* frame = frameOf(d);
+    QWidget* panel = frameOf(this);
+    // Beside the panel's middle, its top from the overlay list's middle
+    // less half the dialog's width.
+    const int left = panel->x() + panel->width() / 2;
+    const int top = twips(5400) + twips(645) / 2 - frame->width() / 2;
+    frame->move(left, std::max(0, top));
+    d->setWindowTitle(frmDisplayVec::kOverlayCaption);
+    if (frame != d) frame->setWindowTitle(frmDisplayVec::kOverlayCaption);
+    showChild(d);
+}
+
+void frmCoord::setOverlayItems(const std::vector<std::string>& items) {
+    listVec->clear();
+    for (const std::string& item : items) listVec->addItem(fromBytes(item));
+    listVec->setCurrentRow(-1);
+    cmdRemoveVec->setEnabled(false);
+}
+
 void frmCoord::cmdPanClick() {
     frmPic* w = ImageWindows::active();
     if (!w) return;
@@ -693,6 +718,9 @@ void connectAttributesPanel() {
     };
     h.refreshVec = [](frmPic& w) {
         if (frmCoord* p = frmCoord::loaded()) p->showWindowState(w);
+    };
+    h.overlayList = [](const std::vector<std::string>& items) {
+        if (frmCoord* p = frmCoord::loaded()) p->setOverlayItems(items);
     };
 }
 

@@ -99,6 +99,11 @@ class frmCoord : public ToolDialog {
     void cmdPanClick();
     void cmdLegendClick();
     void cmdSaveNewImageClick();
+    // "Vector Overlay": the Display Vector File dialog over the panel, in
+    // its overlay mode.
+    void cmdOverlayVecClick();
+    // The overlay list rebuilt (selection cleared, "Remove Vector" off).
+    void setOverlayItems(const std::vector<std::string>& items);
     void knobDown();
     void knobMove(int dxTwips);
     void knobUp();

@@ -21,6 +21,7 @@
 #include "display/display_hooks.h"
 #include "display/display_numbers.h"
 #include "display/hillshade.h"
+#include "display/overlay_layers.h"
 #include "display/post_image.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -633,9 +634,20 @@ void frmPic::chgPalette() {
 }
 
 void frmPic::refreshVec() {
+    // Nothing while a mouse button is held down over the window.
     if (st_.leftButtonDown) return;
+    // The panel's copy of the window, then its overlay list and the layers.
     if (displayHooks().refreshVec) displayHooks().refreshVec(*this);
+    if (displayHooks().overlayList)
+        displayHooks().overlayList(overlayListItems(st_, host().workingDirectory()));
+    if (!st_.listVecOverlay.empty()) drawOverlays();
     if (st_.chkHSTag == "1") drawGrid();
+    update();
+    // The drawing's messages wait until the redraw is done.
+    if (!noticesPending_.empty())
+        QTimer::singleShot(0, this, [self = QPointer<frmPic>(this)] {
+            if (self) self->showNotices();
+        });
 }
 
 void frmPic::renderAfterShift() {

@@ -10,11 +10,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "display/colour_mapping.h"
 #include "display/image_window_state.h"
+#include "display/layer_cache.h"
 #include "display/post_image.h"
 #include "display/profile.h"
 #include "display/view_interaction.h"
@@ -107,6 +109,8 @@ class frmPic : public QWidget {
     // of cell (c, r) is the point (c, r)) to its pixels.
     QImage& picture() { return picture_; }
     QTransform cellToPixel() const { return cellToPixel_; }
+    // The window's parsed vector layers, kept while their files are unchanged.
+    const LayerCache& layerCache() const { return layerCache_; }
     // True while a hillshade computation runs in this window.
     bool busy() const { return busy_; }
 
@@ -169,7 +173,18 @@ class frmPic : public QWidget {
     void rightPress();
     void mouseMoved(const QPointF& cell, Qt::MouseButtons buttons);
 
+    // Draws the visible vector layers over the picture and completes the
+    // layers' legend names, colours and kinds (part of refreshVec).
+    void drawOverlays();
+    // A message of the overlay drawing, shown once per key while the window
+    // lives, after the redraw that found it.
+    void queueNotice(const std::string& key, std::function<void()> show);
+    void showNotices();
+
     ImageWindowState st_;
+    std::vector<std::string> noticesShown_;
+    LayerCache layerCache_;
+    std::vector<std::function<void()>> noticesPending_;
     QString caption_;
     QPointer<QMdiSubWindow> sub_;
     ViewRenderer renderer_;

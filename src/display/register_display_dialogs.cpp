@@ -2,6 +2,7 @@
 
 #include "display/display_hooks.h"
 #include "display/frmCoord.h"
+#include "display/frmDisplayVec.h"
 #include "display/frmGrid.h"
 #include "display/frmPalette.h"
 #include "display/frmScale.h"
@@ -15,6 +16,7 @@ void registerDisplayDialogs(const DisplayDialogRegistrar& registerDialog) {
     registerDialog("frmPalette", [] { return static_cast<QWidget*>(new frmPalette); });
     registerDialog("frmScale", [] { return static_cast<QWidget*>(new frmScale); });
     registerDialog("frmGrid", [] { return static_cast<QWidget*>(new frmGrid); });
+    registerDialog("frmDisplayVec", [] { return static_cast<QWidget*>(frmDisplayVec::shared()); });
     // A double click or right press on a window's scale bar.
     displayHooks().openScaleBarProperties = [](frmPic&) { frmScale::openBesidePanel(); };
 }

@@ -163,8 +163,8 @@ TEST(DeviceNumbers, ColourIndexWidthsAndEntries) {
         const char* text;
         int expect;
     };
-    for (const Entry& k : {Entry{"3", 3}, Entry{"", 1}, Entry{"abc", 1}, Entry{"300", 255},
-                           Entry{"2.5", 2}, Entry{"-4", 0}})
+    for (const Entry& k : {Entry{"3", 3}, Entry{"", 1}, Entry{"abc", 1}, Entry{"300", 1},
+                           Entry{"2.5", 2}, Entry{"-4", 1}, Entry{"255.4", 255}, Entry{"0", 0}})
         EXPECT_EQ(layerLineWidth(k.text), k.expect) << k.text;
     EXPECT_TRUE(isUseValuesWidth("use values"));
     EXPECT_FALSE(isUseValuesWidth("Use values"));

@@ -122,7 +122,8 @@ TEST_F(PanelTest, TheFirstWindowLoadsThePanelAndTheLastUnloadsIt) {
     EXPECT_FALSE(std::filesystem::exists(prog / "palette.bmp"));
     EXPECT_EQ(panel()->contrast(), "30");
     EXPECT_EQ(panel()->knobLeft(), 840);
-    EXPECT_FALSE(panel()->cmdOverlayVec->isEnabled());
+    EXPECT_TRUE(panel()->cmdOverlayVec->isEnabled());
+    EXPECT_FALSE(panel()->cmdRemoveVec->isEnabled());
     EXPECT_TRUE(panel()->listVec->isHidden());
     closeAll();
     EXPECT_EQ(panel(), nullptr);
