@@ -28,6 +28,7 @@
 #include "raster/message_texts.h"
 #include "shell/settings_file.h"
 #include "vector/run_points.h"
+#include "vector/tin_triangulation.h"
 #include "window_fixture.h"
 
 namespace kuv::gui {
@@ -210,6 +211,28 @@ TEST_F(OverlayTest, TheSampleDemsPointsSitOnTheirCells) {
     pointsOnTheirCells("panned");
     EXPECT_TRUE(test::savePicture(w, "overlay_sample_dem_points"));
     EXPECT_TRUE(test::savePicture(panel(), "overlay_panel"));
+}
+
+// The sample DEM's points and the outlines of their TIN made by Create TIN,
+// overlaid on the DEM with fill off and on.
+TEST_F(OverlayTest, TheSampleDemsPointsAndTheirTinOverlaid) {
+    const fs::path pts = samplePoints(40);
+    fs::path outline = wd / "sample_tin.vtr";
+    ASSERT_TRUE(createTIN(pts, outline));
+    frmPic* w = show(request("sample_dem", "grey", "300", "629.74"));
+    ASSERT_TRUE(w);
+    const QImage plain = w->picture().copy();
+    overlayThroughPanel("sample_tin", "1", false, "qual");
+    overlayThroughPanel("points", "2", false, "blue_white_red");
+    EXPECT_EQ(w->state().listVecType, (std::vector<std::string>{"line", "point"}));
+    EXPECT_NE(w->picture(), plain);
+    EXPECT_TRUE(test::savePicture(w, "overlay_sample_tin_lines"));
+    w->state().listFill[0] = "true";
+    w->chgPalette();
+    test::settle();
+    EXPECT_EQ(w->state().listVecType, (std::vector<std::string>{"poly", "point"}));
+    EXPECT_TRUE(test::savePicture(w, "overlay_sample_tin_filled"));
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
 }
 
 TEST_F(OverlayTest, TriangleOutlinesAsLinesAndFilled) {
