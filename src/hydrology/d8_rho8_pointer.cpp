@@ -2,47 +2,41 @@
 // neighbour, held in single precision, -99 on the ring; and the random field
 // of Rho8 and FRho8.
 
+#include <algorithm>
 #include <bit>
 
 #include "host/host.h"
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
+#include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
 
 namespace kuv {
 
 BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB) {
-    const flow::Neighbours nb = ctx.neighbours();
-    // Slopes are (neighbour - cell) / distance, the difference in single
-    // precision: for the cardinal neighbours a single-precision quotient by
-    // the cell size, for the diagonal ones a double quotient by 1.4142 cell
-    // sizes (the system's D8 pointer forms them the same way).
-    const float g = ctx.gridRes;
-    const double diagonalRun = d8::kDiagonal * static_cast<double>(g);
+    // The system's D8 rule, a row at a time: slopes are (neighbour - cell) /
+    // distance, the difference in single precision; for the cardinal
+    // neighbours a single-precision quotient by the cell size, for the
+    // diagonal ones a double quotient by 1.4142 cell sizes; the first of
+    // equally steep lower neighbours in code order wins.
+    BorderedGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const float* z = matrixB.data();
-    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int, int) {
-        const float zc = z[i];
-        // Only a lower neighbour can give the negative slope that decides
-        // the code; the others are not divided out.
-        float diff[8];
-        unsigned lower = 0;
-        for (int k = 0; k < 8; ++k) {
-            diff[k] = z[i + nb.off[k]] - zc;
-            lower |= (diff[k] < 0.0f ? 1u : 0u) << k;
+    float* p = out.data();
+    for (int r = 0; r <= rows + 1; ++r) {
+        float* row = p + static_cast<std::size_t>(r) * width;
+        if (r == 0 || r == rows + 1) {
+            std::fill(row, row + width, kPointerRing);
+        } else {
+            const float* zc = z + static_cast<std::size_t>(r) * width;
+            row[0] = kPointerRing;
+            row[width - 1] = kPointerRing;
+            d8PointerRow(zc - width + 1, zc + 1, zc + width + 1, cols, ctx.gridRes, row + 1);
         }
-        double lowest = 999.0;
-        float code = 0.0f;
-        for (; lower != 0; lower &= lower - 1) {
-            const int k = std::countr_zero(lower);
-            const double s = d8::isDiagonal(k) ? static_cast<double>(diff[k]) / diagonalRun
-                                               : static_cast<double>(diff[k] / g);
-            if (s < lowest) {
-                lowest = s;
-                code = d8::code[k];
-            }
-        }
-        return lowest < 0.0 ? code : 0.0f;
-    });
+        flow::progressAfterRow(ctx, r);
+    }
+    return out;
 }
 
 BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <random>
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
@@ -87,6 +91,60 @@ TEST(D8Rho8Pointer, D8CodesAreThoseOfTheSystemD8Pointer) {
         calcD8Pointer(dem, "dem.dep", system, 0, 31, 0, 41, g);
         for (int r = 1; r <= 30; ++r)
             for (int c = 1; c <= 40; ++c) ASSERT_EQ(mine(c, r), system(c, r)) << c << " " << r;
+    }
+}
+
+// The pointer rule cell by cell: of the strictly lower neighbours, NE..N,
+// the first of the steepest (cardinal slope: single-precision drop / g,
+// diagonal: double drop / (1.4142 g)); 0 when none is lower or the steepest
+// slope is not below 0; -99 on the ring.
+BorderedGrid plainPointerD8(const BorderedGrid& dem, float g) {
+    const int cols = dem.colHi() - 1, rows = dem.rowHi() - 1;
+    BorderedGrid p = BorderedGrid::withRing(cols, rows, kPointerRing);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            double lowest = 999.0;
+            float code = 0.0f;
+            for (int k = 0; k < 8; ++k) {
+                const float diff = dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r);
+                if (!(diff < 0.0f)) continue;
+                const double s = d8::isDiagonal(k) ? static_cast<double>(diff) / (1.4142 * g)
+                                                   : static_cast<double>(diff / g);
+                if (s < lowest) {
+                    lowest = s;
+                    code = d8::code[k];
+                }
+            }
+            p(c, r) = lowest < 0.0 ? code : 0.0f;
+        }
+    return p;
+}
+
+// Random quantised DEMs: ties between cardinal and diagonal slopes, flats,
+// huge drops, NaN cells, high and low rings, single rows and columns.
+TEST(D8Rho8Pointer, D8EqualsTheRuleCellByCellOnRandomDems) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(29);
+    const float cellSizes[] = {1.0f, 0.3f, 10.0f, 30.5f, 1e-3f};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 70), rows = 1 + static_cast<int>(gen() % 30);
+        const float ring = trial % 3 == 0 ? -1e30f : trial % 3 == 1 ? 1e30f : NAN;
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, ring);
+        const float step = trial % 3 == 0 ? 0.1f : trial % 3 == 1 ? 1.4142f : 7.0f;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                dem(c, r) = step * static_cast<float>(gen() % 9) +
+                            (gen() % 50 == 0 ? 1e30f : 0.0f) + (gen() % 70 == 0 ? NAN : 0.0f);
+        const float g = cellSizes[trial % 5];
+        RoutingContext f = routingFor(dem, g);
+        const BorderedGrid fast = createPointerD8(f, dem);
+        const BorderedGrid plain = plainPointerD8(dem, g);
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(plain(c, r)))
+                    << "trial " << trial << " cell " << c << ", " << r;
     }
 }
 
