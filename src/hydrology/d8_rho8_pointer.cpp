@@ -39,31 +39,58 @@ BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matr
     return out;
 }
 
-BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
-                               const Grid<float>& randomField) {
-    const flow::Neighbours nb = ctx.neighbours();
-    const float g = ctx.gridRes;
-    const float* z = matrixB.data();
-    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int c, int r) {
-        const float zc = z[i];
+namespace {
+
+// The Rho8 rule for one row of `count` cells: cell j has elevation zc[j],
+// its northern and southern rows are zn and zs, its random number rv[j]
+// (rv null: 0). Every slope is formed and the steepest chosen by selects,
+// so that the loop runs on vectors.
+__attribute__((target_clones("avx2", "default"))) void rho8Row(
+    const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
+    const float* __restrict rv, int count, float g, float* __restrict out) {
+    for (int j = 0; j < count; ++j) {
+        const float centre = zc[j];
         // Everything in single precision: the diagonal distance (2 - r) cell
         // sizes and every slope.
-        const float rv = randomField.empty() ? 0.0f : randomField(c, r);
-        const float diagonal = (2.0f - rv) * g;
-        float s[8];
-        for (int k = 0; k < 8; ++k)
-            s[k] = (z[i + nb.off[k]] - zc) / (d8::isDiagonal(k) ? diagonal : g);
+        const float diagonal = (2.0f - (rv ? rv[j] : 0.0f)) * g;
+        const float s[8] = {
+            (zn[j + 1] - centre) / diagonal, (zc[j + 1] - centre) / g,
+            (zs[j + 1] - centre) / diagonal, (zs[j] - centre) / g,
+            (zs[j - 1] - centre) / diagonal, (zc[j - 1] - centre) / g,
+            (zn[j - 1] - centre) / diagonal, (zn[j] - centre) / g,
+        };
         float lowest = s[0];
-        for (int k = 1; k < 8; ++k)
-            if (s[k] < lowest) lowest = s[k];
+        for (int k = 1; k < 8; ++k) lowest = s[k] < lowest ? s[k] : lowest;
+        // The last of equally steep neighbours wins.
         float code = 0.0f;
-        if (lowest < 0.0f) {
-            // The last of equally steep neighbours wins.
-            for (int k = 0; k < 8; ++k)
-                if (s[k] == lowest) code = d8::code[k];
+        for (int k = 0; k < 8; ++k) code = s[k] == lowest ? static_cast<float>(d8::code[k]) : code;
+        out[j] = lowest < 0.0f ? code : 0.0f;
+    }
+}
+
+}  // namespace
+
+BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                               const Grid<float>& randomField) {
+    BorderedGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const float* z = matrixB.data();
+    float* p = out.data();
+    for (int r = 0; r <= rows + 1; ++r) {
+        float* row = p + static_cast<std::size_t>(r) * width;
+        if (r == 0 || r == rows + 1) {
+            std::fill(row, row + width, kPointerRing);
+        } else {
+            const float* zc = z + static_cast<std::size_t>(r) * width;
+            const float* rv = randomField.empty() ? nullptr : &randomField(1, r);
+            row[0] = kPointerRing;
+            row[width - 1] = kPointerRing;
+            rho8Row(zc - width + 1, zc + 1, zc + width + 1, rv, cols, ctx.gridRes, row + 1);
         }
-        return code;
-    });
+        flow::progressAfterRow(ctx, r);
+    }
+    return out;
 }
 
 Grid<float> drawRandomField(int totalCol, int totalRow) {

@@ -148,6 +148,72 @@ TEST(D8Rho8Pointer, D8EqualsTheRuleCellByCellOnRandomDems) {
     }
 }
 
+// The Rho8 rule cell by cell, all in single precision: slopes (neighbour -
+// cell) / distance, the diagonal distance (2 - r) g; the lowest slope,
+// the first one taken and a later one only when strictly lower; the code of
+// the last neighbour of that slope when it is below 0, else 0; -99 on the
+// ring.
+BorderedGrid plainPointerRho8(const BorderedGrid& dem, float g, const Grid<float>& field) {
+    const int cols = dem.colHi() - 1, rows = dem.rowHi() - 1;
+    BorderedGrid p = BorderedGrid::withRing(cols, rows, kPointerRing);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float diagonal = (2.0f - (field.empty() ? 0.0f : field(c, r))) * g;
+            float s[8];
+            for (int k = 0; k < 8; ++k)
+                s[k] = (dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r)) /
+                       (d8::isDiagonal(k) ? diagonal : g);
+            float lowest = s[0];
+            for (int k = 1; k < 8; ++k)
+                if (s[k] < lowest) lowest = s[k];
+            float code = 0.0f;
+            if (lowest < 0.0f)
+                for (int k = 0; k < 8; ++k)
+                    if (s[k] == lowest) code = d8::code[k];
+            p(c, r) = code;
+        }
+    return p;
+}
+
+TEST(D8Rho8Pointer, Rho8EqualsTheRuleCellByCellOnRandomDems) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(82);
+    const float cellSizes[] = {1.0f, 0.3f, 10.0f, 30.5f, 1e-3f};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 70), rows = 1 + static_cast<int>(gen() % 30);
+        const float ring = trial % 3 == 0 ? -1e30f : trial % 3 == 1 ? 1e30f : NAN;
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, ring);
+        const float step = trial % 3 == 0 ? 0.1f : trial % 3 == 1 ? 1.4142f : 7.0f;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                dem(c, r) = step * static_cast<float>(gen() % 9) +
+                            (gen() % 50 == 0 ? 1e30f : 0.0f) + (gen() % 70 == 0 ? NAN : 0.0f);
+        // No field (r = 0), or thousandths with many 0 and 0.5 (diagonal
+        // distances of 2 and 1.5 cell sizes tie with cardinal slopes).
+        Grid<float> field;
+        if (trial % 4 != 0) {
+            field = Grid<float>(1, cols, 1, rows);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    const unsigned u = gen() % 4;
+                    field(c, r) = u == 0   ? 0.0f
+                                  : u == 1 ? 0.5f
+                                           : static_cast<float>(gen() % 1000) / 1000.0f;
+                }
+        }
+        const float g = cellSizes[trial % 5];
+        RoutingContext f = routingFor(dem, g);
+        const BorderedGrid fast = createPointerRho8(f, dem, field);
+        const BorderedGrid plain = plainPointerRho8(dem, g, field);
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(plain(c, r)))
+                    << "trial " << trial << " cell " << c << ", " << r;
+    }
+}
+
 TEST(D8Rho8Pointer, Rho8DiagonalDistanceFollowsTheRandomField) {
     RecordingHost h;
     ScopedHost scope(h);
