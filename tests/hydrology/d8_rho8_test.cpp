@@ -5,12 +5,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <random>
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
 #include "raster/d8_pointer.h"
+#include "support/filled_dem.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv {
 namespace {
@@ -211,6 +214,23 @@ TEST(D8Rho8Pointer, Rho8EqualsTheRuleCellByCellOnRandomDems) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
                           std::bit_cast<std::uint32_t>(plain(c, r)))
                     << "trial " << trial << " cell " << c << ", " << r;
+    }
+}
+
+// The two pointers of the benchmark DEMs against their rules (slow: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(D8Rho8Pointer, DISABLED_TheBenchmarkDemsAtFullSizeFollowTheRules) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (bool drained : {false, true}) {
+        const BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(4000), drained);
+        RoutingContext f = routingFor(dem, 10.0f);
+        Grid<float> field = drawRandomField(4000, 4000);
+        const BorderedGrid d8 = createPointerD8(f, dem), d8Plain = plainPointerD8(dem, 10.0f);
+        const BorderedGrid rho8 = createPointerRho8(f, dem, field);
+        const BorderedGrid rho8Plain = plainPointerRho8(dem, 10.0f, field);
+        ASSERT_EQ(0, std::memcmp(d8.data(), d8Plain.data(), d8.size() * sizeof(float)));
+        ASSERT_EQ(0, std::memcmp(rho8.data(), rho8Plain.data(), rho8.size() * sizeof(float)));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
 #include "hydrology/secondary_attributes.h"
+#include "support/filled_dem.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv {
 namespace {
@@ -127,6 +129,25 @@ TEST(DinfFacet, PointerGridIsTheRuleCellByCellOnRandomDems) {
                           std::bit_cast<std::uint32_t>(plain))
                     << "trial " << trial << " cell " << c << ", " << r;
             }
+    }
+}
+
+// The pointer grid of the benchmark DEMs against the rule (slow: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(DinfFacet, DISABLED_TheBenchmarkDemsAtFullSizeFollowTheRule) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (bool drained : {false, true}) {
+        const BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(4000), drained);
+        RoutingContext f = test::routingFor(dem, 10.0f);
+        const BorderedGrid fast = createDinfPointer(f, dem);
+        const d8::Offsets nb(dem.width());
+        for (int r = 1; r <= 4000; ++r)
+            for (int c = 1; c <= 4000; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(
+                              dinf::facetAzimuth(dem.data(), nb, dem.index(c, r), 10.0f)))
+                    << c << ", " << r;
     }
 }
 
