@@ -8,7 +8,9 @@
 // Every D-infinity pointer of the system (the flow routing tool's pointer
 // grid, the in-memory pointer of the compound indices, the pointer of mass
 // accumulation) is this one function, so the same elevations give the same
-// azimuths wherever they are routed.
+// azimuths wherever they are routed. (createDinfPointer, the grid of the
+// flow routing tool and the compound indices, works a whole row at a time
+// and is tested equal to this function bit for bit.)
 //
 // The arithmetic, kept exactly:
 // - s1 = (z0 - z1) / g and s2 = (z1 - z2) / g are single-precision

@@ -1,5 +1,22 @@
 // D-infinity pointer grid: the facet rule's azimuth of every interior cell
 // (-1 where no neighbour is strictly lower), -99 on the ring.
+//
+// The azimuths are those of dinf::facetAzimuth, bit for bit, worked out a
+// row at a time in two passes. The first pass forms every facet's slope
+// without the arctangent, which a facet's slope never needs: with both
+// neighbours lower the angle atan(s2 / s1) is clamped to 0 exactly when
+// s2 / s1 < 0 and to atan(1) exactly when s2 / s1 > 1 (the arctangent keeps
+// the sign, and the next single-precision value above 1 has an arctangent
+// well above atan(1)), and the clamped facets take the slopes of the
+// one-neighbour cases; otherwise the slope is sqrt(s1^2 + s2^2). That pass
+// chooses the steepest facet by selects, so it runs on vectors. The second
+// pass takes the one arctangent of the chosen facet, when it has one, and
+// the azimuth from it as the rule does.
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
 
 #include "hydrology/dinf_facet.h"
 #include "hydrology/grid_passes.h"
@@ -7,12 +24,129 @@
 
 namespace kuv {
 
+namespace {
+
+// How the chosen facet's angle is formed.
+constexpr double kAngleZero = 0.0;   // 0: towards the cardinal neighbour
+constexpr double kAngleBound = 1.0;  // atan(1): towards the diagonal neighbour
+constexpr double kAngleAtan = 2.0;   // atan(s2 / s1)
+
+// The steepest facet of each cell of one row.
+struct RowChoice {
+    std::vector<double> slope;  // the best slope (-9999999 when none)
+    std::vector<double> facet;  // its index in dinf::kFacets
+    std::vector<double> angle;  // kAngleZero, kAngleBound or kAngleAtan
+    std::vector<double> ratio;  // its s2 / s1
+    explicit RowChoice(int n) : slope(n), facet(n), angle(n), ratio(n) {}
+};
+
+// The elevation of neighbour K (order NE, E, SE, S, SW, W, NW, N) of cell
+// j of the row zc, between the rows zn (north) and zs (south).
+template <int K>
+inline float neighbour(const float* zn, const float* zc, const float* zs, int j) {
+    const float* row = d8::dr[K] < 0 ? zn : d8::dr[K] > 0 ? zs : zc;
+    return row[j + d8::dc[K]];
+}
+
+__attribute__((target_clones("avx2", "default"))) void chooseFacets(const float* __restrict zn,
+                                                                    const float* __restrict zc,
+                                                                    const float* __restrict zs,
+                                                                    int count, float gridRes,
+                                                                    RowChoice& out) {
+    const double diagonalRun = d8::kDiagonal * static_cast<double>(gridRes);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    double* __restrict bestSlope = out.slope.data();
+    double* __restrict bestFacet = out.facet.data();
+    double* __restrict bestAngle = out.angle.data();
+    double* __restrict bestRatio = out.ratio.data();
+    for (int j = 0; j < count; ++j) {
+        const float z0 = zc[j];
+        double smax = -9999999.0, facet = 0.0, angle = kAngleZero, ratioOf = 0.0;
+        const auto take = [&]<int F>() {
+            constexpr dinf::Facet f = dinf::kFacets[F];
+            const float z1 = neighbour<f.cardinal>(zn, zc, zs, j);
+            const float z2 = neighbour<f.diagonal>(zn, zc, zs, j);
+            const bool lower1 = z0 > z1, lower2 = z0 > z2;
+            const float s1 = (z0 - z1) / gridRes;
+            const float s2 = (z1 - z2) / gridRes;
+            const float ratio = s2 / s1;
+            const double towardsCardinal = s1;
+            const double towardsDiagonal = static_cast<double>(z0 - z2) / diagonalRun;
+            const double inside =
+                std::sqrt(static_cast<double>(s1) * s1 + static_cast<double>(s2) * s2);
+            const bool zero = lower1 & (!lower2 | (ratio < 0.0f));
+            const bool bound = lower2 & (!lower1 | (ratio > 1.0f));
+            const bool both = lower1 & lower2;
+            const double s = zero    ? towardsCardinal
+                             : bound ? towardsDiagonal
+                             : both  ? inside
+                                     : none;
+            const double a = zero ? kAngleZero : bound ? kAngleBound : kAngleAtan;
+            // The later of equally steep facets wins.
+            const bool steeper = s >= smax;
+            smax = steeper ? s : smax;
+            facet = steeper ? static_cast<double>(F) : facet;
+            angle = steeper ? a : angle;
+            ratioOf = steeper ? static_cast<double>(ratio) : ratioOf;
+        };
+        take.template operator()<0>();
+        take.template operator()<1>();
+        take.template operator()<2>();
+        take.template operator()<3>();
+        take.template operator()<4>();
+        take.template operator()<5>();
+        take.template operator()<6>();
+        take.template operator()<7>();
+        bestSlope[j] = smax;
+        bestFacet[j] = facet;
+        bestAngle[j] = angle;
+        bestRatio[j] = ratioOf;
+    }
+}
+
+void azimuthsOfRow(const RowChoice& choice, int count, float* out) {
+    const double facetBound = std::atan(1.0);
+    for (int j = 0; j < count; ++j) {
+        if (choice.slope[j] <= 0.0) {
+            out[j] = dinf::kNoOutflow;
+            continue;
+        }
+        const dinf::Facet& f = dinf::kFacets[static_cast<int>(choice.facet[j])];
+        const double a = choice.angle[j];
+        const double r = a == kAngleZero    ? 0.0
+                         : a == kAngleBound ? facetBound
+                                            : std::atan(choice.ratio[j]);
+        const double theta = f.af * r + f.ac * (dinf::kPi / 2.0);
+        const double degrees = std::nearbyint(theta * 180.0 / dinf::kPi * 10.0) / 10.0;
+        double azimuth = 450.0 - degrees;
+        if (azimuth > 360.0) azimuth -= 360.0;
+        out[j] = static_cast<float>(azimuth);
+    }
+}
+
+}  // namespace
+
 BorderedGrid createDinfPointer(const RoutingContext& ctx, const BorderedGrid& matrixB) {
-    const flow::Neighbours nb = ctx.neighbours();
+    BorderedGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const float* z = matrixB.data();
-    const float g = ctx.gridRes;
-    return flow::sweepPointer(
-        ctx, matrixB, [&](std::size_t i, int, int) { return dinf::facetAzimuth(z, nb, i, g); });
+    float* p = out.data();
+    RowChoice choice(cols);
+    for (int r = 0; r <= rows + 1; ++r) {
+        float* row = p + static_cast<std::size_t>(r) * width;
+        if (r == 0 || r == rows + 1) {
+            for (std::size_t c = 0; c < width; ++c) row[c] = kPointerRing;
+        } else {
+            const float* zc = z + static_cast<std::size_t>(r) * width;
+            row[0] = kPointerRing;
+            row[width - 1] = kPointerRing;
+            chooseFacets(zc - width + 1, zc + 1, zc + width + 1, cols, ctx.gridRes, choice);
+            azimuthsOfRow(choice, cols, row + 1);
+        }
+        flow::progressAfterRow(ctx, r);
+    }
+    return out;
 }
 
 }  // namespace kuv

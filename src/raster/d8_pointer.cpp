@@ -1,11 +1,75 @@
 #include "raster/d8_pointer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <type_traits>
 
 #include "raster/file_tests.h"
 
 namespace kuv {
+
+namespace {
+
+void codesOfRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
+                int count, float cellSize, float* __restrict out) {
+    // Cardinal slopes are single-precision quotients; diagonal ones divide
+    // in double by 1.4142 × cellSize. Near-ties between the two depend on it.
+    const double diagonalDistance = d8::kDiagonal * static_cast<double>(cellSize);
+    // Every slope of every cell is formed, and the steepest is chosen by
+    // selects rather than branches, so that the loop runs on vectors; the
+    // code is carried as a double beside the slope, in lanes of one width.
+    for (int j = 0; j < count; ++j) {
+        const float centre = zc[j];
+        double minSlope = 999.0;
+        double dir = d8::None;
+        // The steepest lower neighbour, the first in code order NE, E, SE,
+        // S, SW, W, NW, N on ties.
+        const auto take = [&](double slope, double code) {
+            const bool steeper = slope < minSlope;
+            dir = steeper ? code : dir;
+            minSlope = steeper ? slope : minSlope;
+        };
+        const auto cardinal = [&](float v) {
+            return static_cast<double>(static_cast<float>((v - centre) / cellSize));
+        };
+        const auto diagonal = [&](float v) {
+            return static_cast<double>(v - centre) / diagonalDistance;
+        };
+        take(diagonal(zn[j + 1]), d8::NE);
+        take(cardinal(zc[j + 1]), d8::E);
+        take(diagonal(zs[j + 1]), d8::SE);
+        take(cardinal(zs[j]), d8::S);
+        take(diagonal(zs[j - 1]), d8::SW);
+        take(cardinal(zc[j - 1]), d8::W);
+        take(diagonal(zn[j - 1]), d8::NW);
+        take(cardinal(zn[j]), d8::N);
+        out[j] = static_cast<float>(minSlope >= 0.0 ? 0.0 : dir);
+    }
+}
+
+}  // namespace
+
+template <class P>
+void d8PointerRow(const float* zn, const float* zc, const float* zs, int count, float cellSize,
+                  P* out) {
+    if constexpr (std::is_same_v<P, float>) {
+        codesOfRow(zn, zc, zs, count, cellSize, out);
+    } else {
+        // Codes are formed as floats a block at a time, then narrowed.
+        constexpr int kBlock = 512;
+        float codes[kBlock];
+        for (int j0 = 0; j0 < count; j0 += kBlock) {
+            const int n = std::min(kBlock, count - j0);
+            codesOfRow(zn + j0, zc + j0, zs + j0, n, cellSize, codes);
+            for (int j = 0; j < n; ++j) out[j0 + j] = static_cast<P>(codes[j]);
+        }
+    }
+}
+
+template void d8PointerRow<std::uint8_t>(const float*, const float*, const float*, int, float,
+                                         std::uint8_t*);
+template void d8PointerRow<float>(const float*, const float*, const float*, int, float, float*);
 
 template <class P>
 void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demName*/,
@@ -15,10 +79,6 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
            pointer.rowLo() == dem.rowLo() && pointer.rowHi() == dem.rowHi());
     assert(dem.contains(firstCol, firstRow) && dem.contains(lastCol, lastRow));
     if (lastRow < firstRow || lastCol < firstCol) return;
-
-    // Cardinal slopes are single-precision quotients; diagonal ones divide
-    // in double by 1.4142 × cellSize. Near-ties between the two depend on it.
-    const double diagonalDistance = d8::kDiagonal * static_cast<double>(cellSize);
 
     const int span = lastCol - firstCol;
     const int rowSpan = lastRow - firstRow;
@@ -33,35 +93,7 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
             const float* zs = dem.data() + dem.index(firstCol, r + 1);
             p[0] = static_cast<P>(d8::Ring);
             p[span] = static_cast<P>(d8::Ring);
-            for (int j = 1; j < span; ++j) {
-                const float centre = zc[j];
-                const auto cardinal = [&](float v) {
-                    return static_cast<double>(static_cast<float>((v - centre) / cellSize));
-                };
-                const auto diagonal = [&](float v) {
-                    return static_cast<double>(v - centre) / diagonalDistance;
-                };
-                // The steepest lower neighbour, the first in code order NE,
-                // E, SE, S, SW, W, NW, N on ties; written out without
-                // branches, since which neighbour is steeper is not
-                // predictable.
-                double minSlope = 999.0;
-                unsigned dir = d8::None;
-                const auto take = [&](double slope, unsigned code) {
-                    const unsigned steeper = slope < minSlope ? ~0u : 0u;
-                    minSlope = slope < minSlope ? slope : minSlope;
-                    dir ^= (dir ^ code) & steeper;
-                };
-                take(diagonal(zn[j + 1]), d8::NE);
-                take(cardinal(zc[j + 1]), d8::E);
-                take(diagonal(zs[j + 1]), d8::SE);
-                take(cardinal(zs[j]), d8::S);
-                take(diagonal(zs[j - 1]), d8::SW);
-                take(cardinal(zc[j - 1]), d8::W);
-                take(diagonal(zn[j - 1]), d8::NW);
-                take(cardinal(zn[j]), d8::N);
-                p[j] = static_cast<P>(minSlope >= 0.0 ? d8::None : dir);
-            }
+            d8PointerRow(zn + 1, zc + 1, zs + 1, span - 1, cellSize, p + 1);
         }
         // A single-row range has no span to divide by: it is done at once.
         float fraction =

@@ -19,6 +19,18 @@ namespace kuv {
 // the two are decided by exactly these values. After each row the progress
 // is r / (lastRow - firstRow) (1 for a single-row range). demName is not
 // used; callers pass the DEM's header path.
+// The rule for one row: out[j], j in 0..count-1, gets the code of the cell
+// of elevation zc[j] whose northern and southern rows are zn and zs (so
+// zn, zc, zs[-1..count] are read), or 0 when no neighbour is lower.
+template <class P>
+void d8PointerRow(const float* zn, const float* zc, const float* zs, int count, float cellSize,
+                  P* out);
+
+extern template void d8PointerRow<std::uint8_t>(const float*, const float*, const float*, int,
+                                                float, std::uint8_t*);
+extern template void d8PointerRow<float>(const float*, const float*, const float*, int, float,
+                                         float*);
+
 template <class P>
 void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& demName, Grid<P>& pointer,
                    int firstRow, int lastRow, int firstCol, int lastCol, float cellSize);

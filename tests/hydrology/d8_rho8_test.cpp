@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
+#include <random>
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
 #include "raster/d8_pointer.h"
+#include "support/filled_dem.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv {
 namespace {
@@ -87,6 +94,143 @@ TEST(D8Rho8Pointer, D8CodesAreThoseOfTheSystemD8Pointer) {
         calcD8Pointer(dem, "dem.dep", system, 0, 31, 0, 41, g);
         for (int r = 1; r <= 30; ++r)
             for (int c = 1; c <= 40; ++c) ASSERT_EQ(mine(c, r), system(c, r)) << c << " " << r;
+    }
+}
+
+// The pointer rule cell by cell: of the strictly lower neighbours, NE..N,
+// the first of the steepest (cardinal slope: single-precision drop / g,
+// diagonal: double drop / (1.4142 g)); 0 when none is lower or the steepest
+// slope is not below 0; -99 on the ring.
+BorderedGrid plainPointerD8(const BorderedGrid& dem, float g) {
+    const int cols = dem.colHi() - 1, rows = dem.rowHi() - 1;
+    BorderedGrid p = BorderedGrid::withRing(cols, rows, kPointerRing);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            double lowest = 999.0;
+            float code = 0.0f;
+            for (int k = 0; k < 8; ++k) {
+                const float diff = dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r);
+                if (!(diff < 0.0f)) continue;
+                const double s = d8::isDiagonal(k) ? static_cast<double>(diff) / (1.4142 * g)
+                                                   : static_cast<double>(diff / g);
+                if (s < lowest) {
+                    lowest = s;
+                    code = d8::code[k];
+                }
+            }
+            p(c, r) = lowest < 0.0 ? code : 0.0f;
+        }
+    return p;
+}
+
+// Random quantised DEMs: ties between cardinal and diagonal slopes, flats,
+// huge drops, NaN cells, high and low rings, single rows and columns.
+TEST(D8Rho8Pointer, D8EqualsTheRuleCellByCellOnRandomDems) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(29);
+    const float cellSizes[] = {1.0f, 0.3f, 10.0f, 30.5f, 1e-3f};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 70), rows = 1 + static_cast<int>(gen() % 30);
+        const float ring = trial % 3 == 0 ? -1e30f : trial % 3 == 1 ? 1e30f : NAN;
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, ring);
+        const float step = trial % 3 == 0 ? 0.1f : trial % 3 == 1 ? 1.4142f : 7.0f;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                dem(c, r) = step * static_cast<float>(gen() % 9) +
+                            (gen() % 50 == 0 ? 1e30f : 0.0f) + (gen() % 70 == 0 ? NAN : 0.0f);
+        const float g = cellSizes[trial % 5];
+        RoutingContext f = routingFor(dem, g);
+        const BorderedGrid fast = createPointerD8(f, dem);
+        const BorderedGrid plain = plainPointerD8(dem, g);
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(plain(c, r)))
+                    << "trial " << trial << " cell " << c << ", " << r;
+    }
+}
+
+// The Rho8 rule cell by cell, all in single precision: slopes (neighbour -
+// cell) / distance, the diagonal distance (2 - r) g; the lowest slope,
+// the first one taken and a later one only when strictly lower; the code of
+// the last neighbour of that slope when it is below 0, else 0; -99 on the
+// ring.
+BorderedGrid plainPointerRho8(const BorderedGrid& dem, float g, const Grid<float>& field) {
+    const int cols = dem.colHi() - 1, rows = dem.rowHi() - 1;
+    BorderedGrid p = BorderedGrid::withRing(cols, rows, kPointerRing);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const float diagonal = (2.0f - (field.empty() ? 0.0f : field(c, r))) * g;
+            float s[8];
+            for (int k = 0; k < 8; ++k)
+                s[k] = (dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r)) /
+                       (d8::isDiagonal(k) ? diagonal : g);
+            float lowest = s[0];
+            for (int k = 1; k < 8; ++k)
+                if (s[k] < lowest) lowest = s[k];
+            float code = 0.0f;
+            if (lowest < 0.0f)
+                for (int k = 0; k < 8; ++k)
+                    if (s[k] == lowest) code = d8::code[k];
+            p(c, r) = code;
+        }
+    return p;
+}
+
+TEST(D8Rho8Pointer, Rho8EqualsTheRuleCellByCellOnRandomDems) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(82);
+    const float cellSizes[] = {1.0f, 0.3f, 10.0f, 30.5f, 1e-3f};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 70), rows = 1 + static_cast<int>(gen() % 30);
+        const float ring = trial % 3 == 0 ? -1e30f : trial % 3 == 1 ? 1e30f : NAN;
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, ring);
+        const float step = trial % 3 == 0 ? 0.1f : trial % 3 == 1 ? 1.4142f : 7.0f;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                dem(c, r) = step * static_cast<float>(gen() % 9) +
+                            (gen() % 50 == 0 ? 1e30f : 0.0f) + (gen() % 70 == 0 ? NAN : 0.0f);
+        // No field (r = 0), or thousandths with many 0 and 0.5 (diagonal
+        // distances of 2 and 1.5 cell sizes tie with cardinal slopes).
+        Grid<float> field;
+        if (trial % 4 != 0) {
+            field = Grid<float>(1, cols, 1, rows);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    const unsigned u = gen() % 4;
+                    field(c, r) = u == 0   ? 0.0f
+                                  : u == 1 ? 0.5f
+                                           : static_cast<float>(gen() % 1000) / 1000.0f;
+                }
+        }
+        const float g = cellSizes[trial % 5];
+        RoutingContext f = routingFor(dem, g);
+        const BorderedGrid fast = createPointerRho8(f, dem, field);
+        const BorderedGrid plain = plainPointerRho8(dem, g, field);
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(plain(c, r)))
+                    << "trial " << trial << " cell " << c << ", " << r;
+    }
+}
+
+// The two pointers of the benchmark DEMs against their rules (slow: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(D8Rho8Pointer, DISABLED_TheBenchmarkDemsAtFullSizeFollowTheRules) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (bool drained : {false, true}) {
+        const BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(4000), drained);
+        RoutingContext f = routingFor(dem, 10.0f);
+        Grid<float> field = drawRandomField(4000, 4000);
+        const BorderedGrid d8 = createPointerD8(f, dem), d8Plain = plainPointerD8(dem, 10.0f);
+        const BorderedGrid rho8 = createPointerRho8(f, dem, field);
+        const BorderedGrid rho8Plain = plainPointerRho8(dem, 10.0f, field);
+        ASSERT_EQ(0, std::memcmp(d8.data(), d8Plain.data(), d8.size() * sizeof(float)));
+        ASSERT_EQ(0, std::memcmp(rho8.data(), rho8Plain.data(), rho8.size() * sizeof(float)));
     }
 }
 

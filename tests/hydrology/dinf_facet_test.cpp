@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
 #include "hydrology/secondary_attributes.h"
+#include "support/filled_dem.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv {
 namespace {
@@ -81,6 +88,67 @@ BorderedGrid dinfArea(const BorderedGrid& dem, bool memory) {
     BorderedGrid area;
     run.createDinfPointer(dem, area, "dem.dep");
     return area;
+}
+
+// The flow routing tool's pointer grid is the facet rule cell by cell, -99
+// on the ring: random quantised DEMs whose steps make equal facet slopes,
+// ratios of exactly 0, 1 and beyond, flats, huge and infinite values, NaN
+// cells and high, low and NaN rings, single rows and columns.
+TEST(DinfFacet, PointerGridIsTheRuleCellByCellOnRandomDems) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(28);
+    const float cellSizes[] = {1.0f, 0.3f, 10.0f, 30.5f, 1e-3f, 1e30f};
+    const float steps[] = {0.1f, 1.0f, 1.4142f, 7.0f, 1e-38f};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int cols = 1 + static_cast<int>(gen() % 45), rows = 1 + static_cast<int>(gen() % 20);
+        const float ring = trial % 3 == 0 ? -1e30f : trial % 3 == 1 ? 1e30f : NAN;
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows, ring);
+        const float step = steps[trial % 5];
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                float v = step * static_cast<float>(gen() % 7);
+                const unsigned odd = gen() % 200;
+                if (odd == 0) v = NAN;
+                if (odd == 1) v = INFINITY;
+                if (odd == 2) v = -INFINITY;
+                if (odd == 3) v = 3e38f;
+                dem(c, r) = v;
+            }
+        const float g = cellSizes[trial % 6];
+        RoutingContext f = test::routingFor(dem, g);
+        const BorderedGrid fast = createDinfPointer(f, dem);
+        const d8::Offsets nb(dem.width());
+        for (int r = 0; r <= rows + 1; ++r)
+            for (int c = 0; c <= cols + 1; ++c) {
+                const bool ringCell = r == 0 || c == 0 || r == rows + 1 || c == cols + 1;
+                const float plain = ringCell
+                                        ? kPointerRing
+                                        : dinf::facetAzimuth(dem.data(), nb, dem.index(c, r), g);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(plain))
+                    << "trial " << trial << " cell " << c << ", " << r;
+            }
+    }
+}
+
+// The pointer grid of the benchmark DEMs against the rule (slow: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(DinfFacet, DISABLED_TheBenchmarkDemsAtFullSizeFollowTheRule) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    for (bool drained : {false, true}) {
+        const BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(4000), drained);
+        RoutingContext f = test::routingFor(dem, 10.0f);
+        const BorderedGrid fast = createDinfPointer(f, dem);
+        const d8::Offsets nb(dem.width());
+        for (int r = 1; r <= 4000; ++r)
+            for (int c = 1; c <= 4000; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
+                          std::bit_cast<std::uint32_t>(
+                              dinf::facetAzimuth(dem.data(), nb, dem.index(c, r), 10.0f)))
+                    << c << ", " << r;
+    }
 }
 
 TEST(DinfInMemory, AreasOfTheEdgeCasesInBothModes) {
