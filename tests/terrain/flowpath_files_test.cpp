@@ -155,11 +155,6 @@ TEST_F(FlowpathFiles, EveryModeRefusesADemItCannotUse) {
 
 // ---- The drainage network file ----
 
-std::vector<unsigned char> bytesOf(const fs::path& path) {
-    const std::string text = test::readTextFile(path);
-    return {text.begin(), text.end()};
-}
-
 TEST_F(FlowpathFiles, TheNetworkFileHoldsTheHeaderAndOneLineAHead) {
     writeDem("line", {{1, 2, 3}});
     test::writeTextFile(dir / "net.vtr", std::string(1000, 'x'));  // replaced, never appended to
