@@ -4,6 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KUV_TIN_AVX 1
+#endif
+
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/tool_input.h"
@@ -169,6 +177,8 @@ class Insertion {
             cellSize_[l] = size_ / static_cast<double>(std::size_t{1} << l);
         }
         cells_.resize(total);
+        wideCells_ = levelOffset_[std::min(levels_ + 1, kWideLevels)];
+        columns_.resize(wideCells_);
         order_.push_back(-1);  // position 0 holds no triangle
     }
 
@@ -210,6 +220,10 @@ class Insertion {
                         levelOffset_[l] + static_cast<std::size_t>(y * side + x);
                     // The circle test of insideCircumcircle, on the copy
                     // the index keeps beside the cell.
+                    if (cell < wideCells_) {
+                        columns_[cell].collect(p.x, p.y, hits);
+                        continue;
+                    }
                     for (const Entry& e : cells_[cell]) {
                         const double dx = p.x - e.xc;
                         const double dy = p.y - e.yc;
@@ -277,6 +291,13 @@ class Insertion {
         const std::size_t cell =
             levelOffset_[level] +
             static_cast<std::size_t>(cellIndex(cy, level) * side + cellIndex(cx, level));
+        if (cell < wideCells_) {
+            Column& column = columns_[cell];
+            where_[id] = {static_cast<std::int32_t>(cell),
+                          static_cast<std::int32_t>(column.id.size())};
+            column.push(c.xc, c.yc, c.rsqr, id);
+            return;
+        }
         std::vector<Entry>& bucket = cells_[cell];
         where_[id] = {static_cast<std::int32_t>(cell), static_cast<std::int32_t>(bucket.size())};
         bucket.push_back({c.xc, c.yc, c.rsqr, id});
@@ -285,6 +306,11 @@ class Insertion {
     void unfile(std::int32_t id) {
         const Where w = where_[id];
         if (w.cell < 0) return;
+        if (static_cast<std::size_t>(w.cell) < wideCells_) {
+            const std::int32_t moved = columns_[static_cast<std::size_t>(w.cell)].remove(w.slot);
+            if (moved >= 0) where_[moved].slot = w.slot;
+            return;
+        }
         std::vector<Entry>& bucket = cells_[static_cast<std::size_t>(w.cell)];
         if (static_cast<std::size_t>(w.slot) + 1 != bucket.size()) {
             bucket[w.slot] = bucket.back();
@@ -298,6 +324,94 @@ class Insertion {
         double xc, yc, rsqr;
         std::int32_t id;
     };
+    // The cells of the coarsest levels hold the many large circles every
+    // point meets; they keep their circles column by column, so that the
+    // circle test runs on two circles at a time.
+    struct Column {
+        std::vector<double> xc, yc, rsqr;
+        std::vector<std::int32_t> id;
+
+        void push(double x, double y, double r, std::int32_t i) {
+            xc.push_back(x);
+            yc.push_back(y);
+            rsqr.push_back(r);
+            id.push_back(i);
+        }
+        // Moves the last circle into `slot`; returns its triangle, or -1
+        // when `slot` was the last.
+        std::int32_t remove(std::int32_t slot) {
+            const std::size_t last = id.size() - 1;
+            std::int32_t moved = -1;
+            if (static_cast<std::size_t>(slot) != last) {
+                xc[slot] = xc[last];
+                yc[slot] = yc[last];
+                rsqr[slot] = rsqr[last];
+                id[slot] = moved = id[last];
+            }
+            xc.pop_back();
+            yc.pop_back();
+            rsqr.pop_back();
+            id.pop_back();
+            return moved;
+        }
+        // The same products, sum and comparison as insideCircumcircle, in
+        // the same order, so the outcome is the same circle by circle.
+        void collect(double px, double py, std::vector<std::int32_t>& hits) const {
+#if defined(KUV_TIN_AVX)
+            static const bool wide = __builtin_cpu_supports("avx");
+            if (wide) return collectFour(px, py, hits);
+#endif
+            const std::size_t n = id.size();
+            std::size_t k = 0;
+#if defined(__SSE2__)
+            const __m128d x = _mm_set1_pd(px);
+            const __m128d y = _mm_set1_pd(py);
+            for (; k + 2 <= n; k += 2) {
+                const __m128d dx = _mm_sub_pd(x, _mm_loadu_pd(&xc[k]));
+                const __m128d dy = _mm_sub_pd(y, _mm_loadu_pd(&yc[k]));
+                const __m128d d = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+                const int inside = _mm_movemask_pd(_mm_cmple_pd(d, _mm_loadu_pd(&rsqr[k])));
+                if (inside != 0) {
+                    if (inside & 1) hits.push_back(id[k]);
+                    if (inside & 2) hits.push_back(id[k + 1]);
+                }
+            }
+#endif
+            collectTail(px, py, k, hits);
+        }
+
+        void collectTail(double px, double py, std::size_t k,
+                         std::vector<std::int32_t>& hits) const {
+            for (const std::size_t n = id.size(); k < n; ++k) {
+                const double dx = px - xc[k];
+                const double dy = py - yc[k];
+                if (dx * dx + dy * dy <= rsqr[k]) hits.push_back(id[k]);
+            }
+        }
+
+#if defined(KUV_TIN_AVX)
+        // Four circles at a time where the processor has the wide registers
+        // (separate products and sum, no fused multiply-add).
+        __attribute__((target("avx"))) void collectFour(double px, double py,
+                                                        std::vector<std::int32_t>& hits) const {
+            const std::size_t n = id.size();
+            std::size_t k = 0;
+            const __m256d x = _mm256_set1_pd(px);
+            const __m256d y = _mm256_set1_pd(py);
+            for (; k + 4 <= n; k += 4) {
+                const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(&xc[k]));
+                const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(&yc[k]));
+                const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+                const int inside =
+                    _mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_loadu_pd(&rsqr[k]), _CMP_LE_OQ));
+                if (inside != 0)
+                    for (int b = 0; b < 4; ++b)
+                        if (inside & (1 << b)) hits.push_back(id[k + b]);
+            }
+            collectTail(px, py, k, hits);
+        }
+#endif
+    };
     struct Where {
         std::int32_t cell = -1;
         std::int32_t slot = 0;
@@ -310,6 +424,9 @@ class Insertion {
     std::size_t levelOffset_[12] = {};
     double cellSize_[12] = {};
     std::vector<std::vector<Entry>> cells_;
+    static constexpr int kWideLevels = 4;
+    std::size_t wideCells_ = 0;
+    std::vector<Column> columns_;
     std::vector<std::int32_t> order_;
     std::vector<IndexedTriangle> tri_;
     std::vector<std::int32_t> pos_;
@@ -343,37 +460,43 @@ void cancelSharedEdges(std::vector<Edge>& edges) {
         }
         return;
     }
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(e);
+    // A table of the corner pairs met so far, each with the queue of its
+    // edges still waiting for an opposite one (they all run the same way).
+    std::size_t size = 64;
+    while (size < 2 * e) size *= 2;
+    struct Slot {
+        std::uint64_t key = 0;  // 0: empty (no edge has corner 0 here)
+        std::int32_t head = -1, tail = -1;
+    };
+    static thread_local std::vector<Slot> table;
+    static thread_local std::vector<std::int32_t> next;
+    table.assign(size, Slot{});
+    next.assign(e, -1);
     for (std::size_t k = 0; k < e; ++k) {
+        if (edges[k].start == 0 || edges[k].end == 0) continue;
         const auto lo = static_cast<std::uint32_t>(std::min(edges[k].start, edges[k].end));
         const auto hi = static_cast<std::uint32_t>(std::max(edges[k].start, edges[k].end));
-        keyed[k] = {(std::uint64_t{lo} << 32) | hi, static_cast<std::uint32_t>(k)};
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::uint32_t> waiting;
-    for (std::size_t g = 0; g < e;) {
-        std::size_t h = g;
-        while (h < e && keyed[h].first == keyed[g].first) ++h;
-        waiting.clear();
-        std::size_t head = 0;
-        for (std::size_t k = g; k < h; ++k) {
-            const std::uint32_t idx = keyed[k].second;
-            if (head < waiting.size()) {
-                const Edge& w = edges[waiting[head]];
-                if (w.start == edges[idx].end && w.end == edges[idx].start) {
-                    edges[waiting[head]] = {};
-                    edges[idx] = {};
-                    ++head;
-                    continue;
-                }
+        const std::uint64_t key = (std::uint64_t{lo} << 32) | hi;
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (size - 1);
+        while (table[h].key != 0 && table[h].key != key) h = (h + 1) & (size - 1);
+        Slot& slot = table[h];
+        slot.key = key;
+        const auto idx = static_cast<std::int32_t>(k);
+        if (slot.head >= 0) {
+            const Edge& w = edges[static_cast<std::size_t>(slot.head)];
+            if (w.start == edges[k].end && w.end == edges[k].start) {
+                const std::int32_t matched = slot.head;
+                slot.head = next[static_cast<std::size_t>(matched)];
+                if (slot.head < 0) slot.tail = -1;
+                edges[static_cast<std::size_t>(matched)] = {};
+                edges[k] = {};
+                continue;
             }
-            if (head == waiting.size()) {
-                waiting.clear();
-                head = 0;
-            }
-            waiting.push_back(idx);
+            next[static_cast<std::size_t>(slot.tail)] = idx;
+            slot.tail = idx;
+        } else {
+            slot.head = slot.tail = idx;
         }
-        g = h;
     }
 }
 

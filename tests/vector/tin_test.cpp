@@ -142,6 +142,24 @@ TEST(TinTriangulation, FastInsertionGivesThePlainScansTrianglesInItsOrder) {
             }
         sets.push_back({"contour-like", contours});
     }
+    {
+        // Rings about four hills in turn, so that long thin triangles span
+        // the gaps between them and large circles reach across the extent.
+        std::vector<TINVertex> hills;
+        const double centres[4][2] = {{250, 250}, {750, 250}, {250, 750}, {750, 750}};
+        for (int ring = 0; hills.size() < 5000; ++ring) {
+            const double* c = centres[ring % 4];
+            const double r = 8.0 + 6.0 * (ring / 4);
+            const int steps = static_cast<int>(3.14159265358979 * r) + 8;
+            for (int k = 0; k <= steps && hills.size() < 5000; ++k) {
+                const double a = 2 * 3.14159265358979 * (k % steps) / steps;
+                const double rr = r * (1.0 + 0.15 * std::sin(3 * a + ring));
+                hills.push_back({static_cast<float>(c[0] + rr * std::cos(a)),
+                                 static_cast<float>(c[1] + rr * std::sin(a)), 500.0 - ring});
+            }
+        }
+        sets.push_back({"contour-like, four hills", hills});
+    }
     for (const Set& s : sets) {
         SCOPED_TRACE(s.name);
         const auto fast = fastTriangulation(s.points);
