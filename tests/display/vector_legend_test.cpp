@@ -1,0 +1,374 @@
+// The attributes panel's vector side on real image windows: the vector
+// legend (entries, highlight, scroll), selecting and removing a layer by its
+// entry, and the Vector Display Attributes dialog's edits, reorder and
+// write-back into the window it was opened for.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "device_window_fixture.h"
+#include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
+#include "display/frmCoord.h"
+#include "display/frmVecProperties.h"
+#include "display/overlay_layers.h"
+#include "display/vector_legend.h"
+#include "shell/settings_file.h"
+#include "vector/run_points.h"
+#include "vector/tin_triangulation.h"
+#include "window_fixture.h"
+
+namespace kuv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Feature;
+
+std::vector<frmVecProperties*> openDialogs() {
+    std::vector<frmVecProperties*> out;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<frmVecProperties*>(w); d && !d->unloading()) out.push_back(d);
+    return out;
+}
+
+struct LegendTest : WindowFixture {
+    int redraws = 0;
+
+    void SetUp() override {
+        WindowFixture::SetUp();
+        connectAttributesPanel();
+        DisplayHooks& h = displayHooks();
+        h.loadAttributesPanel = [] { frmCoord::loadPanel(); };
+        // Every overlay redraw of a window with layers, counted.
+        auto drawn = h.overlaysDrawn;
+        h.overlaysDrawn = [this, drawn](frmPic& w) {
+            ++redraws;
+            drawn(w);
+        };
+        kuv::settings() = defaultSettings(prog.path());
+        kuv::settings().displayLegend = true;
+        test::writeTextFile(prog / "KUV_settings",
+                            (prog / "palettes" / "high_relief.plt").string() +
+                                "\r\n0\r\n80\r\n96\r\n" +
+                                (prog / "palettes" / "blue_white_red.plt").string() + "\r\n");
+    }
+    void TearDown() override {
+        for (frmVecProperties* d : openDialogs()) d->unload();
+        test::settle();
+        WindowFixture::TearDown();
+    }
+
+    frmCoord* panel() { return frmCoord::loaded(); }
+
+    frmPic* show(DisplayRequest r) {
+        frmPic* w = open(std::move(r));
+        if (w) w->gotFocus();
+        test::settle();
+        return w;
+    }
+
+    // A small image and its window.
+    frmPic* smallWindow() {
+        image("dem", 20, 20);
+        return show(request("dem"));
+    }
+
+    // A layer file of one kind over the small image's extent.
+    fs::path layerFile(const fs::path& p, const std::string& kind) {
+        std::vector<Feature> f;
+        if (kind == "point") f.push_back(Feature{1, {{100, 100}}});
+        if (kind == "line") f.push_back(Feature{1, {{50, 50}, {500, 500}}});
+        if (kind == "poly") f.push_back(Feature{1, {{50, 50}, {500, 50}, {500, 500}, {50, 50}}});
+        fs::create_directories(p.parent_path());
+        test::writeLayer(p, f, 0, 2, 600, 600);
+        return p;
+    }
+
+    // Layers appended as the overlay dialog appends them, then one redraw.
+    void addLayers(frmPic* w, const std::vector<std::pair<fs::path, std::string>>& layers,
+                   const std::string& pointSize = "1") {
+        for (const auto& [path, kind] : layers) {
+            layerFile(path, kind);
+            appendLayer(w->state(),
+                        {path.string(), (prog / "palettes" / "blue_white_red.plt").string(), "1",
+                         pointSize, kind == "poly"});
+        }
+        w->chgPalette();
+        test::settle();
+    }
+
+    // `n` point layers named l0 .. l(n-1).
+    void addPointLayers(frmPic* w, int n) {
+        std::vector<std::pair<fs::path, std::string>> layers;
+        for (int i = 0; i < n; ++i)
+            layers.emplace_back(wd / ("l" + std::to_string(i) + ".vtr"), "point");
+        addLayers(w, layers);
+    }
+
+    // Entry names shown (empty for a hidden entry), and the highlighted entry (1..6, 0 none).
+    std::vector<std::string> shownEntries() {
+        std::vector<std::string> out;
+        for (VecLegendEntry* e : panel()->frameLeg)
+            out.push_back(e->isVisible() ? e->label->text().toStdString() : "");
+        return out;
+    }
+    int highlighted() {
+        for (int k = 0; k < 6; ++k)
+            if (panel()->frameLeg[k]->highlighted()) return k + 1;
+        return 0;
+    }
+    frmVecProperties* openedDialog() {
+        auto d = openDialogs();
+        return d.empty() ? nullptr : d.back();
+    }
+};
+
+// The user's path: the sample DEM with its points and their TIN, the legend
+// shows both, a click selects the TIN, Remove Vector takes it off, and Vec.
+// Attributes opens on what is left.
+TEST_F(LegendTest, SelectRemoveAndOpenAttributesOnTheSampleDem) {
+    const fs::path samples = KUV_TEST_SAMPLES;
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"})
+        fs::copy_file(samples / f, wd / f, fs::copy_options::overwrite_existing);
+    // Points of every 40th cell, from a copy keeping only those cells.
+    fs::copy_file(wd / "sample_dem.dep", wd / "sparse.dep");
+    std::vector<float> z(320 * 260);
+    {
+        std::FILE* f = std::fopen((wd / "sample_dem.kuv").c_str(), "rb");
+        ASSERT_EQ(std::fread(z.data(), 4, z.size(), f), z.size());
+        std::fclose(f);
+    }
+    for (int r = 0; r < 260; ++r)
+        for (int c = 0; c < 320; ++c)
+            if (r % 40 != 0 || c % 40 != 0) z[r * 320 + c] = 0;
+    {
+        std::FILE* f = std::fopen((wd / "sparse.kuv").c_str(), "wb");
+        std::fwrite(z.data(), 4, z.size(), f);
+        std::fclose(f);
+    }
+    PointsOptions o{"sparse", "points", "0"};
+    ASSERT_TRUE(runPoints(o));
+    fs::path outline = wd / "sample_tin.vtr";
+    ASSERT_TRUE(createTIN(wd / "points.vtr", outline));
+
+    frmPic* w = show(request("sample_dem", "grey", "300", "629.74"));
+    ASSERT_TRUE(w && panel());
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>(6, "")));
+    const QImage plain = w->picture().copy();
+    appendLayer(w->state(), {(wd / "sample_tin.vtr").string(),
+                             (prog / "palettes" / "blue_white_red.plt").string(), "2", "1", true});
+    appendLayer(w->state(), {(wd / "points.vtr").string(),
+                             (prog / "palettes" / "blue_white_red.plt").string(), "1", "2", false});
+    w->chgPalette();
+    test::settle();
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>{"sample_tin", "points", "", "", "", ""}));
+    EXPECT_EQ(panel()->frameLeg[0]->symbol().kind, LegendSymbol::Kind::Poly);
+    EXPECT_EQ(panel()->frameLeg[1]->symbol().kind, LegendSymbol::Kind::Point);
+    EXPECT_EQ(highlighted(), 1);
+    EXPECT_TRUE(panel()->cmdRemoveVec->isEnabled());
+    EXPECT_TRUE(test::savePicture(panel(), "vector_legend_sample_dem"));
+
+    // The points are selected and removed: only the TIN is drawn.
+    panel()->legendClick(2);
+    EXPECT_EQ(highlighted(), 2);
+    EXPECT_EQ(w->state().selectedLayer, 1);
+    const int before = redraws;
+    panel()->cmdRemoveVec->click();
+    test::settle();
+    EXPECT_EQ(redraws, before + 1);
+    EXPECT_EQ(w->state().listVecOverlay,
+              (std::vector<std::string>{(wd / "sample_tin.vtr").string()}));
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>{"sample_tin", "", "", "", "", ""}));
+    EXPECT_NE(w->picture(), plain);
+
+    panel()->cmdVecProps->click();
+    test::settle();
+    frmVecProperties* d = openedDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle().toStdString(), frmVecProperties::kCaption);
+    EXPECT_EQ(d->listVec->count(), 1);
+    EXPECT_EQ(d->listVec->item(0)->text().toStdString(), "sample_tin");
+    EXPECT_EQ(d->txtPalette->text().toStdString(), "blue_white_red");
+    EXPECT_EQ(d->cboLineWidth->currentText().toStdString(), "2");
+    EXPECT_TRUE(d->chkFill->isChecked());
+    EXPECT_FALSE(d->cmdApply->isEnabled());
+    EXPECT_TRUE(test::savePicture(d, "vector_attributes_dialog"));
+    EXPECT_TRUE(test::nothingClipped(d));
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+}
+
+TEST_F(LegendTest, WithoutLayersTheEntriesHideAndTheCommandsRefuse) {
+    frmPic* w = smallWindow();
+    ASSERT_TRUE(w && panel());
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>(6, "")));
+    EXPECT_FALSE(panel()->cmdRemoveVec->isEnabled());
+    EXPECT_TRUE(panel()->cmdVecProps->isEnabled());
+    EXPECT_FALSE(panel()->scrollLeg->isVisible());
+    panel()->cmdRemoveVecClick();
+    panel()->cmdVecProps->click();
+    test::settle();
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, frmVecProperties::kNoLayers);
+    EXPECT_EQ(rec.messages[0].title, "KUV");
+    EXPECT_EQ(rec.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(openDialogs().empty());
+    // A click on a hidden entry selects nothing.
+    panel()->legendClick(1);
+    EXPECT_FALSE(panel()->cmdRemoveVec->isEnabled());
+}
+
+TEST_F(LegendTest, EntriesOfEachKindAndTheirSymbols) {
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "pts.vtr", "point"}, {wd / "lines.vtr", "line"}, {wd / "area.vtr", "poly"}},
+              "2");
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>{"pts", "lines", "area", "", "", ""}));
+    EXPECT_TRUE(test::savePicture(panel(), "vector_legend_kinds"));
+
+    // Symbols read from the lists as a table: size and width.
+    struct Case {
+        const char* kind;
+        const char* size;
+        const char* width;
+        const char* fill;
+        const char* visible;
+        LegendSymbol::Kind expect;
+        double diameter;
+        int pen;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"point", "2", "1", "false", "true", LegendSymbol::Kind::Point, 8, 1, true},
+        {"point", "0.5", "3", "false", "true", LegendSymbol::Kind::Point, 2, 3, true},
+        {"line", "1", "use values", "false", "true", LegendSymbol::Kind::Line, 4, 1, true},
+        {"line", "1", "wide", "false", "true", LegendSymbol::Kind::Line, 4, 1, true},
+        {"poly", "1", "2", "false", "true", LegendSymbol::Kind::Poly, 4, 2, true},
+        {"poly", "1", "2", "true", "false", LegendSymbol::Kind::None, 4, 2, true},
+        {"ring", "1", "1", "false", "true", LegendSymbol::Kind::None, 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        ImageWindowState st;
+        appendLayer(st, {"/x/a.vtr", "/p.plt", c.width, c.size, std::string(c.fill) == "true"});
+        st.listVisible[0] = c.visible;
+        st.listLegName = {"a"};
+        st.listLegClr = {"255"};
+        st.listVecType = {c.kind};
+        LegendSymbol s;
+        ASSERT_TRUE(legendSymbolOf(st, 0, s)) << c.kind;
+        EXPECT_EQ(s.kind, c.expect) << c.kind << " " << c.size;
+        EXPECT_DOUBLE_EQ(s.diameter, c.diameter) << c.kind << " " << c.size;
+        EXPECT_EQ(s.penWidth, c.pen) << c.kind << " " << c.width;
+        EXPECT_EQ(legendEntryShown(st, 0, s), c.shown) << c.kind;
+        if (c.expect != LegendSymbol::Kind::None) EXPECT_EQ(s.colour, QColor(255, 0, 0));
+        EXPECT_FALSE(legendSymbolOf(st, 1, s));
+    }
+
+    // An unknown kind hides its entry while later ones still build.
+    w->state().listVecType[1] = "ring";
+    panel()->updateLeg();
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>{"pts", "", "area", "", "", ""}));
+    // A hidden layer shows its name without a symbol.
+    w->state().listVisible[0] = "false";
+    w->chgPalette();
+    test::settle();
+    EXPECT_EQ(shownEntries()[0], "pts");
+    EXPECT_EQ(panel()->frameLeg[0]->symbol().kind, LegendSymbol::Kind::None);
+}
+
+TEST_F(LegendTest, SevenLayersScrollOnlyAsFarAsNeeded) {
+    frmPic* w = smallWindow();
+    addPointLayers(w, 7);
+    ASSERT_TRUE(panel()->scrollLeg->isVisible());
+    EXPECT_EQ(panel()->scrollLeg->minimum(), 0);
+    EXPECT_EQ(panel()->scrollLeg->maximum(), 6);
+    const std::vector<std::string> first6{"l0", "l1", "l2", "l3", "l4", "l5"};
+    const std::vector<std::string> last6{"l1", "l2", "l3", "l4", "l5", "l6"};
+    struct Step {
+        int value;
+        std::vector<std::string> shown;
+        int first;
+    };
+    const Step steps[] = {
+        {1, first6, 0}, {5, first6, 0}, {6, last6, 1}, {1, last6, 1}, {0, first6, 0}};
+    for (const Step& s : steps) {
+        panel()->scrollLeg->setValue(s.value);
+        EXPECT_EQ(shownEntries(), s.shown) << s.value;
+        EXPECT_EQ(panel()->firstShown(), s.first) << s.value;
+    }
+    // Six layers or fewer: no scroll bar, and a range past the end comes back.
+    panel()->scrollLeg->setValue(6);
+    panel()->cmdRemoveVecClick();
+    test::settle();
+    EXPECT_FALSE(panel()->scrollLeg->isVisible());
+    EXPECT_EQ(panel()->firstShown(), 0);
+    EXPECT_EQ(shownEntries(), last6);
+}
+
+TEST_F(LegendTest, AClickAfterAScrollSelectsHighlightsAndRemovesThatLayer) {
+    frmPic* w = smallWindow();
+    addPointLayers(w, 9);
+    panel()->scrollLeg->setValue(8);
+    ASSERT_EQ(panel()->firstShown(), 3);
+    panel()->legendClick(2);
+    EXPECT_EQ(highlighted(), 2);
+    EXPECT_EQ(w->state().selectedLayer, 4);
+    EXPECT_EQ(panel()->listVec->currentRow(), 4);
+    // A scroll keeps the highlight on the selected layer.
+    panel()->scrollLeg->setValue(2);
+    EXPECT_EQ(panel()->firstShown(), 2);
+    EXPECT_EQ(highlighted(), 3);
+    panel()->cmdRemoveVec->click();
+    test::settle();
+    std::vector<std::string> names = w->state().listLegName;
+    EXPECT_EQ(names, (std::vector<std::string>{"l0", "l1", "l2", "l3", "l5", "l6", "l7", "l8"}));
+    for (auto* list : {&w->state().listVecOverlay, &w->state().listPalette, &w->state().listLegClr,
+                       &w->state().listVecType})
+        EXPECT_EQ(list->size(), 8u);
+    // The redraw selects and highlights layer 0.
+    EXPECT_EQ(w->state().selectedLayer, 0);
+    EXPECT_EQ(highlighted(), 0);  // layer 0 is out of view at first = 2
+}
+
+TEST_F(LegendTest, RemovingLayersWhereverTheyLieAndTheLast) {
+    frmPic* w = smallWindow();
+    const fs::path elsewhere = prog / "other" / "far.vtr";
+    const fs::path odd = wd / "odd.VTR";
+    addLayers(w, {{elsewhere, "line"}, {odd, "point"}});
+    EXPECT_EQ(panel()->listVec->item(0)->text().toStdString(), "yes | " + elsewhere.string());
+    panel()->legendClick(2);
+    panel()->cmdRemoveVec->click();
+    test::settle();
+    EXPECT_EQ(w->state().listVecOverlay, (std::vector<std::string>{elsewhere.string()}));
+    panel()->legendClick(1);
+    panel()->cmdRemoveVec->click();
+    test::settle();
+    EXPECT_TRUE(w->state().listVecOverlay.empty());
+    EXPECT_EQ(panel()->listVec->count(), 1);
+    EXPECT_EQ(panel()->listVec->item(0)->text().toStdString(), kNoLayersItem);
+    EXPECT_EQ(shownEntries(), (std::vector<std::string>(6, "")));
+    EXPECT_FALSE(panel()->cmdRemoveVec->isEnabled());
+    EXPECT_TRUE(fs::exists(elsewhere) && fs::exists(odd));
+}
+
+TEST_F(LegendTest, ThreeHundredLayers) {
+    frmPic* w = smallWindow();
+    addPointLayers(w, 300);
+    panel()->scrollLeg->setValue(299);
+    EXPECT_EQ(panel()->firstShown(), 294);
+    panel()->legendClick(6);
+    EXPECT_EQ(w->state().selectedLayer, 299);
+    panel()->cmdRemoveVec->click();
+    test::settle();
+    EXPECT_EQ(layerCount(w->state()), 299u);
+    EXPECT_EQ(w->state().listLegName.back(), "l298");
+    EXPECT_EQ(panel()->firstShown(), 293);
+}
+
+}  // namespace
+}  // namespace kuv::gui
