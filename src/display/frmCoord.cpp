@@ -226,6 +226,9 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
         e->doubleClicked = [this, k] { legendDoubleClick(k); };
         frameLeg[k - 1] = e;
     }
+    // The boxes overlap by 135 twips: each lies over the next, so that its
+    // name stays whole.
+    for (int k = 5; k >= 0; --k) frameLeg[k]->raise();
     scrollLeg->raise();
 
     help(txtMinVal, "Adjust the minimum display value to rescale the displayed palette");

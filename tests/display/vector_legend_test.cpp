@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -368,6 +370,306 @@ TEST_F(LegendTest, ThreeHundredLayers) {
     EXPECT_EQ(layerCount(w->state()), 299u);
     EXPECT_EQ(w->state().listLegName.back(), "l298");
     EXPECT_EQ(panel()->firstShown(), 293);
+}
+
+// Picks `name` in the open file dialog, in `folder` when one is given.
+void pick(const std::string& name, const fs::path& folder = {}) {
+    frmDialog* d = frmDialog::current();
+    ASSERT_TRUE(d);
+    if (!folder.empty()) {
+        ASSERT_TRUE(d->changeFolder(folder.string()));
+    }
+    ASSERT_TRUE(d->selectFile(name)) << name;
+    d->cmdOK->click();
+    test::settle();
+}
+
+void typeInto(QWidget* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClicks(box, text);
+}
+
+void pressEnter(QWidget* box) {
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+TEST_F(LegendTest, TheDialogOpensOnTheSelectedLayerAndEditsItsCopy) {
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}, {wd / "b.vtr", "line"}, {wd / "c.vtr", "poly"}});
+    w->state().listVisible[2] = "false";
+    w->chgPalette();
+    test::settle();
+    // A double click on entry 2 selects layer 1 and opens the dialog on it.
+    panel()->legendDoubleClick(2);
+    test::settle();
+    frmVecProperties* d = openedDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->selectedLayer(), 1);
+    EXPECT_EQ(d->txtLeg->text(), "b");
+    EXPECT_FALSE(d->cmdApply->isEnabled());
+    EXPECT_EQ(highlighted(), 2);
+
+    // Each edit goes into the working copy only, and enables Apply.
+    struct Edit {
+        const char* what;
+        std::function<void()> act;
+        std::function<std::string()> entry;
+        std::string expect;
+    };
+    const Edit edits[] = {
+        {"visible", [&] { d->chkVisible->click(); },
+         [&] { return d->workingCopy().listVisible[1]; }, "false"},
+        {"fill", [&] { d->chkFill->click(); }, [&] { return d->workingCopy().listFill[1]; },
+         "true"},
+        {"width picked", [&] { d->cboLineWidth->setCurrentIndex(4); },
+         [&] { return d->workingCopy().listLineWidth[1]; }, "4"},
+        {"width typed",
+         [&] {
+             d->cboLineWidth->lineEdit()->selectAll();
+             typeInto(d->cboLineWidth->lineEdit(), "use values");
+         },
+         [&] { return d->workingCopy().listLineWidth[1]; }, "use values"},
+        {"size typed",
+         [&] {
+             d->cboPointSize->lineEdit()->selectAll();
+             typeInto(d->cboPointSize->lineEdit(), "7");
+         },
+         [&] { return d->workingCopy().listPointSize[1]; }, "7"},
+        {"palette typed",
+         [&] {
+             d->txtPalette->selectAll();
+             typeInto(d->txtPalette, "qual");
+         },
+         [&] { return d->workingCopy().listPalette[1]; },
+         (prog / "palettes" / "qual.plt").string()},
+        {"legend typed",
+         [&] {
+             d->txtLeg->selectAll();
+             typeInto(d->txtLeg, "Streams");
+         },
+         [&] { return d->workingCopy().listLegName[1]; }, "Streams"},
+    };
+    const ImageWindowState before = w->state();
+    for (const Edit& e : edits) {
+        d->cmdApply->setEnabled(false);
+        e.act();
+        EXPECT_EQ(e.entry(), e.expect) << e.what;
+        EXPECT_TRUE(d->changed() && d->cmdApply->isEnabled()) << e.what;
+    }
+    EXPECT_EQ(w->state().listLegName, before.listLegName);
+    EXPECT_EQ(w->state().listVisible, before.listVisible);
+
+    // OK writes all back with one redraw; the window draws the new attributes.
+    const int redrawsBefore = redraws;
+    d->cmdOK->click();
+    test::settle();
+    EXPECT_EQ(redraws, redrawsBefore + 1);
+    EXPECT_EQ(w->state().listLegName, (std::vector<std::string>{"a", "Streams", "c"}));
+    EXPECT_EQ(w->state().listVisible, (std::vector<std::string>{"true", "false", "false"}));
+    EXPECT_EQ(w->state().listFill[1], "true");
+    EXPECT_EQ(w->state().listLineWidth[1], "use values");
+    EXPECT_EQ(w->state().listPointSize[1], "7");
+    EXPECT_EQ(w->state().listPalette[1], (prog / "palettes" / "qual.plt").string());
+    EXPECT_TRUE(openDialogs().empty());
+    EXPECT_EQ(highlighted(), 1);
+}
+
+TEST_F(LegendTest, WriteBackTriggers) {
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}, {wd / "b.vtr", "point"}});
+    struct Trigger {
+        const char* what;
+        std::function<void(frmVecProperties*)> act;
+        int writes;
+        bool applyAfter;
+        bool open;
+    };
+    const Trigger triggers[] = {
+        {"Apply", [](frmVecProperties* d) { d->cmdApply->click(); }, 1, false, true},
+        {"OK", [](frmVecProperties* d) { d->cmdOK->click(); }, 1, false, false},
+        {"Enter in the legend name", [](frmVecProperties* d) { pressEnter(d->txtLeg); }, 1, false,
+         true},
+        {"Enter in the palette", [](frmVecProperties* d) { pressEnter(d->txtPalette); }, 1, true,
+         true},
+        {"Cancel", [](frmVecProperties* d) { d->cmdCancel->click(); }, 0, false, false},
+    };
+    for (const Trigger& t : triggers) {
+        panel()->cmdVecProps->click();
+        test::settle();
+        frmVecProperties* d = openedDialog();
+        ASSERT_TRUE(d) << t.what;
+        d->txtLeg->selectAll();
+        typeInto(d->txtLeg, t.what);
+        const int before = redraws;
+        t.act(d);
+        test::settle();
+        EXPECT_EQ(redraws - before, t.writes) << t.what;
+        EXPECT_EQ(w->state().listLegName[0] == t.what, t.writes == 1) << t.what;
+        if (t.open) {
+            EXPECT_EQ(d->cmdApply->isEnabled(), t.applyAfter) << t.what;
+            d->cmdCancel->click();
+            test::settle();
+        }
+        EXPECT_TRUE(openDialogs().empty()) << t.what;
+    }
+    // OK without a change writes nothing.
+    panel()->cmdVecProps->click();
+    test::settle();
+    const int before = redraws;
+    openedDialog()->cmdOK->click();
+    test::settle();
+    EXPECT_EQ(redraws, before);
+}
+
+TEST_F(LegendTest, ReorderAtBothEnds) {
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}, {wd / "b.vtr", "line"}, {wd / "c.vtr", "poly"}});
+    panel()->cmdVecProps->click();
+    test::settle();
+    frmVecProperties* d = openedDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->cmdUp->toolTip(), "Down One");
+    EXPECT_EQ(d->cmdDown->toolTip(), "Up One");
+    const auto names = [d] {
+        std::vector<std::string> out;
+        for (int i = 0; i < d->listVec->count(); ++i)
+            out.push_back(d->listVec->item(i)->text().toStdString());
+        return out;
+    };
+    // Up on the first layer moves nothing but counts as a change.
+    d->cmdUp->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(d->cmdApply->isEnabled());
+    d->cmdDown->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(d->selectedLayer(), 1);
+    d->cmdDown->click();
+    d->cmdDown->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(d->selectedLayer(), 2);
+    EXPECT_EQ(d->workingCopy().listVecType, (std::vector<std::string>{"line", "poly", "point"}));
+    // The window keeps its order until the write-back.
+    EXPECT_EQ(w->state().listLegName, (std::vector<std::string>{"a", "b", "c"}));
+    d->cmdApply->click();
+    test::settle();
+    EXPECT_EQ(w->state().listLegName, (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(w->state().listVecOverlay[2], (wd / "a.vtr").string());
+    EXPECT_EQ(w->state().listVecType, (std::vector<std::string>{"line", "poly", "point"}));
+    QTest::mousePress(d->cmdUp, Qt::LeftButton);
+    EXPECT_TRUE(test::savePicture(d, "vector_attributes_reordered"));
+    QTest::mouseRelease(d->cmdUp, Qt::LeftButton);
+}
+
+TEST_F(LegendTest, PalettesPickedInAndOutsideThePaletteFolder) {
+    test::TempDir other;
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}});
+    fs::copy_file(prog / "palettes" / "qual.plt", other / "mine.plt");
+    panel()->cmdVecProps->click();
+    test::settle();
+    frmVecProperties* d = openedDialog();
+    ASSERT_TRUE(d);
+    d->cmdPalette->click();
+    test::settle();
+    EXPECT_TRUE(d->cmdApply->isEnabled());
+    pick("grey.plt");
+    EXPECT_EQ(d->txtPalette->text(), "grey");
+    EXPECT_EQ(d->workingCopy().listPalette[0], (prog / "palettes" / "grey.plt").string());
+    d->cmdPalette->click();
+    test::settle();
+    pick("mine.plt", other.path());
+    EXPECT_EQ(d->txtPalette->text().toStdString(), (other / "mine").string());
+    EXPECT_EQ(d->workingCopy().listPalette[0], (other / "mine.plt").string());
+    // Cancelled: the copy stays, Apply is enabled.
+    d->cmdApply->click();
+    test::settle();
+    d->cmdPalette->click();
+    test::settle();
+    ASSERT_TRUE(frmDialog::current());
+    frmDialog::current()->close();
+    test::settle();
+    EXPECT_TRUE(d->cmdApply->isEnabled());
+    EXPECT_EQ(d->workingCopy().listPalette[0], (other / "mine.plt").string());
+    EXPECT_EQ(w->state().listPalette[0], (other / "mine.plt").string());
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
+}
+
+TEST_F(LegendTest, TwoDialogsAndWriteBacksAfterTheWindowChanged) {
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}, {wd / "b.vtr", "point"}});
+    panel()->cmdVecProps->click();
+    panel()->cmdVecProps->click();
+    test::settle();
+    std::vector<frmVecProperties*> two = openDialogs();
+    ASSERT_EQ(two.size(), 2u);
+    two[0]->txtLeg->setText("first");
+    pressEnter(two[0]->txtLeg);
+    two[1]->txtLeg->setText("second");
+    pressEnter(two[1]->txtLeg);
+    test::settle();
+    EXPECT_EQ(w->state().listLegName[0], "second");
+
+    // Another window became active: the write-back still goes to its own.
+    image("dem2", 20, 20);
+    frmPic* w2 = show(request("dem2"));
+    ASSERT_TRUE(w2 && ImageWindows::active() == w2);
+    two[0]->txtLeg->selectAll();
+    typeInto(two[0]->txtLeg, "own");
+    two[0]->cmdApply->click();
+    test::settle();
+    EXPECT_EQ(w->state().listLegName[0], "own");
+    EXPECT_TRUE(w2->state().listLegName.empty());
+    EXPECT_TRUE(rec.messages.empty());
+
+    // The window's layers changed, then the window closed: nothing is written.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a layer removed", [&] { removeLayer(w->state(), 1); }},
+        {"the window closed", [&] { w->close(); }},
+    };
+    for (const Case& c : cases) {
+        rec.messages.clear();
+        c.change();
+        test::settle();
+        const int before = redraws;
+        two[1]->txtLeg->selectAll();
+        typeInto(two[1]->txtLeg, "late");
+        two[1]->cmdApply->click();
+        test::settle();
+        EXPECT_EQ(redraws, before) << c.what;
+        ASSERT_EQ(rec.messages.size(), 1u) << c.what;
+        EXPECT_EQ(rec.messages[0].text, frmVecProperties::kLayersChanged);
+        EXPECT_EQ(rec.messages[0].title, "KUV");
+        EXPECT_EQ(rec.messages[0].icon, MessageIcon::Exclamation);
+    }
+}
+
+TEST_F(LegendTest, HelpTextsOfTheVectorControls) {
+    std::string help;
+    displayHooks().helpText = [&help](const std::string& t) { help = t; };
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}});
+    struct Case {
+        QWidget* control;
+        const char* text;
+    };
+    const Case cases[] = {
+        {panel()->cmdOverlayVec, "Overlay a vector coverage on a displayed image"},
+        {panel()->cmdRemoveVec, "Remove the active overlayed vector file"},
+        {panel()->cmdVecProps, "View the display attributes of all overlayed vector files"},
+        {panel()->frameLeg[0]->label,
+         "Double-click to view the display attributes of all overlayed vector files"},
+    };
+    for (const Case& c : cases) {
+        help.clear();
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), c.control->mapToGlobal(QPointF(2, 2)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(c.control, &move);
+        EXPECT_EQ(help, c.text);
+    }
 }
 
 }  // namespace
