@@ -555,9 +555,58 @@ TEST_F(LegendTest, ReorderAtBothEnds) {
     EXPECT_EQ(w->state().listLegName, (std::vector<std::string>{"b", "c", "a"}));
     EXPECT_EQ(w->state().listVecOverlay[2], (wd / "a.vtr").string());
     EXPECT_EQ(w->state().listVecType, (std::vector<std::string>{"line", "poly", "point"}));
+    // The triangle turns blue while pressed.
+    const auto hasBlue = [](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)) == QColor(0, 0, 255)) return true;
+        return false;
+    };
+    EXPECT_FALSE(hasBlue(d->cmdUp->grab().toImage()));
     QTest::mousePress(d->cmdUp, Qt::LeftButton);
+    EXPECT_TRUE(hasBlue(d->cmdUp->grab().toImage()));
     EXPECT_TRUE(test::savePicture(d, "vector_attributes_reordered"));
     QTest::mouseRelease(d->cmdUp, Qt::LeftButton);
+}
+
+TEST_F(LegendTest, SelectingALayerWhoseSwitchesDifferEnablesApply) {
+    frmPic* w = smallWindow();
+    addLayers(w, {{wd / "a.vtr", "point"}, {wd / "b.vtr", "point"}, {wd / "c.vtr", "poly"}});
+    w->state().listVisible[2] = "false";
+    panel()->cmdVecProps->click();
+    test::settle();
+    frmVecProperties* d = openedDialog();
+    ASSERT_TRUE(d);
+    d->listVec->setCurrentRow(1);
+    EXPECT_FALSE(d->cmdApply->isEnabled());
+    // A pick in the dialog selects the layer for the panel too.
+    EXPECT_EQ(w->state().selectedLayer, 1);
+    EXPECT_EQ(highlighted(), 2);
+    d->listVec->setCurrentRow(2);
+    EXPECT_TRUE(d->cmdApply->isEnabled());
+    EXPECT_FALSE(d->chkVisible->isChecked());
+    EXPECT_TRUE(d->chkFill->isChecked());
+}
+
+TEST_F(LegendTest, NamesShownForLayersAndPalettes) {
+    struct Case {
+        std::string path;
+        std::string layerName;
+        std::string paletteName;
+    };
+    const Case cases[] = {
+        {(wd / "roads.vtr").string(), "roads", "roads"},
+        {(wd / "sub" / "roads.vtr").string(), (wd / "sub" / "roads.vtr").string(), "roads"},
+        {(wd / "odd.shp").string(), "odd", "odd"},
+        {(wd / "a.v").string(), "a.v", "a.v"},
+        {"/elsewhere/x.vtr", "/elsewhere/x.vtr", "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(layerDisplayName(c.path), c.layerName) << c.path;
+        EXPECT_EQ(paletteShownName(c.path), c.paletteName) << c.path;
+    }
+    EXPECT_EQ(paletteEntryFromText("qual"), (prog / "palettes" / "qual.plt").string());
+    EXPECT_EQ(paletteEntryFromText("/some/where/mine.plt"), "/some/where/mine.plt");
 }
 
 TEST_F(LegendTest, PalettesPickedInAndOutsideThePaletteFolder) {
@@ -627,6 +676,7 @@ TEST_F(LegendTest, TwoDialogsAndWriteBacksAfterTheWindowChanged) {
         std::function<void()> change;
     };
     const Case cases[] = {
+        {"a path replaced", [&] { w->state().listVecOverlay[1] = (wd / "other.vtr").string(); }},
         {"a layer removed", [&] { removeLayer(w->state(), 1); }},
         {"the window closed", [&] { w->close(); }},
     };
