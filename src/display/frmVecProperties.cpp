@@ -176,7 +176,10 @@ frmVecProperties* frmVecProperties::openFor(frmPic& w, int layer) {
         return nullptr;
     }
     auto* d = new frmVecProperties(w);
-    d->listVec->setCurrentRow(layer >= 0 && layer < n ? layer : 0);
+    const int start = layer >= 0 && layer < n ? layer : 0;
+    d->listVec->setCurrentRow(start);
+    // Shown also when the list already stood on that row.
+    d->showLayer(start);
     d->setChanged(false);
     return d;
 }
