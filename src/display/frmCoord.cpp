@@ -326,7 +326,10 @@ void frmCoord::mouseMoveEvent(QMouseEvent* e) {
         std::any_of(helpTexts_.begin(), helpTexts_.end(), [under](const auto& entry) {
             return under && (entry.first == under || entry.first->isAncestorOf(under));
         });
-    if (!helpControl && displayHooks().helpText) displayHooks().helpText("");
+    // A legend entry's box outside its label leaves the help as it is.
+    const bool inLegendEntry = under && (qobject_cast<VecLegendEntry*>(under) ||
+                                         qobject_cast<VecLegendEntry*>(under->parentWidget()));
+    if (!helpControl && !inLegendEntry && displayHooks().helpText) displayHooks().helpText("");
     ToolDialog::mouseMoveEvent(e);
 }
 
