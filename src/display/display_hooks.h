@@ -77,6 +77,10 @@ struct DisplayHooks {
     // The panel's overlay list (listVec) rebuilt from these items, its
     // selection cleared and "Remove Vector" disabled. Empty: nothing.
     std::function<void(const std::vector<std::string>&)> overlayList;
+    // The overlays of a window with layers have been drawn: the vector
+    // legend rebuilt from the new colours and kinds, its scroll bar set and
+    // layer 0 selected and highlighted. Empty: nothing.
+    std::function<void(frmPic&)> overlaysDrawn;
 
     // Opens a new file attributes manager ("View Image Attributes").
     std::function<void()> openFileAttributes;

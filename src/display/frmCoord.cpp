@@ -1,6 +1,8 @@
 #include "display/frmCoord.h"
 
 #include "display/frmDisplayVec.h"
+#include "display/frmVecProperties.h"
+#include "display/overlay_layers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -166,8 +168,7 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     cmdVecProps =
         place(new QPushButton("Vec. Attributes", this), "cmdVecProps", 157, 5595, 1335, 255);
     cmdVecProps->setToolTip("Modify vector attributes");
-    // Removing layers and their attributes dialog come with the vector legend.
-    for (QPushButton* b : {cmdRemoveVec, cmdVecProps}) b->setEnabled(false);
+    cmdRemoveVec->setEnabled(false);
 
     const auto navButton = [this](const char* name, QStyle::StandardPixmap arrow, const char* tip,
                                   int l, int t, int w, int h) {
@@ -214,6 +215,21 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     listVec->hide();
     scrollLeg = place(new QScrollBar(Qt::Vertical, this), "scrollLeg", 3000, 2860, 180, 4350);
     scrollLeg->hide();
+    scrollLeg->setSingleStep(1);
+    scrollLeg->setPageStep(1);
+    scrollLeg->setRange(0, 0);
+    for (int k = 1; k <= 6; ++k) {
+        auto* e = place(new VecLegendEntry(k, this), "", 1680, 2760 + 720 * (k - 1), 1335, 855);
+        e->setObjectName(QString("frameLeg%1").arg(k));
+        e->hide();
+        e->clicked = [this, k] { legendClick(k); };
+        e->doubleClicked = [this, k] { legendDoubleClick(k); };
+        frameLeg[k - 1] = e;
+    }
+    // The boxes overlap by 135 twips: each lies over the next, so that its
+    // name stays whole.
+    for (int k = 5; k >= 0; --k) frameLeg[k]->raise();
+    scrollLeg->raise();
 
     help(txtMinVal, "Adjust the minimum display value to rescale the displayed palette");
     help(txtMaxVal, "Adjust the maximum display value to rescale the displayed palette");
@@ -226,6 +242,10 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     help(cmdRefresh, "Refresh a displayed image");
     help(cmdPan, "Panning is used to move around a zoomed-in image");
     help(cmdOverlayVec, "Overlay a vector coverage on a displayed image");
+    help(cmdRemoveVec, "Remove the active overlayed vector file");
+    help(cmdVecProps, "View the display attributes of all overlayed vector files");
+    for (VecLegendEntry* e : frameLeg)
+        help(e->label, "Double-click to view the display attributes of all overlayed vector files");
     setMouseTracking(true);
     for (QWidget* w : {static_cast<QWidget*>(txtMinVal), static_cast<QWidget*>(txtMaxVal),
                        static_cast<QWidget*>(txtPalette), static_cast<QWidget*>(imgLegend),
@@ -241,6 +261,9 @@ frmCoord::frmCoord() : ToolDialog(kFormName, "Image Attributes", 3240, 7920) {
     connect(cmdPan, &QToolButton::clicked, this, [this] { cmdPanClick(); });
     connect(cmdLegend, &QPushButton::clicked, this, [this] { cmdLegendClick(); });
     connect(cmdOverlayVec, &QPushButton::clicked, this, [this] { cmdOverlayVecClick(); });
+    connect(cmdRemoveVec, &QPushButton::clicked, this, [this] { cmdRemoveVecClick(); });
+    connect(cmdVecProps, &QPushButton::clicked, this, [this] { cmdVecPropsClick(); });
+    connect(scrollLeg, &QScrollBar::valueChanged, this, [this](int v) { scrollLegChanged(v); });
     connect(cmdSaveNewImage, &QPushButton::clicked, this, [this] { cmdSaveNewImageClick(); });
     const auto onActive = [](void (frmPic::*op)()) {
         return [op] {
@@ -303,7 +326,10 @@ void frmCoord::mouseMoveEvent(QMouseEvent* e) {
         std::any_of(helpTexts_.begin(), helpTexts_.end(), [under](const auto& entry) {
             return under && (entry.first == under || entry.first->isAncestorOf(under));
         });
-    if (!helpControl && displayHooks().helpText) displayHooks().helpText("");
+    // A legend entry's box outside its label leaves the help as it is.
+    const bool inLegendEntry = under && (qobject_cast<VecLegendEntry*>(under) ||
+                                         qobject_cast<VecLegendEntry*>(under->parentWidget()));
+    if (!helpControl && !inLegendEntry && displayHooks().helpText) displayHooks().helpText("");
     ToolDialog::mouseMoveEvent(e);
 }
 
@@ -650,6 +676,115 @@ void frmCoord::setOverlayItems(const std::vector<std::string>& items) {
     for (const std::string& item : items) listVec->addItem(fromBytes(item));
     listVec->setCurrentRow(-1);
     cmdRemoveVec->setEnabled(false);
+    if (items.size() == 1 && items[0] == kNoLayersItem) scrollLeg->hide();
+}
+
+// ---- The vector legend --------------------------------------------------------
+
+void frmCoord::updateLeg() {
+    for (VecLegendEntry* e : frameLeg) e->hide();
+    frmPic* w = ImageWindows::active();
+    if (!w) return;
+    const ImageWindowState& st = w->state();
+    first_ = legendFirstInRange(first_, static_cast<int>(layerCount(st)));
+    for (int k = 0; k < 6; ++k) {
+        const int j = first_ + k;
+        LegendSymbol s;
+        if (!legendSymbolOf(st, j, s)) break;
+        if (legendEntryShown(st, j, s)) frameLeg[k]->show(s);
+    }
+}
+
+void frmCoord::updateActive(int& activeLeg) {
+    if (activeLeg < 0) activeLeg = 0;
+    for (int k = 0; k < 6; ++k) frameLeg[k]->highlight(activeLeg == first_ + k);
+    cmdRemoveVec->setEnabled(true);
+}
+
+void frmCoord::overlaysDrawn(frmPic& w) {
+    const int n = static_cast<int>(layerCount(w.state()));
+    {
+        const QSignalBlocker block(scrollLeg);
+        scrollLeg->hide();
+        if (n >= 7) {
+            scrollLeg->setRange(0, n - 1);
+            scrollLeg->show();
+        }
+    }
+    updateLeg();
+    int active = 0;
+    updateActive(active);
+}
+
+void frmCoord::scrollLegChanged(int value) {
+    const int first = legendFirstAfterScroll(first_, value);
+    if (first == first_) return;
+    first_ = first;
+    updateLeg();
+    frmPic* w = ImageWindows::active();
+    int active = w ? w->state().selectedLayer : 0;
+    updateActive(active);
+}
+
+void frmCoord::legendClick(int k) {
+    frmPic* w = ImageWindows::active();
+    if (!w) return;
+    const int layer = first_ + k - 1;
+    if (layer >= static_cast<int>(layerCount(w->state()))) return;
+    w->state().selectedLayer = layer;
+    listVec->setCurrentRow(layer);
+    int active = layer;
+    updateActive(active);
+}
+
+void frmCoord::legendDoubleClick(int k) {
+    legendClick(k);
+    frmPic* w = ImageWindows::active();
+    if (!w) return;
+    const int layer = first_ + k - 1;
+    if (layer < static_cast<int>(layerCount(w->state()))) openVecProperties(*w, layer);
+}
+
+void frmCoord::layerPicked(frmPic& w, int layer) {
+    w.state().selectedLayer = layer;
+    if (ImageWindows::active() != &w) return;
+    listVec->setCurrentRow(layer);
+    updateActive(layer);
+}
+
+void frmCoord::cmdRemoveVecClick() {
+    frmPic* w = ImageWindows::active();
+    if (!w) return;
+    ImageWindowState& st = w->state();
+    const int n = static_cast<int>(layerCount(st));
+    if (n == 0) return;
+    // The selected layer by its index: no path is rebuilt from the list's text.
+    const int layer = std::clamp(st.selectedLayer, 0, n - 1);
+    removeLayer(st, static_cast<std::size_t>(layer));
+    st.selectedLayer = 0;
+    w->chgPalette();
+    activateChild(w);
+}
+
+void frmCoord::cmdVecPropsClick() {
+    frmPic* w = ImageWindows::active();
+    if (!w) return;
+    if (layerCount(w->state()) == 0) {
+        host().message(MessageIcon::Exclamation, "KUV", frmVecProperties::kNoLayers);
+        return;
+    }
+    openVecProperties(*w, w->state().selectedLayer);
+}
+
+void frmCoord::openVecProperties(frmPic& w, int layer) {
+    frmVecProperties* d = frmVecProperties::openFor(w, layer);
+    if (!d) return;
+    QWidget* frame = frameOf(d);
+    QWidget* panel = frameOf(this);
+    const int left = panel->x() + panel->width() + twips(100);
+    const int top = twips(5400) + twips(645) / 2 - frame->width() / 2;
+    frame->move(left, std::max(0, top));
+    showChild(d);
 }
 
 void frmCoord::cmdPanClick() {
@@ -717,7 +852,13 @@ void connectAttributesPanel() {
         if (frmCoord* p = frmCoord::loaded()) p->panOff();
     };
     h.refreshVec = [](frmPic& w) {
-        if (frmCoord* p = frmCoord::loaded()) p->showWindowState(w);
+        if (frmCoord* p = frmCoord::loaded()) {
+            p->updateLeg();
+            p->showWindowState(w);
+        }
+    };
+    h.overlaysDrawn = [](frmPic& w) {
+        if (frmCoord* p = frmCoord::loaded()) p->overlaysDrawn(w);
     };
     h.overlayList = [](const std::vector<std::string>& items) {
         if (frmCoord* p = frmCoord::loaded()) p->setOverlayItems(items);

@@ -23,6 +23,7 @@
 
 #include "dialogs/ToolDialog.h"
 #include "display/palette.h"
+#include "display/vector_legend.h"
 #include "display/view_interaction.h"
 
 namespace kuv::gui {
@@ -104,6 +105,31 @@ class frmCoord : public ToolDialog {
     void cmdOverlayVecClick();
     // The overlay list rebuilt (selection cleared, "Remove Vector" off).
     void setOverlayItems(const std::vector<std::string>& items);
+
+    // The vector legend. updateLeg rebuilds the six entries from the active
+    // window's lists (the shown range first brought back within its
+    // layers); updateActive highlights the entry of layer `activeLeg` (set
+    // to 0 when below) and enables "Remove Vector".
+    void updateLeg();
+    void updateActive(int& activeLeg);
+    // After a window's overlays were drawn: the scroll bar (shown from seven
+    // layers, 0 to layers - 1), the legend, and layer 0 highlighted.
+    void overlaysDrawn(frmPic& w);
+    // The scroll bar moved to `value`: the shown range follows as far as
+    // needed, and the selected layer is highlighted again.
+    void scrollLegChanged(int value);
+    // Entry k (1 to 6) clicked or double-clicked: its layer selected (and
+    // the attributes dialog opened on it).
+    void legendClick(int k);
+    void legendDoubleClick(int k);
+    // "Remove Vector": the selected layer off the active window.
+    void cmdRemoveVecClick();
+    // "Vec. Attributes": a new attributes dialog on the selected layer.
+    void cmdVecPropsClick();
+    int firstShown() const { return first_; }
+    // A layer picked elsewhere (an attributes dialog) becomes the selected
+    // one of window `w` and is highlighted when `w` is the active one.
+    void layerPicked(frmPic& w, int layer);
     void knobDown();
     void knobMove(int dxTwips);
     void knobUp();
@@ -124,6 +150,7 @@ class frmCoord : public ToolDialog {
     QPushButton *cmdOverlayVec, *cmdRemoveVec, *cmdVecProps;
     QListWidget* listVec;
     QScrollBar* scrollLeg;
+    VecLegendEntry* frameLeg[6];
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,7 +170,10 @@ class frmCoord : public ToolDialog {
     void showRangeWarning(frmPic& w);
     void help(QWidget* control, const char* text);
 
+    void openVecProperties(frmPic& w, int layer);
+
     std::string whichFile_;
+    int first_ = 0;
     bool legendShown_ = true;
     bool draggingContrast_ = false;
     bool copying_ = false;

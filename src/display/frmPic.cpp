@@ -640,7 +640,11 @@ void frmPic::refreshVec() {
     if (displayHooks().refreshVec) displayHooks().refreshVec(*this);
     if (displayHooks().overlayList)
         displayHooks().overlayList(overlayListItems(st_, host().workingDirectory()));
-    if (!st_.listVecOverlay.empty()) drawOverlays();
+    if (!st_.listVecOverlay.empty()) {
+        drawOverlays();
+        st_.selectedLayer = 0;
+        if (displayHooks().overlaysDrawn) displayHooks().overlaysDrawn(*this);
+    }
     if (st_.chkHSTag == "1") drawGrid();
     update();
     // The drawing's messages wait until the redraw is done.

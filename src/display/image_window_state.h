@@ -37,6 +37,9 @@ struct ImageWindowState {
     // Per vector layer, parallel lists.
     std::vector<std::string> listVecOverlay, listPalette, listVisible, listLineWidth, listPointSize,
         listFill, listLegName, listLegClr, listVecType;
+    // The selected layer: the legend's highlight, what "Remove Vector" takes
+    // and where an attributes dialog opens. Every overlay redraw selects 0.
+    int selectedLayer = 0;
 
     // The image from its header.
     double north = 0, south = 0, east = 0, west = 0;
