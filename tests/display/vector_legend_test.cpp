@@ -267,7 +267,9 @@ TEST_F(LegendTest, EntriesOfEachKindAndTheirSymbols) {
         EXPECT_DOUBLE_EQ(s.diameter, c.diameter) << c.kind << " " << c.size;
         EXPECT_EQ(s.penWidth, c.pen) << c.kind << " " << c.width;
         EXPECT_EQ(legendEntryShown(st, 0, s), c.shown) << c.kind;
-        if (c.expect != LegendSymbol::Kind::None) EXPECT_EQ(s.colour, QColor(255, 0, 0));
+        if (c.expect != LegendSymbol::Kind::None) {
+            EXPECT_EQ(s.colour, QColor(255, 0, 0));
+        }
         EXPECT_FALSE(legendSymbolOf(st, 1, s));
     }
 
