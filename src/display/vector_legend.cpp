@@ -171,16 +171,14 @@ void VecLegendEntry::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 bool VecLegendEntry::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == label) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-            if (clicked) clicked();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) {
-            if (doubleClicked) doubleClicked();
-            return true;
-        }
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    // Only a mouse event may be read as one.
+    if (watched == label && (press || doubleClick) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto& handler = press ? clicked : doubleClicked;
+        if (handler) handler();
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }
