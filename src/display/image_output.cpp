@@ -1,5 +1,7 @@
 #include "display/image_output.h"
 
+#include <optional>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -54,8 +56,12 @@ bool PicDeviceWindow::pictureRows(int r0, int r1, std::uint8_t* bytes, std::size
 }
 
 int PicDeviceWindow::createPalette(PaletteColours& matPalette, const std::string& path) {
-    // The layer's palette; the window's own palette state stays as it is.
-    return kuv::createPalette(matPalette, std::filesystem::path(path)).result;
+    // The layer's palette by the rule the screen's overlays use (it counts as
+    // far as its rows read), so a layer prints in the colours it shows; the
+    // window's own palette state stays as it is.
+    if (std::optional<int> n = readLayerPalette(path, matPalette)) return *n;
+    host().message(MessageIcon::Exclamation, kTitleError, "Palette not found.");
+    return 0;
 }
 
 void PicDeviceWindow::setLayerPalette(std::size_t j, const std::string& path) {

@@ -205,6 +205,24 @@ TEST_F(ImageOutput, TheSameDrawingThroughThePainterLooksRight) {
     EXPECT_EQ(page.pixelColor(20 + 3 * c + 1, 20 + 3 * r + 1), QColor(px[2], px[1], px[0]));
 }
 
+// A layer's palette is read for printing as the screen's overlays read it:
+// as far as its rows read, so a short line ends the table there instead of
+// turning every feature to colour 0.
+TEST_F(ImageOutput, ALayersPaletteIsReadAsTheScreenReadsIt) {
+    frmPic* w = decoratedSample();
+    ASSERT_NE(w, nullptr);
+    PicDeviceWindow view(*w);
+    const fs::path pal = wd / "short.plt";
+    test::writeTextFile(pal, "255\t0\t0\r\n0\t255\t0\r\n0\t0\t255\r\n7\r\n9\t9\t9\r\n");
+    PaletteColours printed, shown;
+    const int n = view.createPalette(printed, pal.string());
+    const std::optional<int> expected = readLayerPalette(pal, shown);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(n, *expected);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(printed.rgb, shown.rgb);
+}
+
 TEST_F(ImageOutput, ElementsAtCellCentresLandOnThoseCellsInThePrintedBitmap) {
     // 8 device pixels a cell: cell (c, r) covers 8c..8c+8 × 8r..8r+8.
     test::FakeDeviceWindow win(20, 10);
