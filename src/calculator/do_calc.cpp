@@ -178,10 +178,10 @@ bool finish(CalcState& state, fs::path outHeader) {
     return outputBinary2(state, *result->second, outHeader, "float");
 }
 
-struct RunGuard {
+struct CalcRunScope {
     CalcState& state;
-    explicit RunGuard(CalcState& s) : state(s) { state.running = true; }
-    ~RunGuard() {
+    explicit CalcRunScope(CalcState& s) : state(s) { state.running = true; }
+    ~CalcRunScope() {
         state.running = false;
         state.grids.clear();
         // Every scratch pair a statement wrote or was handed, whatever way
@@ -200,7 +200,7 @@ struct RunGuard {
 
 bool doCalc(CalcState& state, CalcUi& ui) {
     if (state.running) return false;
-    RunGuard guard(state);
+    CalcRunScope guard(state);
 
     host().setStatus("Running: Raster Modeller");
     state.workingDirectory = host().workingDirectory();

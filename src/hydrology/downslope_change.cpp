@@ -60,26 +60,11 @@ namespace {
 
 bool runActive = false;
 
-// Clears the status label when the run ends, however it ends.
-struct StatusScope {
-    StatusScope() {
-        host().setStatus(slopechangetext::kRunning);
-        host().processEvents();
-    }
-    ~StatusScope() {
-        host().clearStatus();
-        host().processEvents();
-    }
-};
-
 }  // namespace
 
 bool calcDownslopeChange(DownslopeChangeOptions& options) {
-    if (runActive) return false;
-    runActive = true;
-    struct Release {
-        ~Release() { runActive = false; }
-    } release;
+    RunGuard guard(runActive);
+    if (!guard.entered()) return false;
 
     const std::string demName = trimmed(options.demName);
     const std::string attributeName = trimmed(options.attributeName);
@@ -95,7 +80,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
     const fs::path attributePath = resolveName(attributeName, ".dep");
     if (!fileExists(attributePath)) return refuse(kTitleError, slopechangetext::kAttributeMissing);
 
-    StatusScope status;
+    StatusForRun status(slopechangetext::kRunning);
     return withMemoryGuard([&] {
         ImageHeader header;
         if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;

@@ -254,11 +254,8 @@ class FlowRun {
 
 bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& onAccepted) {
     // A run lets the interface repaint; a second run cannot start meanwhile.
-    if (runActive) return false;
-    runActive = true;
-    struct Release {
-        ~Release() { runActive = false; }
-    } release;
+    RunGuard guard(runActive);
+    if (!guard.entered()) return false;
 
     // The area boxes as the passes set them: a catchment pass sees checkCA
     // set and chkDA clear, a dispersal pass both set.

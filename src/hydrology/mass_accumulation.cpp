@@ -336,14 +336,6 @@ namespace {
 
 bool runActive = false;
 
-// Clears the status label when the run ends, however it ends.
-struct StatusScope {
-    ~StatusScope() {
-        host().clearStatus();
-        host().processEvents();
-    }
-};
-
 void showCaption(const char* text) {
     host().setStatusCaption(text);
     host().processEvents();
@@ -353,14 +345,9 @@ void showCaption(const char* text) {
 
 bool runMassAccumulation(MassAccumulationOptions& options,
                          const std::function<void()>& onAccepted) {
-    if (runActive) return false;
-    runActive = true;
-    struct Release {
-        ~Release() { runActive = false; }
-    } release;
-    host().setStatus(masstext::kPreprocessing);
-    host().processEvents();
-    StatusScope status;
+    RunGuard guard(runActive);
+    if (!guard.entered()) return false;
+    StatusForRun status(masstext::kPreprocessing);
 
     const std::string demName = trimmed(options.demName);
     const std::string loadingName = trimmed(options.loadingName);

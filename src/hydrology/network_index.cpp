@@ -139,14 +139,6 @@ namespace {
 
 bool runActive = false;
 
-// Clears the status label when the run ends, however it ends.
-struct StatusScope {
-    ~StatusScope() {
-        host().clearStatus();
-        host().processEvents();
-    }
-};
-
 void showStatus(const char* text) {
     host().setStatus(text);
     host().processEvents();
@@ -167,11 +159,8 @@ bool readSameSize(const fs::path& path, int cols, int rows, const char* dimensio
 }  // namespace
 
 bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>& onAccepted) {
-    if (runActive) return false;
-    runActive = true;
-    struct Release {
-        ~Release() { runActive = false; }
-    } release;
+    RunGuard guard(runActive);
+    if (!guard.entered()) return false;
 
     const std::string demName = trimmed(options.demName);
     const std::string outputName = trimmed(options.outputName);
@@ -198,7 +187,7 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         background = static_cast<float>(*v);
     }
     if (onAccepted) onAccepted();
-    StatusScope status;
+    StatusForRun status;
     showStatus(networktext::kRunning);
 
     return withMemoryGuard([&] {

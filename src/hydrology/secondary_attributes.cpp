@@ -432,29 +432,10 @@ BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, boo
     });
 }
 
-namespace {
-
-// Clears the status label when the run ends, however it ends.
-struct StatusScope {
-    StatusScope() {
-        host().setStatus("Running: Secondary Terrain Attributes");
-        host().processEvents();
-    }
-    ~StatusScope() {
-        host().clearStatus();
-        host().processEvents();
-    }
-};
-
-}  // namespace
-
 bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
                              const std::function<void()>& onAccepted) {
-    if (runActive) return false;
-    runActive = true;
-    struct Release {
-        ~Release() { runActive = false; }
-    } release;
+    RunGuard guard(runActive);
+    if (!guard.entered()) return false;
 
     const std::string name = trimmed(options.demName);
     if (name.empty()) return refuse(kTitleErrorLowerHas, statext::kNoDemName);
@@ -492,7 +473,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
     if (refuseCellSize(header)) return false;
 
     if (onAccepted) onAccepted();
-    StatusScope status;
+    StatusForRun status("Running: Secondary Terrain Attributes");
 
     ctx.totalCol = header.cols;
     ctx.totalRow = header.rows;

@@ -24,6 +24,17 @@ std::optional<double> numberFromBox(const std::string& boxText, const char* titl
     return value;
 }
 
+StatusForRun::StatusForRun(const char* text) {
+    if (!text) return;
+    host().setStatus(text);
+    host().processEvents();
+}
+
+StatusForRun::~StatusForRun() {
+    host().clearStatus();
+    host().processEvents();
+}
+
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};

@@ -30,6 +30,34 @@ bool refuse(const char* title, const std::string& text);
 std::optional<double> numberFromBox(const std::string& boxText, const char* title,
                                     const char* text);
 
+// Keeps `running` set while a run procedure lasts, so that a run which lets
+// the interface repaint cannot be started again meanwhile: a guard taken on
+// a flag already set is not entered() and changes nothing.
+class RunGuard {
+  public:
+    explicit RunGuard(bool& running) : running_(running), entered_(!running) { running_ = true; }
+    ~RunGuard() {
+        if (entered_) running_ = false;
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    bool& running_;
+    bool entered_;
+};
+
+// Shows `text` in the status label (nothing for none) and clears the label
+// when the run ends, however it ends; both let the interface repaint.
+class StatusForRun {
+  public:
+    explicit StatusForRun(const char* text = nullptr);
+    ~StatusForRun();
+    StatusForRun(const StatusForRun&) = delete;
+    StatusForRun& operator=(const StatusForRun&) = delete;
+};
+
 // The string without leading and trailing blanks.
 std::string trimmed(const std::string& text);
 
