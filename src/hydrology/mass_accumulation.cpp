@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "hydrology/dinf_facet.h"
+#include "hydrology/routing_engine.h"
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
@@ -255,16 +255,13 @@ void FD8MassAccumOnce(const MassContext& ctx, const BorderedGrid& dem, BorderedG
 }  // namespace
 
 void DinfPointer(const MassContext& ctx, const BorderedGrid& DEM, BorderedGrid& flowPointer) {
-    const int width = ctx.cols + 2;
-    const d8::Offsets nb(width);
-    const float* z = DEM.data();
-    float* out = flowPointer.data();
-    for (int r = 0; r <= ctx.rows + 1; ++r)
-        for (int c = 0; c < width; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + c;
-            const bool ring = r == 0 || r == ctx.rows + 1 || c == 0 || c == ctx.cols + 1;
-            out[i] = ring ? -99.0f : dinf::facetAzimuth(z, nb, i, ctx.gridRes);
-        }
+    // The flow routing tool's pointer: the same facet rule, worked a row at
+    // a time.
+    RoutingContext routing;
+    routing.totalCol = ctx.cols;
+    routing.totalRow = ctx.rows;
+    routing.gridRes = ctx.gridRes;
+    flowPointer = createDinfPointer(routing, DEM);
 }
 
 void DinfMassAccum(const MassContext& ctx, const BorderedGrid& pointer, BorderedGrid& mass,
@@ -297,7 +294,6 @@ BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, Bordere
         calcD8Pointer(dem, {}, d8Pointer, 0, rows + 1, 0, cols + 1, ctx.gridRes);
         dem.release();
     } else if (method == MassMethod::DInfinity) {
-        dinfPointer = BorderedGrid::withRing(cols, rows);
         DinfPointer(ctx, dem, dinfPointer);
         dem.release();
     }
