@@ -1,8 +1,11 @@
 // D8 and Rho8 contributing area: the number of cells whose flow path passes
 // through each cell, the cell itself included, pulled from a pointer grid.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "hydrology/grid_passes.h"
@@ -50,36 +53,189 @@ inline void markInflow(const std::uint8_t* __restrict p, std::uint8_t* __restric
                                          (static_cast<unsigned>(p[c] == d8::inflowCode[k]) << k));
 }
 
+// The draining neighbours of every interior cell (bit k for direction k);
+// the ring's bytes stay 0.
+template <class T>
+void markAllInflows(const RoutingContext& ctx, const T* flow, const flow::Neighbours& nb,
+                    std::uint8_t* inflow) {
+    const int width = ctx.totalCol + 2;
+    for (int r = 1; r <= ctx.totalRow; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        std::memset(inflow + row + 1, 0, static_cast<std::size_t>(ctx.totalCol));
+        for (int k = 0; k < 8; ++k)
+            markInflow(flow + row + nb.off[k] + 1, inflow + row + 1, ctx.totalCol, k);
+    }
+}
+
+// Single precision holds every whole number up to 2^24 exactly.
+inline constexpr float kExactCounts = 16777216.0f;
+
+// The code of a cell as a whole number (the codes of the pointer grids are
+// 0 and the powers of two up to 128; anything else is not a move).
+inline unsigned codeOf(float v) {
+    return v >= 0.0f && v <= 128.0f ? static_cast<unsigned>(v) : 255u;
+}
+inline unsigned codeOf(std::uint8_t v) {
+    return v;
+}
+
+// The areas of speed mode by walks down the flow paths instead of pulls up
+// them. Each cell first counts the neighbours that drain into it; the heads
+// (cells no neighbour drains into) are listed in grid order. A walk finishes
+// its cell, adds the cell's area to its receiver's and goes on into the
+// receiver once that cell's last giver is in, otherwise takes the next head.
+// Sixteen walks advance side by side a step at a time: their steps do not
+// wait on one another, so the memory reads of one overlap those of the
+// others, where a single walk (or a pull) waits on each read in turn. Each
+// area is then the count of its tree summed in another order than the
+// pull's; both sums are exact, and so the same bits, while every count stays
+// below 2^24.
+//
+// Returns false, leaving `area` and `count` to be reset, when the sums may
+// not be exact, when a cell's code is not 0 or a move to an interior cell
+// (the pull leaves such a cell and its givers at 0), or when a flow path
+// does not end at a cell of code 0. On entry `area` holds 1 in every
+// interior cell and 0 on the ring, `count` 0 everywhere; `heads` has room
+// for every interior cell.
+template <class T>
+bool d8AreasDownstream(const RoutingContext& ctx, const T* flow, const flow::Neighbours& nb,
+                       std::uint8_t* count, float* area, std::uint32_t* heads) {
+    // Per code: the offset of the receiver and whether the code is a move.
+    // A start cell's receiver is `sink`, a ring cell whose count never
+    // reaches 0, so a step needs no branch on the code.
+    std::ptrdiff_t offset[256] = {};
+    std::uint8_t move[256] = {};
+    std::uint8_t other[256];
+    std::fill(std::begin(other), std::end(other), std::uint8_t{1});
+    other[0] = 0;
+    for (int k = 0; k < 8; ++k) {
+        offset[d8::code[k]] = nb.off[k];
+        move[d8::code[k]] = 1;
+        other[d8::code[k]] = 0;
+    }
+    const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+    const std::size_t rows = static_cast<std::size_t>(ctx.totalRow);
+    unsigned bad = 0;
+    for (std::size_t r = 1; r <= rows; ++r) {
+        const std::size_t row = r * width;
+        for (std::size_t cell = row + 1; cell < row + width - 1; ++cell) {
+            const unsigned code = codeOf(flow[cell]);
+            bad |= other[code];
+            count[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[code])] +=
+                move[code];
+        }
+    }
+    if (bad != 0) return false;
+    // A move onto the ring.
+    for (std::size_t c = 0; c < width; ++c)
+        if (count[c] != 0 || count[(rows + 1) * width + c] != 0) return false;
+    for (std::size_t r = 1; r <= rows; ++r)
+        if (count[r * width] != 0 || count[r * width + width - 1] != 0) return false;
+
+    std::size_t headCount = 0;
+    for (std::size_t r = 1; r <= rows; ++r) {
+        const std::size_t row = r * width;
+        for (std::size_t cell = row + 1; cell < row + width - 1; ++cell) {
+            heads[headCount] = static_cast<std::uint32_t>(cell);
+            headCount += count[cell] == 0 ? 1u : 0u;
+        }
+    }
+
+    const std::size_t sink = 0;
+    count[sink] = 0xFF;
+    bool inexact = false;
+    std::size_t finished = 0;
+    // One step of a walk at `cell`: returns the receiver when the walk goes
+    // on into it, otherwise `sink`. Selects are written as masks, so that
+    // the compiler makes no branches of them: which way a step goes is as
+    // good as random, and a branch would be mispredicted half the time.
+    auto step = [&](std::size_t cell) {
+        const float a = area[cell];
+        inexact |= !(a < kExactCounts);
+        const unsigned code = codeOf(flow[cell]);
+        const std::size_t isMove = move[code];
+        const std::size_t to =
+            sink +
+            ((static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[code]) - sink) &
+             (std::size_t{0} - isMove));
+        area[to] += a;
+        const std::uint8_t left = static_cast<std::uint8_t>(count[to] - isMove);
+        count[to] = left;
+        const std::size_t goOn = std::size_t{0} - static_cast<std::size_t>(left == 0);
+        return sink + ((to - sink) & goOn);
+    };
+
+    constexpr int kWalks = 16;
+    std::size_t walk[kWalks];
+    std::size_t next = 0;
+    if (headCount >= static_cast<std::size_t>(kWalks)) {
+        for (int i = 0; i < kWalks; ++i) walk[i] = heads[next++];
+        // Whole rounds while every walk can take a new head.
+        while (headCount - next >= static_cast<std::size_t>(kWalks)) {
+            for (int i = 0; i < kWalks; ++i) {
+                const std::size_t to = step(walk[i]);
+                const std::size_t stop = std::size_t{0} - static_cast<std::size_t>(to == sink);
+                walk[i] = to ^ ((to ^ heads[next]) & stop);
+                next += stop & 1u;
+            }
+            finished += kWalks;
+        }
+        for (int i = 0; i < kWalks; ++i)
+            for (std::size_t cell = walk[i]; cell != sink; cell = step(cell)) ++finished;
+    }
+    while (next < headCount)
+        for (std::size_t cell = heads[next++]; cell != sink; cell = step(cell)) ++finished;
+    area[sink] = 0.0f;
+    // Every cell was finished: no path ran into a loop.
+    return !inexact && finished == static_cast<std::size_t>(ctx.totalCol) * rows;
+}
+
 template <class T>
 BorderedGrid d8Accumulate(RoutingContext& ctx, const Grid<T>& matrixFlow) {
     flow::beginAccumulation(ctx);
+    const bool speed = !ctx.optimizeForMemory;
     BorderedGrid matrixCatchArea(matrixFlow.colLo(), matrixFlow.colHi(), matrixFlow.rowLo(),
-                                 matrixFlow.rowHi(), 0.0f);
-    const int width = ctx.totalCol + 2;
+                                 matrixFlow.rowHi(), speed ? 1.0f : 0.0f);
+    if (speed) matrixCatchArea.setRing(0.0f);
     const flow::Neighbours nb = ctx.neighbours();
     const T* flow = matrixFlow.data();
     float* area = matrixCatchArea.data();
-    // The draining neighbours of every interior cell, found once; the walks
-    // below read them instead of testing eight pointers per visit.
+    // Memory mode, and speed mode when the walks below cannot be used: the
+    // draining neighbours of every interior cell, found once; the pulls read
+    // them instead of testing eight pointers per visit.
     std::vector<std::uint8_t> inflow(matrixFlow.size(), 0);
-    for (int r = 1; r <= ctx.totalRow; ++r) {
-        const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        for (int k = 0; k < 8; ++k)
-            markInflow(flow + row + nb.off[k] + 1, inflow.data() + row + 1, ctx.totalCol, k);
-    }
+    if (!speed) markAllInflows(ctx, flow, nb, inflow.data());
     const std::uint8_t* mask = inflow.data();
     auto climb = [mask](std::size_t cell) { return mask[cell]; };
     auto total = [&](std::size_t cell) {
         ++ctx.cellsDone;
         return d8Total(area, nb, cell, mask[cell]);
     };
+    // Speed mode: when the walks downstream give the areas, a start cell's
+    // pull is only its count, the cells its pull would have computed.
+    bool counted = false;
     flow::accumulate(
         ctx, matrixFlow.size(), [flow](std::size_t cell) { return flow[cell] == T{0}; },
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
             return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, nullptr, nb, climb);
         },
         [&](std::size_t cell) {
-            ctx.walker.pull(cell, area, nb, matrixFlow.size(), climb, total);
+            if (counted)
+                ctx.cellsDone += static_cast<std::int32_t>(area[cell]);
+            else
+                ctx.walker.pull(cell, area, nb, matrixFlow.size(), climb, total);
+        },
+        [&] {
+            // Cell indices are held in 32 bits.
+            if (matrixFlow.size() <= std::size_t{0xFFFFFFFF}) {
+                auto heads = std::make_unique_for_overwrite<std::uint32_t[]>(matrixFlow.size());
+                counted = d8AreasDownstream(ctx, flow, nb, inflow.data(), area, heads.get());
+            }
+            if (!counted) {
+                matrixCatchArea.fill(0.0f);
+                std::fill(inflow.begin(), inflow.end(), std::uint8_t{0});
+                markAllInflows(ctx, flow, nb, inflow.data());
+            }
         });
     return matrixCatchArea;
 }

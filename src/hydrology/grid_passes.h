@@ -105,9 +105,13 @@ inline void beginAccumulation(const RoutingContext& ctx) {
 // the levels with scan(index, depthNum, level) and pulls level by level.
 // cellsDone is 0 when the pulls start (step Accumulate); the hook hears of
 // every start cell pulled; step Finished ends it.
-template <class IsStart, class Scan, class Pull>
-void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&& scan,
-                Pull&& pull) {
+//
+// beforePulls() runs in speed mode once the Accumulate step is reported and
+// before the first start cell is pulled; a driver that works the areas out
+// by another walk does it there and lets pull() only count.
+template <class IsStart, class Scan, class Pull, class BeforePulls>
+void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&& scan, Pull&& pull,
+                BeforePulls&& beforePulls) {
     const double cellCount = static_cast<double>(ctx.totalCol) * static_cast<double>(ctx.totalRow);
     auto pullStart = [&](std::size_t cell) {
         pull(cell);
@@ -126,11 +130,18 @@ void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&
     } else {
         ctx.cellsDone = 0;
         ctx.report(RoutingStep::Accumulate);
+        beforePulls();
         forEachInterior(ctx, [&](std::size_t cell) {
             if (isStart(cell)) pullStart(cell);
         });
     }
     ctx.report(RoutingStep::Finished);
+}
+
+template <class IsStart, class Scan, class Pull>
+void accumulate(RoutingContext& ctx, std::size_t cells, IsStart&& isStart, Scan&& scan,
+                Pull&& pull) {
+    accumulate(ctx, cells, isStart, scan, pull, [] {});
 }
 
 }  // namespace kuv::flow

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "hydrology/monte_carlo_errors.h"
+#include "raster/rounding.h"
 
 namespace kuv {
 
@@ -22,8 +23,8 @@ RoutingContext routingContext(int totalCol, int totalRow, float gridRes) {
 double roundToDecimals(double value, int decimals) {
     double scale = 1.0;
     for (int i = 0; i < decimals; ++i) scale *= 10.0;
-    // The default rounding mode sends halves to even.
-    return std::nearbyint(value * scale) / scale;
+    // Halves go to even, as under the default rounding mode.
+    return nearestEven(value * scale) / scale;
 }
 
 float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
@@ -47,11 +48,27 @@ float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes)
 }
 
 void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea) {
+    // areaOutputValue, cell by cell, with the choices made once for the
+    // grid; the loop over a row has no call, so it runs on vectors.
+    const double g = static_cast<double>(ctx.gridRes);
+    const double g2 = std::pow(g, 2.0);
+    const AreaOutputType type = ctx.outputType;
+    const bool ln = ctx.lnOutput;
     for (int r = 1; r <= ctx.totalRow; ++r) {
         float* row = matrixCatchArea.rowPtr(r);
-        for (int c = 1; c <= ctx.totalCol; ++c)
-            row[c] = areaOutputValue(static_cast<double>(row[c]), ctx.outputType, ctx.lnOutput,
-                                     ctx.gridRes);
+        if (ln) {
+            for (int c = 1; c <= ctx.totalCol; ++c)
+                row[c] = areaOutputValue(static_cast<double>(row[c]), type, true, ctx.gridRes);
+            continue;
+        }
+        for (int c = 1; c <= ctx.totalCol; ++c) {
+            const double cells = static_cast<double>(row[c]);
+            const double v = type == AreaOutputType::TotalArea      ? cells * g2
+                             : type == AreaOutputType::SpecificArea ? cells * g2 / g
+                                                                    : cells;
+            const float out = static_cast<float>(nearestEven(v * 100.0) / 100.0);
+            row[c] = cells <= 0.0 ? 0.0f : out;
+        }
     }
 }
 
