@@ -1,9 +1,11 @@
 // D8 and Rho8 pointer grids: the code of each cell's steepest strictly lower
-// neighbour, held in single precision, -99 on the ring; and the random field
-// of Rho8 and FRho8.
+// neighbour, held in single precision with -99 on the ring, or in bytes with
+// 99 on the ring; and the random field of Rho8 and FRho8.
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
+#include <vector>
 
 #include "host/host.h"
 #include "hydrology/grid_passes.h"
@@ -12,32 +14,6 @@
 #include "raster/neighbours.h"
 
 namespace kuv {
-
-BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB) {
-    // The system's D8 rule, a row at a time: slopes are (neighbour - cell) /
-    // distance, the difference in single precision; for the cardinal
-    // neighbours a single-precision quotient by the cell size, for the
-    // diagonal ones a double quotient by 1.4142 cell sizes; the first of
-    // equally steep lower neighbours in code order wins.
-    BorderedGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
-    const int cols = ctx.totalCol, rows = ctx.totalRow;
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    const float* z = matrixB.data();
-    float* p = out.data();
-    for (int r = 0; r <= rows + 1; ++r) {
-        float* row = p + static_cast<std::size_t>(r) * width;
-        if (r == 0 || r == rows + 1) {
-            std::fill(row, row + width, kPointerRing);
-        } else {
-            const float* zc = z + static_cast<std::size_t>(r) * width;
-            row[0] = kPointerRing;
-            row[width - 1] = kPointerRing;
-            d8PointerRow(zc - width + 1, zc + 1, zc + width + 1, cols, ctx.gridRes, row + 1);
-        }
-        flow::progressAfterRow(ctx, r);
-    }
-    return out;
-}
 
 namespace {
 
@@ -70,27 +46,85 @@ __attribute__((target_clones("avx2", "default"))) void rho8Row(
 
 }  // namespace
 
-BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
-                               const Grid<float>& randomField) {
-    BorderedGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+namespace {
+
+// A pointer grid shaped like the DEM: `ring` on the ring and every interior
+// row from rowRule(zn, zc, zs, r, out), which writes the row's codes to out
+// (zn, zc, zs: the row's northern, own and southern elevations, column 1
+// first). Progress after every row, the ring rows included.
+template <class P, class RowRule>
+Grid<P> sweepRows(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring,
+                  RowRule&& rowRule) {
+    Grid<P> out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
     const int cols = ctx.totalCol, rows = ctx.totalRow;
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const float* z = matrixB.data();
-    float* p = out.data();
+    P* p = out.data();
     for (int r = 0; r <= rows + 1; ++r) {
-        float* row = p + static_cast<std::size_t>(r) * width;
+        P* row = p + static_cast<std::size_t>(r) * width;
         if (r == 0 || r == rows + 1) {
-            std::fill(row, row + width, kPointerRing);
+            std::fill(row, row + width, ring);
         } else {
             const float* zc = z + static_cast<std::size_t>(r) * width;
-            const float* rv = randomField.empty() ? nullptr : &randomField(1, r);
-            row[0] = kPointerRing;
-            row[width - 1] = kPointerRing;
-            rho8Row(zc - width + 1, zc + 1, zc + width + 1, rv, cols, ctx.gridRes, row + 1);
+            row[0] = ring;
+            row[width - 1] = ring;
+            rowRule(zc - width + 1, zc + 1, zc + width + 1, r, row + 1);
         }
         flow::progressAfterRow(ctx, r);
     }
     return out;
+}
+
+// The system's D8 rule, a row at a time: slopes are (neighbour - cell) /
+// distance, the difference in single precision; for the cardinal neighbours
+// a single-precision quotient by the cell size, for the diagonal ones a
+// double quotient by 1.4142 cell sizes; the first of equally steep lower
+// neighbours in code order wins.
+template <class P>
+Grid<P> d8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring) {
+    return sweepRows(ctx, matrixB, ring,
+                     [&](const float* zn, const float* zc, const float* zs, int, P* out) {
+                         d8PointerRow(zn, zc, zs, ctx.totalCol, ctx.gridRes, out);
+                     });
+}
+
+// The Rho8 rule a row at a time; byte codes are the row's single-precision
+// codes converted.
+template <class P>
+Grid<P> rho8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                  const Grid<float>& randomField, P ring) {
+    std::vector<float> codes(static_cast<std::size_t>(ctx.totalCol));
+    return sweepRows(ctx, matrixB, ring,
+                     [&](const float* zn, const float* zc, const float* zs, int r, P* out) {
+                         const float* rv = randomField.empty() ? nullptr : &randomField(1, r);
+                         if constexpr (std::is_same_v<P, float>) {
+                             rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, out);
+                         } else {
+                             rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, codes.data());
+                             for (int j = 0; j < ctx.totalCol; ++j)
+                                 out[j] = static_cast<P>(codes[static_cast<std::size_t>(j)]);
+                         }
+                     });
+}
+
+}  // namespace
+
+BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB) {
+    return d8Sweep(ctx, matrixB, kPointerRing);
+}
+
+PointerGrid createPointerD8Codes(const RoutingContext& ctx, const BorderedGrid& matrixB) {
+    return d8Sweep(ctx, matrixB, d8::Ring);
+}
+
+BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                               const Grid<float>& randomField) {
+    return rho8Sweep(ctx, matrixB, randomField, kPointerRing);
+}
+
+PointerGrid createPointerRho8Codes(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                                   const Grid<float>& randomField) {
+    return rho8Sweep(ctx, matrixB, randomField, d8::Ring);
 }
 
 Grid<float> drawRandomField(int totalCol, int totalRow) {

@@ -158,12 +158,21 @@ class FlowRun {
         dispersal_ = dispersal;
         switch (options_.algorithm) {
             case FlowAlgorithm::D8: {
+                // Without a pointer file the codes are kept in bytes.
+                if (!options_.pointerFile)
+                    return !area || writeAreas(D8CA(ctx_, createPointerD8Codes(ctx_, matrixB)),
+                                               FlowAlgorithm::D8);
                 BorderedGrid matrixFlow = createPointerD8(ctx_, matrixB);
                 if (!writePointerCopy(matrixFlow, FlowAlgorithm::D8)) return false;
                 return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::D8);
             }
             case FlowAlgorithm::Rho8: {
                 ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow);
+                if (!options_.pointerFile)
+                    return !area ||
+                           writeAreas(
+                               D8CA(ctx_, createPointerRho8Codes(ctx_, matrixB, ctx_.randomField)),
+                               FlowAlgorithm::Rho8);
                 BorderedGrid matrixFlow = createPointerRho8(ctx_, matrixB, ctx_.randomField);
                 if (!writePointerCopy(matrixFlow, FlowAlgorithm::Rho8)) return false;
                 return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::Rho8);

@@ -129,6 +129,11 @@ Grid<float> drawRandomField(int totalCol, int totalRow);
 BorderedGrid createPointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB);
 BorderedGrid createPointerRho8(const RoutingContext& ctx, const BorderedGrid& matrixB,
                                const Grid<float>& randomField);
+// The same codes in bytes, the ring 99 (d8::Ring): a quarter of the memory,
+// for a run that keeps its pointer only to accumulate it.
+PointerGrid createPointerD8Codes(const RoutingContext& ctx, const BorderedGrid& matrixB);
+PointerGrid createPointerRho8Codes(const RoutingContext& ctx, const BorderedGrid& matrixB,
+                                   const Grid<float>& randomField);
 
 // D8 contributing area of a pointer grid (single-precision codes with ring
 // -99, or byte codes): interior cells get their cell counts, the ring 0.

@@ -28,6 +28,17 @@ struct PointerCase {
     float d8, rho8;  // codes with r = 0 everywhere
 };
 
+// The byte codes of a pointer grid: its codes, 99 on the ring.
+void expectSameCodes(const PointerGrid& bytes, const BorderedGrid& codes, int trial) {
+    const int cols = codes.cols(), rows = codes.rows();
+    for (int r = 0; r <= rows + 1; ++r)
+        for (int c = 0; c <= cols + 1; ++c) {
+            const bool ring = r == 0 || c == 0 || r == rows + 1 || c == cols + 1;
+            ASSERT_EQ(bytes(c, r), ring ? d8::Ring : static_cast<std::uint8_t>(codes(c, r)))
+                << "trial " << trial << " cell " << c << ", " << r;
+        }
+}
+
 TEST(D8Rho8Pointer, CodesOfTheTableCases) {
     const std::vector<PointerCase> cases = {
         {"pit", {{5, 5, 5}, {5, 1, 5}, {5, 5, 5}}, 2, 2, 0, 0},
@@ -148,6 +159,7 @@ TEST(D8Rho8Pointer, D8EqualsTheRuleCellByCellOnRandomDems) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
                           std::bit_cast<std::uint32_t>(plain(c, r)))
                     << "trial " << trial << " cell " << c << ", " << r;
+        expectSameCodes(createPointerD8Codes(f, dem), plain, trial);
     }
 }
 
@@ -214,6 +226,7 @@ TEST(D8Rho8Pointer, Rho8EqualsTheRuleCellByCellOnRandomDems) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
                           std::bit_cast<std::uint32_t>(plain(c, r)))
                     << "trial " << trial << " cell " << c << ", " << r;
+        expectSameCodes(createPointerRho8Codes(f, dem, field), plain, trial);
     }
 }
 
