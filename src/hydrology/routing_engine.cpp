@@ -47,27 +47,55 @@ float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes)
     return static_cast<float>(roundToDecimals(v, 2));
 }
 
+namespace {
+
+// The rounded output value of a cell count v already in the output unit; 0
+// for a count of 0 or less.
+inline float roundedArea(double cells, double v) {
+    const float out = static_cast<float>(nearestEven(v * 100.0) / 100.0);
+    return cells <= 0.0 ? 0.0f : out;
+}
+
+// areaOutputValue over n cells without the logarithm, the choices made
+// once: each loop has no call and no branch, so it runs on vectors.
+__attribute__((target_clones("avx2", "default"))) void areaOutputRow(float* row, int n,
+                                                                     AreaOutputType type, double g,
+                                                                     double g2) {
+    switch (type) {
+        case AreaOutputType::TotalArea:
+            for (int c = 0; c < n; ++c) {
+                const double cells = static_cast<double>(row[c]);
+                row[c] = roundedArea(cells, cells * g2);
+            }
+            break;
+        case AreaOutputType::SpecificArea:
+            for (int c = 0; c < n; ++c) {
+                const double cells = static_cast<double>(row[c]);
+                row[c] = roundedArea(cells, cells * g2 / g);
+            }
+            break;
+        default:
+            for (int c = 0; c < n; ++c) {
+                const double cells = static_cast<double>(row[c]);
+                row[c] = roundedArea(cells, cells);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
 void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea) {
-    // areaOutputValue, cell by cell, with the choices made once for the
-    // grid; the loop over a row has no call, so it runs on vectors.
     const double g = static_cast<double>(ctx.gridRes);
     const double g2 = std::pow(g, 2.0);
-    const AreaOutputType type = ctx.outputType;
-    const bool ln = ctx.lnOutput;
     for (int r = 1; r <= ctx.totalRow; ++r) {
         float* row = matrixCatchArea.rowPtr(r);
-        if (ln) {
+        if (ctx.lnOutput) {
             for (int c = 1; c <= ctx.totalCol; ++c)
-                row[c] = areaOutputValue(static_cast<double>(row[c]), type, true, ctx.gridRes);
-            continue;
-        }
-        for (int c = 1; c <= ctx.totalCol; ++c) {
-            const double cells = static_cast<double>(row[c]);
-            const double v = type == AreaOutputType::TotalArea      ? cells * g2
-                             : type == AreaOutputType::SpecificArea ? cells * g2 / g
-                                                                    : cells;
-            const float out = static_cast<float>(nearestEven(v * 100.0) / 100.0);
-            row[c] = cells <= 0.0 ? 0.0f : out;
+                row[c] =
+                    areaOutputValue(static_cast<double>(row[c]), ctx.outputType, true, ctx.gridRes);
+        } else {
+            areaOutputRow(row + 1, ctx.totalCol, ctx.outputType, g, g2);
         }
     }
 }

@@ -16,8 +16,9 @@ namespace kuv {
 inline double nearestEven(double x) {
     constexpr double kTwo52 = 4503599627370496.0;
     const double a = std::fabs(x);
-    if (!(a < kTwo52)) return x;
-    return std::copysign((a + kTwo52) - kTwo52, x);
+    // A select rather than an early return, so that loops stay on vectors.
+    const double r = std::copysign((a + kTwo52) - kTwo52, x);
+    return a < kTwo52 ? r : x;
 }
 
 }  // namespace kuv

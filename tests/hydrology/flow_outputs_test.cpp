@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "host/recording_host.h"
 #include "hydrology/flow_outputs.h"
 #include "hydrology/monte_carlo_errors.h"
+#include "hydrology/routing_engine.h"
 
 namespace kuv {
 namespace {
@@ -68,6 +76,71 @@ TEST(FlowOutputs, AreaValuesByTypeAndLogarithm) {
           Case{0, T::TotalArea, false, 2.0f, 0.0f}})
         EXPECT_EQ(areaOutputValue(c.cells, c.type, c.ln, c.g), c.value)
             << c.cells << " " << static_cast<int>(c.type) << " " << c.ln;
+}
+
+// The output value as the rule states it, with the library's rounding.
+float plainOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
+    if (cells <= 0.0) return 0.0f;
+    const double g = gridRes;
+    double v = type == AreaOutputType::TotalArea      ? cells * std::pow(g, 2.0)
+               : type == AreaOutputType::SpecificArea ? cells * std::pow(g, 2.0) / g
+                                                      : cells;
+    if (ln) v = std::log(v);
+    return static_cast<float>(std::nearbyint(v * 100.0) / 100.0);
+}
+
+// A whole grid converted at once gives, bit for bit, each cell's value by
+// the rule: halves, values whose hundredfold passes 2^52, zeros of both
+// signs, negatives, NaN and infinities, in every type, with and without
+// the logarithm.
+TEST(FlowOutputs, ConvertedGridsHoldEachCellsValue) {
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 -3.0f,
+                                 1.0f,
+                                 2.125f,
+                                 2.375f,
+                                 2.345f,
+                                 0.005f,
+                                 0.015f,
+                                 1e6f,
+                                 1.6e7f,
+                                 3e12f,
+                                 1e30f,
+                                 3e38f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 gen(5);
+    for (int i = 0; i < 300; ++i)
+        values.push_back(static_cast<float>(gen() % 100000) / 8.0f);  // many exact halves
+    // With a cell size of 1234.567, hundredfold total areas from 2^52 to
+    // 2^53, where doubles are whole numbers one apart.
+    for (int i = 0; i < 64; ++i) values.push_back(3e7f + static_cast<float>(gen() % 29000000));
+    const int cols = static_cast<int>(values.size());
+    using T = AreaOutputType;
+    for (T type : {T::TotalArea, T::SpecificArea, T::UpslopeElements, T::None})
+        for (bool ln : {false, true})
+            for (float g : {1.0f, 0.5f, 30.0f, 0.305f, 1234.567f, 1e20f}) {
+                RoutingContext ctx = routingContext(cols, 2, g);
+                ctx.outputType = type;
+                ctx.lnOutput = ln;
+                BorderedGrid grid = BorderedGrid::withRing(cols, 2, 0.0f);
+                for (int r = 1; r <= 2; ++r)
+                    for (int c = 1; c <= cols; ++c) grid(c, r) = values[c - 1];
+                convertAreas(ctx, grid);
+                for (int r = 1; r <= 2; ++r)
+                    for (int c = 1; c <= cols; ++c) {
+                        const double cells = values[c - 1];
+                        const float want = plainOutputValue(cells, type, ln, g);
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(grid(c, r)),
+                                  std::bit_cast<std::uint32_t>(want))
+                            << cells << " type " << static_cast<int>(type) << " ln " << ln << " g "
+                            << g;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(areaOutputValue(cells, type, ln, g)),
+                                  std::bit_cast<std::uint32_t>(want));
+                    }
+            }
 }
 
 TEST(MonteCarloErrors, TableAndSamplerForSigma1) {
