@@ -23,7 +23,10 @@
 // cells it reaches at the depth limit as the next level) and then pulls
 // level by level from the highest down. Both give the same areas bit for
 // bit; both keep explicit stacks, so no call nests deeper than a few frames
-// whatever the length of the flow paths.
+// whatever the length of the flow paths. The D8 and Rho8 areas of speed
+// mode are counts, and while every count is exact in single precision they
+// are worked out by walks down the flow paths instead, which give the same
+// bits sooner.
 
 #include <cstdint>
 #include <functional>
