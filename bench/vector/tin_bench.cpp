@@ -69,8 +69,6 @@ struct Workspace {
         fs::create_directories(dir);
         save("uniform.vtr", uniformPoints(kPoints, 1));
         save("contours.vtr", contourVertices(kPoints));
-        fs::path out = dir / "uniform_tin.vtr";
-        kuv::createTIN(dir / "uniform.vtr", out);
     }
     ~Workspace() {
         std::error_code ec;
@@ -90,6 +88,18 @@ Workspace& workspace() {
     return w;
 }
 
+// The TIN of the uniform points, made once by the first benchmark that
+// reads it (so that the others run without it in their profile).
+const fs::path& uniformTin() {
+    static const fs::path tin = [] {
+        Workspace& w = workspace();
+        fs::path out = w.dir / "uniform_tin.vtr";
+        kuv::createTIN(w.dir / "uniform.vtr", out);
+        return out;
+    }();
+    return tin;
+}
+
 void createTin(benchmark::State& state, const char* input) {
     Workspace& w = workspace();
     for (auto _ : state) {
@@ -107,6 +117,28 @@ void BM_CreateTinContours(benchmark::State& state) {
     createTin(state, "contours.vtr");
 }
 BENCHMARK(BM_CreateTinContours)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The triangulation alone, the points already in memory.
+void triangulate(benchmark::State& state, const std::vector<kuv::TINVertex>& points) {
+    for (auto _ : state) {
+        kuv::TinTriangulation tin;
+        tin.vertexList.push_back({});
+        tin.vertexList.insert(tin.vertexList.end(), points.begin(), points.end());
+        tin.pointCount = points.size();
+        state.counters["triangles"] =
+            static_cast<double>(kuv::delaunayTriangulate(tin, tin.pointCount));
+    }
+}
+
+void BM_TriangulateUniform(benchmark::State& state) {
+    triangulate(state, uniformPoints(kPoints, 1));
+}
+BENCHMARK(BM_TriangulateUniform)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TriangulateContours(benchmark::State& state) {
+    triangulate(state, contourVertices(kPoints));
+}
+BENCHMARK(BM_TriangulateContours)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The fast and the plain triangulation of the same 50,000 points; fails
 // unless both give the same triangles in the same order.
@@ -128,7 +160,7 @@ BENCHMARK(BM_TriangulationAgainstFullScan50k)->Unit(benchmark::kMillisecond)->It
 void BM_RasterizeUniformTin4000(benchmark::State& state) {
     Workspace& w = workspace();
     kuv::LoadedTin tin;
-    kuv::readTIN(w.dir / "uniform_tin.tin", tin);
+    kuv::readTIN(uniformTin(), tin);
     state.counters["triangles"] = tin.tinTriangleCount;
     const float res = static_cast<float>(kExtent / 3999.0);
     for (auto _ : state) {
@@ -142,10 +174,9 @@ void BM_RasterizeUniformTin4000(benchmark::State& state) {
 BENCHMARK(BM_RasterizeUniformTin4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReadTin2M(benchmark::State& state) {
-    Workspace& w = workspace();
     for (auto _ : state) {
         kuv::LoadedTin tin;
-        if (!kuv::readTIN(w.dir / "uniform_tin.tin", tin)) state.SkipWithError("readTIN failed");
+        if (!kuv::readTIN(uniformTin(), tin)) state.SkipWithError("readTIN failed");
         state.counters["triangles"] = tin.tinTriangleCount;
     }
 }
