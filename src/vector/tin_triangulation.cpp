@@ -159,9 +159,9 @@ namespace {
 // sorted now and then, at an anchor point, into those the anchor lies
 // farther outside of than a reach and the rest: until the points have
 // travelled the reach from the anchor no point can lie inside the far
-// ones, so each point tests only the near ones and those made since; then
-// the next point is the new anchor and all are sorted again. Points in
-// line order, each near the last, test few.
+// ones, so each point tests only the near ones and those made since; the
+// first point beyond the reach is the next anchor, where all are tested and
+// sorted again. Points in line order, each near the last, test few.
 class Insertion {
   public:
     Insertion(const std::vector<TINVertex>& v, std::size_t n, TinLargeCircles mode) : v_(v), n_(n) {
@@ -192,8 +192,6 @@ class Insertion {
         order_.push_back(-1);  // position 0 holds no triangle
         chooseTravel(mode);
     }
-
-    bool byTravel() const { return byTravel_; }
 
     std::int32_t count() const { return static_cast<std::int32_t>(order_.size()) - 1; }
 
@@ -518,6 +516,11 @@ class Insertion {
 
     // Tests circle k of a tier at the anchor p and moves it to the tier it
     // now belongs in: far when p lies outside it by more than the reach.
+    // The test is d2 > ((hi + reach)^2)(1 + kMargin) with hi and reach
+    // already widened by kMargin: the margins exceed by far what rounding
+    // the squares, sums and the travel can reach, so a far circle is
+    // outside the circle test for every point within the reach. A distance
+    // too large to square is not taken as far.
     void sortOne(int tier, std::size_t k, bool inside, bool far, std::vector<std::int32_t>& hits) {
         Tier& t = tiers_[tier];
         if (inside) hits.push_back(t.circles.id[k]);
