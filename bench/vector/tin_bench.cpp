@@ -1,9 +1,11 @@
 // TINs: Create TIN (read, triangulate, write both files) of 10^6 uniform
 // random points in file order and of 10^6 contour-like vertices (closed
-// lines over a smooth surface, in line order); the fast triangulation
-// against the plain full-scan one at 50,000 points (the triangle lists
-// must be identical); rasterising the uniform TIN (2·10^6 triangles) into
-// a 4,000² grid; writing and reading the TIN files of 2·10^6 triangles.
+// lines over a smooth surface, in line order); the triangulation alone of
+// those and of a 1,000² grid row by row, with each way of finding the
+// large circles; the fast triangulation against the plain full-scan one
+// at 50,000 points (the triangle lists must be identical); rasterising
+// the uniform TIN (2·10^6 triangles) into a 4,000² grid; writing and
+// reading the TIN files of 2·10^6 triangles.
 
 #include <benchmark/benchmark.h>
 
@@ -69,8 +71,6 @@ struct Workspace {
         fs::create_directories(dir);
         save("uniform.vtr", uniformPoints(kPoints, 1));
         save("contours.vtr", contourVertices(kPoints));
-        fs::path out = dir / "uniform_tin.vtr";
-        kuv::createTIN(dir / "uniform.vtr", out);
     }
     ~Workspace() {
         std::error_code ec;
@@ -88,6 +88,18 @@ struct Workspace {
 Workspace& workspace() {
     static Workspace w;
     return w;
+}
+
+// The TIN of the uniform points, made once by the first benchmark that
+// reads it (so that the others run without it in their profile).
+const fs::path& uniformTin() {
+    static const fs::path tin = [] {
+        Workspace& w = workspace();
+        fs::path out = w.dir / "uniform_tin.vtr";
+        kuv::createTIN(w.dir / "uniform.vtr", out);
+        return out;
+    }();
+    return tin;
 }
 
 void createTin(benchmark::State& state, const char* input) {
@@ -108,27 +120,76 @@ void BM_CreateTinContours(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateTinContours)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The fast and the plain triangulation of the same 50,000 points; fails
-// unless both give the same triangles in the same order.
-void BM_TriangulationAgainstFullScan50k(benchmark::State& state) {
-    const auto points = uniformPoints(50000, 5);
+// The triangulation alone, the points already in memory, with the large
+// circles found as the points' mean step chooses (0), by cell (1) or by
+// travel (2).
+void triangulate(benchmark::State& state, const std::vector<kuv::TINVertex>& points) {
+    const auto way = static_cast<kuv::TinLargeCircles>(state.range(0));
     for (auto _ : state) {
         kuv::TinTriangulation tin;
         tin.vertexList.push_back({});
         tin.vertexList.insert(tin.vertexList.end(), points.begin(), points.end());
         tin.pointCount = points.size();
-        kuv::delaunayTriangulate(tin, tin.pointCount);
+        state.counters["triangles"] =
+            static_cast<double>(kuv::delaunayTriangulate(tin, tin.pointCount, way));
+    }
+}
+
+void BM_TriangulateUniform(benchmark::State& state) {
+    triangulate(state, uniformPoints(kPoints, 1));
+}
+BENCHMARK(BM_TriangulateUniform)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0);
+
+void BM_TriangulateContours(benchmark::State& state) {
+    triangulate(state, contourVertices(kPoints));
+}
+BENCHMARK(BM_TriangulateContours)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2);
+
+// A grid of 1,000 × 1,000 points row by row: points in line order with
+// cocircular squares everywhere.
+void BM_TriangulateGridRows(benchmark::State& state) {
+    std::vector<kuv::TINVertex> grid;
+    grid.reserve(kPoints);
+    for (int r = 0; r < 1000; ++r)
+        for (int c = 0; c < 1000; ++c) grid.push_back({c * 10.0 + 5.0, r * 10.0 + 5.0, 0.0});
+    triangulate(state, grid);
+}
+BENCHMARK(BM_TriangulateGridRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(2);
+
+// The fast and the plain triangulation of the same 50,000 points (uniform
+// ones as the mean step chooses, 0; contour-like ones by cell, 1, and by
+// travel, 2); fails unless both give the same triangles in the same order.
+void BM_TriangulationAgainstFullScan50k(benchmark::State& state) {
+    const auto way = static_cast<kuv::TinLargeCircles>(state.range(0));
+    const auto points =
+        way == kuv::TinLargeCircles::Automatic ? uniformPoints(50000, 5) : contourVertices(50000);
+    for (auto _ : state) {
+        kuv::TinTriangulation tin;
+        tin.vertexList.push_back({});
+        tin.vertexList.insert(tin.vertexList.end(), points.begin(), points.end());
+        tin.pointCount = points.size();
+        kuv::delaunayTriangulate(tin, tin.pointCount, way);
         const auto plain = kuv::test::plainTriangulation(points);
         if (plain != tin.triangleList) state.SkipWithError("the triangle lists differ");
         state.counters["triangles"] = static_cast<double>(tin.triangleCount);
     }
 }
-BENCHMARK(BM_TriangulationAgainstFullScan50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TriangulationAgainstFullScan50k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2);
 
 void BM_RasterizeUniformTin4000(benchmark::State& state) {
     Workspace& w = workspace();
     kuv::LoadedTin tin;
-    kuv::readTIN(w.dir / "uniform_tin.tin", tin);
+    kuv::readTIN(uniformTin(), tin);
     state.counters["triangles"] = tin.tinTriangleCount;
     const float res = static_cast<float>(kExtent / 3999.0);
     for (auto _ : state) {
@@ -142,10 +203,9 @@ void BM_RasterizeUniformTin4000(benchmark::State& state) {
 BENCHMARK(BM_RasterizeUniformTin4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReadTin2M(benchmark::State& state) {
-    Workspace& w = workspace();
     for (auto _ : state) {
         kuv::LoadedTin tin;
-        if (!kuv::readTIN(w.dir / "uniform_tin.tin", tin)) state.SkipWithError("readTIN failed");
+        if (!kuv::readTIN(uniformTin(), tin)) state.SkipWithError("readTIN failed");
         state.counters["triangles"] = tin.tinTriangleCount;
     }
 }

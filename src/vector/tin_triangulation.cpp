@@ -153,9 +153,18 @@ namespace {
 // point then lies only in circles filed under its own cell or the eight
 // around it at some level, so looking there finds every triangle whose
 // circle holds it, and the circle test itself decides.
+//
+// The circles of the coarsest levels are many, large and met by every
+// point. By cell they are all tested at every point. By travel they are
+// sorted now and then, at an anchor point, into those the anchor lies
+// farther outside of than a reach and the rest: until the points have
+// travelled the reach from the anchor no point can lie inside the far
+// ones, so each point tests only the near ones and those made since; the
+// first point beyond the reach is the next anchor, where all are tested and
+// sorted again. Points in line order, each near the last, test few.
 class Insertion {
   public:
-    Insertion(const std::vector<TINVertex>& v, std::size_t n) : v_(v), n_(n) {
+    Insertion(const std::vector<TINVertex>& v, std::size_t n, TinLargeCircles mode) : v_(v), n_(n) {
         double xmin = v[1].x, xmax = xmin, ymin = v[1].y, ymax = ymin;
         for (std::size_t i = 2; i <= n; ++i) {
             xmin = std::min(xmin, v[i].x);
@@ -177,9 +186,11 @@ class Insertion {
             cellSize_[l] = size_ / static_cast<double>(std::size_t{1} << l);
         }
         cells_.resize(total);
-        wideCells_ = levelOffset_[std::min(levels_ + 1, kWideLevels)];
+        wideLevels_ = std::min(levels_ + 1, kWideLevels);
+        wideCells_ = levelOffset_[wideLevels_];
         columns_.resize(wideCells_);
         order_.push_back(-1);  // position 0 holds no triangle
+        chooseTravel(mode);
     }
 
     std::int32_t count() const { return static_cast<std::int32_t>(order_.size()) - 1; }
@@ -207,9 +218,10 @@ class Insertion {
     // most 0.45 of a cell beyond the cell of its centre, so at each level
     // only p's cell and the neighbour on the side of p's nearer half, in
     // each direction, can hold a circle that holds p.
-    void collect(const TINVertex& p, std::vector<std::int32_t>& hits) const {
+    void collect(const TINVertex& p, std::vector<std::int32_t>& hits) {
         hits.clear();
-        for (int l = 0; l <= levels_; ++l) {
+        if (byTravel_) collectByTravel(p, hits);
+        for (int l = byTravel_ ? wideLevels_ : 0; l <= levels_; ++l) {
             const std::int64_t side = std::int64_t{1} << l;
             std::int64_t x0, x1, y0, y1;
             nearCells(p.x - ox_, l, x0, x1);
@@ -287,6 +299,15 @@ class Insertion {
             cx = std::clamp(c.xc - ox_, 0.0, size_);
             cy = std::clamp(c.yc - oy_, 0.0, size_);
         }
+        if (byTravel_ && level < wideLevels_) {
+            // The radius bound the reach is measured from; none for a
+            // circle whose radius is not finite or too small to square.
+            const double hi = std::isfinite(c.rsqr) && c.rsqr >= kTinySquare
+                                  ? std::sqrt(c.rsqr) * (1.0 + kMargin)
+                                  : std::numeric_limits<double>::infinity();
+            fileInTier(0, id, c.xc, c.yc, c.rsqr, hi);
+            return;
+        }
         const std::int64_t side = std::int64_t{1} << level;
         const std::size_t cell =
             levelOffset_[level] +
@@ -305,6 +326,11 @@ class Insertion {
 
     void unfile(std::int32_t id) {
         const Where w = where_[id];
+        if (w.cell <= kFresh) {
+            const std::int32_t moved = tiers_[kFresh - w.cell].remove(w.slot);
+            if (moved >= 0) where_[moved].slot = w.slot;
+            return;
+        }
         if (w.cell < 0) return;
         if (static_cast<std::size_t>(w.cell) < wideCells_) {
             const std::int32_t moved = columns_[static_cast<std::size_t>(w.cell)].remove(w.slot);
@@ -413,9 +439,156 @@ class Insertion {
 #endif
     };
     struct Where {
-        std::int32_t cell = -1;
+        std::int32_t cell = -1;  // -1 not filed; kFresh - k in tier k
         std::int32_t slot = 0;
     };
+
+    // The large circles by travel: a column of them with the upper bound
+    // `hi` of each one's radius.
+    struct Tier {
+        Column circles;
+        std::vector<double> hi;
+
+        std::size_t size() const { return hi.size(); }
+        void push(double x, double y, double r, double h, std::int32_t i) {
+            circles.push(x, y, r, i);
+            hi.push_back(h);
+        }
+        std::int32_t remove(std::int32_t slot) {
+            hi[slot] = hi.back();
+            hi.pop_back();
+            return circles.remove(slot);
+        }
+    };
+    static constexpr std::int32_t kFresh = -2;  // tiers: 0 fresh, 1 near, 2 far
+    static constexpr int kNear = 1, kFar = 2;
+    static constexpr double kMargin = 1e-9;
+    static constexpr double kTinySquare = 1e-250;
+
+    void chooseTravel(TinLargeCircles mode) {
+        byTravel_ = false;
+        if (mode == TinLargeCircles::ByCell || n_ < 2) return;
+        double path = 0.0;
+        for (std::size_t i = 2; i <= n_; ++i) {
+            const double dx = v_[i].x - v_[i - 1].x, dy = v_[i].y - v_[i - 1].y;
+            path += std::sqrt(dx * dx + dy * dy);
+        }
+        const double meanStep = path / static_cast<double>(n_ - 1);
+        if (!(meanStep < size_ / 256.0) && mode == TinLargeCircles::Automatic) return;
+        reach_ = kReachSteps * meanStep;
+        if (!(reach_ > 0.0 && reach_ <= size_)) reach_ = size_ / 4096.0;
+        byTravel_ = true;
+        fresh_ = true;
+    }
+
+    void fileInTier(int tier, std::int32_t id, double xc, double yc, double rsqr, double hi) {
+        Tier& t = tiers_[tier];
+        where_[id] = {kFresh - tier, static_cast<std::int32_t>(t.size())};
+        t.push(xc, yc, rsqr, hi, id);
+    }
+
+    // Moves on by the step from the last point to p; while the travel
+    // since the anchor stays within the reach, tests the fresh and the near
+    // circles, else makes p the anchor and tests and sorts them all.
+    void collectByTravel(const TINVertex& p, std::vector<std::int32_t>& hits) {
+        const double dx = p.x - lastX_, dy = p.y - lastY_;
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (!(d >= 1e-100)) d = std::fabs(dx) + std::fabs(dy);  // underflow, or NaN
+        travelled_ += d * (1.0 + kMargin);
+        lastX_ = p.x;
+        lastY_ = p.y;
+        ++sinceAnchor_;
+        if (!fresh_ && travelled_ * (1.0 + kMargin) < reach_ && sinceAnchor_ < (1 << 20)) {
+            tiers_[0].circles.collect(p.x, p.y, hits);
+            tiers_[kNear].circles.collect(p.x, p.y, hits);
+            return;
+        }
+        fresh_ = false;
+        travelled_ = 0.0;
+        sinceAnchor_ = 0;
+        // Each tier from its end down, so that a circle moved in from
+        // another tier (already tested) or swapped into a slot already
+        // passed is not tested twice.
+        const std::size_t counts[3] = {tiers_[0].size(), tiers_[kNear].size(), tiers_[kFar].size()};
+        const double reach = reach_ * (1.0 + kMargin);
+        for (int tier = 0; tier < 3; ++tier) sortTier(tier, counts[tier], p, reach, hits);
+    }
+
+    // Tests circle k of a tier at the anchor p and moves it to the tier it
+    // now belongs in: far when p lies outside it by more than the reach.
+    // The test is d2 > ((hi + reach)^2)(1 + kMargin) with hi and reach
+    // already widened by kMargin: the margins exceed by far what rounding
+    // the squares, sums and the travel can reach, so a far circle is
+    // outside the circle test for every point within the reach. A distance
+    // too large to square is not taken as far.
+    void sortOne(int tier, std::size_t k, bool inside, bool far, std::vector<std::int32_t>& hits) {
+        Tier& t = tiers_[tier];
+        if (inside) hits.push_back(t.circles.id[k]);
+        const int to = far ? kFar : kNear;
+        if (to == tier) return;
+        fileInTier(to, t.circles.id[k], t.circles.xc[k], t.circles.yc[k], t.circles.rsqr[k],
+                   t.hi[k]);
+        const std::int32_t moved = t.remove(static_cast<std::int32_t>(k));
+        if (moved >= 0) where_[moved].slot = static_cast<std::int32_t>(k);
+    }
+
+    void sortTierTail(int tier, std::size_t from, std::size_t to, const TINVertex& p, double reach,
+                      std::vector<std::int32_t>& hits) {
+        for (std::size_t k = to; k-- > from;) {
+            const Tier& t = tiers_[tier];
+            const double ex = p.x - t.circles.xc[k];
+            const double ey = p.y - t.circles.yc[k];
+            const double d2 = ex * ex + ey * ey;
+            const double bound = t.hi[k] + reach;
+            const bool far =
+                d2 <= std::numeric_limits<double>::max() && d2 > bound * bound * (1.0 + kMargin);
+            sortOne(tier, k, d2 <= t.circles.rsqr[k], far, hits);
+        }
+    }
+
+    // Each tier from its end down, so that a circle moved in from another
+    // tier (already tested) or swapped into a slot already passed is not
+    // tested twice.
+    void sortTier(int tier, std::size_t count, const TINVertex& p, double reach,
+                  std::vector<std::int32_t>& hits) {
+#if defined(KUV_TIN_AVX)
+        static const bool wide = __builtin_cpu_supports("avx");
+        if (wide) return sortTierFour(tier, count, p, reach, hits);
+#endif
+        sortTierTail(tier, 0, count, p, reach, hits);
+    }
+
+#if defined(KUV_TIN_AVX)
+    // Four circles at a time, with the same products, sums and comparisons.
+    __attribute__((target("avx"))) void sortTierFour(int tier, std::size_t count,
+                                                     const TINVertex& p, double reach,
+                                                     std::vector<std::int32_t>& hits) {
+        const std::size_t blocks = count / 4;
+        sortTierTail(tier, blocks * 4, count, p, reach, hits);
+        const __m256d x = _mm256_set1_pd(p.x);
+        const __m256d y = _mm256_set1_pd(p.y);
+        const __m256d r = _mm256_set1_pd(reach);
+        const __m256d widen = _mm256_set1_pd(1.0 + kMargin);
+        const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+        const int stays = tier == kFar ? 15 : 0;
+        for (std::size_t b = blocks; b-- > 0;) {
+            const std::size_t k = 4 * b;
+            const Tier& t = tiers_[tier];
+            const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(&t.circles.xc[k]));
+            const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(&t.circles.yc[k]));
+            const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            const int inside = _mm256_movemask_pd(
+                _mm256_cmp_pd(d2, _mm256_loadu_pd(&t.circles.rsqr[k]), _CMP_LE_OQ));
+            const __m256d bound = _mm256_add_pd(_mm256_loadu_pd(&t.hi[k]), r);
+            const __m256d b2 = _mm256_mul_pd(_mm256_mul_pd(bound, bound), widen);
+            const int far = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(d2, largest, _CMP_LE_OQ),
+                                                             _mm256_cmp_pd(d2, b2, _CMP_GT_OQ)));
+            if (inside == 0 && far == stays) continue;
+            for (int lane = 3; lane >= 0; --lane)
+                sortOne(tier, k + lane, (inside >> lane) & 1, (far >> lane) & 1, hits);
+        }
+    }
+#endif
 
     const std::vector<TINVertex>& v_;
     std::size_t n_;
@@ -425,8 +598,16 @@ class Insertion {
     double cellSize_[12] = {};
     std::vector<std::vector<Entry>> cells_;
     static constexpr int kWideLevels = 4;
+    int wideLevels_ = 0;
     std::size_t wideCells_ = 0;
     std::vector<Column> columns_;
+    static constexpr double kReachSteps = 16.0;
+    bool byTravel_ = false;
+    bool fresh_ = true;  // no anchor yet
+    double reach_ = 0.0, travelled_ = 0.0;
+    std::int32_t sinceAnchor_ = 0;
+    double lastX_ = 0.0, lastY_ = 0.0;
+    Tier tiers_[3];
     std::vector<std::int32_t> order_;
     std::vector<IndexedTriangle> tri_;
     std::vector<std::int32_t> pos_;
@@ -502,14 +683,15 @@ void cancelSharedEdges(std::vector<Edge>& edges) {
 
 }  // namespace
 
-std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n) {
+std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n,
+                                 TinLargeCircles largeCircles) {
     tin.triangleList.assign(1, IndexedTriangle{});
     tin.triangleCount = 0;
     if (n == 0) return 0;
     placeSuperTriangle(tin, n);
     const std::vector<TINVertex>& v = tin.vertexList;
     ThrottledProgress progress;
-    Insertion list(v, n);
+    Insertion list(v, n, largeCircles);
     const auto super = static_cast<std::int32_t>(n);
     list.append({super + 1, super + 2, super + 3});
 

@@ -68,10 +68,20 @@ bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, 
 // file's damage message; both return false.
 bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin);
 
+// How the insertion finds the large circles, those whose box spans a good
+// part of the points' extent: by the cell of their centre in a coarse grid,
+// or by the way the points have gone since each circle was last tested (a
+// circle a point lies well outside of cannot hold a later point until the
+// points have travelled that far; this pays for points that come in line
+// order, each near the last). Automatic chooses by the points' mean step.
+// Every choice finds the same triangles.
+enum class TinLargeCircles { Automatic, ByCell, ByTravel };
+
 // Triangulates points 1..pointCount of tin.vertexList into tin.triangleList
 // and returns the number of triangles kept (also in tin.triangleCount).
 // Writes the super-triangle's corners behind the points. Reports progress.
-std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t pointCount);
+std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t pointCount,
+                                 TinLargeCircles largeCircles = TinLargeCircles::Automatic);
 
 // The super-triangle of the points 1..n, written into vertexList at n + 1,
 // n + 2, n + 3 (lower left, top, lower right): 2·dmax about the middle of

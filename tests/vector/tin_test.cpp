@@ -26,14 +26,23 @@ std::vector<TINVertex> pts(std::initializer_list<std::pair<double, double>> xy) 
     return out;
 }
 
-std::vector<IndexedTriangle> fastTriangulation(const std::vector<TINVertex>& points) {
+std::vector<IndexedTriangle> fastTriangulation(
+    const std::vector<TINVertex>& points,
+    TinLargeCircles largeCircles = TinLargeCircles::Automatic) {
     TinTriangulation tin;
     tin.vertexList.push_back({});
     tin.vertexList.insert(tin.vertexList.end(), points.begin(), points.end());
     tin.pointCount = points.size();
-    delaunayTriangulate(tin, tin.pointCount);
+    delaunayTriangulate(tin, tin.pointCount, largeCircles);
     return tin.triangleList;
 }
+
+// Every way of finding the large circles, by name.
+const std::pair<TinLargeCircles, const char*> kLargeCircleWays[] = {
+    {TinLargeCircles::Automatic, "automatic"},
+    {TinLargeCircles::ByCell, "by cell"},
+    {TinLargeCircles::ByTravel, "by travel"},
+};
 
 // ---- triangulation -------------------------------------------------------
 
@@ -52,7 +61,8 @@ TEST(TinTriangulation, SmallSetsGiveTheTrianglesOfTheInsertion) {
     };
     for (const SmallCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fastTriangulation(c.points), c.expected);
+        for (const auto& [way, name] : kLargeCircleWays)
+            EXPECT_EQ(fastTriangulation(c.points, way), c.expected) << name;
         EXPECT_EQ(test::plainTriangulation(c.points), c.expected);
     }
 }
@@ -160,12 +170,53 @@ TEST(TinTriangulation, FastInsertionGivesThePlainScansTrianglesInItsOrder) {
         }
         sets.push_back({"contour-like, four hills", hills});
     }
+    {
+        // A line that doubles back on itself, stands still (repeated
+        // vertices), jumps across the extent and comes back: the travel
+        // since a sorting of the large circles grows by nothing, by a
+        // little and by more than any reach.
+        std::vector<TINVertex> walk;
+        for (int k = 0; k < 600; ++k) {
+            const double a = 0.05 * k;
+            const TINVertex p{static_cast<float>(300 + 200 * std::cos(a) + 0.5 * k),
+                              static_cast<float>(300 + 150 * std::sin(1.3 * a)), double(k)};
+            walk.push_back(p);
+            if (k % 7 == 0) walk.push_back(p);
+            if (k % 50 == 25) walk.push_back({950.0 - k, 20.0 + k, 0});
+        }
+        for (int k = 599; k >= 0; k -= 3) walk.push_back({walk[k].x + 1.0, walk[k].y, 1});
+        sets.push_back({"line with stops and jumps", walk});
+    }
+    {
+        // One row and one column of points in line order.
+        std::vector<TINVertex> row, column;
+        for (int k = 0; k < 300; ++k) {
+            row.push_back({k * 1.5, 7.0, 0});
+            column.push_back({-3.0, k * 0.25, 0});
+        }
+        sets.push_back({"one row", row});
+        auto cross = row;
+        cross.insert(cross.end(), column.begin(), column.end());
+        sets.push_back({"a row, then a column", cross});
+    }
+    {
+        // A point with no position in the middle of a line.
+        std::vector<TINVertex> line;
+        for (int k = 0; k < 400; ++k)
+            line.push_back({static_cast<float>(50 + 40 * std::cos(0.03 * k) + 0.1 * k),
+                            static_cast<float>(50 + 40 * std::sin(0.03 * k)), 0});
+        line[200].x = std::nan("");
+        sets.push_back({"a point without position", line});
+    }
     for (const Set& s : sets) {
         SCOPED_TRACE(s.name);
-        const auto fast = fastTriangulation(s.points);
         const auto plain = test::plainTriangulation(s.points);
-        ASSERT_EQ(fast.size(), plain.size());
-        EXPECT_TRUE(fast == plain);
+        for (const auto& [way, name] : kLargeCircleWays) {
+            SCOPED_TRACE(name);
+            const auto fast = fastTriangulation(s.points, way);
+            ASSERT_EQ(fast.size(), plain.size());
+            EXPECT_TRUE(fast == plain);
+        }
     }
 }
 
