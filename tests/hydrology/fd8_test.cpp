@@ -45,6 +45,46 @@ TEST(FD8Pointer, MasksOfTheTableCases) {
     }
 }
 
+// The masks formed a row at a time on vectors against the rule written out
+// cell by cell (the sum of the codes of the strictly lower neighbours), on
+// random DEMs with ties, NaN, infinities and rings high, low, NaN and
+// level with the cells; rows of every width up to beyond a vector's.
+TEST(FD8Pointer, RowMasksFollowTheRuleOnTiesNaNInfinitiesAndEveryRing) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(77);
+    std::uniform_int_distribution<int> d(0, 9);
+    const float odd[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, kFlowRing, 2.0e6f, -0.0f};
+    for (float ring : {kFlowRing, -HUGE_VALF, std::nanf(""), 3.0f, HUGE_VALF})
+        for (int cols : {1, 2, 7, 8, 9, 31, 33, 70})
+            for (int rows : {1, 3, 6}) {
+                std::vector<std::vector<float>> v(rows, std::vector<float>(cols));
+                for (auto& row : v)
+                    for (float& z : row) {
+                        const int k = d(gen);
+                        z = k == 0 ? odd[d(gen) % 6] : static_cast<float>(k % 4);
+                    }
+                const BorderedGrid dem = gridFromRows(v, ring);
+                RoutingContext f = routingFor(dem);
+                const BorderedGrid mask = createPointer(f, dem);
+                const BorderedGrid frho8 = createFRho8Pointer(f, dem, Grid<float>{});
+                for (int r = 0; r <= rows + 1; ++r)
+                    for (int c = 0; c <= cols + 1; ++c) {
+                        float want = kPointerRing;
+                        if (r >= 1 && r <= rows && c >= 1 && c <= cols) {
+                            int sum = 0;
+                            for (int k = 0; k < 8; ++k)
+                                if (dem(c + d8::dc[k], r + d8::dr[k]) < dem(c, r))
+                                    sum += d8::code[k];
+                            want = static_cast<float>(sum);
+                        }
+                        ASSERT_EQ(mask(c, r), want)
+                            << ring << " " << cols << "x" << rows << " at " << c << "," << r;
+                        ASSERT_EQ(frho8(c, r), want);
+                    }
+            }
+}
+
 // The share that the cell at (col 2, row 2) of a 3 × 3 DEM passes to its
 // neighbour in direction k (0..7, NE..N, seen from the giving cell).
 double shareTo(RoutingContext& f, const BorderedGrid& dem, int k, float mu) {
