@@ -8,10 +8,13 @@
 // 1 plus its eight shares, added in neighbour order, stored in single
 // precision.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "hydrology/fd8_rows.h"
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
 
@@ -159,172 +162,264 @@ bool isFD8Outlet(const BorderedGrid& matrixB, const flow::Neighbours& nb, std::s
 
 namespace {
 
-// The accumulation of fd8Accumulate. Every cell's slopes and the sum S of
-// the powers of its downward slopes are found once, before the walks; a
-// share is then |t|^p / S with t the slope to the receiving cell, formed by
-// the same operations as in fracFlow, so the values are those of fracFlow.
+// The accumulation of catchArea when every distance is positive and finite
+// (a positive cell size; for FRho8 every 2 - r above 0): a slope is then
+// negative exactly when its elevation difference is, so the masks of
+// lower and higher neighbours come from compares alone.
+//
+// One pass over the rows finds every cell's higher neighbours (a byte a
+// cell) and the sum S of the powers of its downward slopes (a double a
+// cell, -1 for an outlet, which gives nothing). A cell's area is then
+// 1 + sum over its higher neighbours n, in neighbour order, of
+// (|t|^p / S(n)) × area(n), t the slope from n down to the cell; every
+// value is formed by the same operations as in fracFlow.
+//
+// Powers are remembered by the bits of |dz| and of the diagonal's random
+// number (a DEM repeats its differences, and a power costs more than a
+// look-up); a slope's power is the same number whether it is met from its
+// upper or its lower cell, since dz and -dz differ only in their sign.
 class FastFD8 {
   public:
+    // Whether the sign tests hold for this cell size and random field.
+    static bool applies(const BorderedGrid& dem, const Grid<float>& field, int cols, int rows,
+                        float gridRes) {
+        if (!(gridRes > 0.0f && gridRes <= 3.4e38f)) return false;
+        if (!ringIsHigh(dem, cols, rows)) return false;
+        if (field.empty()) return true;
+        if (field.colLo() != 1 || field.colHi() != cols || field.rowLo() != 1 ||
+            field.rowHi() != rows)
+            return false;
+        const float* f = field.data();
+        bool good = true;
+        for (std::size_t i = 0, n = field.size(); i < n; ++i) {
+            const float d = 2.0f - f[i];
+            good &= d > 0.0f && d <= 3.4e38f;
+        }
+        return good;
+    }
+
+    // Whether every ring cell holds the ring value, which never gives.
+    static bool ringIsHigh(const BorderedGrid& dem, int cols, int rows) {
+        if (dem.colLo() != 0 || dem.colHi() != cols + 1 || dem.rowLo() != 0 ||
+            dem.rowHi() != rows + 1)
+            return false;
+        for (int c = 0; c <= cols + 1; ++c)
+            if (dem(c, 0) != kFlowRing || dem(c, rows + 1) != kFlowRing) return false;
+        for (int r = 1; r <= rows; ++r)
+            if (dem(0, r) != kFlowRing || dem(cols + 1, r) != kFlowRing) return false;
+        return true;
+    }
+
     FastFD8(const BorderedGrid& dem, const Grid<float>& field, int cols, int rows, float gridRes,
             float mu)
         : z_(dem.data()),
-          field_(field.empty() ? nullptr : &field),
-          width_(cols + 2),
+          field_(field.empty() ? nullptr : field.data()),
+          cols_(cols),
+          width_(static_cast<std::size_t>(cols) + 2),
           nb_(cols + 2),
           cardinal_(static_cast<double>(gridRes)),
           fd8Diagonal_(std::pow(2.0, 0.5) * static_cast<double>(gridRes)),
           mu_(static_cast<double>(mu)),
-          sum_(dem.size(), -1.0),
-          higher_(dem.size(), 0) {
-        if (field_ != nullptr)
-            for (int k = 0; k < 1000; ++k) {
-                rValue_[k] = static_cast<float>(static_cast<double>(k) / 1000.0);
-                rDiagonal_[k] = std::pow(static_cast<double>(2.0f - rValue_[k]), 0.5) * cardinal_;
-            }
-        const bool positive = cardinal_ > 0.0 && cardinal_ <= 3.4e38;
-        for (int r = 1; r <= rows; ++r)
+          sum_(new double[dem.size()]),
+          higher_(new std::uint8_t[dem.size()]) {
+        for (int k = 0; k < 8; ++k) fieldOff_[k] = d8::dc[k] + d8::dr[k] * cols;
+        for (int k = 0; k < 1000; ++k) {
+            rValue_[k] = static_cast<float>(static_cast<double>(k) / 1000.0);
+            rDiagonal_[k] = std::pow(static_cast<double>(2.0f - rValue_[k]), 0.5) * cardinal_;
+        }
+        std::vector<std::uint8_t> lower(width_);
+        for (int r = 1; r <= rows; ++r) {
+            const std::size_t rowStart = static_cast<std::size_t>(r) * width_;
+            const float* zr = z_ + rowStart;
+            flow::fd8RowMasks(zr + 1, static_cast<std::ptrdiff_t>(width_), cols, lower.data() + 1,
+                              higher_.get() + rowStart + 1);
+            const float* fr =
+                field_ == nullptr ? nullptr : field_ + static_cast<std::size_t>(r - 1) * cols_;
             for (int c = 1; c <= cols; ++c) {
-                const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
-                const float zc = z_[i];
-                const double diag = diagonalAt(c, r);
-                const std::uint32_t diagClass = distanceClassAt(c, r);
-                const bool bySign = positive && diag > 0.0 && diag <= 1e300;
-                double sum = 0.0;
-                bool lower = false;
-                std::uint8_t up = 0;
-                for (int j = 0; j < 8; ++j) {
-                    const float zn = z_[i + nb_.off[j]];
-                    const float dz = zn - zc;
-                    const bool diagonal = flow::isDiagonal(j);
-                    const double d = diagonal ? diag : cardinal_;
-                    // With positive distances the slope is negative exactly
-                    // when the difference is (no double quotient of a float
-                    // by a distance of single-precision range is 0).
-                    if (bySign ? dz < 0.0f : static_cast<double>(dz) / d < 0.0) {
-                        lower = true;
-                        sum += power(dz, diagonal ? diagClass : 0u, d);
-                    }
-                    if (zn != kFlowRing && zn > zc) up = static_cast<std::uint8_t>(up | (1u << j));
+                unsigned m = lower[static_cast<std::size_t>(c)];
+                if (m == 0) {
+                    sum_[rowStart + c] = -1.0;
+                    continue;
                 }
-                sum_[i] = lower ? sum : -1.0;  // -1: an outlet, which gives nothing
-                higher_[i] = up;
+                const float zc = zr[c];
+                const std::uint64_t diagonalTag = diagonalTagOf(fr == nullptr ? 0.0f : fr[c - 1]);
+                double sum = 0.0;
+                for (; m != 0; m &= m - 1) {
+                    const int j = std::countr_zero(m);
+                    const float dz = zr[c + nb_.off[j]] - zc;
+                    sum += power(dz, flow::isDiagonal(j) ? diagonalTag : 0u);
+                }
+                sum_[rowStart + c] = sum;
             }
+        }
     }
 
-    const flow::Neighbours& nb() const { return nb_; }
     bool isOutlet(std::size_t cell) const { return sum_[cell] < 0.0; }
     std::uint8_t higher(std::size_t cell) const { return higher_[cell]; }
-    const std::uint8_t* higherMask() const { return higher_.data(); }
 
-    float total(std::size_t cell, const float* area) const {
+    // The area of `start` and of every cell upslope of it whose area is
+    // still 0, each computed after its higher neighbours: the walk of
+    // DfracAREA, but a cell with no higher neighbour is finished (area 1)
+    // without a frame of its own. Returns false only when the stack bound
+    // was reached.
+    bool pull(std::size_t start, float* area, std::size_t cellCount, std::int32_t& cellsDone) {
+        return field_ == nullptr ? pullWith<false>(start, area, cellCount, cellsDone)
+                                 : pullWith<true>(start, area, cellCount, cellsDone);
+    }
+
+  private:
+    struct Frame {
+        std::uint32_t cell;
+        std::uint32_t row;
+        std::uint32_t todo;  // higher neighbours still to visit
+    };
+
+    template <bool Field>
+    bool pullWith(std::size_t start, float* area, std::size_t cellCount, std::int32_t& done) {
+        // The frames live in stack_[0..depth-1]; it grows by doubling.
+        std::size_t depth = 0;
+        auto push = [&](Frame f) {
+            if (depth == stack_.size()) stack_.resize(std::max<std::size_t>(64, 2 * depth));
+            stack_[depth++] = f;
+        };
+        push(Frame{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start / width_),
+                   higher_[start]});
+        while (depth != 0) {
+            Frame& f = stack_[depth - 1];
+            bool entered = false;
+            while (f.todo != 0) {
+                const int k = std::countr_zero(f.todo);
+                f.todo &= f.todo - 1;
+                const std::size_t n = f.cell + static_cast<std::size_t>(nb_.off[k]);
+                if (area[n] != 0.0f) continue;
+                const std::uint32_t up = higher_[n];
+                if (up == 0) {
+                    // No higher neighbour: its area is 1.
+                    area[n] = 1.0f;
+                    ++done;
+                    continue;
+                }
+                if (depth >= cellCount) return false;
+                const auto row = static_cast<std::uint32_t>(static_cast<int>(f.row) + d8::dr[k]);
+                push(Frame{static_cast<std::uint32_t>(n), row, up});
+                entered = true;
+                break;
+            }
+            if (!entered) {
+                const Frame& top = stack_[depth - 1];
+                area[top.cell] = total<Field>(top.cell, top.row, area);
+                ++done;
+                --depth;
+            }
+        }
+        return true;
+    }
+
+    // 1 plus the shares of the cell's higher neighbours, in neighbour order.
+    template <bool Field>
+    float total(std::size_t cell, std::uint32_t row, const float* area) const {
         double a = 1.0;
         const float zc = z_[cell];
+        std::size_t fieldCell = 0;
+        if constexpr (Field)
+            fieldCell = static_cast<std::size_t>(row - 1) * cols_ +
+                        (cell - static_cast<std::size_t>(row) * width_ - 1);
         for (unsigned m = higher_[cell]; m != 0; m &= m - 1) {
             const int k = std::countr_zero(m);
-            const std::size_t n = cell + nb_.off[k];
-            const bool diagonal = flow::isDiagonal(k);
-            const double d = diagonal ? diagonalOf(n) : cardinal_;
+            const std::size_t n = cell + static_cast<std::size_t>(nb_.off[k]);
             const float dz = zc - z_[n];
-            const double t = std::fabs(static_cast<double>(dz) / d);
+            float r = 0.0f;
+            if constexpr (Field)
+                if (flow::isDiagonal(k))
+                    r = field_[fieldCell + static_cast<std::size_t>(fieldOff_[k])];
+            const std::uint64_t tag = flow::isDiagonal(k) ? diagonalTagOf(r) : 0u;
             const double s = sum_[n];
-            const double share = !std::isfinite(s) ? overflowShare(n, t)
-                                 : s > 0.0 ? power(dz, diagonal ? distanceClassOf(n) : 0u, d) / s
-                                           : t / plainSum(n);
+            const double share = s > 0.0 && s <= 1.7976931348623157e308 ? power(dz, tag) / s
+                                                                        : rareShare(n, dz, k, r, s);
             a += share * static_cast<double>(area[n]);
         }
         return static_cast<float>(a);
     }
 
-  private:
-    // |dz / d|^p, the power of a slope; remembered by the bits of the
-    // elevation difference dz and the class of the distance d (0 cardinal,
-    // 1 the FD8 diagonal or 1 + k for the FRho8 diagonal of r = k / 1000,
-    // kNoClass for a distance not remembered), since DEMs repeat their
-    // differences and a power costs more than a look-up.
-    static constexpr std::uint32_t kNoClass = 0xFFFFFFFFu;
-    static constexpr int kCacheBits = 15;
-    struct Remembered {
-        std::uint64_t key = ~std::uint64_t{0};
-        double value = 0.0;
-    };
-    double power(float dz, std::uint32_t distanceClass, double d) const {
-        if (distanceClass == kNoClass) return std::pow(std::fabs(static_cast<double>(dz) / d), mu_);
-        const std::uint64_t key =
-            (static_cast<std::uint64_t>(distanceClass) << 32) | std::bit_cast<std::uint32_t>(dz);
-        Remembered& e = cache_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits)];
-        if (e.key != key) {
-            e.key = key;
-            e.value = std::pow(std::fabs(static_cast<double>(dz) / d), mu_);
-        }
-        return e.value;
-    }
-    std::uint32_t classFor(float r) const {
-        const int k = static_cast<int>(r * 1000.0f + 0.5f);
-        if (k >= 0 && k < 1000 && rValue_[k] == r) return static_cast<std::uint32_t>(k) + 1u;
-        return kNoClass;
-    }
-    std::uint32_t distanceClassAt(int c, int r) const {
-        return field_ == nullptr ? 1u : classFor((*field_)(c, r));
-    }
-    std::uint32_t distanceClassOf(std::size_t cell) const {
-        if (field_ == nullptr) return 1u;
-        const auto i = static_cast<std::uint32_t>(cell);
-        const auto w = static_cast<std::uint32_t>(width_);
-        return classFor((*field_)(static_cast<int>(i % w), static_cast<int>(i / w)));
+    // The tag of a slope's distance, the upper half of its power's key: 0
+    // for a cardinal slope; for a diagonal one the bits of its random
+    // number (0 for FD8) and a flag in the place of the sign of dz, which
+    // the key leaves out.
+    static std::uint64_t diagonalTagOf(float r) {
+        return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(r)) << 32) | 0x80000000u;
     }
     double diagonalFor(float r) const {
         const int k = static_cast<int>(r * 1000.0f + 0.5f);
         if (k >= 0 && k < 1000 && rValue_[k] == r) return rDiagonal_[k];
         return std::pow(static_cast<double>(2.0f - r), 0.5) * cardinal_;
     }
-    double diagonalAt(int c, int r) const {
-        return field_ == nullptr ? fd8Diagonal_ : diagonalFor((*field_)(c, r));
+
+    // |dz / d|^p for a downward dz (d the cardinal distance for tag 0,
+    // otherwise the diagonal of the tag's random number).
+    static constexpr int kCacheBits = 15;
+    struct Remembered {
+        std::uint64_t key = ~std::uint64_t{0};  // dz < 0 never gives this key
+        double value = 0.0;
+    };
+    double power(float dz, std::uint64_t tag) const {
+        const std::uint64_t key = tag | (std::bit_cast<std::uint32_t>(dz) & 0x7FFFFFFFu);
+        Remembered& e = cache_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits)];
+        if (e.key != key) {
+            e.key = key;
+            e.value = slopePower(dz, tag);
+        }
+        return e.value;
     }
-    double diagonalOf(std::size_t cell) const {
+    double distanceOf(std::uint64_t tag) const {
+        if (tag == 0) return cardinal_;
         if (field_ == nullptr) return fd8Diagonal_;
-        const auto i = static_cast<std::uint32_t>(cell);
-        const auto w = static_cast<std::uint32_t>(width_);
-        return diagonalFor((*field_)(static_cast<int>(i % w), static_cast<int>(i / w)));
+        return diagonalFor(std::bit_cast<float>(static_cast<std::uint32_t>(tag >> 32)));
     }
-    // The share of slope t of a cell whose sum of powers overflowed.
-    double overflowShare(std::size_t cell, double t) const {
-        const float zc = z_[cell];
-        const auto w = static_cast<std::uint32_t>(width_);
-        const auto i = static_cast<std::uint32_t>(cell);
-        const double diag = diagonalAt(static_cast<int>(i % w), static_cast<int>(i / w));
+    double slopePower(float dz, std::uint64_t tag) const {
+        return std::pow(std::fabs(static_cast<double>(dz) / distanceOf(tag)), mu_);
+    }
+
+    // The share of a giver whose sum of powers overflowed or underflowed,
+    // formed as fracFlow forms it. r is the giver's random number (0 for
+    // FD8 or a cardinal direction k).
+    double rareShare(std::size_t giver, float dz, int k, float r, double sum) const {
+        const double diag = field_ == nullptr
+                                ? fd8Diagonal_
+                                : (flow::isDiagonal(k) ? diagonalFor(r) : giverDiagonal(giver));
+        const double t =
+            std::fabs(static_cast<double>(dz) / (flow::isDiagonal(k) ? diag : cardinal_));
+        const float zg = z_[giver];
         double s[8];
         for (int j = 0; j < 8; ++j)
-            s[j] = static_cast<double>(z_[cell + nb_.off[j]] - zc) /
+            s[j] = static_cast<double>(z_[giver + nb_.off[j]] - zg) /
                    (flow::isDiagonal(j) ? diag : cardinal_);
-        return scaledShare(s, t, mu_);
+        if (!std::isfinite(sum)) return scaledShare(s, t, mu_);
+        // Every power underflowed: plain slope proportions.
+        double plain = 0.0;
+        for (int j = 0; j < 8; ++j)
+            if (s[j] < 0.0) plain += std::fabs(s[j]);
+        return t / plain;
     }
-    // The sum of the plain downward slopes, for a cell whose powers all
-    // underflowed.
-    double plainSum(std::size_t cell) const {
-        const float zc = z_[cell];
-        const auto w = static_cast<std::uint32_t>(width_);
-        const auto i = static_cast<std::uint32_t>(cell);
-        const double diag = diagonalAt(static_cast<int>(i % w), static_cast<int>(i / w));
-        double sum = 0.0;
-        for (int j = 0; j < 8; ++j) {
-            const double sj = static_cast<double>(z_[cell + nb_.off[j]] - zc) /
-                              (flow::isDiagonal(j) ? diag : cardinal_);
-            if (sj < 0.0) sum += std::fabs(sj);
-        }
-        return sum;
+    double giverDiagonal(std::size_t giver) const {
+        const std::size_t row = giver / width_;
+        const std::size_t col = giver % width_;
+        return diagonalFor(field_[(row - 1) * cols_ + (col - 1)]);
     }
 
     const float* z_;
-    const Grid<float>* field_;
-    int width_;
+    const float* field_;  // null: r = 0 everywhere
+    std::size_t cols_;
+    std::size_t width_;
     flow::Neighbours nb_;
     double cardinal_;
     double fd8Diagonal_;
     double mu_;
+    std::ptrdiff_t fieldOff_[8] = {};
     float rValue_[1000] = {};
     double rDiagonal_[1000] = {};
-    std::vector<double> sum_;
-    std::vector<std::uint8_t> higher_;
+    std::unique_ptr<double[]> sum_;  // interior cells only
+    std::unique_ptr<std::uint8_t[]> higher_;
+    std::vector<Frame> stack_;
     mutable std::vector<Remembered> cache_ = std::vector<Remembered>(std::size_t{1} << kCacheBits);
 };
 
@@ -335,22 +430,36 @@ BorderedGrid catchArea(RoutingContext& ctx, const BorderedGrid& matrixB) {
     BorderedGrid matrixCatchArea(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(),
                                  0.0f);
     float* area = matrixCatchArea.data();
-    const FastFD8 g(matrixB, ctx.randomField, ctx.totalCol, ctx.totalRow, ctx.gridRes, ctx.pVal);
-    const flow::Neighbours& nb = g.nb();
-    auto climb = [&g](std::size_t c) { return g.higher(c); };
+    const std::size_t cells = matrixB.size();
+    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? cells : 0, 0);
     std::int32_t& cellsDone = ctx.cellsDone;
+    if (FastFD8::applies(matrixB, ctx.randomField, ctx.totalCol, ctx.totalRow, ctx.gridRes)) {
+        FastFD8 g(matrixB, ctx.randomField, ctx.totalCol, ctx.totalRow, ctx.gridRes, ctx.pVal);
+        const flow::Neighbours nb = ctx.neighbours();
+        flow::accumulate(
+            ctx, cells, [&g](std::size_t cell) { return g.isOutlet(cell); },
+            [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
+                return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(),
+                                       nb, [&g](std::size_t c) { return g.higher(c); });
+            },
+            [&](std::size_t cell) { g.pull(cell, area, cells, cellsDone); });
+        return matrixCatchArea;
+    }
+    // Distances of zero, of either sign or not finite: the share rule of
+    // fracFlow as it stands, cell by cell.
+    const FD8Graph g = makeGraph(matrixB, ctx.randomField, ctx.totalCol, ctx.gridRes, ctx.pVal);
+    auto climb = [&g](std::size_t c) { return g.higher(c); };
     auto total = [&g, area, &cellsDone](std::size_t c) {
         ++cellsDone;
         return g.total(c, area);
     };
-    std::vector<std::uint8_t> visited(ctx.optimizeForMemory ? matrixB.size() : 0, 0);
     flow::accumulate(
-        ctx, matrixB.size(), [&g](std::size_t cell) { return g.isOutlet(cell); },
+        ctx, cells, [&](std::size_t cell) { return isFD8Outlet(matrixB, g.nb, cell); },
         [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
-            return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), nb,
+            return ctx.walker.scan(cell, ctx.levelDepthLimit, depthNum, level, visited.data(), g.nb,
                                    climb);
         },
-        [&](std::size_t cell) { ctx.walker.pull(cell, area, nb, matrixB.size(), climb, total); });
+        [&](std::size_t cell) { ctx.walker.pull(cell, area, g.nb, cells, climb, total); });
     return matrixCatchArea;
 }
 

@@ -6,20 +6,62 @@
 // slope enters the mask, and with a positive distance a slope is negative
 // exactly when the neighbour is lower; both routings share this sweep.
 
+#include <vector>
+
+#include "hydrology/fd8_rows.h"
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
 
 namespace kuv {
 
+namespace flow {
+
+// The D8 code of direction k is 2^k, so the mask of the lower neighbours
+// is their sum of codes. Compares and selects only: the loop runs on
+// vectors.
+__attribute__((target_clones("avx2", "default"))) void fd8RowMasks(
+    const float* z, std::ptrdiff_t width, int count, std::uint8_t* __restrict lower,
+    std::uint8_t* __restrict higher) {
+    const float* __restrict up = z - width;
+    const float* __restrict mid = z;
+    const float* __restrict down = z + width;
+    auto bits = [](float zn, float zc, unsigned k, unsigned& lo, unsigned& hi) {
+        lo |= static_cast<unsigned>(zn < zc) << k;
+        hi |= static_cast<unsigned>((zn > zc) & (zn != kFlowRing)) << k;
+    };
+    for (int c = 0; c < count; ++c) {
+        const float zc = mid[c];
+        unsigned lo = 0, hi = 0;
+        bits(up[c + 1], zc, 0, lo, hi);    // NE
+        bits(mid[c + 1], zc, 1, lo, hi);   // E
+        bits(down[c + 1], zc, 2, lo, hi);  // SE
+        bits(down[c], zc, 3, lo, hi);      // S
+        bits(down[c - 1], zc, 4, lo, hi);  // SW
+        bits(mid[c - 1], zc, 5, lo, hi);   // W
+        bits(up[c - 1], zc, 6, lo, hi);    // NW
+        bits(up[c], zc, 7, lo, hi);        // N
+        lower[c] = static_cast<std::uint8_t>(lo);
+        higher[c] = static_cast<std::uint8_t>(hi);
+    }
+}
+
+}  // namespace flow
+
 BorderedGrid createPointer(const RoutingContext& ctx, const BorderedGrid& matrixB) {
-    const flow::Neighbours nb = ctx.neighbours();
+    const int cols = ctx.totalCol;
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const float* z = matrixB.data();
-    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int, int) {
-        const float zc = z[i];
-        int sum = 0;
-        for (int k = 0; k < 8; ++k)
-            if (z[i + nb.off[k]] < zc) sum += d8::code[k];
-        return static_cast<float>(sum);
+    std::vector<std::uint8_t> lower(width), higher(width);
+    int masked = -1;  // the row whose masks are in `lower`
+    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int c, int r) {
+        if (r != masked) {
+            flow::fd8RowMasks(z + static_cast<std::size_t>(r) * width + 1,
+                              static_cast<std::ptrdiff_t>(width), cols, lower.data() + 1,
+                              higher.data() + 1);
+            masked = r;
+        }
+        (void)i;
+        return static_cast<float>(lower[static_cast<std::size_t>(c)]);
     });
 }
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
@@ -38,6 +43,46 @@ TEST(FD8Pointer, MasksOfTheTableCases) {
         EXPECT_EQ(mask(tc.col, tc.row), tc.mask) << tc.name;
         EXPECT_EQ(mask(0, 0), -99.0f);
     }
+}
+
+// The masks formed a row at a time on vectors against the rule written out
+// cell by cell (the sum of the codes of the strictly lower neighbours), on
+// random DEMs with ties, NaN, infinities and rings high, low, NaN and
+// level with the cells; rows of every width up to beyond a vector's.
+TEST(FD8Pointer, RowMasksFollowTheRuleOnTiesNaNInfinitiesAndEveryRing) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(77);
+    std::uniform_int_distribution<int> d(0, 9);
+    const float odd[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, kFlowRing, 2.0e6f, -0.0f};
+    for (float ring : {kFlowRing, -HUGE_VALF, std::nanf(""), 3.0f, HUGE_VALF})
+        for (int cols : {1, 2, 7, 8, 9, 31, 33, 70})
+            for (int rows : {1, 3, 6}) {
+                std::vector<std::vector<float>> v(rows, std::vector<float>(cols));
+                for (auto& row : v)
+                    for (float& z : row) {
+                        const int k = d(gen);
+                        z = k == 0 ? odd[d(gen) % 6] : static_cast<float>(k % 4);
+                    }
+                const BorderedGrid dem = gridFromRows(v, ring);
+                RoutingContext f = routingFor(dem);
+                const BorderedGrid mask = createPointer(f, dem);
+                const BorderedGrid frho8 = createFRho8Pointer(f, dem, Grid<float>{});
+                for (int r = 0; r <= rows + 1; ++r)
+                    for (int c = 0; c <= cols + 1; ++c) {
+                        float want = kPointerRing;
+                        if (r >= 1 && r <= rows && c >= 1 && c <= cols) {
+                            int sum = 0;
+                            for (int k = 0; k < 8; ++k)
+                                if (dem(c + d8::dc[k], r + d8::dr[k]) < dem(c, r))
+                                    sum += d8::code[k];
+                            want = static_cast<float>(sum);
+                        }
+                        ASSERT_EQ(mask(c, r), want)
+                            << ring << " " << cols << "x" << rows << " at " << c << "," << r;
+                        ASSERT_EQ(frho8(c, r), want);
+                    }
+            }
 }
 
 // The share that the cell at (col 2, row 2) of a 3 × 3 DEM passes to its
@@ -217,6 +262,140 @@ TEST(FD8ContributingArea, StatusTexts) {
                       (std::vector<std::string>{"Running: FD8 (pre-processing)", "Running: FD8"}));
         else
             EXPECT_EQ(texts, std::vector<std::string>{"Running: FD8"});
+    }
+}
+
+// DfracAREA started at every cell with no lower neighbour, in grid order.
+BorderedGrid recursionAreas(RoutingContext& f, const BorderedGrid& dem, float mu) {
+    BorderedGrid area(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
+    const flow::Neighbours nb = f.neighbours();
+    for (int r = 1; r <= dem.rows(); ++r)
+        for (int c = 1; c <= dem.cols(); ++c)
+            if (isFD8Outlet(dem, nb, dem.index(c, r))) DfracAREA(f, r, c, area, dem, mu);
+    return area;
+}
+
+bool sameBits(const BorderedGrid& a, const BorderedGrid& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// The random numbers of a test: none (FD8), the thousandths the tool draws,
+// or lists of values cycled over the cells. Numbers below 2 keep every
+// diagonal positive; 2 and above, NaN and infinities do not, nor does a field
+// whose bounds take in the ring.
+enum class Field { None, Thousandths, Odd, NotPositive, WithRing };
+
+Grid<float> fieldOf(Field kind, int cols, int rows) {
+    if (kind == Field::None) return {};
+    const int lo = kind == Field::WithRing ? 0 : 1;
+    Grid<float> f(lo, cols + 1 - lo, lo, rows + 1 - lo, 0.0f);
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> d(0, 999);
+    const std::vector<float> odd = {0.0005f, -0.5f, -0.0f, 1.999f, 1.5f, 0.25f, 1e-30f, -3.0e38f};
+    const std::vector<float> bad = {0.5f, 2.0f, 3.0f, std::nanf(""), HUGE_VALF, -HUGE_VALF, 0.1f};
+    std::size_t i = 0;
+    for (int r = lo; r <= rows + 1 - lo; ++r)
+        for (int c = lo; c <= cols + 1 - lo; ++c, ++i) {
+            if (kind == Field::Odd)
+                f(c, r) = odd[i % odd.size()];
+            else if (kind == Field::NotPositive)
+                f(c, r) = bad[i % bad.size()];
+            else
+                f(c, r) = static_cast<float>(static_cast<double>(d(gen)) / 1000.0);
+        }
+    return f;
+}
+
+// Every DEM, cell size, exponent and random field, in both modes: the same
+// bits as the recursion, and in speed mode the same count of cells computed.
+// Positive finite distances and a ring of 999999 take the accumulation with
+// sign tests and remembered powers; zero, negative and infinite cell sizes,
+// diagonals that are not positive and other rings (never higher than a cell)
+// take the cell-by-cell share rule. Both reach sums of powers that overflow
+// and that underflow.
+TEST(FD8ContributingArea, FastAccumulationAndItsFallbackGiveTheBitsOfTheRecursion) {
+    RecordingHost h;
+    ScopedHost scope(h);
+    std::mt19937 gen(20261227);
+    auto tied = [&gen](int cols, int rows, int levels) {
+        std::uniform_int_distribution<int> d(0, levels);
+        std::vector<std::vector<float>> v(rows, std::vector<float>(cols));
+        for (auto& row : v)
+            for (float& z : row) z = static_cast<float>(d(gen));
+        return v;
+    };
+    std::vector<std::pair<std::string, std::vector<std::vector<float>>>> dems = {
+        {"ties", tied(23, 19, 3)},
+        {"row", tied(40, 1, 4)},
+        {"column", tied(1, 37, 4)},
+        {"one cell", {{4.0f}}},
+    };
+    {
+        // NaN, infinities and elevations above the ring value among ties.
+        auto v = tied(17, 15, 5);
+        const float odd[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, 2.0e6f, -3.0e38f, 3.0e38f};
+        for (int i = 0; i < 30; ++i) v[(i * 7) % 15][(i * 5) % 17] = odd[i % 6];
+        dems.push_back({"non-finite", v});
+    }
+    {
+        // Drops of thousands of metres and of millimetres.
+        std::uniform_int_distribution<int> d(0, 6);
+        std::vector<std::vector<float>> v(20, std::vector<float>(21));
+        for (auto& row : v)
+            for (float& z : row) {
+                const int k = d(gen);
+                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
+            }
+        dems.push_back({"cliffs", v});
+    }
+    struct Setting {
+        float gridRes;
+        float mu;
+        Field field;
+        float ring;
+    };
+    const std::vector<Setting> settings = {
+        {1.0f, 6.0f, Field::None, kFlowRing},
+        {10.0f, 1.1f, Field::Thousandths, kFlowRing},
+        {2.0f, 100.0f, Field::Odd, kFlowRing},
+        {1.0e6f, 100.0f, Field::None, kFlowRing},           // powers underflow
+        {1.0e-30f, 100.0f, Field::Thousandths, kFlowRing},  // and overflow
+        {3.0e38f, -2.0f, Field::Thousandths, kFlowRing},
+        {1.0f, 0.0f, Field::Odd, kFlowRing},
+        {0.0f, 6.0f, Field::None, kFlowRing},
+        {-1.0f, 6.0f, Field::Thousandths, kFlowRing},
+        {HUGE_VALF, 2.0f, Field::None, kFlowRing},
+        {1.0f, 6.0f, Field::NotPositive, kFlowRing},
+        {1.0f, 6.0f, Field::WithRing, kFlowRing},
+        // Rings that no cell is lower than, so that they never give.
+        {1.0f, 6.0f, Field::Thousandths, -HUGE_VALF},
+        {1.0f, 6.0f, Field::None, std::nanf("")},
+    };
+    for (const auto& [name, rows] : dems) {
+        const BorderedGrid base = gridFromRows(rows);
+        for (const Setting& s : settings) {
+            BorderedGrid dem = gridFromRows(rows, s.ring);
+            const Grid<float> field = fieldOf(s.field, base.cols(), base.rows());
+            RoutingContext o = routingContext(dem.cols(), dem.rows(), s.gridRes);
+            o.randomField = field;
+            const BorderedGrid want = recursionAreas(o, dem, s.mu);
+            for (bool memory : {false, true}) {
+                const std::string what = name + ", g " + std::to_string(s.gridRes) + ", p " +
+                                         std::to_string(s.mu) + ", field " +
+                                         std::to_string(static_cast<int>(s.field)) + ", ring " +
+                                         std::to_string(s.ring) + (memory ? ", memory" : ", speed");
+                RoutingContext f = routingContext(dem.cols(), dem.rows(), s.gridRes);
+                f.optimizeForMemory = memory;
+                f.randomField = field;
+                f.pVal = s.mu;
+                std::int32_t last = 0;
+                f.hooks.startCellDone = [&last](std::int32_t done, double) { last = done; };
+                EXPECT_TRUE(sameBits(catchArea(f, dem), want)) << what;
+                if (!memory) {
+                    EXPECT_EQ(last, o.cellsDone) << what;
+                }
+            }
+        }
     }
 }
 
