@@ -38,11 +38,6 @@ Host::Host()
 
 Host::~Host() = default;
 
-float Host::rnd() {
-    // 24 random bits give every float in [0, 1) on a 2^-24 lattice.
-    return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
-}
-
 MessageAnswer Host::message(MessageIcon icon, const std::string& title, const std::string& text,
                             MessageButtons buttons, MessageAnswer defaultAnswer) {
     return message(MessageRequest{icon, title, text, buttons, defaultAnswer});

@@ -70,8 +70,10 @@ class Host {
     // seedable in tests.
     std::mt19937& random() { return random_; }
     void seedRandom(std::uint32_t seed) { random_.seed(seed); }
-    // A uniform single-precision value in [0, 1).
-    float rnd();
+    // A uniform single-precision value in [0, 1): 24 random bits give every
+    // float on the 2^-24 lattice. Inline, so that a loop drawing one value
+    // a cell costs the generator's step and no call.
+    float rnd() { return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f); }
 
     // Convenience forms of message().
     MessageAnswer message(MessageIcon icon, const std::string& title, const std::string& text,

@@ -129,10 +129,11 @@ PointerGrid createPointerRho8Codes(const RoutingContext& ctx, const BorderedGrid
 
 Grid<float> drawRandomField(int totalCol, int totalRow) {
     Grid<float> field(1, totalCol, 1, totalRow);
+    Host& h = host();
     for (int r = 1; r <= totalRow; ++r) {
         float* row = field.rowPtr(r);
         for (int c = 0; c < totalCol; ++c) {
-            const float u = host().rnd();
+            const float u = h.rnd();
             const float scaled = u * 1000.0f;
             row[c] = static_cast<float>(static_cast<double>(static_cast<int>(scaled)) / 1000.0);
         }
