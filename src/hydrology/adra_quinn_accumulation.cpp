@@ -40,16 +40,15 @@ struct Grids {
     partition::Runs runs;
 };
 
-// The ADRA split of giving cell g, marking it as a channel cell when it is one.
+// The ADRA split of giving cell g from its steepest descent, the sum of its
+// downhill slopes and its local gradient, marking it as a channel cell when
+// it is one.
 template <class Channel, class Pointer>
-Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
-                Channel* channels, const Pointer* matFlow) {
-    double s[8];
-    partition::neighbourSlopes(gr.z, gr.nb, g, gr.runs, s);
+Split adraSplitOf(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
+                  Channel* channels, const Pointer* matFlow, int steepest, double sum,
+                  double tanS) {
     Split sp;
-    sp.steepest = partition::steepestLast(s);
-    const double sum = partition::downhillSum(s);
-    const double tanS = partition::localGradient(gr.z, gr.nb, g, ctx.gridRes);
+    sp.steepest = steepest;
     const double a = static_cast<double>(ctx.gridRes) * static_cast<double>(area);
     const double x = a * (tanS * tanS);
     if (x > static_cast<double>(ctx.UB) || partition::channelInflow(channels, matFlow, gr.nb, g))
@@ -69,6 +68,57 @@ Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float
         sp.kind = ShareKind::Nothing;
     }
     return sp;
+}
+
+template <class Channel, class Pointer>
+Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
+                Channel* channels, const Pointer* matFlow) {
+    double s[8];
+    partition::neighbourSlopes(gr.z, gr.nb, g, gr.runs, s);
+    return adraSplitOf(ctx, gr, g, area, channels, matFlow, partition::steepestLast(s),
+                       partition::downhillSum(s),
+                       partition::localGradient(gr.z, gr.nb, g, ctx.gridRes));
+}
+
+// The parts of the ADRA split that do not depend on the area, for every cell
+// of a row of `count` cells (cell j at zc[j], its northern and southern rows
+// zn and zs): the sum of the magnitudes of its downhill slopes, dx² + dy² of
+// its local gradient (the root is taken at the split) and its steepest
+// descent. Each lane does the operations of neighbourSlopes, downhillSum,
+// steepestLast and localGradient in their order, the branches written as
+// selects, so that the loop runs on vectors with the same values.
+__attribute__((target_clones("avx2", "default"),
+               optimize("O3", "no-trapping-math", "fp-contract=off"))) void
+adraRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
+        int count, double cardinal, double diagonal, double twoCells, double* __restrict sum,
+        double* __restrict gradient2, std::uint8_t* __restrict steepest) {
+    for (int j = 0; j < count; ++j) {
+        const float z0 = zc[j];
+        const float zk[8] = {zn[j + 1], zc[j + 1], zs[j + 1], zs[j],
+                             zs[j - 1], zc[j - 1], zn[j - 1], zn[j]};
+        double s[8];
+        for (int k = 0; k < 8; ++k)
+            s[k] = static_cast<double>(zk[k] - z0) / ((k & 1) == 0 ? diagonal : cardinal);
+        double m = s[0];
+        for (int k = 1; k < 8; ++k) m = s[k] < m ? s[k] : m;
+        int last = 0;
+        for (int k = 0; k < 8; ++k) last = s[k] == m ? k : last;
+        double total = 0.0;
+        for (int k = 0; k < 8; ++k) total += s[k] < 0.0 ? std::fabs(s[k]) : 0.0;
+        // Directions: E 1, S 3, W 5, N 7.
+        auto axis = [&](float ahead, float behind) {
+            const bool aheadRing = ahead == partition::kRing;
+            const bool behindRing = behind == partition::kRing;
+            const float d = aheadRing ? z0 - behind : (behindRing ? ahead - z0 : ahead - behind);
+            const double v = static_cast<double>(d) / twoCells;
+            return aheadRing && behindRing ? 0.0 : v;
+        };
+        const double dx = axis(zk[1], zk[5]);
+        const double dy = axis(zk[7], zk[3]);
+        sum[j] = total;
+        gradient2[j] = dx * dx + dy * dy;
+        steepest[j] = static_cast<std::uint8_t>(last);
+    }
 }
 
 // The FD8-Quinn exponent of a cell of total area a (not a channel cell).
@@ -219,11 +269,15 @@ class ProportionalRouting {
         for (std::size_t i = 0; i < cells_; ++i)
             pointer_[i] = p[i] < 0.0f ? d8::Ring : static_cast<std::uint8_t>(p[i]);
         matFlow.release();
-        area_.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f);
-        channels_.assign(cells_, 0);
-        info_.assign(cells_, 0);
-        first_.assign(cells_, 0.0);
-        second_.assign(cells_, 0.0);
+        allocate(matrixB);
+    }
+
+    // From the D8 codes as bytes, which are taken over as they are.
+    ProportionalRouting(RoutingContext& ctx, const BorderedGrid& matrixB, PointerGrid&& pointer)
+        : ctx_(ctx), gr_(gridsOf(ctx, matrixB)), cells_(matrixB.size()) {
+        pointer_.assign(pointer.data(), pointer.data() + pointer.size());
+        pointer.release();
+        allocate(matrixB);
     }
 
     ProportionalArea run(bool extendChannels) {
@@ -271,6 +325,30 @@ class ProportionalRouting {
   private:
     static constexpr std::uint8_t kSettled = 0x80;
 
+    void allocate(const BorderedGrid& matrixB) {
+        area_.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f);
+        channels_.assign(cells_, 0);
+        info_.assign(cells_, 0);
+        first_.assign(cells_, 0.0);
+        second_.assign(cells_, 0.0);
+        if constexpr (R == Rule::ADRA) prepareAdra(matrixB);
+    }
+
+    // Before any split: each interior cell's sum of downhill slopes in
+    // first_, dx² + dy² in second_ and its steepest descent in info_, formed
+    // a row at a time. Its split then takes them instead of forming them.
+    void prepareAdra(const BorderedGrid& matrixB) {
+        const std::size_t width = static_cast<std::size_t>(matrixB.width());
+        const double twoCells = 2.0 * static_cast<double>(ctx_.gridRes);
+        for (int r = 1; r + 1 < matrixB.height(); ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * width + 1;
+            const float* zc = gr_.z + at;
+            adraRow(zc - width, zc, zc + width, static_cast<int>(width) - 2, gr_.runs.cardinal,
+                    gr_.runs.diagonal, twoCells, first_.data() + at, second_.data() + at,
+                    info_.data() + at);
+        }
+    }
+
     template <class T>
     static void release(std::vector<T>& v) {
         v.clear();
@@ -292,9 +370,13 @@ class ProportionalRouting {
         Split sp;
         const std::uint8_t info = info_[g];
         if ((info & kSettled) == 0) {
-            sp = R == Rule::ADRA
-                     ? adraSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data())
-                     : quinnSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data());
+            if constexpr (R == Rule::ADRA) {
+                const double root = std::sqrt(second_[g]);
+                sp = adraSplitOf(ctx_, gr_, g, area[g], channels_.data(), pointer_.data(), info & 7,
+                                 first_[g], root == 0.0 ? partition::kFlatGradient : root);
+            } else {
+                sp = quinnSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data());
+            }
             info_[g] = static_cast<std::uint8_t>(kSettled | (static_cast<unsigned>(sp.kind) << 3) |
                                                  static_cast<unsigned>(sp.steepest));
             first_[g] = sp.first;
@@ -354,6 +436,15 @@ ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB,
 ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB,
                            BorderedGrid&& matFlow) {
     return ProportionalRouting<Rule::Quinn>(ctx, matrixB, std::move(matFlow)).run(false);
+}
+
+ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB, PointerGrid&& pointer) {
+    return ProportionalRouting<Rule::ADRA>(ctx, matrixB, std::move(pointer)).run(ctx.createStreams);
+}
+
+ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB,
+                           PointerGrid&& pointer) {
+    return ProportionalRouting<Rule::Quinn>(ctx, matrixB, std::move(pointer)).run(false);
 }
 
 }  // namespace kuv
