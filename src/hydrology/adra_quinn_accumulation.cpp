@@ -80,18 +80,25 @@ Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float
                        partition::localGradient(gr.z, gr.nb, g, ctx.gridRes));
 }
 
+// A cell's byte of split state: before its split, bit 6 tells whether it is
+// a start cell (no neighbour lower) and, for ADRA, bits 0-2 hold its
+// steepest descent; at its split it becomes kSettled, the kind and the
+// steepest descent (a start cell is never split: it has no receiver).
+inline constexpr std::uint8_t kSettled = 0x80;
+inline constexpr std::uint8_t kStartCell = 0x40;
+
 // The parts of the ADRA split that do not depend on the area, for every cell
 // of a row of `count` cells (cell j at zc[j], its northern and southern rows
 // zn and zs): the sum of the magnitudes of its downhill slopes, dx² + dy² of
 // its local gradient (the root is taken at the split) and its steepest
-// descent. Each lane does the operations of neighbourSlopes, downhillSum,
-// steepestLast and localGradient in their order, the branches written as
-// selects, so that the loop runs on vectors with the same values.
+// descent, with kStartCell when no neighbour is lower. Each lane does the operations of
+// neighbourSlopes, downhillSum, steepestLast and localGradient in their order, the branches written
+// as selects, so that the loop runs on vectors with the same values.
 __attribute__((target_clones("avx2", "default"),
                optimize("O3", "no-trapping-math", "fp-contract=off"))) void
 adraRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
         int count, double cardinal, double diagonal, double twoCells, double* __restrict sum,
-        double* __restrict gradient2, std::uint8_t* __restrict steepest) {
+        double* __restrict gradient2, std::uint8_t* __restrict info) {
     for (int j = 0; j < count; ++j) {
         const float z0 = zc[j];
         const float zk[8] = {zn[j + 1], zc[j + 1], zs[j + 1], zs[j],
@@ -115,9 +122,23 @@ adraRow(const float* __restrict zn, const float* __restrict zc, const float* __r
         };
         const double dx = axis(zk[1], zk[5]);
         const double dy = axis(zk[7], zk[3]);
+        bool lower = false;
+        for (int k = 0; k < 8; ++k) lower = lower || zk[k] < z0;
         sum[j] = total;
         gradient2[j] = dx * dx + dy * dy;
-        steepest[j] = static_cast<std::uint8_t>(last);
+        info[j] = static_cast<std::uint8_t>(last | (lower ? 0 : kStartCell));
+    }
+}
+
+// For every cell of a row, kStartCell when no neighbour is lower.
+__attribute__((target_clones("avx2", "default"), optimize("O3", "no-trapping-math"))) void startRow(
+    const float* __restrict zn, const float* __restrict zc, const float* __restrict zs, int count,
+    std::uint8_t* __restrict info) {
+    for (int j = 0; j < count; ++j) {
+        const float z0 = zc[j];
+        const bool lower = zn[j + 1] < z0 || zc[j + 1] < z0 || zs[j + 1] < z0 || zs[j] < z0 ||
+                           zs[j - 1] < z0 || zc[j - 1] < z0 || zn[j - 1] < z0 || zn[j] < z0;
+        info[j] = lower ? 0 : kStartCell;
     }
 }
 
@@ -290,12 +311,7 @@ class ProportionalRouting {
         std::vector<std::uint8_t> visited(ctx_.optimizeForMemory ? cells_ : 0, 0);
         flow::accumulate(
             ctx_, cells_,
-            [&](std::size_t cell) {
-                const float zc = z[cell];
-                for (int k = 0; k < 8; ++k)
-                    if (z[cell + nb.off[k]] < zc) return false;
-                return true;
-            },
+            [&](std::size_t cell) { return (info_[cell] & (kSettled | kStartCell)) == kStartCell; },
             [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
                 return ctx_.walker.scan(cell, ctx_.levelDepthLimit, depthNum, level, visited.data(),
                                         nb, climb);
@@ -323,29 +339,31 @@ class ProportionalRouting {
     }
 
   private:
-    static constexpr std::uint8_t kSettled = 0x80;
-
     void allocate(const BorderedGrid& matrixB) {
         area_.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f);
         channels_.assign(cells_, 0);
         info_.assign(cells_, 0);
         first_.assign(cells_, 0.0);
         second_.assign(cells_, 0.0);
-        if constexpr (R == Rule::ADRA) prepareAdra(matrixB);
+        prepare(matrixB);
     }
 
-    // Before any split: each interior cell's sum of downhill slopes in
-    // first_, dx² + dy² in second_ and its steepest descent in info_, formed
-    // a row at a time. Its split then takes them instead of forming them.
-    void prepareAdra(const BorderedGrid& matrixB) {
+    // Before any split, a row at a time: each interior cell's start flag in
+    // info_ and, for ADRA, its sum of downhill slopes in first_, dx² + dy² in
+    // second_ and its steepest descent in info_. Its split then takes them
+    // instead of forming them.
+    void prepare(const BorderedGrid& matrixB) {
         const std::size_t width = static_cast<std::size_t>(matrixB.width());
         const double twoCells = 2.0 * static_cast<double>(ctx_.gridRes);
         for (int r = 1; r + 1 < matrixB.height(); ++r) {
             const std::size_t at = static_cast<std::size_t>(r) * width + 1;
             const float* zc = gr_.z + at;
-            adraRow(zc - width, zc, zc + width, static_cast<int>(width) - 2, gr_.runs.cardinal,
-                    gr_.runs.diagonal, twoCells, first_.data() + at, second_.data() + at,
-                    info_.data() + at);
+            const int count = static_cast<int>(width) - 2;
+            if constexpr (R == Rule::ADRA)
+                adraRow(zc - width, zc, zc + width, count, gr_.runs.cardinal, gr_.runs.diagonal,
+                        twoCells, first_.data() + at, second_.data() + at, info_.data() + at);
+            else
+                startRow(zc - width, zc, zc + width, count, info_.data() + at);
         }
     }
 
