@@ -154,9 +154,14 @@ double quinnTotalArea(const RoutingContext& ctx, float area) {
     return g * g * static_cast<double>(area);
 }
 
+// The FD8-Quinn split of giving cell g, marking it as a channel cell when it
+// is one. When `power` is given, a powered or scaled split leaves there the
+// power of each downhill slope it summed (of |s_k| or |s_k| / m), the
+// numerator of that neighbour's share, and bit k of *powers set for each.
 template <class Channel, class Pointer>
 Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
-                 Channel* channels, const Pointer* matFlow) {
+                 Channel* channels, const Pointer* matFlow, double* power = nullptr,
+                 unsigned* powers = nullptr) {
     const double a = quinnTotalArea(ctx, area);
     if (a > static_cast<double>(ctx.CIT) || partition::channelInflow(channels, matFlow, gr.nb, g))
         channels[g] = Channel{1};
@@ -169,9 +174,15 @@ Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, floa
         return sp;
     }
     const double e = quinnExponent(ctx, a);
+    double p[8];
+    unsigned downhill = 0;
     double powered = 0.0;
     for (int k = 0; k < 8; ++k)
-        if (s[k] < 0.0) powered += std::pow(std::fabs(s[k]), e);
+        if (s[k] < 0.0) {
+            p[k] = std::pow(std::fabs(s[k]), e);
+            powered += p[k];
+            downhill |= 1u << k;
+        }
     if (powered == 0.0) {
         // Every power underflowed: exponent 1 throughout.
         sp.kind = ShareKind::Divergent;
@@ -182,7 +193,10 @@ Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, floa
         const double m = partition::steepestMagnitude(s);
         double scaled = 0.0;
         for (int k = 0; k < 8; ++k)
-            if (s[k] < 0.0) scaled += std::pow(std::fabs(s[k]) / m, e);
+            if (s[k] < 0.0) {
+                p[k] = std::pow(std::fabs(s[k]) / m, e);
+                scaled += p[k];
+            }
         sp.kind = ShareKind::ScaledPower;
         sp.first = m;
         sp.second = scaled;
@@ -191,8 +205,51 @@ Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, floa
         sp.first = e;
         sp.second = powered;
     }
+    if (power != nullptr && sp.kind != ShareKind::Divergent) {
+        for (int k = 0; k < 8; ++k)
+            if ((downhill >> k) & 1u) power[k] = p[k];
+        *powers = downhill;
+    }
     return sp;
 }
+
+// The powers of the downhill slopes of recently split FD8-Quinn givers (see
+// quinnSplit), one slot per giver, the slot chosen by the giver's index, so
+// that a later share of the giver is its power over the sum without forming
+// the power again. A giver whose slot was taken by another meanwhile has
+// the power formed again, with the same bits.
+class PowerCache {
+  public:
+    static constexpr int kBits = 12;
+    PowerCache() : tags_(kSlots), powers_(kSlots * 8) {}
+
+    // Keeps the powers of a powered or scaled split and its sum (S or Σ).
+    void keep(std::size_t cell, const double* power, unsigned powers, double sum) {
+        const std::size_t slot = cell & (kSlots - 1);
+        tags_[slot] = Tag{sum, static_cast<std::uint32_t>(cell), static_cast<std::uint8_t>(powers)};
+        for (int k = 0; k < 8; ++k)
+            if ((powers >> k) & 1u) powers_[slot * 8 + static_cast<std::size_t>(k)] = power[k];
+    }
+    // The share towards direction k of the cell, the power kept for it over
+    // the split's sum, when both are kept.
+    bool share(std::size_t cell, int k, double& out) const {
+        const std::size_t slot = cell & (kSlots - 1);
+        const Tag& t = tags_[slot];
+        if (t.cell != static_cast<std::uint32_t>(cell) || ((t.powers >> k) & 1u) == 0) return false;
+        out = powers_[slot * 8 + static_cast<std::size_t>(k)] / t.sum;
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+    struct Tag {
+        double sum = 0.0;
+        std::uint32_t cell = 0xFFFFFFFFu;
+        std::uint8_t powers = 0;
+    };
+    std::vector<Tag> tags_;
+    std::vector<double> powers_;
+};
 
 // The part of the giver's area that goes to its neighbour `towards` (0..7,
 // as seen from the giver); `exponent` gives e for a scaled split.
@@ -385,6 +442,13 @@ class ProportionalRouting {
     }
 
     double shareFrom(std::size_t g, int towards, const float* area) {
+        if constexpr (R == Rule::Quinn) {
+            // A kept giver is settled, with a powered or scaled split: its
+            // share is pow(|s_d|, e) / S, or pow(|s_d| / m, e) / Σ, with the
+            // power its split formed for this neighbour.
+            double share;
+            if (powers_.share(g, towards, share)) return share;
+        }
         Split sp;
         const std::uint8_t info = info_[g];
         if ((info & kSettled) == 0) {
@@ -393,7 +457,20 @@ class ProportionalRouting {
                 sp = adraSplitOf(ctx_, gr_, g, area[g], channels_.data(), pointer_.data(), info & 7,
                                  first_[g], root == 0.0 ? partition::kFlatGradient : root);
             } else {
-                sp = quinnSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data());
+                double power[8];
+                unsigned powers = 0;
+                sp = quinnSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data(), power,
+                                &powers);
+                if (powers != 0) {
+                    powers_.keep(g, power, powers, sp.second);
+                    info_[g] =
+                        static_cast<std::uint8_t>(kSettled | (static_cast<unsigned>(sp.kind) << 3) |
+                                                  static_cast<unsigned>(sp.steepest));
+                    first_[g] = sp.first;
+                    second_[g] = sp.second;
+                    double share;
+                    if (powers_.share(g, towards, share)) return share;
+                }
             }
             info_[g] = static_cast<std::uint8_t>(kSettled | (static_cast<unsigned>(sp.kind) << 3) |
                                                  static_cast<unsigned>(sp.steepest));
@@ -418,6 +495,7 @@ class ProportionalRouting {
     std::vector<std::uint8_t> info_;
     std::vector<double> first_;
     std::vector<double> second_;
+    PowerCache powers_;
 };
 
 }  // namespace
