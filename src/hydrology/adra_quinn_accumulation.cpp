@@ -40,16 +40,15 @@ struct Grids {
     partition::Runs runs;
 };
 
-// The ADRA split of giving cell g, marking it as a channel cell when it is one.
+// The ADRA split of giving cell g from its steepest descent, the sum of its
+// downhill slopes and its local gradient, marking it as a channel cell when
+// it is one.
 template <class Channel, class Pointer>
-Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
-                Channel* channels, const Pointer* matFlow) {
-    double s[8];
-    partition::neighbourSlopes(gr.z, gr.nb, g, gr.runs, s);
+Split adraSplitOf(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
+                  Channel* channels, const Pointer* matFlow, int steepest, double sum,
+                  double tanS) {
     Split sp;
-    sp.steepest = partition::steepestLast(s);
-    const double sum = partition::downhillSum(s);
-    const double tanS = partition::localGradient(gr.z, gr.nb, g, ctx.gridRes);
+    sp.steepest = steepest;
     const double a = static_cast<double>(ctx.gridRes) * static_cast<double>(area);
     const double x = a * (tanS * tanS);
     if (x > static_cast<double>(ctx.UB) || partition::channelInflow(channels, matFlow, gr.nb, g))
@@ -71,6 +70,78 @@ Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float
     return sp;
 }
 
+template <class Channel, class Pointer>
+Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
+                Channel* channels, const Pointer* matFlow) {
+    double s[8];
+    partition::neighbourSlopes(gr.z, gr.nb, g, gr.runs, s);
+    return adraSplitOf(ctx, gr, g, area, channels, matFlow, partition::steepestLast(s),
+                       partition::downhillSum(s),
+                       partition::localGradient(gr.z, gr.nb, g, ctx.gridRes));
+}
+
+// A cell's byte of split state: before its split, bit 6 tells whether it is
+// a start cell (no neighbour lower) and, for ADRA, bits 0-2 hold its
+// steepest descent; at its split it becomes kSettled, the kind and the
+// steepest descent (a start cell is never split: it has no receiver).
+inline constexpr std::uint8_t kSettled = 0x80;
+inline constexpr std::uint8_t kStartCell = 0x40;
+
+// The parts of the ADRA split that do not depend on the area, for every cell
+// of a row of `count` cells (cell j at zc[j], its northern and southern rows
+// zn and zs): the sum of the magnitudes of its downhill slopes, dx² + dy² of
+// its local gradient (the root is taken at the split) and its steepest
+// descent, with kStartCell when no neighbour is lower. Each lane does the operations of
+// neighbourSlopes, downhillSum, steepestLast and localGradient in their order, the branches written
+// as selects, so that the loop runs on vectors with the same values.
+__attribute__((target_clones("avx2", "default"),
+               optimize("O3", "no-trapping-math", "fp-contract=off"))) void
+adraRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
+        int count, double cardinal, double diagonal, double twoCells, double* __restrict sum,
+        double* __restrict gradient2, std::uint8_t* __restrict info) {
+    for (int j = 0; j < count; ++j) {
+        const float z0 = zc[j];
+        const float zk[8] = {zn[j + 1], zc[j + 1], zs[j + 1], zs[j],
+                             zs[j - 1], zc[j - 1], zn[j - 1], zn[j]};
+        double s[8];
+        for (int k = 0; k < 8; ++k)
+            s[k] = static_cast<double>(zk[k] - z0) / ((k & 1) == 0 ? diagonal : cardinal);
+        double m = s[0];
+        for (int k = 1; k < 8; ++k) m = s[k] < m ? s[k] : m;
+        int last = 0;
+        for (int k = 0; k < 8; ++k) last = s[k] == m ? k : last;
+        double total = 0.0;
+        for (int k = 0; k < 8; ++k) total += s[k] < 0.0 ? std::fabs(s[k]) : 0.0;
+        // Directions: E 1, S 3, W 5, N 7.
+        auto axis = [&](float ahead, float behind) {
+            const bool aheadRing = ahead == partition::kRing;
+            const bool behindRing = behind == partition::kRing;
+            const float d = aheadRing ? z0 - behind : (behindRing ? ahead - z0 : ahead - behind);
+            const double v = static_cast<double>(d) / twoCells;
+            return aheadRing && behindRing ? 0.0 : v;
+        };
+        const double dx = axis(zk[1], zk[5]);
+        const double dy = axis(zk[7], zk[3]);
+        bool lower = false;
+        for (int k = 0; k < 8; ++k) lower = lower || zk[k] < z0;
+        sum[j] = total;
+        gradient2[j] = dx * dx + dy * dy;
+        info[j] = static_cast<std::uint8_t>(last | (lower ? 0 : kStartCell));
+    }
+}
+
+// For every cell of a row, kStartCell when no neighbour is lower.
+__attribute__((target_clones("avx2", "default"), optimize("O3", "no-trapping-math"))) void startRow(
+    const float* __restrict zn, const float* __restrict zc, const float* __restrict zs, int count,
+    std::uint8_t* __restrict info) {
+    for (int j = 0; j < count; ++j) {
+        const float z0 = zc[j];
+        const bool lower = zn[j + 1] < z0 || zc[j + 1] < z0 || zs[j + 1] < z0 || zs[j] < z0 ||
+                           zs[j - 1] < z0 || zc[j - 1] < z0 || zn[j - 1] < z0 || zn[j] < z0;
+        info[j] = lower ? 0 : kStartCell;
+    }
+}
+
 // The FD8-Quinn exponent of a cell of total area a (not a channel cell).
 double quinnExponent(const RoutingContext& ctx, double a) {
     double e = std::pow(a / static_cast<double>(ctx.CIT) + 1.0, static_cast<double>(ctx.pVal));
@@ -83,9 +154,14 @@ double quinnTotalArea(const RoutingContext& ctx, float area) {
     return g * g * static_cast<double>(area);
 }
 
+// The FD8-Quinn split of giving cell g, marking it as a channel cell when it
+// is one. When `power` is given, a powered or scaled split leaves there the
+// power of each downhill slope it summed (of |s_k| or |s_k| / m), the
+// numerator of that neighbour's share, and bit k of *powers set for each.
 template <class Channel, class Pointer>
 Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float area,
-                 Channel* channels, const Pointer* matFlow) {
+                 Channel* channels, const Pointer* matFlow, double* power = nullptr,
+                 unsigned* powers = nullptr) {
     const double a = quinnTotalArea(ctx, area);
     if (a > static_cast<double>(ctx.CIT) || partition::channelInflow(channels, matFlow, gr.nb, g))
         channels[g] = Channel{1};
@@ -98,9 +174,15 @@ Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, floa
         return sp;
     }
     const double e = quinnExponent(ctx, a);
+    double p[8];
+    unsigned downhill = 0;
     double powered = 0.0;
     for (int k = 0; k < 8; ++k)
-        if (s[k] < 0.0) powered += std::pow(std::fabs(s[k]), e);
+        if (s[k] < 0.0) {
+            p[k] = std::pow(std::fabs(s[k]), e);
+            powered += p[k];
+            downhill |= 1u << k;
+        }
     if (powered == 0.0) {
         // Every power underflowed: exponent 1 throughout.
         sp.kind = ShareKind::Divergent;
@@ -111,7 +193,10 @@ Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, floa
         const double m = partition::steepestMagnitude(s);
         double scaled = 0.0;
         for (int k = 0; k < 8; ++k)
-            if (s[k] < 0.0) scaled += std::pow(std::fabs(s[k]) / m, e);
+            if (s[k] < 0.0) {
+                p[k] = std::pow(std::fabs(s[k]) / m, e);
+                scaled += p[k];
+            }
         sp.kind = ShareKind::ScaledPower;
         sp.first = m;
         sp.second = scaled;
@@ -120,8 +205,51 @@ Split quinnSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, floa
         sp.first = e;
         sp.second = powered;
     }
+    if (power != nullptr && sp.kind != ShareKind::Divergent) {
+        for (int k = 0; k < 8; ++k)
+            if ((downhill >> k) & 1u) power[k] = p[k];
+        *powers = downhill;
+    }
     return sp;
 }
+
+// The powers of the downhill slopes of recently split FD8-Quinn givers (see
+// quinnSplit), one slot per giver, the slot chosen by the giver's index, so
+// that a later share of the giver is its power over the sum without forming
+// the power again. A giver whose slot was taken by another meanwhile has
+// the power formed again, with the same bits.
+class PowerCache {
+  public:
+    static constexpr int kBits = 12;
+    PowerCache() : tags_(kSlots), powers_(kSlots * 8) {}
+
+    // Keeps the powers of a powered or scaled split and its sum (S or Σ).
+    void keep(std::size_t cell, const double* power, unsigned powers, double sum) {
+        const std::size_t slot = cell & (kSlots - 1);
+        tags_[slot] = Tag{sum, static_cast<std::uint32_t>(cell), static_cast<std::uint8_t>(powers)};
+        for (int k = 0; k < 8; ++k)
+            if ((powers >> k) & 1u) powers_[slot * 8 + static_cast<std::size_t>(k)] = power[k];
+    }
+    // The share towards direction k of the cell, the power kept for it over
+    // the split's sum, when both are kept.
+    bool share(std::size_t cell, int k, double& out) const {
+        const std::size_t slot = cell & (kSlots - 1);
+        const Tag& t = tags_[slot];
+        if (t.cell != static_cast<std::uint32_t>(cell) || ((t.powers >> k) & 1u) == 0) return false;
+        out = powers_[slot * 8 + static_cast<std::size_t>(k)] / t.sum;
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+    struct Tag {
+        double sum = 0.0;
+        std::uint32_t cell = 0xFFFFFFFFu;
+        std::uint8_t powers = 0;
+    };
+    std::vector<Tag> tags_;
+    std::vector<double> powers_;
+};
 
 // The part of the giver's area that goes to its neighbour `towards` (0..7,
 // as seen from the giver); `exponent` gives e for a scaled split.
@@ -219,11 +347,15 @@ class ProportionalRouting {
         for (std::size_t i = 0; i < cells_; ++i)
             pointer_[i] = p[i] < 0.0f ? d8::Ring : static_cast<std::uint8_t>(p[i]);
         matFlow.release();
-        area_.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f);
-        channels_.assign(cells_, 0);
-        info_.assign(cells_, 0);
-        first_.assign(cells_, 0.0);
-        second_.assign(cells_, 0.0);
+        allocate(matrixB);
+    }
+
+    // From the D8 codes as bytes, which are taken over as they are.
+    ProportionalRouting(RoutingContext& ctx, const BorderedGrid& matrixB, PointerGrid&& pointer)
+        : ctx_(ctx), gr_(gridsOf(ctx, matrixB)), cells_(matrixB.size()) {
+        pointer_.assign(pointer.data(), pointer.data() + pointer.size());
+        pointer.release();
+        allocate(matrixB);
     }
 
     ProportionalArea run(bool extendChannels) {
@@ -236,12 +368,7 @@ class ProportionalRouting {
         std::vector<std::uint8_t> visited(ctx_.optimizeForMemory ? cells_ : 0, 0);
         flow::accumulate(
             ctx_, cells_,
-            [&](std::size_t cell) {
-                const float zc = z[cell];
-                for (int k = 0; k < 8; ++k)
-                    if (z[cell + nb.off[k]] < zc) return false;
-                return true;
-            },
+            [&](std::size_t cell) { return (info_[cell] & (kSettled | kStartCell)) == kStartCell; },
             [&](std::size_t cell, std::int32_t depthNum, std::int32_t* level) {
                 return ctx_.walker.scan(cell, ctx_.levelDepthLimit, depthNum, level, visited.data(),
                                         nb, climb);
@@ -269,7 +396,33 @@ class ProportionalRouting {
     }
 
   private:
-    static constexpr std::uint8_t kSettled = 0x80;
+    void allocate(const BorderedGrid& matrixB) {
+        area_.allocate(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi(), 0.0f);
+        channels_.assign(cells_, 0);
+        info_.assign(cells_, 0);
+        first_.assign(cells_, 0.0);
+        second_.assign(cells_, 0.0);
+        prepare(matrixB);
+    }
+
+    // Before any split, a row at a time: each interior cell's start flag in
+    // info_ and, for ADRA, its sum of downhill slopes in first_, dx² + dy² in
+    // second_ and its steepest descent in info_. Its split then takes them
+    // instead of forming them.
+    void prepare(const BorderedGrid& matrixB) {
+        const std::size_t width = static_cast<std::size_t>(matrixB.width());
+        const double twoCells = 2.0 * static_cast<double>(ctx_.gridRes);
+        for (int r = 1; r + 1 < matrixB.height(); ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * width + 1;
+            const float* zc = gr_.z + at;
+            const int count = static_cast<int>(width) - 2;
+            if constexpr (R == Rule::ADRA)
+                adraRow(zc - width, zc, zc + width, count, gr_.runs.cardinal, gr_.runs.diagonal,
+                        twoCells, first_.data() + at, second_.data() + at, info_.data() + at);
+            else
+                startRow(zc - width, zc, zc + width, count, info_.data() + at);
+        }
+    }
 
     template <class T>
     static void release(std::vector<T>& v) {
@@ -289,12 +442,36 @@ class ProportionalRouting {
     }
 
     double shareFrom(std::size_t g, int towards, const float* area) {
+        if constexpr (R == Rule::Quinn) {
+            // A kept giver is settled, with a powered or scaled split: its
+            // share is pow(|s_d|, e) / S, or pow(|s_d| / m, e) / Σ, with the
+            // power its split formed for this neighbour.
+            double share;
+            if (powers_.share(g, towards, share)) return share;
+        }
         Split sp;
         const std::uint8_t info = info_[g];
         if ((info & kSettled) == 0) {
-            sp = R == Rule::ADRA
-                     ? adraSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data())
-                     : quinnSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data());
+            if constexpr (R == Rule::ADRA) {
+                const double root = std::sqrt(second_[g]);
+                sp = adraSplitOf(ctx_, gr_, g, area[g], channels_.data(), pointer_.data(), info & 7,
+                                 first_[g], root == 0.0 ? partition::kFlatGradient : root);
+            } else {
+                double power[8];
+                unsigned powers = 0;
+                sp = quinnSplit(ctx_, gr_, g, area[g], channels_.data(), pointer_.data(), power,
+                                &powers);
+                if (powers != 0) {
+                    powers_.keep(g, power, powers, sp.second);
+                    info_[g] =
+                        static_cast<std::uint8_t>(kSettled | (static_cast<unsigned>(sp.kind) << 3) |
+                                                  static_cast<unsigned>(sp.steepest));
+                    first_[g] = sp.first;
+                    second_[g] = sp.second;
+                    double share;
+                    if (powers_.share(g, towards, share)) return share;
+                }
+            }
             info_[g] = static_cast<std::uint8_t>(kSettled | (static_cast<unsigned>(sp.kind) << 3) |
                                                  static_cast<unsigned>(sp.steepest));
             first_[g] = sp.first;
@@ -318,6 +495,7 @@ class ProportionalRouting {
     std::vector<std::uint8_t> info_;
     std::vector<double> first_;
     std::vector<double> second_;
+    PowerCache powers_;
 };
 
 }  // namespace
@@ -354,6 +532,15 @@ ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB,
 ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB,
                            BorderedGrid&& matFlow) {
     return ProportionalRouting<Rule::Quinn>(ctx, matrixB, std::move(matFlow)).run(false);
+}
+
+ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB, PointerGrid&& pointer) {
+    return ProportionalRouting<Rule::ADRA>(ctx, matrixB, std::move(pointer)).run(ctx.createStreams);
+}
+
+ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB,
+                           PointerGrid&& pointer) {
+    return ProportionalRouting<Rule::Quinn>(ctx, matrixB, std::move(pointer)).run(false);
 }
 
 }  // namespace kuv

@@ -3,11 +3,17 @@
 // mode, the conversion to the output type and the images, all in the
 // working directory.
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "hydrology/flow_outputs.h"
 #include "hydrology/flow_routing.h"
+#include "hydrology/grid_passes.h"
+#include "raster/d8_pointer.h"
 #include "raster/image_io.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -19,27 +25,54 @@ bool writeInWorkingDirectory(const RoutingContext& ctx, const std::filesystem::p
     return writeImage(asciiDEM, std::move(grid), out, 1, ctx.totalRow, 1, ctx.totalCol, "float");
 }
 
-// The D8 pointer grid, written as "_D8_pntr" too when the pointer box is
-// ticked. Empty when that write failed.
-BorderedGrid pointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB,
-                       const std::filesystem::path& asciiDEM, bool pointerFile) {
-    BorderedGrid matFlow = createPointerD8(ctx, matrixB);
-    if (pointerFile) {
-        BorderedGrid copy = matFlow;
-        if (!writeInWorkingDirectory(ctx, asciiDEM, std::move(copy),
-                                     pointerSuffix(FlowAlgorithm::D8)))
-            return {};
+// The D8 codes the share rules read, as bytes, the ring 99: the rule of
+// createPointerD8 a row at a time into the byte grid, with its progress
+// after every row, the two ring rows included.
+PointerGrid bytePointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB) {
+    PointerGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
+    const int cols = ctx.totalCol, rows = ctx.totalRow;
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const float* z = matrixB.data();
+    std::uint8_t* p = out.data();
+    for (int r = 0; r <= rows + 1; ++r) {
+        std::uint8_t* row = p + static_cast<std::size_t>(r) * width;
+        if (r == 0 || r == rows + 1) {
+            std::fill(row, row + width, d8::Ring);
+        } else {
+            const float* zc = z + static_cast<std::size_t>(r) * width;
+            row[0] = d8::Ring;
+            row[width - 1] = d8::Ring;
+            d8PointerRow(zc - width + 1, zc + 1, zc + width + 1, cols, ctx.gridRes, row + 1);
+        }
+        flow::progressAfterRow(ctx, r);
     }
-    return matFlow;
+    return out;
+}
+
+// The area of `rule` from the D8 pointer: written as "_D8_pntr" too when the
+// pointer box is ticked (nullopt when that write failed); otherwise the
+// codes are made as bytes only.
+template <class Area>
+std::optional<ProportionalArea> areaWithPointer(RoutingContext& ctx, const BorderedGrid& matrixB,
+                                                const std::filesystem::path& asciiDEM,
+                                                bool pointerFile, Area&& rule) {
+    if (!pointerFile) return rule(bytePointerD8(ctx, matrixB));
+    BorderedGrid matFlow = createPointerD8(ctx, matrixB);
+    BorderedGrid copy = matFlow;
+    if (!writeInWorkingDirectory(ctx, asciiDEM, std::move(copy), pointerSuffix(FlowAlgorithm::D8)))
+        return std::nullopt;
+    return rule(std::move(matFlow));
 }
 
 }  // namespace
 
 bool catchArea_ADRA(RoutingContext& ctx, const BorderedGrid& matrixB,
                     const std::filesystem::path& asciiDEM, bool pointerFile) {
-    BorderedGrid matFlow = pointerD8(ctx, matrixB, asciiDEM, pointerFile);
-    if (matFlow.empty()) return false;
-    ProportionalArea result = adraArea(ctx, matrixB, std::move(matFlow));
+    std::optional<ProportionalArea> area =
+        areaWithPointer(ctx, matrixB, asciiDEM, pointerFile,
+                        [&](auto&& pointer) { return adraArea(ctx, matrixB, std::move(pointer)); });
+    if (!area) return false;
+    ProportionalArea& result = *area;
     convertAreas(ctx, result.area);
     if (!writeInWorkingDirectory(ctx, asciiDEM, std::move(result.area),
                                  areaSuffix(FlowAlgorithm::ADRA, ctx.outputType, false)))
@@ -50,9 +83,11 @@ bool catchArea_ADRA(RoutingContext& ctx, const BorderedGrid& matrixB,
 
 bool catchArea_Quinn(RoutingContext& ctx, const BorderedGrid& matrixB,
                      const std::filesystem::path& asciiDEM, bool pointerFile) {
-    BorderedGrid matFlow = pointerD8(ctx, matrixB, asciiDEM, pointerFile);
-    if (matFlow.empty()) return false;
-    ProportionalArea result = quinnArea(ctx, matrixB, std::move(matFlow));
+    std::optional<ProportionalArea> area = areaWithPointer(
+        ctx, matrixB, asciiDEM, pointerFile,
+        [&](auto&& pointer) { return quinnArea(ctx, matrixB, std::move(pointer)); });
+    if (!area) return false;
+    ProportionalArea& result = *area;
     convertAreas(ctx, result.area);
     return writeInWorkingDirectory(ctx, asciiDEM, std::move(result.area),
                                    areaSuffix(FlowAlgorithm::FD8Quinn, ctx.outputType, false));

@@ -242,6 +242,9 @@ struct ProportionalArea {
 ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB, BorderedGrid&& matFlow);
 ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB,
                            BorderedGrid&& matFlow);
+// The same from the D8 codes as bytes (99 on the ring), which are consumed.
+ProportionalArea adraArea(RoutingContext& ctx, const BorderedGrid& matrixB, PointerGrid&& pointer);
+ProportionalArea quinnArea(RoutingContext& ctx, const BorderedGrid& matrixB, PointerGrid&& pointer);
 
 // ---- D-infinity ----
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -799,6 +802,91 @@ TEST(ProportionalArea, FastPathEqualsThePlainTranscriptionAndBothModesAgree) {
             }
         }
     }
+}
+
+// Every cell the same bits, except that two NaNs match whatever their signs:
+// which NaN an operation on two NaNs passes on depends on the order the
+// compiler gives its operands, which neither the language nor IEEE 754 fix.
+bool sameBitsOrBothNaN(const BorderedGrid& a, const BorderedGrid& b, std::string* where) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const float x = a.data()[i], y = b.data()[i];
+        if (std::isnan(x) && std::isnan(y)) continue;
+        if (std::bit_cast<std::uint32_t>(x) != std::bit_cast<std::uint32_t>(y)) {
+            *where =
+                "cell " + std::to_string(i) + ": " + std::to_string(x) + " vs " + std::to_string(y);
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ProportionalArea, FastPathEqualsThePlainTranscriptionAtTheEdges) {
+    // DEMs one cell wide or high (one-sided gradients, both sides ring),
+    // NaN, infinities and interior 999999, slopes whose powers overflow
+    // (scaled split) or underflow (exponent 1), and a DEM larger than the
+    // power cache, so that givers lose their slots before their last share.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 gen(77);
+    struct Case {
+        const char* name;
+        BorderedGrid dem;
+        float g;
+        float pVal;
+    };
+    BorderedGrid huge = test::roughDem(20, 15, 3u);
+    BorderedGrid tiny = huge;
+    for (int r = 1; r <= huge.rows(); ++r)
+        for (int c = 1; c <= huge.cols(); ++c) {
+            huge(c, r) *= 1e30f;
+            tiny(c, r) = 50.0f + tiny(c, r) * 1e-5f;
+        }
+    std::vector<Case> cases;
+    cases.push_back({"single row", gridFromRows({{5, 3, 3, 4, 1, 2, 2, 0.5f}}), 10.0f, 3.0f});
+    cases.push_back({"single column", gridFromRows({{5}, {3}, {3}, {4}, {1}, {2}}), 1.5f, 3.0f});
+    cases.push_back({"one cell", gridFromRows({{7}}), 10.0f, 3.0f});
+    cases.push_back(
+        {"NaN, infinities and 999999",
+         gridFromRows(
+             {{9, nan, 7, 6, inf}, {8, 7, -inf, 5, 4}, {9, 999999, 6, 5, 3}, {8, 7, 6, nan, 2}}),
+         10.0f, 3.0f});
+    cases.push_back({"powers overflow", huge, 1.0f, 100.0f});
+    cases.push_back({"powers underflow", tiny, 10.0f, 100.0f});
+    // A ridge along row 30 between outlets on the northern and southern
+    // edges: the ridge cells give to both sides, and the southern side is
+    // pulled only after the whole northern one, by when thousands of givers
+    // have taken the cache's slots.
+    BorderedGrid ridge = gridFromRows(std::vector<std::vector<float>>(60, std::vector<float>(200)));
+    for (int r = 1; r <= 60; ++r)
+        for (int c = 1; c <= 200; ++c)
+            ridge(c, r) = 100.0f - static_cast<float>(std::abs(r - 30)) +
+                          0.25f * static_cast<float>((c * 7 + r * 3) % 5);
+    cases.push_back({"a ridge between two outlets", ridge, 10.0f, 3.0f});
+    cases.push_back({"larger than the cache", test::randomDem(gen, 160, 120, 0.5f), 10.0f, 3.0f});
+    for (const Case& tc : cases)
+        for (Rule rule : {Rule::ADRA, Rule::Quinn}) {
+            RoutingContext ctx = contextFor(tc.dem, tc.g);
+            ctx.pVal = tc.pVal;
+            ctx.UB = 40.0f;
+            ctx.LB = 2.0f;
+            ctx.CIT = 5000.0f;
+            const bool streams = rule == Rule::ADRA;
+            const Result speed = fast(rule, tc.dem, ctx, false, streams);
+            const Result memory = fast(rule, tc.dem, ctx, true, streams);
+            const Result plain = plainAll(rule, tc.dem, ctx, streams);
+            std::string where;
+            EXPECT_TRUE(sameBitsOrBothNaN(speed.area, plain.area, &where))
+                << tc.name << (rule == Rule::ADRA ? " ADRA " : " Quinn ") << where;
+            EXPECT_TRUE(sameBitsOrBothNaN(memory.area, plain.area, &where))
+                << tc.name << (rule == Rule::ADRA ? " ADRA " : " Quinn ") << where;
+            if (streams) {
+                EXPECT_TRUE(test::sameAllCells(speed.channels, plain.channels, &where))
+                    << tc.name << (rule == Rule::ADRA ? " ADRA " : " Quinn ") << where;
+                EXPECT_TRUE(test::sameAllCells(memory.channels, plain.channels, &where))
+                    << tc.name << (rule == Rule::ADRA ? " ADRA " : " Quinn ") << where;
+            }
+        }
 }
 
 TEST(ProportionalArea, StartCellAreasAddUpToTheCellCount) {

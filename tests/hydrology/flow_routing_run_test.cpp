@@ -10,6 +10,7 @@
 #include "hydrology/flow_outputs.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
+#include "support/grid_builders.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -586,6 +587,34 @@ TEST_F(Run, AdraAndQuinnImagesByBoxes) {
     }
     // The D8 pointer of the eastward plane.
     EXPECT_EQ(data("dem_D8_pntr.dep"), (std::vector<float>{2, 2, 2, 0, 2, 2, 2, 0, 2, 2, 2, 0}));
+}
+
+TEST_F(Run, AdraAndQuinnAreasAreTheSameWithAndWithoutThePointerFile) {
+    // Without the pointer file the drivers make the D8 codes as bytes only;
+    // with it they read the written grid's codes. Both give the same files.
+    const BorderedGrid dem = test::roughDem(37, 23, 7u);
+    test::writeImageFile(dir / "dem.dep", 37, 23, test::interior(dem), 10.0);
+    options.outputType = AreaOutputType::UpslopeElements;
+    options.upperBoundText = "20";
+    options.channelThresholdText = "3000";
+    for (FlowAlgorithm alg : {FlowAlgorithm::ADRA, FlowAlgorithm::FD8Quinn})
+        for (bool memory : {false, true}) {
+            options.algorithm = alg;
+            options.optimizeForMemory = memory;
+            options.createStreamsFile = alg == FlowAlgorithm::ADRA;
+            const std::string area =
+                alg == FlowAlgorithm::ADRA ? "dem_ADRA_NUE.dep" : "dem_FD8Quinn_NUE.dep";
+            std::vector<float> got[2], streams[2];
+            for (bool pointer : {false, true}) {
+                options.pointerFile = pointer;
+                ASSERT_TRUE(run());
+                got[pointer] = data(area);
+                if (options.createStreamsFile) streams[pointer] = data("dem_ADRA_Streams.dep");
+            }
+            EXPECT_EQ(got[0], got[1]) << methodCode(alg) << memory;
+            EXPECT_EQ(streams[0], streams[1]) << methodCode(alg) << memory;
+            EXPECT_GT(*std::max_element(got[0].begin(), got[0].end()), 10.0f);
+        }
 }
 
 TEST_F(Run, AdraStreamsMarkTheChannelCells) {
