@@ -3,17 +3,12 @@
 // mode, the conversion to the output type and the images, all in the
 // working directory.
 
-#include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "hydrology/flow_outputs.h"
 #include "hydrology/flow_routing.h"
-#include "hydrology/grid_passes.h"
-#include "raster/d8_pointer.h"
 #include "raster/image_io.h"
-#include "raster/neighbours.h"
 
 namespace kuv {
 
@@ -25,30 +20,6 @@ bool writeInWorkingDirectory(const RoutingContext& ctx, const std::filesystem::p
     return writeImage(asciiDEM, std::move(grid), out, 1, ctx.totalRow, 1, ctx.totalCol, "float");
 }
 
-// The D8 codes the share rules read, as bytes, the ring 99: the rule of
-// createPointerD8 a row at a time into the byte grid, with its progress
-// after every row, the two ring rows included.
-PointerGrid bytePointerD8(const RoutingContext& ctx, const BorderedGrid& matrixB) {
-    PointerGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
-    const int cols = ctx.totalCol, rows = ctx.totalRow;
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    const float* z = matrixB.data();
-    std::uint8_t* p = out.data();
-    for (int r = 0; r <= rows + 1; ++r) {
-        std::uint8_t* row = p + static_cast<std::size_t>(r) * width;
-        if (r == 0 || r == rows + 1) {
-            std::fill(row, row + width, d8::Ring);
-        } else {
-            const float* zc = z + static_cast<std::size_t>(r) * width;
-            row[0] = d8::Ring;
-            row[width - 1] = d8::Ring;
-            d8PointerRow(zc - width + 1, zc + 1, zc + width + 1, cols, ctx.gridRes, row + 1);
-        }
-        flow::progressAfterRow(ctx, r);
-    }
-    return out;
-}
-
 // The area of `rule` from the D8 pointer: written as "_D8_pntr" too when the
 // pointer box is ticked (nullopt when that write failed); otherwise the
 // codes are made as bytes only.
@@ -56,7 +27,7 @@ template <class Area>
 std::optional<ProportionalArea> areaWithPointer(RoutingContext& ctx, const BorderedGrid& matrixB,
                                                 const std::filesystem::path& asciiDEM,
                                                 bool pointerFile, Area&& rule) {
-    if (!pointerFile) return rule(bytePointerD8(ctx, matrixB));
+    if (!pointerFile) return rule(createPointerD8Codes(ctx, matrixB));
     BorderedGrid matFlow = createPointerD8(ctx, matrixB);
     BorderedGrid copy = matFlow;
     if (!writeInWorkingDirectory(ctx, asciiDEM, std::move(copy), pointerSuffix(FlowAlgorithm::D8)))

@@ -53,15 +53,14 @@ inline void markInflow(const std::uint8_t* __restrict p, std::uint8_t* __restric
                                          (static_cast<unsigned>(p[c] == d8::inflowCode[k]) << k));
 }
 
-// The draining neighbours of every interior cell (bit k for direction k);
-// the ring's bytes stay 0.
+// The draining neighbours of every interior cell (bit k for direction k),
+// into `inflow`, which holds 0 everywhere on entry; the ring's bytes stay 0.
 template <class T>
 void markAllInflows(const RoutingContext& ctx, const T* flow, const flow::Neighbours& nb,
                     std::uint8_t* inflow) {
     const int width = ctx.totalCol + 2;
     for (int r = 1; r <= ctx.totalRow; ++r) {
         const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        std::memset(inflow + row + 1, 0, static_cast<std::size_t>(ctx.totalCol));
         for (int k = 0; k < 8; ++k)
             markInflow(flow + row + nb.off[k] + 1, inflow + row + 1, ctx.totalCol, k);
     }

@@ -44,37 +44,6 @@ __attribute__((target_clones("avx2", "default"))) void rho8Row(
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A pointer grid shaped like the DEM: `ring` on the ring and every interior
-// row from rowRule(zn, zc, zs, r, out), which writes the row's codes to out
-// (zn, zc, zs: the row's northern, own and southern elevations, column 1
-// first). Progress after every row, the ring rows included.
-template <class P, class RowRule>
-Grid<P> sweepRows(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring,
-                  RowRule&& rowRule) {
-    Grid<P> out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
-    const int cols = ctx.totalCol, rows = ctx.totalRow;
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    const float* z = matrixB.data();
-    P* p = out.data();
-    for (int r = 0; r <= rows + 1; ++r) {
-        P* row = p + static_cast<std::size_t>(r) * width;
-        if (r == 0 || r == rows + 1) {
-            std::fill(row, row + width, ring);
-        } else {
-            const float* zc = z + static_cast<std::size_t>(r) * width;
-            row[0] = ring;
-            row[width - 1] = ring;
-            rowRule(zc - width + 1, zc + 1, zc + width + 1, r, row + 1);
-        }
-        flow::progressAfterRow(ctx, r);
-    }
-    return out;
-}
-
 // The system's D8 rule, a row at a time: slopes are (neighbour - cell) /
 // distance, the difference in single precision; for the cardinal neighbours
 // a single-precision quotient by the cell size, for the diagonal ones a
@@ -82,10 +51,10 @@ Grid<P> sweepRows(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring
 // neighbours in code order wins.
 template <class P>
 Grid<P> d8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring) {
-    return sweepRows(ctx, matrixB, ring,
-                     [&](const float* zn, const float* zc, const float* zs, int, P* out) {
-                         d8PointerRow(zn, zc, zs, ctx.totalCol, ctx.gridRes, out);
-                     });
+    return flow::sweepPointerRows(
+        ctx, matrixB, ring, [&](const float* zn, const float* zc, const float* zs, int, P* out) {
+            d8PointerRow(zn, zc, zs, ctx.totalCol, ctx.gridRes, out);
+        });
 }
 
 // The Rho8 rule a row at a time; byte codes are the row's single-precision
@@ -94,17 +63,17 @@ template <class P>
 Grid<P> rho8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB,
                   const Grid<float>& randomField, P ring) {
     std::vector<float> codes(static_cast<std::size_t>(ctx.totalCol));
-    return sweepRows(ctx, matrixB, ring,
-                     [&](const float* zn, const float* zc, const float* zs, int r, P* out) {
-                         const float* rv = randomField.empty() ? nullptr : &randomField(1, r);
-                         if constexpr (std::is_same_v<P, float>) {
-                             rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, out);
-                         } else {
-                             rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, codes.data());
-                             for (int j = 0; j < ctx.totalCol; ++j)
-                                 out[j] = static_cast<P>(codes[static_cast<std::size_t>(j)]);
-                         }
-                     });
+    return flow::sweepPointerRows(
+        ctx, matrixB, ring, [&](const float* zn, const float* zc, const float* zs, int r, P* out) {
+            const float* rv = randomField.empty() ? nullptr : &randomField(1, r);
+            if constexpr (std::is_same_v<P, float>) {
+                rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, out);
+            } else {
+                rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, codes.data());
+                for (int j = 0; j < ctx.totalCol; ++j)
+                    out[j] = static_cast<P>(codes[static_cast<std::size_t>(j)]);
+            }
+        });
 }
 
 }  // namespace

@@ -127,26 +127,13 @@ void azimuthsOfRow(const RowChoice& choice, int count, float* out) {
 }  // namespace
 
 BorderedGrid createDinfPointer(const RoutingContext& ctx, const BorderedGrid& matrixB) {
-    BorderedGrid out(matrixB.colLo(), matrixB.colHi(), matrixB.rowLo(), matrixB.rowHi());
-    const int cols = ctx.totalCol, rows = ctx.totalRow;
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    const float* z = matrixB.data();
-    float* p = out.data();
-    RowChoice choice(cols);
-    for (int r = 0; r <= rows + 1; ++r) {
-        float* row = p + static_cast<std::size_t>(r) * width;
-        if (r == 0 || r == rows + 1) {
-            for (std::size_t c = 0; c < width; ++c) row[c] = kPointerRing;
-        } else {
-            const float* zc = z + static_cast<std::size_t>(r) * width;
-            row[0] = kPointerRing;
-            row[width - 1] = kPointerRing;
-            chooseFacets(zc - width + 1, zc + 1, zc + width + 1, cols, ctx.gridRes, choice);
-            azimuthsOfRow(choice, cols, row + 1);
-        }
-        flow::progressAfterRow(ctx, r);
-    }
-    return out;
+    RowChoice choice(ctx.totalCol);
+    return flow::sweepPointerRows(
+        ctx, matrixB, kPointerRing,
+        [&](const float* zn, const float* zc, const float* zs, int, float* out) {
+            chooseFacets(zn, zc, zs, ctx.totalCol, ctx.gridRes, choice);
+            azimuthsOfRow(choice, ctx.totalCol, out);
+        });
 }
 
 }  // namespace kuv

@@ -49,20 +49,16 @@ __attribute__((target_clones("avx2", "default"))) void fd8RowMasks(
 
 BorderedGrid createPointer(const RoutingContext& ctx, const BorderedGrid& matrixB) {
     const int cols = ctx.totalCol;
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    const float* z = matrixB.data();
-    std::vector<std::uint8_t> lower(width), higher(width);
-    int masked = -1;  // the row whose masks are in `lower`
-    return flow::sweepPointer(ctx, matrixB, [&](std::size_t i, int c, int r) {
-        if (r != masked) {
-            flow::fd8RowMasks(z + static_cast<std::size_t>(r) * width + 1,
-                              static_cast<std::ptrdiff_t>(width), cols, lower.data() + 1,
-                              higher.data() + 1);
-            masked = r;
-        }
-        (void)i;
-        return static_cast<float>(lower[static_cast<std::size_t>(c)]);
-    });
+    std::vector<std::uint8_t> lower(static_cast<std::size_t>(cols)),
+        higher(static_cast<std::size_t>(cols));
+    return flow::sweepPointerRows(
+        ctx, matrixB, kPointerRing,
+        [&](const float*, const float* zc, const float*, int, float* out) {
+            flow::fd8RowMasks(zc, static_cast<std::ptrdiff_t>(cols) + 2, cols, lower.data(),
+                              higher.data());
+            for (int c = 0; c < cols; ++c)
+                out[c] = static_cast<float>(lower[static_cast<std::size_t>(c)]);
+        });
 }
 
 BorderedGrid createFRho8Pointer(const RoutingContext& ctx, const BorderedGrid& matrixB,

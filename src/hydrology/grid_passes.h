@@ -1,7 +1,7 @@
 #pragma once
 // Passes over the cells of a ringed grid (columns 0..cols+1, rows
 // 0..rows+1, row-major) that the routings share: the pointer sweep that
-// writes every cell of a pointer grid, the interior pass, and the two
+// writes a pointer grid row by row, the interior pass, and the two
 // halves of memory mode, cutting flow trees into levels and pulling the
 // levels from the highest down.
 //
@@ -9,6 +9,7 @@
 // reports progress row / rows through the context's hook after each row it
 // visits.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,26 +23,28 @@ inline void progressAfterRow(const RoutingContext& ctx, int row) {
         ctx.hooks.progress(static_cast<float>(row) / static_cast<float>(ctx.totalRow));
 }
 
-// A grid shaped like `dem` whose ring holds kPointerRing and every interior
-// cell value(index, column, row). Progress is reported after every row, the
-// two ring rows included.
-template <class Value>
-BorderedGrid sweepPointer(const RoutingContext& ctx, const BorderedGrid& dem, Value&& value) {
-    BorderedGrid out(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi());
-    float* p = out.data();
-    const int cols = ctx.totalCol, rows = ctx.totalRow;
-    const int width = cols + 2;
+// A pointer grid shaped like `dem`: `ring` on the ring and every interior
+// row from rowRule(zn, zc, zs, r, out), which writes the codes of row r to
+// out (zn, zc, zs: the row's northern, own and southern elevations, column
+// 1 first, so zn[-1..cols] and the like may be read). Progress is reported
+// after every row, the two ring rows included.
+template <class P, class RowRule>
+Grid<P> sweepPointerRows(const RoutingContext& ctx, const BorderedGrid& dem, P ring,
+                         RowRule&& rowRule) {
+    Grid<P> out(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi());
+    const int rows = ctx.totalRow;
+    const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+    const float* z = dem.data();
+    P* p = out.data();
     for (int r = 0; r <= rows + 1; ++r) {
-        const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        P* row = p + static_cast<std::size_t>(r) * width;
         if (r == 0 || r == rows + 1) {
-            for (int c = 0; c < width; ++c) p[rowStart + c] = kPointerRing;
+            std::fill(row, row + width, ring);
         } else {
-            p[rowStart] = kPointerRing;
-            p[rowStart + width - 1] = kPointerRing;
-            for (int c = 1; c <= cols; ++c) {
-                const std::size_t i = rowStart + static_cast<std::size_t>(c);
-                p[i] = value(i, c, r);
-            }
+            const float* zc = z + static_cast<std::size_t>(r) * width;
+            row[0] = ring;
+            row[width - 1] = ring;
+            rowRule(zc - width + 1, zc + 1, zc + width + 1, r, row + 1);
         }
         progressAfterRow(ctx, r);
     }
