@@ -22,7 +22,7 @@
 #include "display/frmVecProperties.h"
 #include "display/overlay_layers.h"
 #include "display/vector_legend.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "vector/run_points.h"
 #include "vector/tin_triangulation.h"
 #include "window_fixture.h"

@@ -26,7 +26,7 @@
 #include "display/overlay_layers.h"
 #include "display/vector_display.h"
 #include "raster/message_texts.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "vector/run_points.h"
 #include "vector/tin_triangulation.h"
 #include "window_fixture.h"

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
@@ -29,8 +30,7 @@
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 

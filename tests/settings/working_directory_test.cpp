@@ -1,4 +1,4 @@
-#include "shell/working_directory.h"
+#include "settings/working_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/sys_settings.h"
+#include "settings/sys_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

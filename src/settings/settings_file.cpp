@@ -1,4 +1,4 @@
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 #include "raster/file_tests.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
-#include "shell/text_file.h"
+#include "settings/text_file.h"
 
 namespace kuv {
 

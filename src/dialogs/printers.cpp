@@ -1,4 +1,4 @@
-#include "shell/printers.h"
+#include "dialogs/printers.h"
 
 #include <QPrinterInfo>
 

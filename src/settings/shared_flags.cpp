@@ -1,4 +1,4 @@
-#include "shell/shared_flags.h"
+#include "settings/shared_flags.h"
 
 namespace kuv {
 

@@ -1,4 +1,4 @@
-#include "shell/form_style.h"
+#include "dialogs/form_style.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
 
 namespace kuv::gui {
 

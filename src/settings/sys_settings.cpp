@@ -1,4 +1,4 @@
-#include "shell/sys_settings.h"
+#include "settings/sys_settings.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
-#include "shell/text_file.h"
+#include "settings/text_file.h"
 
 namespace kuv {
 

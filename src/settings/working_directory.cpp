@@ -1,4 +1,4 @@
-#include "shell/working_directory.h"
+#include "settings/working_directory.h"
 
 #include <fstream>
 #include <system_error>
@@ -6,7 +6,7 @@
 #include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/tool_input.h"
-#include "shell/text_file.h"
+#include "settings/text_file.h"
 
 namespace kuv {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace kuv {
 
