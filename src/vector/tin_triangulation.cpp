@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr double kTolerance = 0.000001;
 constexpr double kParallelDivisor = 0.00001;
-constexpr const char* kTooFewPoints =
-    "The vector file holds fewer than three points; no TIN was made.";
 
 // Progress of a long pass, reported only when it has moved on by a
 // thousandth, so that a million points do not cost a million repaints.
@@ -95,30 +93,6 @@ bool insideCircumcircle(const Circumcircle& circle, double xp, double yp) {
 bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, double y2,
                          double x3, double y3) {
     return insideCircumcircle(circumcircleOf(x1, y1, x2, y2, x3, y3), xp, yp);
-}
-
-bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
-    tin = TinTriangulation{};
-    tin.vertexList.resize(1);
-    if (!fileExists(path)) return refuse(kTitleError, kInputMissing);
-    VectorFileReader reader(path);
-    if (!reader.isOpen()) return showVectorFileDamaged(path, 0);
-    VectorFeatureRecord record;
-    for (;;) {
-        const auto next = reader.next(record);
-        if (next == VectorFileReader::Next::End) break;
-        if (next == VectorFileReader::Next::Damaged) {
-            tin = TinTriangulation{};
-            return showVectorFileDamaged(path, reader.damagedAt());
-        }
-        for (const VectorVertex& v : record.vertices)
-            tin.vertexList.push_back({static_cast<double>(v.x), static_cast<double>(v.y),
-                                      static_cast<double>(record.value)});
-    }
-    tin.pointCount = tin.vertexList.size() - 1;
-    tin.vertexList.resize(tin.pointCount + 4);
-    tin.triangleList.assign(1, IndexedTriangle{});
-    return true;
 }
 
 void placeSuperTriangle(TinTriangulation& tin, std::size_t n) {
@@ -756,24 +730,6 @@ std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n,
     out.resize(static_cast<std::size_t>(t) + 1);
     tin.triangleCount = t;
     return t;
-}
-
-fs::path tinPathOf(const fs::path& outline) {
-    fs::path result = outline;
-    std::string ext = outline.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".tin") return fs::path(outline.string() + ".tin");
-    result.replace_extension(".tin");
-    return result;
-}
-
-bool createTIN(const fs::path& inputVector, fs::path& outputName) {
-    TinTriangulation tin;
-    if (!readVectorPoints(inputVector, tin)) return false;
-    if (tin.pointCount < 3) return refuse(kTitleError, kTooFewPoints);
-    delaunayTriangulate(tin, tin.pointCount);
-    return writeTIN(tin, inputVector, outputName);
 }
 
 }  // namespace kuv

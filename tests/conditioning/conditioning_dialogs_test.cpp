@@ -33,6 +33,8 @@
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
 #include "conditioning/register_conditioning_dialogs.h"
+#include "conditioning/run_breaching.h"
+#include "conditioning/run_impact_reduction.h"
 #include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"

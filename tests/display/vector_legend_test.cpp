@@ -23,6 +23,7 @@
 #include "display/overlay_layers.h"
 #include "display/vector_legend.h"
 #include "settings/settings_file.h"
+#include "vector/run_create_tin.h"
 #include "vector/run_points.h"
 #include "vector/tin_triangulation.h"
 #include "window_fixture.h"

@@ -27,6 +27,7 @@
 #include "display/vector_display.h"
 #include "raster/message_texts.h"
 #include "settings/settings_file.h"
+#include "vector/run_create_tin.h"
 #include "vector/run_points.h"
 #include "vector/tin_triangulation.h"
 #include "window_fixture.h"

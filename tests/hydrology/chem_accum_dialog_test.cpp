@@ -19,6 +19,7 @@
 #include "host/recording_host.h"
 #include "hydrology/frmChemAccum.h"
 #include "hydrology/register_hydrology_dialogs.h"
+#include "hydrology/run_mass_accumulation.h"
 #include "raster/message_texts.h"
 #include "settings/settings_file.h"
 #include "support/gui_support.h"

@@ -12,6 +12,7 @@
 #include "dialogs/child_windows.h"
 #include "host/recording_host.h"
 #include "hydrology/frmDownslopeChange.h"
+#include "hydrology/run_downslope_change.h"
 #include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"

@@ -16,6 +16,7 @@
 #include "dialogs/child_windows.h"
 #include "host/recording_host.h"
 #include "hydrology/frmNetworkIndex.h"
+#include "hydrology/run_network_index.h"
 #include "raster/message_texts.h"
 #include "settings/settings_file.h"
 #include "support/gui_support.h"

@@ -25,6 +25,7 @@
 #include "terrain/register_terrain_dialogs.h"
 #include "vector/frmTIN2Grid.h"
 #include "vector/register_vector_dialogs.h"
+#include "vector/run_create_tin.h"
 #include "vector/run_points.h"
 
 namespace kuv::gui {

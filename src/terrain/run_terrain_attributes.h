@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "conditioning/fill_worker.h"
+#include "conditioning/run_fill_worker.h"
 #include "terrain/slope_aspect.h"
 
 namespace kuv {

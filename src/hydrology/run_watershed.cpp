@@ -1,4 +1,4 @@
-#include "hydrology/delineate_watersheds.h"
+#include "hydrology/run_watershed.h"
 
 #include <cstddef>
 #include <cstring>

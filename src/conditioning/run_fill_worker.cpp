@@ -1,4 +1,4 @@
-#include "conditioning/fill_worker.h"
+#include "conditioning/run_fill_worker.h"
 
 #include <filesystem>
 

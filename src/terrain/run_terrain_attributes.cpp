@@ -1,4 +1,4 @@
-#include "terrain/terrain_attributes.h"
+#include "terrain/run_terrain_attributes.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // The flow routing run procedure: checks, the passes over the DEM, the
 // routing engine driven with the tool's status texts, and the images.
 
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 
 #include <cmath>
 #include <limits>
