@@ -86,6 +86,10 @@ case "$mode" in
         fi
         build build
         (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+        # The oracle and bit-equality programs once more on the plain copies of
+        # the speed paths: what a processor without the wide registers runs.
+        (cd build && KUV_PLAIN_PATHS=1 QT_QPA_PLATFORM=offscreen \
+            ctest --output-on-failure -j "$jobs" -L speed)
         build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_BENCH=OFF
         (cd build-sanitize && QT_QPA_PLATFORM=offscreen \
             ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

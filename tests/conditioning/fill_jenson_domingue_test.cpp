@@ -4,7 +4,6 @@
 #include <limits>
 #include <random>
 
-#include "bench/support/synthetic_dem.h"
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/run_fill.h"
@@ -12,6 +11,7 @@
 #include "host/recording_host.h"
 #include "oracles.h"
 #include "support/grid_builders.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv {
 namespace {
