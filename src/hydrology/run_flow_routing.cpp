@@ -261,18 +261,16 @@ class FlowRun {
 
 }  // namespace
 
-bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& onAccepted) {
-    // A run lets the interface repaint; a second run cannot start meanwhile.
-    RunGuard guard(runActive);
-    if (!guard.entered()) return false;
+namespace {
 
-    // The area boxes as the passes set them: a catchment pass sees checkCA
-    // set and chkDA clear, a dispersal pass both set.
-    bool& checkCA = options.catchmentArea;
-    bool& chkDA = options.dispersalArea;
-
+// The refusals of a run, all before anything is written: the DEM, the
+// outputs asked for, the number boxes the method reads (into `ctx`, read
+// once) and the DEM's header. False after the message.
+bool acceptEntries(const FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingContext& ctx,
+                   ImageHeader& header) {
+    const bool checkCA = options.catchmentArea;
+    const bool chkDA = options.dispersalArea;
     const FlowAlgorithm alg = options.algorithm;
-    const fs::path asciiDEM = resolveName(options.demName, ".dep");
     if (!fileExists(asciiDEM)) {
         showDemMissing();
         return false;
@@ -290,7 +288,6 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
 
     // The parameters of the selected method, read once; the number boxes it
     // will read are checked before anything is written.
-    RoutingContext ctx;
     ctx.optimizeForMemory = options.optimizeForMemory;
     ctx.outputType = options.outputType;
     ctx.lnOutput = options.lnOutput;
@@ -324,14 +321,19 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
         ctx.sigmoidTransition = options.sigmoidTransition;
         ctx.createStreams = options.createStreamsFile;
     }
-    ImageHeader header;
     if (!readInputHeader(asciiDEM, header)) return false;
-    if (refuseCellSize(header)) return false;
+    return !refuseCellSize(header);
+}
 
-    if (onAccepted) onAccepted();
-    StatusScope status;
-    host().processEvents();
-
+// The passes over the DEM: one for catchment or dispersal area (or the
+// pointer alone), two when both areas are asked for.
+bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingContext& ctx,
+                 const ImageHeader& header) {
+    // The area boxes as the passes set them: a catchment pass sees checkCA
+    // set and chkDA clear, a dispersal pass both set.
+    bool& checkCA = options.catchmentArea;
+    bool& chkDA = options.dispersalArea;
+    const FlowAlgorithm alg = options.algorithm;
     ctx.totalCol = header.cols;
     ctx.totalRow = header.rows;
     ctx.gridRes = header.gridRes;
@@ -405,6 +407,23 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& onAccepted) {
+    // A run lets the interface repaint; a second run cannot start meanwhile.
+    RunGuard guard(runActive);
+    if (!guard.entered()) return false;
+    const fs::path asciiDEM = resolveName(options.demName, ".dep");
+    RoutingContext ctx;
+    ImageHeader header;
+    if (!acceptEntries(options, asciiDEM, ctx, header)) return false;
+
+    if (onAccepted) onAccepted();
+    StatusScope status;
+    host().processEvents();
+    return routePasses(options, asciiDEM, ctx, header);
 }
 
 }  // namespace kuv
