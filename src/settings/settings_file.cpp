@@ -145,17 +145,16 @@ std::string singleText(float value) {
     return formatSingle(value);
 }
 
-SettingsReadResult readSettingsFile(const fs::path& programFolder,
-                                    const std::vector<std::string>& installedPrinters,
-                                    Settings& s) {
-    SettingsReadResult result;
-    std::string printerChoice;
+namespace {
+
+// The lines of the settings file. A first start (no file) writes the
+// default file and reads it; when the folder cannot take it, the defaults
+// are read all the same (the folder's not being writable is said by
+// start-up already).
+TextFileLines settingsFileLines(const fs::path& programFolder) {
     const fs::path path = settingsFilePath(programFolder);
     auto file = readTextFileLines(path);
     if (file.status == TextFileStatus::Missing) {
-        // A first start: write the default file and read it. When the
-        // folder cannot take it, the defaults are read all the same (the
-        // folder's not being writable is said by start-up already).
         writeDefaultSettingsFile(programFolder);
         file = readTextFileLines(path);
         if (file.status != TextFileStatus::Ok) {
@@ -163,110 +162,128 @@ SettingsReadResult readSettingsFile(const fs::path& programFolder,
             file.lines = splitCrLfLines(defaultSettingsFileText(programFolder));
         }
     }
+    return file;
+}
+
+// Line `number` (1-based) of the settings file into the settings.
+void readSettingsLine(int number, const std::string& line, const fs::path& programFolder,
+                      Settings& s, SettingsReadResult& result, std::string& printerChoice) {
+    PrinterSettings& p = s.printerSettings;
+    switch (number) {
+        case 1:
+            s.imagePalettePath = line;
+            if (!fileExists(fs::path(line)))
+                s.imagePalettePath = palettePathText(programFolder, "high_relief.plt");
+            break;
+        case 2:
+            if (auto v = textToInt32(line)) result.workspaceColour = *v;
+            break;
+        case 3:
+            printerChoice = line;
+            break;
+        case 4:
+            setSingle(line, s.autoScalePercent);
+            break;
+        case 5:
+            break;  // the default vector palette is read from the file when needed
+        case 6:
+            setInt16(line, s.displayResolution);
+            break;
+        case 7:
+            setBool(line, s.displayLegend);
+            break;
+        case 8:
+            setSingle(line, p.bottomMargin);
+            break;
+        case 9:
+            p.colourMode = line;
+            break;
+        case 10:
+            setInt16(line, p.copies);
+            break;
+        case 11:
+            setSingle(line, p.leftMargin);
+            break;
+        case 12:
+            p.paperUnits = line;
+            break;
+        case 13:
+            p.printerName = line;
+            break;
+        case 14:
+            p.orientation = line;
+            break;
+        case 15:
+            p.paperBin = line;
+            break;
+        case 16:
+            p.paperSize = line;
+            break;
+        case 17:
+            p.printQuality = line;
+            break;
+        case 18:
+            setSingle(line, p.rightMargin);
+            break;
+        case 19:
+            setSingle(line, p.topMargin);
+            break;
+        case 20:
+            setSingle(line, p.paperWidth);
+            break;
+        case 21:
+            setSingle(line, p.paperHeight);
+            break;
+        case 22:
+            setBool(line, s.recentreImages);
+            break;
+        case 23:
+            setBool(line, s.keepDialogsOpen);
+            break;
+    }
+}
+
+// The printer: the file's own name, else the file's choice when it is
+// installed, else the first installed printer (or the choice when none is).
+void choosePrinter(PrinterSettings& p, const std::string& printerChoice,
+                   const std::vector<std::string>& installedPrinters) {
+    if (!p.printerName.empty()) return;
+    bool found = false;
+    for (const auto& name : installedPrinters) {
+        if (name == printerChoice) {
+            found = true;
+            break;
+        }
+    }
+    if (found)
+        p.printerName = printerChoice;
+    else if (!installedPrinters.empty())
+        p.printerName = installedPrinters.front();
+    else
+        p.printerName = printerChoice;
+    applyPrinterDefaults(p);
+}
+
+}  // namespace
+
+SettingsReadResult readSettingsFile(const fs::path& programFolder,
+                                    const std::vector<std::string>& installedPrinters,
+                                    Settings& s) {
+    SettingsReadResult result;
+    std::string printerChoice;
+    const auto file = settingsFileLines(programFolder);
     if (file.status == TextFileStatus::Unreadable) {
         host().message(MessageIcon::Exclamation, kTitleError,
                        "KUV_settings file could not be read");
     } else {
         result.fileFound = true;
-        PrinterSettings& p = s.printerSettings;
-        const auto& lines = file.lines;
-        for (size_t i = 0; i < lines.size() && i < kSettingsLineCount; ++i) {
-            const std::string& line = lines[i];
-            switch (i + 1) {
-                case 1:
-                    s.imagePalettePath = line;
-                    if (!fileExists(fs::path(line)))
-                        s.imagePalettePath = palettePathText(programFolder, "high_relief.plt");
-                    break;
-                case 2:
-                    if (auto v = textToInt32(line)) result.workspaceColour = *v;
-                    break;
-                case 3:
-                    printerChoice = line;
-                    break;
-                case 4:
-                    setSingle(line, s.autoScalePercent);
-                    break;
-                case 5:
-                    break;  // the default vector palette is read from the file when needed
-                case 6:
-                    setInt16(line, s.displayResolution);
-                    break;
-                case 7:
-                    setBool(line, s.displayLegend);
-                    break;
-                case 8:
-                    setSingle(line, p.bottomMargin);
-                    break;
-                case 9:
-                    p.colourMode = line;
-                    break;
-                case 10:
-                    setInt16(line, p.copies);
-                    break;
-                case 11:
-                    setSingle(line, p.leftMargin);
-                    break;
-                case 12:
-                    p.paperUnits = line;
-                    break;
-                case 13:
-                    p.printerName = line;
-                    break;
-                case 14:
-                    p.orientation = line;
-                    break;
-                case 15:
-                    p.paperBin = line;
-                    break;
-                case 16:
-                    p.paperSize = line;
-                    break;
-                case 17:
-                    p.printQuality = line;
-                    break;
-                case 18:
-                    setSingle(line, p.rightMargin);
-                    break;
-                case 19:
-                    setSingle(line, p.topMargin);
-                    break;
-                case 20:
-                    setSingle(line, p.paperWidth);
-                    break;
-                case 21:
-                    setSingle(line, p.paperHeight);
-                    break;
-                case 22:
-                    setBool(line, s.recentreImages);
-                    break;
-                case 23:
-                    setBool(line, s.keepDialogsOpen);
-                    break;
-            }
-        }
+        for (size_t i = 0; i < file.lines.size() && i < kSettingsLineCount; ++i)
+            readSettingsLine(static_cast<int>(i + 1), file.lines[i], programFolder, s, result,
+                             printerChoice);
     }
-
     if (!resolutionAccepted(s.displayResolution)) s.displayResolution = kFallbackDisplayResolution;
     s.workspaceColour = result.workspaceColour;
-
-    PrinterSettings& p = s.printerSettings;
-    if (p.printerName.empty()) {
-        bool found = false;
-        for (const auto& name : installedPrinters) {
-            if (name == printerChoice) {
-                found = true;
-                break;
-            }
-        }
-        if (found)
-            p.printerName = printerChoice;
-        else if (!installedPrinters.empty())
-            p.printerName = installedPrinters.front();
-        else
-            p.printerName = printerChoice;
-        applyPrinterDefaults(p);
-    }
+    choosePrinter(s.printerSettings, printerChoice, installedPrinters);
     return result;
 }
 
