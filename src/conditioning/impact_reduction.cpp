@@ -132,24 +132,13 @@ void applyFilling(BorderedGrid& fillCopy, const PitWatershedGrid& watersheds, co
     }
 }
 
-std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
-                                     const PitWatershedGrid& watersheds,
-                                     const PourPointTable& table, std::int32_t pitCount,
-                                     ImpactWeights weights, const ProgressFn& progress) {
+namespace {
+
+// The change code of every cell (ring 0): kBreached where the breached copy
+// differs from the DEM, kFilled where the filled copy does.
+std::vector<std::uint8_t> changeCodes(const BorderedGrid& dem, const BorderedGrid& breach,
+                                      const BorderedGrid& fill, const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
-    const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(cols + 2);
-
-    // The two solutions, each on its own copy of the DEM grid.
-    BorderedGrid breach(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
-    BorderedGrid fill(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
-    for (int r = 0; r <= rows + 1; ++r) {
-        std::memcpy(breach.rowPtr(r), dem.rowPtr(r), rowBytes);
-        std::memcpy(fill.rowPtr(r), dem.rowPtr(r), rowBytes);
-    }
-    applyBreaching(breach, watersheds, d8, table, pitCount);
-    applyFilling(fill, watersheds, d8, table, progress);
-
-    // Change codes, one byte a cell (ring 0).
     std::vector<std::uint8_t> codes(dem.size(), 0);
     for (int r = 1; r <= rows; ++r) {
         const float *z = dem.rowPtr(r), *b = breach.rowPtr(r), *f = fill.rowPtr(r);
@@ -162,9 +151,15 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
         }
         rowProgress(progress, r, rows);
     }
+    return codes;
+}
 
-    // Modified areas: the changed cells grouped by eight-connectivity.
-    LabelGrid areas;
+// The modified areas: the changed cells grouped by eight-connectivity and
+// numbered 1..count in the order of their first labels; 0 elsewhere.
+// Returns the count.
+std::int32_t modifiedAreas(const BorderedGrid& dem, const std::vector<std::uint8_t>& codes,
+                           LabelGrid& areas, const ProgressFn& progress) {
+    const int cols = dem.cols(), rows = dem.rows();
     {
         BorderedGrid mask = BorderedGrid::withRing(cols, rows, 0.0f);
         for (int r = 1; r <= rows; ++r) {
@@ -183,32 +178,36 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
             if (a[c] > highest) highest = a[c];
         }
     }
-    std::int32_t areaCount = 0;
-    {
-        std::vector<std::int32_t> id(static_cast<std::size_t>(highest) + 1, 0);
-        for (int r = 1; r <= rows; ++r) {
-            const std::int32_t* a = areas.rowPtr(r);
-            for (int c = 1; c <= cols; ++c)
-                if (a[c] != 0) id[a[c]] = 1;
-        }
-        for (std::size_t i = 1; i < id.size(); ++i) id[i] += id[i - 1];
-        areaCount = id.back();
-        for (int r = 1; r <= rows; ++r) {
-            std::int32_t* a = areas.rowPtr(r);
-            for (int c = 1; c <= cols; ++c)
-                if (a[c] != 0) a[c] = id[a[c]];
-        }
+    std::vector<std::int32_t> id(static_cast<std::size_t>(highest) + 1, 0);
+    for (int r = 1; r <= rows; ++r) {
+        const std::int32_t* a = areas.rowPtr(r);
+        for (int c = 1; c <= cols; ++c)
+            if (a[c] != 0) id[a[c]] = 1;
     }
+    for (std::size_t i = 1; i < id.size(); ++i) id[i] += id[i - 1];
+    for (int r = 1; r <= rows; ++r) {
+        std::int32_t* a = areas.rowPtr(r);
+        for (int c = 1; c <= cols; ++c)
+            if (a[c] != 0) a[c] = id[a[c]];
+    }
+    return id.back();
+}
 
-    // The area table (counts and sums in single precision) and decisions.
-    std::vector<ImpactArea> table2(static_cast<std::size_t>(areaCount) + 1);
+// The area table: counts and sums of the changes in single precision, and
+// each area's decision by the weighted ratios.
+std::vector<ImpactArea> areaTable(const BorderedGrid& dem, const BorderedGrid& breach,
+                                  const BorderedGrid& fill, const std::vector<std::uint8_t>& codes,
+                                  const LabelGrid& areas, std::int32_t areaCount,
+                                  ImpactWeights weights, const ProgressFn& progress) {
+    const int cols = dem.cols(), rows = dem.rows();
+    std::vector<ImpactArea> table(static_cast<std::size_t>(areaCount) + 1);
     for (int r = 1; r <= rows; ++r) {
         const std::uint8_t* k = codes.data() + dem.index(0, r);
         const std::int32_t* a = areas.rowPtr(r);
         const float *z = dem.rowPtr(r), *b = breach.rowPtr(r), *f = fill.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
             if (k[c] == 0) continue;
-            ImpactArea& area = table2[static_cast<std::size_t>(a[c])];
+            ImpactArea& area = table[static_cast<std::size_t>(a[c])];
             if (k[c] & kBreached) {
                 area.breachCount += 1.0f;
                 area.breachSum += std::fabs(z[c] - b[c]);
@@ -221,7 +220,7 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
         rowProgress(progress, r, rows);
     }
     const float wN = weights.cells, wM = weights.difference;
-    for (ImpactArea& area : table2) {
+    for (ImpactArea& area : table) {
         if (area.breachCount == 0.0f || area.fillCount == 0.0f) continue;
         const float nB = area.breachCount, nF = area.fillCount;
         const float rN = wN * nF / nB;
@@ -230,6 +229,33 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
         const float score = (rN + rM) / (wN + wM);
         area.decision = score >= 1.0f ? ImpactArea::Breach : ImpactArea::Fill;
     }
+    return table;
+}
+
+}  // namespace
+
+std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
+                                     const PitWatershedGrid& watersheds,
+                                     const PourPointTable& table, std::int32_t pitCount,
+                                     ImpactWeights weights, const ProgressFn& progress) {
+    const int cols = dem.cols(), rows = dem.rows();
+    const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(cols + 2);
+
+    // The two solutions, each on its own copy of the DEM grid.
+    BorderedGrid breach(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
+    BorderedGrid fill(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
+    for (int r = 0; r <= rows + 1; ++r) {
+        std::memcpy(breach.rowPtr(r), dem.rowPtr(r), rowBytes);
+        std::memcpy(fill.rowPtr(r), dem.rowPtr(r), rowBytes);
+    }
+    applyBreaching(breach, watersheds, d8, table, pitCount);
+    applyFilling(fill, watersheds, d8, table, progress);
+
+    const std::vector<std::uint8_t> codes = changeCodes(dem, breach, fill, progress);
+    LabelGrid areas;
+    const std::int32_t areaCount = modifiedAreas(dem, codes, areas, progress);
+    std::vector<ImpactArea> decided =
+        areaTable(dem, breach, fill, codes, areas, areaCount, weights, progress);
 
     // The decisions, applied to the DEM grid's interior.
     for (int r = 1; r <= rows; ++r) {
@@ -239,7 +265,7 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
         float* z = dem.rowPtr(r);
         for (int c = 1; c <= cols; ++c) {
             if (k[c] == 0) continue;
-            switch (table2[static_cast<std::size_t>(a[c])].decision) {
+            switch (decided[static_cast<std::size_t>(a[c])].decision) {
                 case ImpactArea::Breach:
                     z[c] = b[c];
                     break;
@@ -252,7 +278,7 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
         }
         rowProgress(progress, r, rows);
     }
-    return table2;
+    return decided;
 }
 
 }  // namespace kuv
