@@ -18,11 +18,6 @@ namespace kuv::gui {
 
 namespace {
 
-// Twips to pixels, dropping the fraction as the rest of the program does.
-int toPixels(float t) {
-    return static_cast<int>(std::trunc(t / kTwipsPerPixel));
-}
-
 void setChecked(QAbstractButton* button, bool checked) {
     if (button->isChecked() == checked) return;
     if (checked) {
@@ -130,8 +125,12 @@ Preset afterShow(Preset p) {
 
 }  // namespace preset
 
-bool applyPreset(QWidget* dialog, const Preset& p) {
+namespace {
+
+// A preset on the dialog itself (`onDialog` set) or on a control (cleared).
+bool applyDialogPreset(QWidget* dialog, const Preset& p, bool& onDialog) {
     const QString text = QString::fromStdString(p.text);
+    onDialog = true;
     switch (p.op) {
         case PresetOp::Tag:
             setTag(dialog, text);
@@ -153,11 +152,14 @@ bool applyPreset(QWidget* dialog, const Preset& p) {
             if (p.layout) p.layout(dialog);
             return p.layout != nullptr;
         default:
-            break;
+            onDialog = false;
+            return false;
     }
+}
 
-    QWidget* c = findControl(dialog, p.control);
-    if (!c) return false;
+// A preset on one of the dialog's controls `c`.
+bool applyControlPreset(QWidget* dialog, QWidget* c, const Preset& p) {
+    const QString text = QString::fromStdString(p.text);
     switch (p.op) {
         case PresetOp::Text:
             if (auto* g = qobject_cast<QGroupBox*>(c)) {
@@ -233,6 +235,17 @@ bool applyPreset(QWidget* dialog, const Preset& p) {
             return false;
     }
 }
+
+}  // namespace
+
+bool applyPreset(QWidget* dialog, const Preset& p) {
+    bool onDialog = false;
+    const bool applied = applyDialogPreset(dialog, p, onDialog);
+    if (onDialog) return applied;
+    QWidget* c = findControl(dialog, p.control);
+    return c && applyControlPreset(dialog, c, p);
+}
+
 // ---- Mode words --------------------------------------------------------------
 
 std::string presetModeWord(const OpenCommand& command) {
