@@ -241,6 +241,30 @@ bool ToolDialog::runHidingOnceValidated(
     return validated;
 }
 
+bool ToolDialog::runHidingUntilFailure(QPushButton* ok,
+                                       const std::function<bool(const std::function<void()>&)>& run,
+                                       const std::function<void()>& afterRun) {
+    bool written = false;
+    guardedRun(ok, [&] {
+        const bool keepOpen = keepDialogsOpen();
+        QPointer<ToolDialog> self(this);
+        bool validated = false;
+        written = run([&] {
+            validated = true;
+            if (self) hideForRun(keepOpen);
+        });
+        if (!self || !validated) return;
+        if (afterRun) afterRun();
+        if (!written) {
+            showChild(this);
+            activateChild(this);
+        } else if (!keepOpen) {
+            unload();
+        }
+    });
+    return written;
+}
+
 void ToolDialog::unload() {
     if (unloading_) return;
     unloading_ = true;

@@ -165,6 +165,14 @@ class ToolDialog : public QWidget {
     // validated.
     bool runHidingOnceValidated(QPushButton* ok,
                                 const std::function<void(const std::function<void()>&)>& run);
+    // As runHidingOnceValidated, for a tool whose failed run gives the
+    // entries back: when `run` returns false after the entries were
+    // validated, the dialog is shown again, in front, and stays open.
+    // `afterRun` (if any) runs after a validated run either way. Returns
+    // whether the run wrote its outputs.
+    bool runHidingUntilFailure(QPushButton* ok,
+                               const std::function<bool(const std::function<void()>&)>& run,
+                               const std::function<void()>& afterRun = {});
 
     // The class's shared instance, made by `make` when none is loaded.
     template <class D, class Make>

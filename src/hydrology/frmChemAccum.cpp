@@ -113,22 +113,9 @@ MassAccumulationOptions frmChemAccum::options() const {
 }
 
 void frmChemAccum::doYourThing() {
-    QPointer<frmChemAccum> self(this);
-    guardedRun(cmdOK, [&] {
-        const bool keepOpen = keepDialogsOpen();
+    runHidingUntilFailure(cmdOK, [this](const std::function<void()>& onValidated) {
         MassAccumulationOptions o = options();
-        bool accepted = false;
-        const bool written = runMassAccumulation(o, [&] {
-            accepted = true;
-            if (self) hideForRun(keepOpen);
-        });
-        if (!self || !accepted) return;
-        if (!written) {
-            // A failed run gives the entries back to the user.
-            frameOf(this)->show();
-            return;
-        }
-        if (!keepOpen) unload();
+        return runMassAccumulation(o, onValidated);
     });
 }
 

@@ -90,22 +90,9 @@ NetworkIndexOptions frmNetworkIndex::options() const {
 }
 
 void frmNetworkIndex::calcNetworkIndex() {
-    QPointer<frmNetworkIndex> self(this);
-    guardedRun(cmdOK, [&] {
-        const bool keepOpen = keepDialogsOpen();
+    runHidingUntilFailure(cmdOK, [this](const std::function<void()>& onValidated) {
         NetworkIndexOptions o = options();
-        bool accepted = false;
-        const bool written = kuv::calcNetworkIndex(o, [&] {
-            accepted = true;
-            if (self) hideForRun(keepOpen);
-        });
-        if (!self || !accepted) return;
-        if (!written) {
-            // A failed run gives the entries back to the user.
-            frameOf(this)->show();
-            return;
-        }
-        if (!keepOpen) unload();
+        return kuv::calcNetworkIndex(o, onValidated);
     });
 }
 

@@ -141,28 +141,18 @@ SecondaryAttributesOptions frmSTA::options() const {
 }
 
 void frmSTA::calcSecondaryAttributes() {
-    QPointer<frmSTA> self(this);
-    guardedRun(cmdOK, [&] {
-        const bool keepOpen = keepDialogsOpen();
-        const SecondaryAttributesOptions o = options();
-        SecondaryAttributesOptions run = o;
-        bool accepted = false;
-        const bool written = kuv::calcSecondaryAttributes(run, [&] {
-            accepted = true;
-            if (self) hideForRun(keepOpen);
+    const SecondaryAttributesOptions o = options();
+    runHidingUntilFailure(
+        cmdOK,
+        [&o](const std::function<void()>& onValidated) {
+            SecondaryAttributesOptions run = o;
+            return kuv::calcSecondaryAttributes(run, onValidated);
+        },
+        [&o] {
+            // The ADRA routing has read its options; the next ADRA run
+            // starts from the defaults again.
+            if (o.algorithm == FlowAlgorithm::ADRA) frmADRA::unloadShared();
         });
-        if (!self || !accepted) return;
-        // The ADRA routing has read its options; the next ADRA run starts
-        // from the defaults again.
-        if (o.algorithm == FlowAlgorithm::ADRA) frmADRA::unloadShared();
-        if (!written) {
-            // A run that stopped (its message has been shown) gives the
-            // entries back to the user.
-            frameOf(this)->show();
-            return;
-        }
-        if (!keepOpen) unload();
-    });
 }
 
 void frmSTA::OpenFile() {

@@ -218,28 +218,10 @@ WatershedOptions frmWatershed::options() const {
 }
 
 void frmWatershed::doYourThing() {
-    guardedRun(cmdOK, [this] {
-        const bool keepOpen = keepDialogsOpen();
-        QPointer<frmWatershed> self(this);
-        bool hidden = false;
+    runHidingUntilFailure(cmdOK, [this](const std::function<void()>& onValidated) {
         WatershedOptions o = options();
-        const bool written = delineateWatersheds(
-            o,
-            [&] {
-                if (!self) return;
-                hidden = !keepOpen;
-                hideForRun(keepOpen);
-            },
-            [] { endDigitizing(); }, &runState);
-        if (!self) return;
-        if (written) {
-            if (!keepOpen) unload();
-        } else if (hidden) {
-            // A run that stopped after hiding the dialog gives it back with
-            // its entries.
-            showChild(this);
-            activateChild(this);
-        }
+        return delineateWatersheds(
+            o, onValidated, [] { endDigitizing(); }, &runState);
     });
 }
 
