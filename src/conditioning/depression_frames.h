@@ -4,10 +4,16 @@
 // "..." button, the output DEM name, the elevation-unit options, and the
 // breaching dialogs' unit frame with its hidden controls.
 
+#include <functional>
+#include <initializer_list>
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include "dialogs/ToolDialog.h"
 
@@ -61,5 +67,91 @@ inline BreachUnitFrame placeBreachUnitFrame(QWidget* dialog, const char* unitsLa
         hidden->hide();
     return f;
 }
+
+// The dialog the four depression tools share: the input DEM with its "..."
+// button (Frame1), the output name (Frame2), the elevation units (Frame3:
+// the fill dialog's plain options or the breaching dialogs' frame with its
+// hidden controls), the OK and Cancel pair, and the tab order through them.
+// A tool adds its own Frame4 and chkFlats between the units and the buttons.
+class DepressionDialog : public ToolDialog {
+  public:
+    // OK (and Enter in the output box): the tool's run.
+    virtual void doYourThing() = 0;
+    // "...": the file dialog, whose answer goes into txtDEM.
+    void OpenFile() { openImageFile(txtDEM); }
+
+    QGroupBox* Frame1;
+    QLineEdit* txtDEM;
+    QPushButton* cmdOpenFile;
+    QGroupBox* Frame2;
+    QLineEdit* txtOutput;
+    QGroupBox* Frame3 = nullptr;
+    QRadioButton* optMeters = nullptr;
+    QRadioButton* optDec = nullptr;
+    QRadioButton* optCent = nullptr;
+    QRadioButton* optFeet = nullptr;
+    QCheckBox* chkFlats = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdExit = nullptr;
+    // The breaching dialogs' hidden Frame3 controls (Label1, txtBreachLen,
+    // Label2, txtMaxDepth, the units label, cboUnits).
+    BreachUnitFrame breachUnits{};
+
+  protected:
+    DepressionDialog(const char* formName, const char* caption, int widthTwips, int heightTwips)
+        : ToolDialog(formName, caption, widthTwips, heightTwips) {
+        const FileFrame input = placeFileFrame(kDepressionInput, [this] { OpenFile(); });
+        Frame1 = input.frame;
+        txtDEM = input.box;
+        cmdOpenFile = input.button;
+        const FileFrame output = placeNameFrame(kDepressionOutput);
+        Frame2 = output.frame;
+        txtOutput = output.box;
+    }
+
+    // Frame3 with the unit options only.
+    void placeUnitFrame() {
+        Frame3 = place(new QGroupBox("Elevation Units:", this), "Frame3", 120, 1740, 5160, 1035);
+        takeUnits(buildUnitOptions(Frame3, kDepressionUnits));
+    }
+    // Frame3 of the breaching dialogs, its hidden controls in `breachUnits`.
+    void placeBreachingUnitFrame(const char* unitsLabelName) {
+        breachUnits = placeBreachUnitFrame(this, unitsLabelName);
+        Frame3 = breachUnits.frame;
+        takeUnits(breachUnits.units);
+    }
+    // The OK and Cancel pair at `top` twips, and the tab order: the input,
+    // its button, the output, the first unit option, `middle`, OK, Cancel.
+    void placeButtons(int top, std::initializer_list<QWidget*> middle) {
+        const OkCancel buttons = placeOkCancel({2655, top, 1215, 390}, "cmdExit",
+                                               {4065, top, 1215, 390}, [this] { doYourThing(); });
+        cmdOK = buttons.ok;
+        cmdExit = buttons.cancel;
+        QWidget* previous = txtDEM;
+        for (QWidget* next : {static_cast<QWidget*>(cmdOpenFile), static_cast<QWidget*>(txtOutput),
+                              static_cast<QWidget*>(optMeters)}) {
+            setTabOrder(previous, next);
+            previous = next;
+        }
+        for (QWidget* next : middle) {
+            setTabOrder(previous, next);
+            previous = next;
+        }
+        setTabOrder(previous, cmdOK);
+        setTabOrder(cmdOK, cmdExit);
+        connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
+    }
+
+    UnitOptions units_;
+
+  private:
+    void takeUnits(const UnitOptions& units) {
+        units_ = units;
+        optMeters = units.optMeters;
+        optDec = units.optDec;
+        optCent = units.optCent;
+        optFeet = units.optFeet;
+    }
+};
 
 }  // namespace kuv::gui

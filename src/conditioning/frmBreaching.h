@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "conditioning/depression_frames.h"
 #include "conditioning/run_breaching.h"
-#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmBreaching : public ToolDialog {
+class frmBreaching : public DepressionDialog {
     Q_OBJECT
   public:
     frmBreaching();
@@ -28,36 +28,11 @@ class frmBreaching : public ToolDialog {
     // OK: validates and breaches. Hidden while it runs and closed afterwards
     // unless "Keep dialog boxes open" is on; a refused run leaves the dialog
     // as it was. Does nothing while a run is in progress.
-    void doYourThing();
-    // "...": the file dialog, whose answer goes into txtDEM.
-    void OpenFile();
+    void doYourThing() override;
 
-    QGroupBox* Frame1;
-    QLineEdit* txtDEM;
-    QPushButton* cmdOpenFile;
-    QGroupBox* Frame2;
-    QLineEdit* txtOutput;
-    QGroupBox* Frame3;
-    QRadioButton* optMeters;
-    QRadioButton* optDec;
-    QRadioButton* optCent;
-    QRadioButton* optFeet;
-    // Never shown: their texts only pass the run's blank test.
-    QLabel* Label1;
-    QLineEdit* txtBreachLen;
-    QLabel* Label2;
-    QLineEdit* txtMaxDepth;
-    QLabel* Label3;
-    QComboBox* cboUnits;
     QGroupBox* Frame4;
     QRadioButton* optRegularBreach;
     QRadioButton* optFastBreach;
-    QCheckBox* chkFlats;
-    QPushButton* cmdOK;
-    QPushButton* cmdExit;
-
-  private:
-    UnitOptions units_;
 };
 
 }  // namespace kuv::gui

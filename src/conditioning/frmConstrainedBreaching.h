@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "conditioning/depression_frames.h"
 #include "conditioning/run_breaching.h"
-#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmConstrainedBreaching : public ToolDialog {
+class frmConstrainedBreaching : public DepressionDialog {
     Q_OBJECT
   public:
     frmConstrainedBreaching();
@@ -25,38 +25,13 @@ class frmConstrainedBreaching : public ToolDialog {
     ConstrainedBreachingOptions options() const;
 
     // OK: validates and breaches; as frmBreaching's.
-    void doYourThing();
-    // "...": the file dialog, whose answer goes into txtDEM.
-    void OpenFile();
+    void doYourThing() override;
 
-    QGroupBox* Frame1;
-    QLineEdit* txtDEM;
-    QPushButton* cmdOpenFile;
-    QGroupBox* Frame2;
-    QLineEdit* txtOutput;
-    QGroupBox* Frame3;
-    QRadioButton* optMeters;
-    QRadioButton* optDec;
-    QRadioButton* optCent;
-    QRadioButton* optFeet;
-    // Never shown and never read.
-    QLabel* Label1;
-    QLineEdit* txtBreachLen;
-    QLabel* Label2;
-    QLineEdit* txtMaxDepth;
-    QLabel* Label3;
-    QComboBox* cboUnits;
     QGroupBox* Frame4;
     QLabel* Label4;
     QLineEdit* txtMaxLenIn;
     QLabel* Label5;
     QLineEdit* txtMaxLenOut;
-    QCheckBox* chkFlats;
-    QPushButton* cmdOK;
-    QPushButton* cmdExit;
-
-  private:
-    UnitOptions units_;
 };
 
 }  // namespace kuv::gui

@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "conditioning/depression_frames.h"
 #include "conditioning/run_fill_worker.h"
-#include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {
 
-class frmRemoveDeps : public ToolDialog {
+class frmRemoveDeps : public DepressionDialog {
     Q_OBJECT
   public:
     frmRemoveDeps();
@@ -28,30 +28,12 @@ class frmRemoveDeps : public ToolDialog {
     // OK: validates and fills. Hidden while it runs and closed afterwards
     // unless "Keep dialog boxes open" is on; a refused run leaves the dialog
     // as it was. Does nothing while a run is in progress.
-    void doYourThing();
-    // "...": the file dialog, whose answer goes into txtDEM.
-    void OpenFile();
+    void doYourThing() override;
 
-    QGroupBox* Frame1;
-    QLineEdit* txtDEM;
-    QPushButton* cmdOpenFile;
-    QGroupBox* Frame2;
-    QLineEdit* txtOutput;
-    QGroupBox* Frame3;
-    QRadioButton* optMeters;
-    QRadioButton* optDec;
-    QRadioButton* optCent;
-    QRadioButton* optFeet;
     QGroupBox* Frame4;
     QLabel* Label4;
     QRadioButton* optPlanchon;
     QRadioButton* optJenson;
-    QCheckBox* chkFlats;
-    QPushButton* cmdOK;
-    QPushButton* cmdExit;
-
-  private:
-    UnitOptions units_;
 };
 
 }  // namespace kuv::gui

@@ -282,12 +282,14 @@ TEST_F(ConditioningDialogTest, BreachingDialogsStartWithTheirDesignState) {
     EXPECT_TRUE(b.optMeters->isChecked());
     EXPECT_TRUE(b.optRegularBreach->isChecked());
     EXPECT_TRUE(b.chkFlats->isChecked());
-    EXPECT_EQ(b.txtBreachLen->text(), "5");
-    EXPECT_EQ(b.txtMaxDepth->text(), "10");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{b.txtBreachLen, b.txtMaxDepth, b.Label1,
-                                                           b.Label2, b.Label3, b.cboUnits})
+    const gui::BreachUnitFrame& u = b.breachUnits;
+    EXPECT_EQ(u.length->text(), "5");
+    EXPECT_EQ(u.depth->text(), "10");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             u.length, u.depth, u.lengthLabel, u.depthLabel, u.unitsLabel, u.lengthUnits})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
-    EXPECT_EQ(b.cboUnits->count(), 0);
+    EXPECT_EQ(u.unitsLabel->objectName(), "Label3");
+    EXPECT_EQ(u.lengthUnits->count(), 0);
     b.optFeet->setChecked(true);
     b.optFastBreach->setChecked(true);
     b.chkFlats->setChecked(false);
@@ -307,11 +309,11 @@ TEST_F(ConditioningDialogTest, BreachingDialogsStartWithTheirDesignState) {
     EXPECT_EQ(c.Label5->text(), "Max breach length ouside depression:");
     EXPECT_EQ(c.txtMaxLenIn->text(), "2");
     EXPECT_EQ(c.txtMaxLenOut->text(), "2");
-    ASSERT_EQ(c.cboUnits->count(), 2);
-    EXPECT_EQ(c.cboUnits->itemText(0), "pixels");
-    EXPECT_EQ(c.cboUnits->itemText(1), "meters");
-    EXPECT_EQ(c.cboUnits->currentText(), "pixels");
-    EXPECT_TRUE(c.cboUnits->isHidden());
+    ASSERT_EQ(c.breachUnits.lengthUnits->count(), 2);
+    EXPECT_EQ(c.breachUnits.lengthUnits->itemText(0), "pixels");
+    EXPECT_EQ(c.breachUnits.lengthUnits->itemText(1), "meters");
+    EXPECT_EQ(c.breachUnits.lengthUnits->currentText(), "pixels");
+    EXPECT_TRUE(c.breachUnits.lengthUnits->isHidden());
 }
 
 TEST_F(ConditioningDialogTest, EnterInTheOutputBoxBreaches) {
@@ -360,9 +362,11 @@ TEST_F(ConditioningDialogTest, ImpactReductionStartsWithItsDesignStateAndNeedsAC
     EXPECT_EQ(d.chkFlats->text(), "Enforce drainage on flats");
     for (QCheckBox* ticked : {d.chkNMC, d.chkMAD, d.chkFlats}) EXPECT_TRUE(ticked->isChecked());
     EXPECT_TRUE(d.optMeters->isChecked());
-    for (QWidget* hidden : std::initializer_list<QWidget*>{d.txtBreachLen, d.txtMaxDepth, d.Label1,
-                                                           d.Label2, d.Label4, d.cboUnits})
+    const gui::BreachUnitFrame& u = d.breachUnits;
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             u.length, u.depth, u.lengthLabel, u.depthLabel, u.unitsLabel, u.lengthUnits})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    EXPECT_EQ(u.unitsLabel->objectName(), "Label4");
     d.optCent->setChecked(true);
     d.chkMAD->setChecked(false);
     d.chkFlats->setChecked(false);
