@@ -27,9 +27,9 @@ frmViewshed::frmViewshed() : ToolDialog("frmViewshed", "Viewshed", 6750, 3360) {
     Label2 = place(new QLabel("Elev. Units:", Frame1), "Label2", 120, 690, 900, 255);
     // Left to right: m, cm, dm, ft.
     units_ = buildUnitOptions(Frame1, {{"m", "dm", "cm", "ft"},
-                                       {1020, 2040, 1530, 2550},
+                                       {1020, 2100, 1500, 2730},
                                        {660, 660, 660, 660},
-                                       {500, 500, 500, 500},
+                                       {450, 570, 570, 450},
                                        300});
     optMeters = units_.optMeters;
     optDec = units_.optDec;
@@ -42,23 +42,23 @@ frmViewshed::frmViewshed() : ToolDialog("frmViewshed", "Viewshed", 6750, 3360) {
     txtOutput = output.box;
 
     Frame3 = place(new QGroupBox("Observation Points:", this), "Frame3", 3435, 60, 3195, 1830);
-    optImage = place(new QRadioButton("Use Image", Frame3), "optImage", 120, 270, 1215, 255);
-    optRowCol = place(new QRadioButton("Specify row and column", Frame3), "optRowCol", 1380, 270,
-                      1695, 255);
+    optImage = place(new QRadioButton("Use Image", Frame3), "optImage", 120, 240, 2955, 255);
+    optRowCol =
+        place(new QRadioButton("Specify row and column", Frame3), "optRowCol", 120, 510, 2955, 255);
     optImage->setChecked(true);
     lblImageName = place(new QLabel("Observation Points Image Name:", Frame3), "lblImageName", 120,
-                         630, 2955, 255);
-    txtObservation = place(new QLineEdit(Frame3), "txtObservation", 120, 900, 2595, 315);
+                         840, 2955, 255);
+    txtObservation = place(new QLineEdit(Frame3), "txtObservation", 120, 1080, 2595, 315);
     cmdOpenObservation =
-        place(new QPushButton("...", Frame3), "cmdOpenObservation", 2760, 900, 315, 315);
-    lblBack = place(new QLabel("Background value:", Frame3), "lblBack", 120, 1380, 1500, 255);
-    txtBackground = place(new QLineEdit("0", Frame3), "txtBackground", 1680, 1350, 735, 315);
+        place(new QPushButton("...", Frame3), "cmdOpenObservation", 2760, 1080, 315, 315);
+    lblBack = place(new QLabel("Background value:", Frame3), "lblBack", 120, 1500, 1500, 255);
+    txtBackground = place(new QLineEdit("0", Frame3), "txtBackground", 1680, 1470, 735, 315);
     txtBackground->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblRow = place(new QLabel("Row #:", Frame3), "lblRow", 120, 690, 900, 255);
-    txtRow = place(new QLineEdit(Frame3), "txtRow", 1080, 660, 735, 315);
+    lblRow = place(new QLabel("Row #:", Frame3), "lblRow", 120, 870, 900, 255);
+    txtRow = place(new QLineEdit(Frame3), "txtRow", 1080, 840, 735, 315);
     txtRow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblCol = place(new QLabel("Column #:", Frame3), "lblCol", 120, 1110, 900, 255);
-    txtCol = place(new QLineEdit(Frame3), "txtCol", 1080, 1080, 735, 315);
+    lblCol = place(new QLabel("Column #:", Frame3), "lblCol", 120, 1260, 900, 255);
+    txtCol = place(new QLineEdit(Frame3), "txtCol", 1080, 1230, 735, 315);
     txtCol->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QWidget* w : {static_cast<QWidget*>(lblRow), static_cast<QWidget*>(txtRow),
                        static_cast<QWidget*>(lblCol), static_cast<QWidget*>(txtCol)})
