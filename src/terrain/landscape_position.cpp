@@ -1,9 +1,11 @@
 #include "terrain/landscape_position.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -38,37 +40,28 @@ PointerGrid pointerOf(const BorderedGrid& z, float cellSize) {
     return pointer;
 }
 
-// The ring-less index of the data cell at ringed index i (width w).
-struct RinglessIndex {
-    std::size_t w, cols;
-    std::size_t operator()(std::size_t i) const {
-        const std::size_t r = i / w;
-        return (r - 1) * cols + (i - r * w) - 1;
-    }
-};
-
 }  // namespace
 
 void traceToPit(const BorderedGrid& elevation, const PointerGrid& pointer, BorderedGrid& result,
                 const ProgressFn& progress) {
     const int cols = elevation.cols(), rows = elevation.rows();
-    result = ringless(cols, rows);
-    float* res = result.data();
     const float* z = elevation.data();
     const Moves moves(pointer);
-    const std::size_t w = static_cast<std::size_t>(pointer.width());
-    const RinglessIndex at{w, static_cast<std::size_t>(cols)};
+    // The walks work in the pointer's ringed layout, so that a step is one
+    // offset; the result is copied out once at the end.
+    std::vector<float> res(pointer.size(), 0.0f);
     for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = pointer.index(0, r);
         const std::uint8_t* p = pointer.rowPtr(r);
-        float* out = result.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) out[c - 1] = p[c] == 0 ? 0.0f : kUnresolved;
+        for (int c = 1; c <= cols; ++c) res[i0 + c] = p[c] == 0 ? 0.0f : kUnresolved;
     }
     const std::size_t cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
     std::vector<std::size_t> path;
     for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = pointer.index(0, r);
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t start = pointer.index(c, r);
-            if (res[at(start)] != kUnresolved) continue;
+            const std::size_t start = i0 + static_cast<std::size_t>(c);
+            if (res[start] != kUnresolved) continue;
             path.clear();
             path.push_back(start);
             std::size_t i = start;
@@ -81,7 +74,7 @@ void traceToPit(const BorderedGrid& elevation, const PointerGrid& pointer, Borde
                     end = z[i];
                     break;
                 }
-                const float rt = res[at(t)];
+                const float rt = res[t];
                 if (rt == kUnresolved) {
                     path.push_back(t);
                     i = t;
@@ -90,9 +83,14 @@ void traceToPit(const BorderedGrid& elevation, const PointerGrid& pointer, Borde
                 end = z[t] - rt;
                 break;
             }
-            for (auto k = path.size(); k-- > 0;) res[at(path[k])] = z[path[k]] - end;
+            for (auto k = path.size(); k-- > 0;) res[path[k]] = z[path[k]] - end;
         }
         report(progress, r, rows);
+    }
+    result = ringless(cols, rows);
+    for (int r = 1; r <= rows; ++r) {
+        const float* from = res.data() + pointer.index(1, r);
+        std::copy(from, from + cols, result.rowPtr(r));
     }
 }
 
@@ -225,8 +223,8 @@ BorderedGrid watershedRangeGrid(const BorderedGrid& dem, const BorderedGrid& wat
     const double first = roundHalfEven(lo), last = roundHalfEven(hi);
     const double span = last - first + 1.0;
     const double cells = static_cast<double>(cols) * static_cast<double>(rows);
-    const bool useSpan = table == RangeTable::Span ||
-                         (table == RangeTable::Auto && finite && span <= 4.0 * cells + 1024.0);
+    const bool useSpan = finite && (table == RangeTable::Span ||
+                                    (table == RangeTable::Auto && span <= 4.0 * cells + 1024.0));
     report(progress, 1, 3);
 
     announce(pass, 2, 3);
@@ -238,16 +236,41 @@ BorderedGrid watershedRangeGrid(const BorderedGrid& dem, const BorderedGrid& wat
         if (useSpan) return spanTable[static_cast<std::size_t>(n - first)];
         return hashTable[keyOf(n)];
     };
-    // Column by column, each north to south, as equal values of another
-    // sign (+0, −0) keep the first.
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) {
-            const float z = dem(c, r);
-            Range& range = rangeOf(watersheds(c, r));
-            if (z < range.min) range.min = z;
-            if (z > range.max) range.max = z;
+    // The rule takes the cells column by column, each north to south; the
+    // minimum and maximum of a watershed depend on that order only when it
+    // holds +0 and −0 both at its extreme. The cells are taken by rows, and
+    // in that case once more in the rule's order.
+    bool zeroTie = false;
+    for (int r = 1; r <= rows; ++r) {
+        const float* zr = dem.rowPtr(r);
+        const float* wr = watersheds.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            const float z = zr[c];
+            Range& range = rangeOf(wr[c]);
+            if (z < range.min) {
+                range.min = z;
+            } else if (z == range.min && std::signbit(z) != std::signbit(range.min)) {
+                zeroTie = true;
+            }
+            if (z > range.max) {
+                range.max = z;
+            } else if (z == range.max && std::signbit(z) != std::signbit(range.max)) {
+                zeroTie = true;
+            }
         }
-        report(progress, c, cols);
+        report(progress, r, rows);
+    }
+    if (zeroTie) {
+        for (Range& range : spanTable) range = Range{};
+        for (auto& entry : hashTable) entry.second = Range{};
+        for (int c = 1; c <= cols; ++c) {
+            for (int r = 1; r <= rows; ++r) {
+                const float z = dem(c, r);
+                Range& range = rangeOf(watersheds(c, r));
+                if (z < range.min) range.min = z;
+                if (z > range.max) range.max = z;
+            }
+        }
     }
 
     announce(pass, 3, 3);
@@ -270,14 +293,15 @@ BorderedGrid watershedRangeGrid(const BorderedGrid& dem, const BorderedGrid& wat
 BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& channels,
                                float cellSize, const ProgressFn& progress, const PassFn& pass) {
     const int cols = dem.cols(), rows = dem.rows();
-    const std::size_t w = static_cast<std::size_t>(dem.width());
-    const RinglessIndex at{w, static_cast<std::size_t>(cols)};
     const float* z = dem.data();
     const float* ch = channels.data();
 
     announce(pass, 1, 5);
     const PointerGrid pointer = pointerOf(dem, cellSize);
     const Moves moves(pointer);
+    // The work grids share the pointer's ringed layout, so that a step is
+    // one offset; the ring cells are never used.
+    const std::size_t n = pointer.size();
 
     announce(pass, 2, 5);
     const std::vector<std::uint8_t> inflow = flowpath::inflowCounts(pointer);
@@ -287,16 +311,16 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
     // A: each walk's end elevation is kept, so that a path joining a walked
     // cell takes that cell's end (a cell's end is its successor's unless the
     // successor is a channel cell, or the cell has no move).
-    BorderedGrid A = ringless(cols, rows);
+    std::vector<float> A(n, 0.0f);
     {
-        std::vector<float> endOf(A.size(), 0.0f);
-        std::vector<std::uint8_t> known(A.size(), 0);
+        std::vector<float> endOf(n, 0.0f);
+        std::vector<std::uint8_t> known(n, 0);
         std::vector<std::size_t> path;
         for (int r = 1; r <= rows; ++r) {
+            const std::size_t i0 = pointer.index(0, r);
             for (int c = 1; c <= cols; ++c) {
-                const std::size_t start = pointer.index(c, r);
-                const std::size_t js = at(start);
-                if (ch[start] != 0.0f || known[js]) continue;
+                const std::size_t start = i0 + static_cast<std::size_t>(c);
+                if (ch[start] != 0.0f || known[start]) continue;
                 path.clear();
                 std::size_t i = start;
                 float end;
@@ -311,25 +335,23 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
                         end = z[t];
                         break;
                     }
-                    if (known[at(t)]) {
-                        end = endOf[at(t)];
+                    if (known[t]) {
+                        end = endOf[t];
                         break;
                     }
                     i = t;
                 }
                 for (const std::size_t p : path) {
-                    endOf[at(p)] = end;
-                    known[at(p)] = 1;
+                    endOf[p] = end;
+                    known[p] = 1;
                 }
             }
         }
-        float* a = A.data();
         for (int r = 1; r <= rows; ++r) {
-            const float* zr = dem.rowPtr(r);
-            const float* cr = channels.rowPtr(r);
+            const std::size_t i0 = pointer.index(0, r);
             for (int c = 1; c <= cols; ++c) {
-                const std::size_t j = static_cast<std::size_t>(r - 1) * cols + (c - 1);
-                a[j] = cr[c] != 0.0f ? 0.0f : zr[c] - endOf[j];
+                const std::size_t i = i0 + static_cast<std::size_t>(c);
+                A[i] = ch[i] != 0.0f ? 0.0f : z[i] - endOf[i];
             }
         }
     }
@@ -340,20 +362,18 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
     // first cell already reached over a distance at or below its own: every
     // cell beyond already holds a distance at or below the one it would
     // bring.
-    BorderedGrid B = ringless(cols, rows);
+    std::vector<float> B(n, 0.0f);
     {
-        std::vector<float> D(B.size(), 100000000.0f);
-        float* b = B.data();
+        std::vector<float> D(n, 100000000.0f);
         const double cardinal = cellSize;
         const double diagonal = d8::kDiagonal * static_cast<double>(cellSize);
         for (int c = 1; c <= cols; ++c) {
             for (int r = 1; r <= rows; ++r) {
                 std::size_t i = pointer.index(c, r);
                 if (inflow[i] != 0) continue;
-                const std::size_t jd = at(i);
                 float d = 0.0f;
-                b[jd] = 0.0f;
-                D[jd] = 0.0f;
+                B[i] = 0.0f;
+                D[i] = 0.0f;
                 const float zDiv = z[i];
                 for (;;) {
                     const int k = moves.direction(i);
@@ -362,10 +382,9 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
                     d = static_cast<float>(static_cast<double>(d) +
                                            (d8::isDiagonal(k) ? diagonal : cardinal));
                     i = t;
-                    const std::size_t j = at(i);
-                    if (!(d < D[j])) break;
-                    D[j] = d;
-                    b[j] = zDiv - z[i];
+                    if (!(d < D[i])) break;
+                    D[i] = d;
+                    B[i] = zDiv - z[i];
                 }
             }
             report(progress, c, cols);
@@ -373,14 +392,19 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
     }
 
     announce(pass, 5, 5);
-    float* a = A.data();
-    const float* b = B.data();
-    for (std::size_t j = 0; j < A.size(); ++j) {
-        const float s = a[j] + b[j];
-        a[j] = s == 0.0f ? 0.0f : a[j] / s * 100.0f;
+    BorderedGrid out = ringless(cols, rows);
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = pointer.index(1, r);
+        const float* a = A.data() + i0;
+        const float* b = B.data() + i0;
+        float* o = out.rowPtr(r);
+        for (int c = 0; c < cols; ++c) {
+            const float sum = a[c] + b[c];
+            o[c] = sum == 0.0f ? 0.0f : a[c] / sum * 100.0f;
+        }
     }
     report(progress, 1, 1);
-    return A;
+    return out;
 }
 
 BorderedGrid elevationAboveTargetGrid(const BorderedGrid& dem, const BorderedGrid& target,
@@ -390,27 +414,28 @@ BorderedGrid elevationAboveTargetGrid(const BorderedGrid& dem, const BorderedGri
     announce(pass, 1, 2);
     const PointerGrid pointer = pointerOf(dem, cellSize);
     const Moves moves(pointer);
-    const std::size_t w = static_cast<std::size_t>(dem.width());
-    const RinglessIndex at{w, static_cast<std::size_t>(cols)};
     const float* z = dem.data();
     const float* tg = target.data();
     constexpr float kNoTarget = -999.0f;
     constexpr float kNoEnd = -999999.0f;
 
-    BorderedGrid out = ringless(cols, rows);
-    float* o = out.data();
+    // The marks and heights in the pointer's ringed layout.
+    std::vector<float> o(pointer.size(), 0.0f);
     for (int r = 1; r <= rows; ++r) {
-        const float* t = target.rowPtr(r);
-        float* orow = out.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) orow[c - 1] = t[c] == targetValue ? 0.0f : kUnresolved;
+        const std::size_t i0 = pointer.index(0, r);
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = i0 + static_cast<std::size_t>(c);
+            o[i] = tg[i] == targetValue ? 0.0f : kUnresolved;
+        }
     }
 
     announce(pass, 2, 2);
     std::vector<std::size_t> path;
     for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = pointer.index(0, r);
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t start = pointer.index(c, r);
-            if (o[at(start)] != kUnresolved || tg[start] == targetValue) continue;
+            const std::size_t start = i0 + static_cast<std::size_t>(c);
+            if (o[start] != kUnresolved || tg[start] == targetValue) continue;
             path.clear();
             path.push_back(start);
             std::size_t i = start;
@@ -421,7 +446,7 @@ BorderedGrid elevationAboveTargetGrid(const BorderedGrid& dem, const BorderedGri
                     zt = kNoEnd;
                     break;
                 }
-                const float ot = o[at(t)];
+                const float ot = o[t];
                 if (ot == kUnresolved && tg[t] != targetValue) {
                     path.push_back(t);
                     i = t;
@@ -432,10 +457,15 @@ BorderedGrid elevationAboveTargetGrid(const BorderedGrid& dem, const BorderedGri
             }
             for (auto k = path.size(); k-- > 0;) {
                 const std::size_t p = path[k];
-                o[at(p)] = zt > kNoEnd ? z[p] - zt : kNoTarget;
+                o[p] = zt > kNoEnd ? z[p] - zt : kNoTarget;
             }
         }
         report(progress, r, rows);
+    }
+    BorderedGrid out = ringless(cols, rows);
+    for (int r = 1; r <= rows; ++r) {
+        const float* from = o.data() + pointer.index(1, r);
+        std::copy(from, from + cols, out.rowPtr(r));
     }
     return out;
 }

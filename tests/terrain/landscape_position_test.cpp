@@ -194,11 +194,18 @@ TEST(WatershedRange, HashedAndSpanTablesEqualTheRuleAsWritten) {
         BorderedGrid w = BorderedGrid::withRing(7, 6, 999999.0f);
         std::uniform_int_distribution<int> pick(0, 4);
         const float values[5] = {0.0f, 2.5f, 3.5f, -1.5f, 7.0f};
+        // Signed zeros at a watershed's extremes in some rounds: their order
+        // decides which one the minimum keeps.
+        BorderedGrid z = dem;
+        if (round % 2)
+            for (int r = 1; r <= 6; ++r)
+                for (int c = 1; c <= 7; ++c)
+                    if ((c * r) % 3 == 0) z(c, r) = (c + r) % 2 ? 0.0f : -0.0f;
         for (int r = 1; r <= 6; ++r)
             for (int c = 1; c <= 7; ++c) w(c, r) = values[pick(gen)];
-        const BorderedGrid plain = plainWatershedRange(dem, w);
+        const BorderedGrid plain = plainWatershedRange(z, w);
         for (const auto table : {RangeTable::Auto, RangeTable::Span, RangeTable::Hash})
-            EXPECT_TRUE(sameBits(watershedRangeGrid(dem, w, {}, {}, table), plain)) << round;
+            EXPECT_TRUE(sameBits(watershedRangeGrid(z, w, {}, {}, table), plain)) << round;
     }
 }
 
