@@ -161,20 +161,35 @@ class DistanceTable {
 // data cell is visited once, with its stored horizon, angle and distance;
 // the diagonal cells, which two octants compute with the same result, are
 // visited by the first of the two.
+// The distances formed cell by cell, for a single station's sweep.
+struct DirectDistance {
+    float gridRes;
+    float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
+};
+
+template <class Distance>
 class Sweeper {
   public:
-    Sweeper(const BorderedGrid& dem, const DistanceTable& distance)
+    Sweeper(const BorderedGrid& dem, const Distance& distance)
         : z_(dem.data()),
           width_(static_cast<std::size_t>(dem.width())),
           cols_(dem.cols()),
           rows_(dem.rows()),
           distance_(distance) {
         const std::size_t n = static_cast<std::size_t>(std::max(cols_, rows_)) + 2;
-        for (auto* v : {&north_, &south_, &east_, &west_, &prev_, &cur_}) v->assign(n, 0.0f);
+        for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, 0.0f);
+        for (Rings& r : ring_) {
+            r.prev.assign(n, 0.0f);
+            r.cur.assign(n, 0.0f);
+        }
     }
 
+    // With `parallel` the eight octants run on threads of their own once
+    // the seed and the axis lines are set: each reads only those and its
+    // own rings, and visits only its own cells, so `visit` may write the
+    // visited cell without a lock (but must not share other state).
     template <class Visit>
-    void run(int c0, int r0, float eye, Visit&& visit) {
+    void run(int c0, int r0, float eye, Visit&& visit, bool parallel = false) {
         // The 3 × 3 seed: horizon = angle.
         float diagNE = 0, diagNW = 0, diagSW = 0, diagSE = 0;
         for (int dr = -1; dr <= 1; ++dr) {
@@ -204,14 +219,29 @@ class Sweeper {
         axisLine(c0, r0, -1, 0, c0 - 1, west_, eye, visit);
         // The octants in their order; the last four leave the diagonal to
         // the first four.
-        octant(c0, r0, true, -1, 1, r0 - 1, cols_ - c0, north_, diagNE, true, eye, visit);
-        octant(c0, r0, true, -1, -1, r0 - 1, c0 - 1, north_, diagNW, true, eye, visit);
-        octant(c0, r0, true, 1, -1, rows_ - r0, c0 - 1, south_, diagSW, true, eye, visit);
-        octant(c0, r0, true, 1, 1, rows_ - r0, cols_ - c0, south_, diagSE, true, eye, visit);
-        octant(c0, r0, false, 1, -1, cols_ - c0, r0 - 1, east_, diagNE, false, eye, visit);
-        octant(c0, r0, false, 1, 1, cols_ - c0, rows_ - r0, east_, diagSE, false, eye, visit);
-        octant(c0, r0, false, -1, 1, c0 - 1, rows_ - r0, west_, diagSW, false, eye, visit);
-        octant(c0, r0, false, -1, -1, c0 - 1, r0 - 1, west_, diagNW, false, eye, visit);
+        const Octant octants[8] = {
+            {true, -1, 1, r0 - 1, cols_ - c0, &north_, diagNE, true},
+            {true, -1, -1, r0 - 1, c0 - 1, &north_, diagNW, true},
+            {true, 1, -1, rows_ - r0, c0 - 1, &south_, diagSW, true},
+            {true, 1, 1, rows_ - r0, cols_ - c0, &south_, diagSE, true},
+            {false, 1, -1, cols_ - c0, r0 - 1, &east_, diagNE, false},
+            {false, 1, 1, cols_ - c0, rows_ - r0, &east_, diagSE, false},
+            {false, -1, 1, c0 - 1, rows_ - r0, &west_, diagSW, false},
+            {false, -1, -1, c0 - 1, r0 - 1, &west_, diagNW, false},
+        };
+        if (!parallel) {
+            for (const Octant& o : octants) octant(c0, r0, o, ring_[0], eye, visit);
+            return;
+        }
+        std::vector<std::thread> pool;
+        pool.reserve(7);
+        for (int k = 1; k < 8; ++k) {
+            pool.emplace_back([this, c0, r0, eye, &octants, &visit, k] {
+                octant(c0, r0, octants[k], ring_[k], eye, visit);
+            });
+        }
+        octant(c0, r0, octants[0], ring_[0], eye, visit);
+        for (std::thread& t : pool) t.join();
     }
 
   private:
@@ -240,35 +270,50 @@ class Sweeper {
     // An octant whose rings run along rows (majorRows) or columns, the major
     // coordinate stepping by sM and the minor by sm; `majorLength` rings and
     // `minorLength` cells at most within a ring stay inside the grid.
+    struct Octant {
+        bool majorRows;
+        int sM, sm;
+        int majorLength, minorLength;
+        const std::vector<float>* axis;
+        float diagonalSeed;
+        bool visitDiagonal;
+    };
+    // The previous and the current ring of one octant.
+    struct Rings {
+        std::vector<float> prev, cur;
+    };
+
     template <class Visit>
-    void octant(int c0, int r0, bool majorRows, int sM, int sm, int majorLength, int minorLength,
-                const std::vector<float>& axis, float diagonalSeed, bool visitDiagonal, float eye,
-                Visit& visit) {
-        if (majorLength < 2 || minorLength < 1) return;
-        prev_[0] = axis[1];
-        prev_[1] = diagonalSeed;
-        for (int d = 2; d <= majorLength; ++d) {
-            cur_[0] = axis[d];
-            const int last = std::min(d, minorLength);
+    void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
+        if (o.majorLength < 2 || o.minorLength < 1) return;
+        std::vector<float>& prevRing = rings.prev;
+        std::vector<float>& curRing = rings.cur;
+        const std::vector<float>& axis = *o.axis;
+        prevRing[0] = axis[1];
+        prevRing[1] = o.diagonalSeed;
+        for (int d = 2; d <= o.majorLength; ++d) {
+            curRing[0] = axis[d];
+            const int last = std::min(d, o.minorLength);
             for (int e = 1; e <= last; ++e) {
-                const int dc = majorRows ? sm * e : sM * d;
-                const int dr = majorRows ? sM * d : sm * e;
+                const int dc = o.majorRows ? o.sm * e : o.sM * d;
+                const int dr = o.majorRows ? o.sM * d : o.sm * e;
                 const std::size_t i = index(c0 + dc, r0 + dr);
                 float D;
                 const float a = angleAt(i, dc, dr, eye, D);
-                const float hv = octantHorizon(prev_[e], prev_[e - 1], e, d, a);
-                cur_[e] = hv;
-                if (e < d || visitDiagonal) visit(i, hv, a, D);
+                const float hv = octantHorizon(prevRing[e], prevRing[e - 1], e, d, a);
+                curRing[e] = hv;
+                if (e < d || o.visitDiagonal) visit(i, hv, a, D);
             }
-            std::swap(prev_, cur_);
+            std::swap(prevRing, curRing);
         }
     }
 
     const float* z_;
     std::size_t width_;
     int cols_, rows_;
-    const DistanceTable& distance_;
-    std::vector<float> north_, south_, east_, west_, prev_, cur_;
+    const Distance& distance_;
+    std::vector<float> north_, south_, east_, west_;
+    Rings ring_[8];
 };
 
 }  // namespace
@@ -278,23 +323,32 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& statio
                              ViewshedOutput type, const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
-    const DistanceTable distance(cols, rows, gridRes);
-    Sweeper sweep(dem, distance);
+    const DirectDistance distance{gridRes};
+    Sweeper<DirectDistance> sweep(dem, distance);
     float* o = out.data();
+    // Large grids sweep their octants on threads; the result is the same.
+    const bool parallel = std::thread::hardware_concurrency() > 1 &&
+                          static_cast<long long>(cols) * rows >= (1LL << 18);
     for (int c0 = 1; c0 <= cols; ++c0) {
         for (int r0 = 1; r0 <= rows; ++r0) {
             if (!(stations(c0, r0) != background)) continue;
             const float eye = dem(c0, r0) + observerHeight;
             if (type == ViewshedOutput::BelowHorizon) {
-                sweep.run(c0, r0, eye, [o](std::size_t i, float h, float a, float d) {
-                    const double dd = d;
-                    o[i] = static_cast<float>(dd * std::tan(h * kViewRadians) -
-                                              dd * std::tan(a * kViewRadians));
-                });
+                sweep.run(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float d) {
+                        const double dd = d;
+                        o[i] = static_cast<float>(dd * std::tan(h * kViewRadians) -
+                                                  dd * std::tan(a * kViewRadians));
+                    },
+                    parallel);
             } else {
-                sweep.run(c0, r0, eye, [o](std::size_t i, float h, float a, float) {
-                    if (h == a) o[i] += 1.0f;
-                });
+                sweep.run(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float) {
+                        if (h == a) o[i] += 1.0f;
+                    },
+                    parallel);
             }
         }
         if (progress) progress(static_cast<float>(c0) / static_cast<float>(cols));
@@ -322,7 +376,7 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     threads = std::min(threads, cols);
 
     // One observer column: each observer's sweep counts the cells it sees.
-    const auto observeColumn = [&](Sweeper& sweep, int oc) {
+    const auto observeColumn = [&](Sweeper<DistanceTable>& sweep, int oc) {
         for (int orow = 1; orow <= rows; ++orow) {
             long long count = 0;
             sweep.run(oc, orow, dem(oc, orow) + observerHeight,
@@ -333,7 +387,7 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
         }
     };
     if (threads == 1) {
-        Sweeper sweep(dem, distance);
+        Sweeper<DistanceTable> sweep(dem, distance);
         for (int oc = 1; oc <= cols; ++oc) {
             observeColumn(sweep, oc);
             if (progress) progress(static_cast<float>(oc) / static_cast<float>(cols));
@@ -348,7 +402,7 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     std::mutex mutex;
     std::condition_variable columnDone;
     const auto work = [&] {
-        Sweeper sweep(dem, distance);
+        Sweeper<DistanceTable> sweep(dem, distance);
         for (;;) {
             const int oc = nextColumn.fetch_add(1);
             if (oc > cols) break;

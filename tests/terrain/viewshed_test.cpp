@@ -146,6 +146,20 @@ TEST(ViewshedSweep, ManyStationsEqualTheStepsAsWritten) {
     }
 }
 
+TEST(ViewshedSweep, LargeGridsSweepTheirOctantsOnThreadsWithTheSameResult) {
+    // 640 × 480 cells: above the size from which the octants run on threads.
+    std::mt19937 gen(17);
+    const BorderedGrid dem = testDem(gen, 640, 480, 2);
+    BorderedGrid stations = BorderedGrid::withRing(640, 480, 0.0f);
+    stations(200, 300) = stations(639, 2) = 1.0f;
+    for (const auto type : {ViewshedOutput::ViewingStations, ViewshedOutput::BelowHorizon}) {
+        std::string where;
+        EXPECT_TRUE(sameAllCells(computeViewshed(dem, stations, 0.0f, 1.75f, 10.0f, type),
+                                 plainViewshed(dem, stations, 0.0f, 1.75f, 10.0f, type), &where))
+            << where;
+    }
+}
+
 TEST(VisibilityIndex, EqualsThePerObserverLoopOnAnyThreadCount) {
     std::mt19937 gen(3);
     for (int kind = 0; kind < 3; ++kind) {
