@@ -144,9 +144,29 @@ TEST(ChannelDivide, KeptEndsAndStoppedWalksEqualTheWalksAsWritten) {
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c)
                 ch(c, r) = coin(gen) == 0 ? -3.0f : (coin(gen) == 1 ? 1.0f : 0.0f);
-        for (const float cs : {1.0f, 2.0f, 2.8284f, 30.0f}) {
+        for (const float cs : {1.0f, 2.0f, 2.8284f, 30.0f, 12345.67f, 3.3e6f}) {
             EXPECT_TRUE(sameBits(channelDivideGrid(dem, ch, cs), plainChannelDivide(dem, ch, cs)))
                 << "round " << round << " cell size " << cs;
+        }
+    }
+}
+
+TEST(ChannelDivide, LongPathsAndFarDividesEqualTheWalksAsWritten) {
+    // Long winding paths and rough terrain with many divides; with the
+    // large cell sizes, distances reach the start value 1e8 and single sums
+    // of unequal distances meet.
+    std::mt19937 gen(8);
+    const std::vector<BorderedGrid> dems = {test::serpentineDem(30, 24, 1.0f),
+                                            test::roughDem(70, 50, 3),
+                                            test::randomDem(gen, 64, 48, 0.5f)};
+    for (const BorderedGrid& dem : dems) {
+        BorderedGrid ch = BorderedGrid::withRing(dem.cols(), dem.rows(), 999999.0f);
+        for (int r = 1; r <= dem.rows(); ++r)
+            for (int c = 1; c <= dem.cols(); ++c)
+                ch(c, r) = (c * 7 + r * 3) % 41 == 0 ? 1.0f : 0.0f;
+        for (const float cs : {1.0f, 0.7071f, 1.4142f, 99999.9f, 2.5e6f}) {
+            EXPECT_TRUE(sameBits(channelDivideGrid(dem, ch, cs), plainChannelDivide(dem, ch, cs)))
+                << dem.cols() << "x" << dem.rows() << " cell size " << cs;
         }
     }
 }
