@@ -362,9 +362,14 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
     // first cell already reached over a distance at or below its own: every
     // cell beyond already holds a distance at or below the one it would
     // bring.
-    std::vector<float> B(n, 0.0f);
+    // The distance and the height below the divide side by side, so that a
+    // step of a walk reads one place.
+    struct Reach {
+        float D = 100000000.0f;
+        float B = 0.0f;
+    };
+    std::vector<Reach> reach(n);
     {
-        std::vector<float> D(n, 100000000.0f);
         const double cardinal = cellSize;
         const double diagonal = d8::kDiagonal * static_cast<double>(cellSize);
         for (int c = 1; c <= cols; ++c) {
@@ -372,8 +377,7 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
                 std::size_t i = pointer.index(c, r);
                 if (inflow[i] != 0) continue;
                 float d = 0.0f;
-                B[i] = 0.0f;
-                D[i] = 0.0f;
+                reach[i] = Reach{0.0f, 0.0f};
                 const float zDiv = z[i];
                 for (;;) {
                     const int k = moves.direction(i);
@@ -382,9 +386,10 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
                     d = static_cast<float>(static_cast<double>(d) +
                                            (d8::isDiagonal(k) ? diagonal : cardinal));
                     i = t;
-                    if (!(d < D[i])) break;
-                    D[i] = d;
-                    B[i] = zDiv - z[i];
+                    Reach& at = reach[i];
+                    if (!(d < at.D)) break;
+                    at.D = d;
+                    at.B = zDiv - z[i];
                 }
             }
             report(progress, c, cols);
@@ -396,10 +401,10 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
     for (int r = 1; r <= rows; ++r) {
         const std::size_t i0 = pointer.index(1, r);
         const float* a = A.data() + i0;
-        const float* b = B.data() + i0;
+        const Reach* b = reach.data() + i0;
         float* o = out.rowPtr(r);
         for (int c = 0; c < cols; ++c) {
-            const float sum = a[c] + b[c];
+            const float sum = a[c] + b[c].B;
             o[c] = sum == 0.0f ? 0.0f : a[c] / sum * 100.0f;
         }
     }
