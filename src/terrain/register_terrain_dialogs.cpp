@@ -3,6 +3,8 @@
 #include "dialogs/dialog_registry.h"
 #include "terrain/frmDepit.h"
 #include "terrain/frmFlat.h"
+#include "terrain/frmLandscapePosition.h"
+#include "terrain/frmViewshed.h"
 #include "terrain/run_depit.h"
 
 namespace kuv::gui {
@@ -10,6 +12,8 @@ namespace kuv::gui {
 void registerTerrainDialogs(const TerrainDialogRegistrar& registerDialog) {
     registerDialog("frmFlat", [] { return new frmFlat; });
     registerDialog("frmDepit", [] { return new frmDepit; });
+    registerDialog("frmViewshed", [] { return new frmViewshed; });
+    registerDialog("frmLandscapePosition", [] { return new frmLandscapePosition; });
     // A frmDepit command is enabled exactly when its mode's row is built.
     setModeQuery("frmDepit", [](const std::string& word) { return isDepitModeBuilt(word); });
 }

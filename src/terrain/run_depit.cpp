@@ -12,6 +12,8 @@
 #include "raster/tool_input.h"
 #include "terrain/channel_links.h"
 #include "terrain/flowpath_attributes.h"
+#include "terrain/run_landscape_position.h"
+#include "terrain/run_viewshed.h"
 #include "terrain/slope_aspect.h"
 #include "vector/run_create_tin.h"
 #include "vector/tin_triangulation.h"
@@ -161,10 +163,10 @@ std::vector<DepitModeRow> makeTable() {
          kImage,
          kImage,
          "An error has occurred during the z-score procedure"},
-        {"Visibility Index", {}},
+        {"Visibility Index", visibilityIndex, checkVisibilityEntries},
         {"Average Downslope Elevation Change", avgDownslopeElevChange},
         {"Maximum Downslope Elevation Change", maxDownslopeElevChange},
-        {"Elevation Above Target", {}},
+        {"Elevation Above Target", elevAboveTarget, checkAboveTargetEntries},
         {"Average Channel Slope", channelSlope, checkLinkEntries},
         {"Channel Length", channelLength, checkLinkEntries},
         {"Create TIN", createTinMode, nullptr, kVector, kVector},

@@ -36,6 +36,8 @@
 #include "support/gui_support.h"
 #include "support/test_support.h"
 #include "terrain/frmFlat.h"
+#include "terrain/frmLandscapePosition.h"
+#include "terrain/frmViewshed.h"
 #include "vector/frmContour.h"
 #include "vector/frmPolygon.h"
 #include "vector/frmStreamVec.h"
@@ -251,6 +253,44 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {"txtOutput", "txtSunAngle"}},
+        {"frmViewshed",
+         [] {
+             auto* d = shown(new gui::frmViewshed);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtObservation", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdCancel",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtObsHeight", "tall"); },
+         "cmdOpenObservation",
+         "txtObservation",
+         {"txtDEM", "txtOutput", "txtBackground"}},
+        {"frmLandscapePosition",
+         [] {
+             auto* d = shown(new gui::frmLandscapePosition);
+             gui::setTag(d, "elevation relative to watershed min and max");
+             d->Frame3->show();
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtWatershed", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtWatershed", "missing"); },
+         "cmdOpenFile2",
+         "txtWatershed",
+         {"txtDEM", "txtOutput"}},
         {"frmADRA",
          [] {
              gui::frmADRA* d = gui::frmADRA::load();

@@ -386,6 +386,10 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
             d->txtMask->setText("links");
             d->txtStreamValue->setText("0");
         }
+        if (word == "Elevation Above Target") {
+            d->txtMask->setText("net");
+            d->txtStreamValue->setText("1");
+        }
         if (useNo) d->optNo->click();
         d->cmdOK->click();
         settle();
@@ -408,12 +412,15 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
             if (gui::presetModeWord(r.open) == "Split RGB") continue;
             // Create TIN takes a vector file; the TIN tests run it.
             if (gui::presetModeWord(r.open) == "Create TIN") continue;
+            // The visibility index grows with the square of the cells; its
+            // own tests run it on small DEMs.
+            if (gui::presetModeWord(r.open) == "Visibility Index") continue;
             runCommand(r.open, r.key(), false);
             if (gui::presetModeWord(r.open) == "Distance to Outlet")
                 runCommand(r.open, r.key() + " without a mask", true);
         }
     }
-    EXPECT_EQ(ran, 31);
+    EXPECT_EQ(ran, 32);
     // Strahler order, Shreve magnitude, the link classes and the link slope
     // and length report their statistics (ticked by default); the link
     // index and the flow-path length have no report.

@@ -146,6 +146,8 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "mean upslope slope",
                                             "local drainage direction network",
                                             "Number of Inflowing Pixels",
+                                            "Visibility Index",
+                                            "Elevation Above Target",
                                             "Average Channel Slope",
                                             "Channel Length",
                                             "Create TIN",

@@ -42,6 +42,8 @@
 #include "support/test_support.h"
 #include "terrain/frmDepit.h"
 #include "terrain/frmFlat.h"
+#include "terrain/frmLandscapePosition.h"
+#include "terrain/frmViewshed.h"
 #include "terrain/register_terrain_dialogs.h"
 
 namespace kuv::test {
@@ -521,6 +523,10 @@ TEST_F(TerrainDialog, TheRegistryGetsTheDialog) {
         ASSERT_TRUE(w) << name;
         if (name == "frmFlat") {
             EXPECT_NE(qobject_cast<frmFlat*>(w), nullptr);
+        } else if (name == "frmViewshed") {
+            EXPECT_NE(qobject_cast<gui::frmViewshed*>(w), nullptr);
+        } else if (name == "frmLandscapePosition") {
+            EXPECT_NE(qobject_cast<gui::frmLandscapePosition*>(w), nullptr);
         } else {
             EXPECT_NE(qobject_cast<gui::frmDepit*>(w), nullptr);
         }
@@ -529,7 +535,8 @@ TEST_F(TerrainDialog, TheRegistryGetsTheDialog) {
         EXPECT_FALSE(gui::frameOf(w)->isVisible());
         gui::closeChild(w);
     });
-    EXPECT_EQ(names, (std::vector<std::string>{"frmFlat", "frmDepit"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"frmFlat", "frmDepit", "frmViewshed",
+                                               "frmLandscapePosition"}));
 }
 
 TEST_F(TerrainDialog, TheLayoutHoldsItsControlsAndIsPictured) {

@@ -1,0 +1,117 @@
+// Speed of the line-of-sight engine and the landscape-position measures on
+// the synthetic fractal DEM: one viewshed station at the centre of 4,000²
+// cells, the visibility index of 100² and 200² cells (one thread and all),
+// and each landscape measure and elevation above target at 4,000² cells.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <utility>
+
+#include "support/filled_dem.h"
+#include "support/synthetic_dem.h"
+#include "terrain/landscape_position.h"
+#include "terrain/viewshed.h"
+
+namespace {
+
+using kuv::BorderedGrid;
+
+constexpr float kCellSize = 10.0f;
+
+const BorderedGrid& dem(int size, bool filled = false) {
+    static std::map<std::pair<int, bool>, BorderedGrid> cache;
+    auto it = cache.find({size, filled});
+    if (it == cache.end()) {
+        BorderedGrid g = kuv::bench::syntheticDem(size);
+        if (filled) g = kuv::bench::priorityFloodFill(std::move(g), true);
+        g.setRing(999999.0f);
+        it = cache.emplace(std::pair{size, filled}, std::move(g)).first;
+    }
+    return it->second;
+}
+
+void BM_ViewshedOneStation(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& z = dem(size);
+    BorderedGrid stations = BorderedGrid::withRing(size, size, 0.0f);
+    stations(size / 2, size / 2) = 1.0f;
+    for (auto _ : state) {
+        BorderedGrid out =
+            kuv::computeViewshed(z, stations, 0.0f, 1.75f, kCellSize, kuv::ViewshedOutput::Boolean);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * size * size);
+}
+BENCHMARK(BM_ViewshedOneStation)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_VisibilityIndex(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const BorderedGrid& z = dem(size);
+    for (auto _ : state) {
+        BorderedGrid out = kuv::visibilityIndexGrid(z, 1.75f, kCellSize, {}, threads);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_VisibilityIndex)
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMillisecond);
+
+template <class Run>
+void landscape(benchmark::State& state, Run run) {
+    const BorderedGrid& z = dem(4000, true);
+    for (auto _ : state) {
+        BorderedGrid out = run(z);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 4000LL * 4000LL);
+}
+
+void BM_ElevationAbovePit(benchmark::State& s) {
+    landscape(s, [](const BorderedGrid& z) { return kuv::elevationAbovePitGrid(z, kCellSize); });
+}
+void BM_PitsAndPeaks(benchmark::State& s) {
+    landscape(s, [](const BorderedGrid& z) { return kuv::pitsAndPeaksGrid(z, kCellSize); });
+}
+void BM_DemRange(benchmark::State& s) {
+    landscape(s, [](const BorderedGrid& z) { return kuv::demRangeGrid(z); });
+}
+void BM_WatershedRange(benchmark::State& s) {
+    static BorderedGrid sheds = [] {
+        BorderedGrid w = BorderedGrid::withRing(4000, 4000, 0.0f);
+        for (int r = 1; r <= 4000; ++r)
+            for (int c = 1; c <= 4000; ++c) w(c, r) = static_cast<float>((r / 500) * 8 + c / 500);
+        return w;
+    }();
+    landscape(s, [](const BorderedGrid& z) { return kuv::watershedRangeGrid(z, sheds); });
+}
+void BM_ChannelDivide(benchmark::State& s) {
+    static BorderedGrid channels = [] {
+        BorderedGrid ch = BorderedGrid::withRing(4000, 4000, 0.0f);
+        for (int r = 1; r <= 4000; ++r) ch(2000, r) = 1.0f;
+        return ch;
+    }();
+    landscape(s,
+              [](const BorderedGrid& z) { return kuv::channelDivideGrid(z, channels, kCellSize); });
+}
+void BM_ElevationAboveTarget(benchmark::State& s) {
+    static BorderedGrid target = [] {
+        BorderedGrid t = BorderedGrid::withRing(4000, 4000, 0.0f);
+        for (int c = 1; c <= 4000; ++c) t(c, 3000) = 1.0f;
+        return t;
+    }();
+    landscape(s, [](const BorderedGrid& z) {
+        return kuv::elevationAboveTargetGrid(z, target, 1.0f, kCellSize);
+    });
+}
+BENCHMARK(BM_ElevationAbovePit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PitsAndPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatershedRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelDivide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElevationAboveTarget)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,432 @@
+#include "terrain/viewshed.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kuv {
+
+float viewDistance(long long dc, long long dr, float gridRes) {
+    const long long squares = dc * dc + dr * dr;
+    const float d =
+        static_cast<float>(static_cast<double>(gridRes) * std::sqrt(static_cast<double>(squares)));
+    return d == 0.0f ? kStationDistance : d;
+}
+
+float viewAngle(float z, float eye, float distance) {
+    const float rise = z - eye;
+    const float slope = rise / distance;
+    return static_cast<float>(std::atan(static_cast<double>(slope)) * kViewDegrees);
+}
+
+void calcDistances(BorderedGrid& distance, int c0, int r0, float gridRes) {
+    const int cols = distance.cols(), rows = distance.rows();
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            const long long dc = c - c0, dr = r - r0;
+            const long long squares = dc * dc + dr * dr;
+            distance(c, r) = static_cast<float>(static_cast<double>(gridRes) *
+                                                std::sqrt(static_cast<double>(squares)));
+        }
+    }
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            if (distance(c, r) == 0.0f) distance(c, r) = kStationDistance;
+        }
+    }
+}
+
+void calcViewAngles(BorderedGrid& angles, float eyeElevation, const BorderedGrid& dem,
+                    const BorderedGrid& distance) {
+    const int cols = angles.cols(), rows = angles.rows();
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            const float rise = dem(c, r) - eyeElevation;
+            const float slope = rise / distance(c, r);
+            angles(c, r) = static_cast<float>(std::atan(static_cast<double>(slope)) * kViewDegrees);
+        }
+    }
+}
+
+namespace {
+
+// The octant rule for one cell: the horizon interpolated between the two
+// predecessors of the previous ring (in double), kept when it lies above
+// the cell's own angle.
+inline float octantHorizon(float straight, float diagonal, int e, int d, float angle) {
+    double v;
+    if (e < d) {
+        const double s = straight;
+        v = s + (static_cast<double>(e) / static_cast<double>(d)) * (diagonal - s);
+    } else {
+        v = diagonal;
+    }
+    return v > static_cast<double>(angle) ? static_cast<float>(v) : angle;
+}
+
+}  // namespace
+
+void calcHorizon(BorderedGrid& H, const BorderedGrid& A, int c0, int r0) {
+    const int cols = A.cols(), rows = A.rows();
+    for (int c = c0 - 1; c <= c0 + 1; ++c) {
+        for (int r = r0 - 1; r <= r0 + 1; ++r) H(c, r) = A(c, r);
+    }
+    const auto axis = [&](int c, int r, int pc, int pr) {
+        H(c, r) = A(c, r) > H(pc, pr) ? A(c, r) : H(pc, pr);
+    };
+    for (int r = r0 - 2; r >= 1; --r) axis(c0, r, c0, r + 1);
+    for (int r = r0 + 2; r <= rows; ++r) axis(c0, r, c0, r - 1);
+    for (int c = c0 + 2; c <= cols; ++c) axis(c, r0, c - 1, r0);
+    for (int c = c0 - 2; c >= 1; --c) axis(c, r0, c + 1, r0);
+
+    const auto cell = [&](int c, int r, int sc, int sr, int dc, int dr, int e, int d) {
+        H(c, r) = octantHorizon(H(sc, sr), H(dc, dr), e, d, A(c, r));
+    };
+    // North-north-east, north-north-west.
+    for (int r = r0 - 2; r >= 1; --r) {
+        const int d = r0 - r;
+        for (int c = c0 + 1; c <= c0 + d && c <= cols; ++c)
+            cell(c, r, c, r + 1, c - 1, r + 1, c - c0, d);
+    }
+    for (int r = r0 - 2; r >= 1; --r) {
+        const int d = r0 - r;
+        for (int c = c0 - 1; c >= c0 - d && c >= 1; --c)
+            cell(c, r, c, r + 1, c + 1, r + 1, c0 - c, d);
+    }
+    // South-south-west, south-south-east.
+    for (int r = r0 + 2; r <= rows; ++r) {
+        const int d = r - r0;
+        for (int c = c0 - 1; c >= c0 - d && c >= 1; --c)
+            cell(c, r, c, r - 1, c + 1, r - 1, c0 - c, d);
+    }
+    for (int r = r0 + 2; r <= rows; ++r) {
+        const int d = r - r0;
+        for (int c = c0 + 1; c <= c0 + d && c <= cols; ++c)
+            cell(c, r, c, r - 1, c - 1, r - 1, c - c0, d);
+    }
+    // East-north-east, east-south-east.
+    for (int c = c0 + 2; c <= cols; ++c) {
+        const int d = c - c0;
+        for (int r = r0 - 1; r >= r0 - d && r >= 1; --r)
+            cell(c, r, c - 1, r, c - 1, r + 1, r0 - r, d);
+    }
+    for (int c = c0 + 2; c <= cols; ++c) {
+        const int d = c - c0;
+        for (int r = r0 + 1; r <= r0 + d && r <= rows; ++r)
+            cell(c, r, c - 1, r, c - 1, r - 1, r - r0, d);
+    }
+    // West-south-west, west-north-west.
+    for (int c = c0 - 2; c >= 1; --c) {
+        const int d = c0 - c;
+        for (int r = r0 + 1; r <= r0 + d && r <= rows; ++r)
+            cell(c, r, c + 1, r, c + 1, r - 1, r - r0, d);
+    }
+    for (int c = c0 - 2; c >= 1; --c) {
+        const int d = c0 - c;
+        for (int r = r0 - 1; r >= r0 - d && r >= 1; --r)
+            cell(c, r, c + 1, r, c + 1, r + 1, r0 - r, d);
+    }
+}
+
+namespace {
+
+// The stored distances by offset: D depends only on (|c − c0|, |r − r0|).
+class DistanceTable {
+  public:
+    DistanceTable(int cols, int rows, float gridRes)
+        : cols_(cols), table_(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)) {
+        for (int dr = 0; dr < rows; ++dr) {
+            for (int dc = 0; dc < cols; ++dc)
+                table_[static_cast<std::size_t>(dr) * cols_ + dc] = viewDistance(dc, dr, gridRes);
+        }
+    }
+    float operator()(int dc, int dr) const {
+        return table_[static_cast<std::size_t>(std::abs(dr)) * cols_ + std::abs(dc)];
+    }
+
+  private:
+    std::size_t cols_;
+    std::vector<float> table_;
+};
+
+// One station's sweep, ring by ring, keeping only the horizon of the four
+// axis lines and of the previous ring of the octant being walked. Every
+// data cell is visited once, with its stored horizon, angle and distance;
+// the diagonal cells, which two octants compute with the same result, are
+// visited by the first of the two.
+// The distances formed cell by cell, for a single station's sweep.
+struct DirectDistance {
+    float gridRes;
+    float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
+};
+
+template <class Distance>
+class Sweeper {
+  public:
+    Sweeper(const BorderedGrid& dem, const Distance& distance)
+        : z_(dem.data()),
+          width_(static_cast<std::size_t>(dem.width())),
+          cols_(dem.cols()),
+          rows_(dem.rows()),
+          distance_(distance) {
+        const std::size_t n = static_cast<std::size_t>(std::max(cols_, rows_)) + 2;
+        for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, 0.0f);
+        for (Rings& r : ring_) {
+            r.prev.assign(n, 0.0f);
+            r.cur.assign(n, 0.0f);
+        }
+    }
+
+    // With `parallel` the eight octants run on threads of their own once
+    // the seed and the axis lines are set: each reads only those and its
+    // own rings, and visits only its own cells, so `visit` may write the
+    // visited cell without a lock (but must not share other state).
+    template <class Visit>
+    void run(int c0, int r0, float eye, Visit&& visit, bool parallel = false) {
+        // The 3 × 3 seed: horizon = angle.
+        float diagNE = 0, diagNW = 0, diagSW = 0, diagSE = 0;
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int r = r0 + dr;
+            if (r < 1 || r > rows_) continue;
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int c = c0 + dc;
+                if (c < 1 || c > cols_) continue;
+                float D;
+                const std::size_t i = index(c, r);
+                const float a = angleAt(i, dc, dr, eye, D);
+                visit(i, a, a, D);
+                if (dc == 0 && dr == -1) north_[1] = a;
+                if (dc == 0 && dr == 1) south_[1] = a;
+                if (dc == 1 && dr == 0) east_[1] = a;
+                if (dc == -1 && dr == 0) west_[1] = a;
+                if (dc == 1 && dr == -1) diagNE = a;
+                if (dc == -1 && dr == -1) diagNW = a;
+                if (dc == -1 && dr == 1) diagSW = a;
+                if (dc == 1 && dr == 1) diagSE = a;
+            }
+        }
+        // The axis lines from distance 2.
+        axisLine(c0, r0, 0, -1, r0 - 1, north_, eye, visit);
+        axisLine(c0, r0, 0, 1, rows_ - r0, south_, eye, visit);
+        axisLine(c0, r0, 1, 0, cols_ - c0, east_, eye, visit);
+        axisLine(c0, r0, -1, 0, c0 - 1, west_, eye, visit);
+        // The octants in their order; the last four leave the diagonal to
+        // the first four.
+        const Octant octants[8] = {
+            {true, -1, 1, r0 - 1, cols_ - c0, &north_, diagNE, true},
+            {true, -1, -1, r0 - 1, c0 - 1, &north_, diagNW, true},
+            {true, 1, -1, rows_ - r0, c0 - 1, &south_, diagSW, true},
+            {true, 1, 1, rows_ - r0, cols_ - c0, &south_, diagSE, true},
+            {false, 1, -1, cols_ - c0, r0 - 1, &east_, diagNE, false},
+            {false, 1, 1, cols_ - c0, rows_ - r0, &east_, diagSE, false},
+            {false, -1, 1, c0 - 1, rows_ - r0, &west_, diagSW, false},
+            {false, -1, -1, c0 - 1, r0 - 1, &west_, diagNW, false},
+        };
+        if (!parallel) {
+            for (const Octant& o : octants) octant(c0, r0, o, ring_[0], eye, visit);
+            return;
+        }
+        std::vector<std::thread> pool;
+        pool.reserve(7);
+        for (int k = 1; k < 8; ++k) {
+            pool.emplace_back([this, c0, r0, eye, &octants, &visit, k] {
+                octant(c0, r0, octants[k], ring_[k], eye, visit);
+            });
+        }
+        octant(c0, r0, octants[0], ring_[0], eye, visit);
+        for (std::thread& t : pool) t.join();
+    }
+
+  private:
+    std::size_t index(int c, int r) const {
+        return static_cast<std::size_t>(r) * width_ + static_cast<std::size_t>(c);
+    }
+    float angleAt(std::size_t i, int dc, int dr, float eye, float& D) const {
+        D = distance_(dc, dr);
+        return viewAngle(z_[i], eye, D);
+    }
+
+    template <class Visit>
+    void axisLine(int c0, int r0, int sc, int sr, int length, std::vector<float>& h, float eye,
+                  Visit& visit) {
+        for (int k = 2; k <= length; ++k) {
+            const int dc = sc * k, dr = sr * k;
+            const std::size_t i = index(c0 + dc, r0 + dr);
+            float D;
+            const float a = angleAt(i, dc, dr, eye, D);
+            const float hv = a > h[k - 1] ? a : h[k - 1];
+            h[k] = hv;
+            visit(i, hv, a, D);
+        }
+    }
+
+    // An octant whose rings run along rows (majorRows) or columns, the major
+    // coordinate stepping by sM and the minor by sm; `majorLength` rings and
+    // `minorLength` cells at most within a ring stay inside the grid.
+    struct Octant {
+        bool majorRows;
+        int sM, sm;
+        int majorLength, minorLength;
+        const std::vector<float>* axis;
+        float diagonalSeed;
+        bool visitDiagonal;
+    };
+    // The previous and the current ring of one octant.
+    struct Rings {
+        std::vector<float> prev, cur;
+    };
+
+    template <class Visit>
+    void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
+        if (o.majorLength < 2 || o.minorLength < 1) return;
+        std::vector<float>& prevRing = rings.prev;
+        std::vector<float>& curRing = rings.cur;
+        const std::vector<float>& axis = *o.axis;
+        prevRing[0] = axis[1];
+        prevRing[1] = o.diagonalSeed;
+        for (int d = 2; d <= o.majorLength; ++d) {
+            curRing[0] = axis[d];
+            const int last = std::min(d, o.minorLength);
+            for (int e = 1; e <= last; ++e) {
+                const int dc = o.majorRows ? o.sm * e : o.sM * d;
+                const int dr = o.majorRows ? o.sM * d : o.sm * e;
+                const std::size_t i = index(c0 + dc, r0 + dr);
+                float D;
+                const float a = angleAt(i, dc, dr, eye, D);
+                const float hv = octantHorizon(prevRing[e], prevRing[e - 1], e, d, a);
+                curRing[e] = hv;
+                if (e < d || o.visitDiagonal) visit(i, hv, a, D);
+            }
+            std::swap(prevRing, curRing);
+        }
+    }
+
+    const float* z_;
+    std::size_t width_;
+    int cols_, rows_;
+    const Distance& distance_;
+    std::vector<float> north_, south_, east_, west_;
+    Rings ring_[8];
+};
+
+}  // namespace
+
+BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& stations,
+                             float background, float observerHeight, float gridRes,
+                             ViewshedOutput type, const ProgressFn& progress) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
+    const DirectDistance distance{gridRes};
+    Sweeper<DirectDistance> sweep(dem, distance);
+    float* o = out.data();
+    // Large grids sweep their octants on threads; the result is the same.
+    const bool parallel = std::thread::hardware_concurrency() > 1 &&
+                          static_cast<long long>(cols) * rows >= (1LL << 18);
+    for (int c0 = 1; c0 <= cols; ++c0) {
+        for (int r0 = 1; r0 <= rows; ++r0) {
+            if (!(stations(c0, r0) != background)) continue;
+            const float eye = dem(c0, r0) + observerHeight;
+            if (type == ViewshedOutput::BelowHorizon) {
+                sweep.run(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float d) {
+                        const double dd = d;
+                        o[i] = static_cast<float>(dd * std::tan(h * kViewRadians) -
+                                                  dd * std::tan(a * kViewRadians));
+                    },
+                    parallel);
+            } else {
+                sweep.run(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float) {
+                        if (h == a) o[i] += 1.0f;
+                    },
+                    parallel);
+            }
+        }
+        if (progress) progress(static_cast<float>(c0) / static_cast<float>(cols));
+    }
+    if (type == ViewshedOutput::Boolean) {
+        for (int r = 1; r <= rows; ++r) {
+            float* row = out.rowPtr(r);
+            for (int c = 1; c <= cols; ++c) {
+                if (row[c] > 0.0f) row[c] = 1.0f;
+            }
+        }
+    }
+    return out;
+}
+
+BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, float gridRes,
+                                 const ProgressFn& progress, int threads) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
+    if (cols < 1 || rows < 1) return out;
+    const DistanceTable distance(cols, rows, gridRes);
+    const double cells = static_cast<double>(rows) * static_cast<double>(cols);
+
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(threads, cols);
+
+    // One observer column: each observer's sweep counts the cells it sees.
+    const auto observeColumn = [&](Sweeper<DistanceTable>& sweep, int oc) {
+        for (int orow = 1; orow <= rows; ++orow) {
+            long long count = 0;
+            sweep.run(oc, orow, dem(oc, orow) + observerHeight,
+                      [&count](std::size_t, float h, float a, float) {
+                          if (h == a) ++count;
+                      });
+            out(oc, orow) = static_cast<float>(100.0 * static_cast<double>(count) / cells);
+        }
+    };
+    if (threads == 1) {
+        Sweeper<DistanceTable> sweep(dem, distance);
+        for (int oc = 1; oc <= cols; ++oc) {
+            observeColumn(sweep, oc);
+            if (progress) progress(static_cast<float>(oc) / static_cast<float>(cols));
+        }
+        return out;
+    }
+
+    // Each worker takes whole observer columns and writes only their cells;
+    // the calling thread reports the columns done as they complete.
+    std::atomic<int> nextColumn{1};
+    int doneColumns = 0;
+    std::mutex mutex;
+    std::condition_variable columnDone;
+    const auto work = [&] {
+        Sweeper<DistanceTable> sweep(dem, distance);
+        for (;;) {
+            const int oc = nextColumn.fetch_add(1);
+            if (oc > cols) break;
+            observeColumn(sweep, oc);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++doneColumns;
+            }
+            columnDone.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (int reported = 0; reported < cols;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            columnDone.wait(lock, [&] { return doneColumns > reported; });
+            reported = doneColumns;
+        }
+        if (progress) progress(static_cast<float>(reported) / static_cast<float>(cols));
+    }
+    for (std::thread& t : pool) t.join();
+    return out;
+}
+
+}  // namespace kuv
