@@ -14,7 +14,6 @@
 
 namespace kuv {
 
-namespace fs = std::filesystem;
 using flowpath::kRootTwo;
 using flowpath::Moves;
 

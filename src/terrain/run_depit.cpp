@@ -12,6 +12,7 @@
 #include "raster/tool_input.h"
 #include "terrain/channel_links.h"
 #include "terrain/flowpath_attributes.h"
+#include "terrain/run_derivatives.h"
 #include "terrain/run_flowpath_attributes.h"
 #include "terrain/run_local_attributes.h"
 #include "terrain/slope_aspect.h"
