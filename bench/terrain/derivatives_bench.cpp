@@ -12,6 +12,7 @@
 
 #include "support/synthetic_dem.h"
 #include "terrain/curvature.h"
+#include "terrain/run_derivatives.h"
 #include "terrain/shaded_relief.h"
 #include "terrain/slope_aspect.h"
 

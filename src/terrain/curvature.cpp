@@ -60,20 +60,6 @@ void curvaturePass(const BorderedGrid& dem, float cellSize, BorderedGrid& out) {
     terrain::cellPass(dem, out, cell, cell);
 }
 
-bool curvatureFile(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                   double conversionFactor, Curvature kind) {
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        BorderedGrid dem;
-        if (!terrain::readDerivativeInput(asciiDEM, conversionFactor, false, header, dem))
-            return false;
-        replicateEdges(dem);
-        const BorderedGrid result = curvatureGrid(dem, header.gridRes, kind);
-        dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
-    });
-}
-
 }  // namespace
 
 BorderedGrid curvatureGrid(const BorderedGrid& dem, float cellSize, Curvature kind) {
@@ -90,31 +76,6 @@ BorderedGrid curvatureGrid(const BorderedGrid& dem, float cellSize, Curvature ki
             break;
     }
     return out;
-}
-
-bool calcPlanCurv(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                  double conversionFactor) {
-    host().setStatus("Running: Plan Curvature");
-    const bool ok = curvatureFile(asciiDEM, outputFile, conversionFactor, Curvature::Plan);
-    host().clearStatus();
-    return ok;
-}
-
-bool calcProfCurv(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                  double conversionFactor) {
-    host().setStatus("Running: Profile Curvature");
-    const bool ok = curvatureFile(asciiDEM, outputFile, conversionFactor, Curvature::Profile);
-    host().clearStatus();
-    return ok;
-}
-
-bool calcTanCurv(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                 double conversionFactor) {
-    // The caption stays as the caller left it.
-    host().processEvents();
-    const bool ok = curvatureFile(asciiDEM, outputFile, conversionFactor, Curvature::Tangential);
-    host().clearStatus();
-    return ok;
 }
 
 }  // namespace kuv

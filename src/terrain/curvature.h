@@ -22,17 +22,4 @@ void replicateEdges(BorderedGrid& dem);
 // ring-less grid (columns 1..cols, rows 1..rows). Progress after each row.
 BorderedGrid curvatureGrid(const BorderedGrid& dem, float cellSize, Curvature kind);
 
-// Read `asciiDEM` (elevations × conversionFactor), replicate its edges,
-// compute and write `outputFile` ("float", the input's header lines).
-// calcPlanCurv shows "Running: Plan Curvature", calcProfCurv "Running:
-// Profile Curvature"; calcTanCurv leaves the caption as it is. Each clears
-// the status when done. A DEM reaching 999999 is accepted (the ring is
-// replaced before use); the other refusals and the result are calcSlope's.
-bool calcPlanCurv(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                  double conversionFactor);
-bool calcProfCurv(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                  double conversionFactor);
-bool calcTanCurv(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                 double conversionFactor);
-
 }  // namespace kuv

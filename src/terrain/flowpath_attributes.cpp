@@ -9,23 +9,16 @@
 
 #include "host/host.h"
 #include "raster/d8_pointer.h"
-#include "raster/file_tests.h"
 #include "raster/image_io.h"
-#include "raster/image_names.h"
-#include "raster/tool_input.h"
 #include "terrain/flowpath_toolkit.h"
 
 namespace kuv {
 
-namespace fs = std::filesystem;
 using flowpath::kRootTwo;
 using flowpath::Moves;
 
 namespace {
 
-constexpr const char* kInvalidValue = "Invalid value";
-constexpr const char* kMaskMissing = "Mask file does not exist.";
-constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 // Degrees from radians as the mean upslope slope converts them.
 constexpr double kSlopePi = 3.141592654;
 
@@ -36,45 +29,6 @@ void rowProgress(int done, int total) {
 // A ring-less result: columns 1..cols, rows 1..rows.
 BorderedGrid ringless(int cols, int rows) {
     return BorderedGrid(1, cols, 1, rows, 0.0f);
-}
-
-// Reads the DEM of a flow-path procedure with the refusals every one makes:
-// a failed read, a cell size not above 0 and values reaching the ring.
-bool readFlowDem(const fs::path& asciiDEM, double factor, ImageHeader& header, BorderedGrid& dem) {
-    if (!readInputImage(asciiDEM, header, dem, kBorder, factor)) return false;
-    if (refuseCellSize(header)) return false;
-    if (refuseRingValues(dem)) return false;
-    return true;
-}
-
-// The D8 pointer of a DEM over its full bordered range.
-PointerGrid pointerOf(const BorderedGrid& dem, const fs::path& asciiDEM, float gridRes) {
-    PointerGrid pointer(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0);
-    calcD8Pointer(dem, asciiDEM, pointer, dem.rowLo(), dem.rowHi(), dem.colLo(), dem.colHi(),
-                  gridRes);
-    return pointer;
-}
-
-// Reads the DEM and computes its pointer; the DEM is kept in `dem`.
-bool demAndPointer(const fs::path& asciiDEM, double factor, ImageHeader& header, BorderedGrid& dem,
-                   PointerGrid& pointer) {
-    if (!readFlowDem(asciiDEM, factor, header, dem)) return false;
-    pointer = pointerOf(dem, asciiDEM, header.gridRes);
-    return true;
-}
-
-bool writeRingless(const fs::path& asciiDEM, const BorderedGrid& result, fs::path& outputFile) {
-    return writeImageWhole(asciiDEM, result, outputFile, result.rowLo(), result.rowHi(),
-                           result.colLo(), result.colHi());
-}
-
-// The same result written as a block, with "min:" and "max:" followed by
-// blanks; the grid is released.
-bool writeBlock(const fs::path& asciiDEM, BorderedGrid&& result, fs::path& outputFile) {
-    const int firstRow = result.rowLo(), lastRow = result.rowHi();
-    const int firstCol = result.colLo(), lastCol = result.colHi();
-    return writeImage(asciiDEM, std::move(result), outputFile, firstRow, lastRow, firstCol,
-                      lastCol);
 }
 
 // Copies a value of every data cell, taken from a grid of the pointer's
@@ -142,40 +96,6 @@ BorderedGrid upslopeLengthGrid(const PointerGrid& pointer, float gridRes, Upslop
     });
 }
 
-namespace {
-
-bool upslopeLengthFile(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run,
-                       UpslopeLength which, const std::string& words) {
-    host().setStatus("Running: " + words + " (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
-    dem.release();
-    host().setStatus("Running: " + words);
-    const BorderedGrid result = upslopeLengthGrid(pointer, header.gridRes, which);
-    pointer.release();
-    host().setStatus("Running: " + words + " (writing file)");
-    return writeRingless(asciiDEM, result, outputFile);
-}
-
-}  // namespace
-
-bool maxUpslopeFlowpathLen(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    return upslopeLengthFile(asciiDEM, outputFile, run, UpslopeLength::Longest,
-                             "max upslope flowpath length");
-}
-
-bool minUpslopeFlowpathLen(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    return upslopeLengthFile(asciiDEM, outputFile, run, UpslopeLength::Shortest,
-                             "min upslope flowpath length");
-}
-
-bool meanUpslopeFlowpathLen(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    return upslopeLengthFile(asciiDEM, outputFile, run, UpslopeLength::Mean,
-                             "mean upslope flowpath length");
-}
-
 // ---- Mean upslope slope and elevation ----
 
 BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes) {
@@ -210,8 +130,6 @@ BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes) {
     return slope;
 }
 
-namespace {
-
 // The mean of a value taken at the heads (`values`, of the pointer's
 // bounds) over the heads whose paths pass through each cell, a head itself
 // included, rounded to two decimals; double sums and 32-bit counts.
@@ -235,8 +153,6 @@ BorderedGrid meanOfHeadValues(const PointerGrid& pointer, const BorderedGrid& va
     });
 }
 
-}  // namespace
-
 BorderedGrid meanUpslopeSlopeGrid(const BorderedGrid& dem, const PointerGrid& pointer,
                                   float gridRes) {
     return meanOfHeadValues(pointer, upslopeSlopeGrid(dem, gridRes));
@@ -244,31 +160,6 @@ BorderedGrid meanUpslopeSlopeGrid(const BorderedGrid& dem, const PointerGrid& po
 
 BorderedGrid meanUpslopeElevGrid(const BorderedGrid& dem, const PointerGrid& pointer) {
     return meanOfHeadValues(pointer, dem);
-}
-
-bool meanUpslopeSlope(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    host().setStatus("Running: Mean Upslope Slope (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
-    host().setStatus("Running: Mean Upslope Slope (Pass 1 of 2)");
-    const BorderedGrid slope = upslopeSlopeGrid(dem, header.gridRes);
-    dem.release();
-    host().setStatus("Running: Mean Upslope Slope (Pass 2 of 2)");
-    const BorderedGrid result = meanOfHeadValues(pointer, slope);
-    return writeRingless(asciiDEM, result, outputFile);
-}
-
-bool meanUpslopeElev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    host().setStatus("Running: mean upslope elevation (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
-    host().setStatus("Running: mean upslope elevation");
-    const BorderedGrid result = meanOfHeadValues(pointer, dem);
-    return writeRingless(asciiDEM, result, outputFile);
 }
 
 // ---- Edge contamination and inflowing cells ----
@@ -297,30 +188,6 @@ BorderedGrid inflowingGrid(const PointerGrid& pointer) {
     const std::vector<std::uint8_t> inflow = flowpath::inflowCounts(pointer);
     return toRingless(pointer, inflow,
                       [](std::uint8_t n, std::size_t) { return static_cast<float>(n); });
-}
-
-bool edgeContamination(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    host().setStatus("Running: " + run.mode + " (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
-    dem.release();
-    host().setStatus("Running: " + run.mode);
-    const BorderedGrid result = edgeContaminationGrid(pointer);
-    host().setStatus("Running: " + run.mode + " (writing file)");
-    return writeRingless(asciiDEM, result, outputFile);
-}
-
-bool numOfInflowingPixels(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
-    host().setStatus("Running: Number of Inflowing Pixels (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, 1.0, header, dem, pointer)) return false;
-    dem.release();
-    host().setStatus("Running: Number of Inflowing Pixels");
-    return writeBlock(asciiDEM, inflowingGrid(pointer), outputFile);
 }
 
 // ---- Valley-bottom cells ----
@@ -362,8 +229,6 @@ PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes) {
     return valley;
 }
 
-namespace {
-
 // 1 where the cell a cell drains into has its valley pointer aimed back.
 BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley) {
     const int cols = pointer.cols(), rows = pointer.rows();
@@ -383,23 +248,8 @@ BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley) 
     return out;
 }
 
-}  // namespace
-
 BorderedGrid valleyGrid(const BorderedGrid& dem, const PointerGrid& pointer, float gridRes) {
     return valleyCells(pointer, valleyPointerGrid(dem, gridRes));
-}
-
-bool findValleys(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    host().setStatus("Running: " + run.mode + " (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
-    host().setStatus("Running: " + run.mode + " (pass 1 of 2)");
-    const PointerGrid valley = valleyPointerGrid(dem, header.gridRes);
-    dem.release();
-    host().setStatus("Running: " + run.mode + " (pass 2 of 2)");
-    return writeBlock(asciiDEM, valleyCells(pointer, valley), outputFile);
 }
 
 // ---- Distance to the outlet ----
@@ -454,44 +304,6 @@ BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const B
         rowProgress(r, rows);
     }
     return toRingless(pointer, dist, [](float d, std::size_t) { return d; });
-}
-
-bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    // The mask's value and name are checked before anything is read.
-    float streamValue = -99999.0f;
-    fs::path maskPath;
-    if (run.optYes) {
-        if (!trimmed(run.txtStreamValue).empty()) {
-            const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
-            if (!value) return false;
-            if (!std::isfinite(static_cast<float>(*value)))
-                return refuse(kTitleError, kInvalidValue);
-            streamValue = static_cast<float>(*value);
-        }
-        maskPath = resolveName(run.txtMask);
-        if (!fileExists(maskPath)) return refuse(kTitleError, kMaskMissing);
-    }
-    host().setStatus("Running: " + run.mode + " (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
-    dem.release();
-    BorderedGrid mask;
-    if (run.optYes) {
-        ImageHeader maskHeader;
-        if (!readInputHeader(maskPath, maskHeader)) return false;
-        if (maskHeader.cols != header.cols || maskHeader.rows != header.rows) {
-            host().message(MessageIcon::None, kTitleError, kNotIdentical);
-            return false;
-        }
-        if (!readInputImage(maskPath, maskHeader, mask, kBorder, 1.0)) return false;
-    }
-    host().setStatus("Running: " + run.mode);
-    return writeBlock(
-        asciiDEM,
-        distToOutletGrid(pointer, header.gridRes, run.optYes ? &mask : nullptr, streamValue),
-        outputFile);
 }
 
 // ---- The drainage network as a vector file ----
@@ -573,29 +385,6 @@ void traceFlowNetwork(const PointerGrid& pointer, const ImageHeader& header,
         }
         rowProgress(r, rows);
     }
-}
-
-bool flownet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
-    host().setStatus("Running: Local drain direction net (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    PointerGrid pointer;
-    if (!demAndPointer(asciiDEM, 1.0, header, dem, pointer)) return false;
-    dem.release();
-    VectorFileHeader head;
-    head.minValue = 0.0f;
-    head.maxValue = 1.0f;
-    head.north = header.north;
-    head.south = header.south;
-    head.east = header.east;
-    head.west = header.west;
-    VectorFileWriter writer(outputFile, head, VectorFileWriter::Range::Fixed);
-    host().setStatus("Running: Local drain direction net");
-    traceFlowNetwork(pointer, header, [&](const std::vector<VectorVertex>& vertices) {
-        writer.write(0.0f, vertices.data(), vertices.size());
-    });
-    if (!writer.finish()) return showVectorFileNotWritten(outputFile);
-    return true;
 }
 
 }  // namespace kuv

@@ -35,13 +35,6 @@ enum class UpslopeLength { Longest, Shortest, Mean };
 // double sum of lengths and a 32-bit count of heads per cell.
 BorderedGrid upslopeLengthGrid(const PointerGrid& pointer, float gridRes, UpslopeLength which);
 
-bool maxUpslopeFlowpathLen(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                           DepitRun& run);
-bool minUpslopeFlowpathLen(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                           DepitRun& run);
-bool meanUpslopeFlowpathLen(const std::filesystem::path& asciiDEM,
-                            std::filesystem::path& outputFile, DepitRun& run);
-
 // ---- Mean upslope slope and elevation ----
 
 // The slope in degrees, rounded to one decimal, of every data cell of `dem`
@@ -53,14 +46,13 @@ BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes);
 // The mean of the heads' slopes (upslopeSlopeGrid) or elevations over the
 // heads whose paths pass through each cell, the cell itself included when
 // it is a head, rounded to two decimals.
+// The mean of a value taken at the heads (`values`, of the pointer's
+// bounds) over the heads whose paths pass through each cell, a head itself
+// included, rounded to two decimals.
+BorderedGrid meanOfHeadValues(const PointerGrid& pointer, const BorderedGrid& values);
 BorderedGrid meanUpslopeSlopeGrid(const BorderedGrid& dem, const PointerGrid& pointer,
                                   float gridRes);
 BorderedGrid meanUpslopeElevGrid(const BorderedGrid& dem, const PointerGrid& pointer);
-
-bool meanUpslopeSlope(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                      DepitRun& run);
-bool meanUpslopeElev(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                     DepitRun& run);
 
 // ---- Edge contamination and inflowing cells ----
 
@@ -70,11 +62,6 @@ BorderedGrid edgeContaminationGrid(const PointerGrid& pointer);
 // The number of neighbours that drain into each cell.
 BorderedGrid inflowingGrid(const PointerGrid& pointer);
 
-bool edgeContamination(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                       DepitRun& run);
-bool numOfInflowingPixels(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                          DepitRun& run);
-
 // ---- Valley-bottom cells ----
 
 // The valley pointer: for every data cell the code of the neighbour with the
@@ -83,10 +70,9 @@ bool numOfInflowingPixels(const std::filesystem::path& asciiDEM, std::filesystem
 PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes);
 // 1 where the cell that a cell drains into has its valley pointer aimed back
 // at it, else 0.
+// 1 where the cell a cell drains into has its valley pointer aimed back.
+BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley);
 BorderedGrid valleyGrid(const BorderedGrid& dem, const PointerGrid& pointer, float gridRes);
-
-bool findValleys(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                 DepitRun& run);
 
 // ---- Distance to the outlet ----
 
@@ -97,11 +83,6 @@ bool findValleys(const std::filesystem::path& asciiDEM, std::filesystem::path& o
 BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const BorderedGrid* mask,
                               float streamValue);
 
-// The mask is used when run.optYes is set: run.txtMask names it and
-// run.txtStreamValue gives the stream value (blank: -99999).
-bool distToOutlet(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                  DepitRun& run);
-
 // ---- The drainage network as a vector file ----
 
 // Traces one line from every head, in scan order, down the pointer until it
@@ -111,12 +92,5 @@ bool distToOutlet(const std::filesystem::path& asciiDEM, std::filesystem::path& 
 // map units from the lower-left corner of the header's extent, to `line`.
 void traceFlowNetwork(const PointerGrid& pointer, const ImageHeader& header,
                       const std::function<void(const std::vector<VectorVertex>&)>& line);
-
-// Writes the network to `outputFile` (value 0 for every line, the header's
-// range 0 to 1 and the DEM's edges) through one buffered file under a
-// temporary name renamed into place; a failed write shows "The vector file
-// <path> could not be written." and leaves an existing file as it was.
-bool flownet(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-             DepitRun& run);
 
 }  // namespace kuv

@@ -62,13 +62,6 @@ void removePeaksGrid(BorderedGrid& dem);
 // Rounds every data cell to a whole number, halves to even.
 void roundGrid(BorderedGrid& dem);
 
-bool depitDEM(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-              DepitRun& run);
-bool RoundImage(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                DepitRun& run);
-bool removePeaks(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                 DepitRun& run);
-
 // ---- 3 × 3 neighbourhood attributes (no distance weighting) ----
 
 // Each returns a ring-less grid (columns 1..cols, rows 1..rows). The
@@ -79,15 +72,6 @@ BorderedGrid upslopeCountGrid(const BorderedGrid& dem);
 BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem);
 BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem);
 
-bool numDownslopeNeighbours(const std::filesystem::path& asciiDEM,
-                            std::filesystem::path& outputFile, DepitRun& run);
-bool numUpslopeNeighbours(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                          DepitRun& run);
-bool avgDownslopeElevChange(const std::filesystem::path& asciiDEM,
-                            std::filesystem::path& outputFile, DepitRun& run);
-bool maxDownslopeElevChange(const std::filesystem::path& asciiDEM,
-                            std::filesystem::path& outputFile, DepitRun& run);
-
 // ---- 5 × 5 window, clipped at the image's edges ----
 
 // The sample standard deviation rounded to one decimal (0 for a window of
@@ -95,28 +79,13 @@ bool maxDownslopeElevChange(const std::filesystem::path& asciiDEM,
 BorderedGrid windowStDevGrid(const BorderedGrid& dem);
 BorderedGrid diffFromMeanGrid(const BorderedGrid& dem);
 
-bool elevStDev(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-               DepitRun& run);
-bool diffFromMeanElev(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                      DepitRun& run);
-
 // ---- Depressions through the fill worker ----
-
-// Fill the DEM without flat increments through runFillWorker; a failed fill
-// stops the mode and writes nothing.
-bool findDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                     DepitRun& run);
-bool depthInSink(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                 DepitRun& run);
 
 // ---- Composite relief model ----
 
 // Class (1 to 32) plus stretched north-west shading (0.015 to 0.985) of each
 // cell; `dem` has the 999999 ring.
 BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize);
-bool illuminate(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                DepitRun& run);
-
 // ---- Landform classification ----
 
 // The seven landform codes of every cell (ring-less); `dem` has the 999999
@@ -130,9 +99,6 @@ std::string landformKeyText();
 // The key window's fixed size in twips.
 inline constexpr int kLandformKeyWidth = 4995;
 inline constexpr int kLandformKeyHeight = 4430;
-bool classifyLandform(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                      DepitRun& run);
-
 // ---- Strahler confluence rule (kept for the stream tools; no caller) ----
 
 // The state of one confluence test: the current order level in, the result

@@ -7,6 +7,7 @@
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
 #include "terrain/curvature.h"
+#include "terrain/run_derivatives.h"
 #include "terrain/shaded_relief.h"
 
 namespace kuv {

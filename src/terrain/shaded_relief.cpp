@@ -50,20 +50,4 @@ BorderedGrid shadedReliefGrid(const BorderedGrid& dem, float cellSize, double su
     return out;
 }
 
-bool calcShadedRelief(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                      double conversionFactor, double sunAltitude) {
-    host().setStatus("Running: Shaded Relief");
-    const bool ok = withMemoryGuard([&] {
-        ImageHeader header;
-        BorderedGrid dem;
-        if (!terrain::readDerivativeInput(asciiDEM, conversionFactor, true, header, dem))
-            return false;
-        const BorderedGrid result = shadedReliefGrid(dem, header.gridRes, sunAltitude);
-        dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
-    });
-    host().clearStatus();
-    return ok;
-}
-
 }  // namespace kuv

@@ -19,11 +19,4 @@ namespace kuv {
 // a ring-less grid (columns 1..cols, rows 1..rows). Progress after each row.
 BorderedGrid shadedReliefGrid(const BorderedGrid& dem, float cellSize, double sunAltitude);
 
-// Reads `asciiDEM` (elevations × conversionFactor), computes the shaded
-// relief for the sun angle `sunAltitude` (degrees above the horizon; not
-// tested here) and writes `outputFile` ("float", the input's header lines),
-// showing "Running: Shaded Relief". Refusals and result as calcSlope's.
-bool calcShadedRelief(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                      double conversionFactor, double sunAltitude);
-
 }  // namespace kuv

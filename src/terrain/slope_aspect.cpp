@@ -147,54 +147,6 @@ BorderedGrid slopeD8Grid(const BorderedGrid& dem, float cellSize) {
 namespace {
 
 // Read, compute, write: the body every file procedure shares.
-template <class Compute>
-bool deriveFile(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                double conversionFactor, Compute&& compute) {
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        BorderedGrid dem;
-        if (!terrain::readDerivativeInput(asciiDEM, conversionFactor, true, header, dem))
-            return false;
-        const BorderedGrid result = compute(dem, header.gridRes);
-        dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
-    });
-}
-
 }  // namespace
-
-bool calcSlope(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-               double conversionFactor, const std::string& slopeUnits) {
-    host().setStatus("Running: Slope");
-    const SlopeUnits units = slopeUnitsFromText(slopeUnits);
-    const bool ok =
-        deriveFile(asciiDEM, outputFile, conversionFactor,
-                   [&](const BorderedGrid& dem, float g) { return slopeGrid(dem, g, units); });
-    host().clearStatus();
-    return ok;
-}
-
-bool calcAspect(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                double conversionFactor) {
-    host().setStatus("Running: Aspect");
-    const bool ok = deriveFile(asciiDEM, outputFile, conversionFactor,
-                               [](const BorderedGrid& dem, float g) { return aspectGrid(dem, g); });
-    host().clearStatus();
-    return ok;
-}
-
-bool calcSlopeD8(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile) {
-    Host& h = host();
-    h.setStatusCaption("Running: maximum downward slope (pre-processing)");
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        BorderedGrid dem;
-        if (!terrain::readDerivativeInput(asciiDEM, 1.0, true, header, dem)) return false;
-        h.setStatusCaption("Running: maximum downward slope");
-        const BorderedGrid result = slopeD8Grid(dem, header.gridRes);
-        dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
-    });
-}
 
 }  // namespace kuv

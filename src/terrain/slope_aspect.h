@@ -39,22 +39,4 @@ BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize);
 // lower, so edge cells need no rule of their own.
 BorderedGrid slopeD8Grid(const BorderedGrid& dem, float cellSize);
 
-// The file procedures: read the DEM `asciiDEM` (elevations multiplied by
-// conversionFactor; calcSlopeD8 takes them as stored), compute, and write
-// `outputFile` with the input's header lines ("float"); `outputFile` comes
-// back as written (the image writer may correct the name). A header or data
-// file that cannot be read, a cell size or extent of 0, or a DEM reaching
-// 999999 is refused with a message, writes nothing and gives false; so does
-// a failed write. The output may name the input.
-// calcSlope and calcAspect show "Running: Slope" / "Running: Aspect" and
-// clear the status when done.
-bool calcSlope(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-               double conversionFactor, const std::string& slopeUnits);
-bool calcAspect(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                double conversionFactor);
-// calcSlopeD8 sets the caption "Running: maximum downward slope
-// (pre-processing)", then "Running: maximum downward slope", and leaves
-// the status to its caller, which has shown it and clears it.
-bool calcSlopeD8(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile);
-
 }  // namespace kuv

@@ -11,6 +11,7 @@
 #include "raster/tool_input.h"
 #include "support/grid_builders.h"
 #include "terrain/curvature.h"
+#include "terrain/run_derivatives.h"
 #include "terrain/shaded_relief.h"
 #include "terrain/slope_aspect.h"
 

@@ -17,6 +17,7 @@
 #include "terrain/channel_links.h"
 #include "terrain/flowpath_attributes.h"
 #include "terrain/run_depit.h"
+#include "terrain/run_flowpath_attributes.h"
 #include "vector/vector_file.h"
 
 namespace kuv {
