@@ -53,8 +53,8 @@ std::string classAreaReport(const ClassAreas& areas, const std::string& imagePat
                             bool squareMeters, float gridRes) {
     std::string text = "AREA ANALYSIS\r\n\r\nImage:\t" + imagePath + "\r\nUnits:\t" +
                        (squareMeters ? "square meters" : "pixels") +
-                       "\r\n\r\nID\tArea\tCummulative\tPercentile\r\n" +
-                       std::string(26, '-') + "\r\n";
+                       "\r\n\r\nID\tArea\tCummulative\tPercentile\r\n" + std::string(26, '-') +
+                       "\r\n";
     const auto classes = areas.counts.sorted();
     double total = 0.0;
     for (const auto& [index, cells] : classes) total += classArea(cells, squareMeters, gridRes);
@@ -86,8 +86,8 @@ void classAreaImage(const BorderedGrid& image, const ClassAreas& areas, bool squ
             const std::int64_t index = classIndexOf(v[c], areas.min);
             if (!haveLast || index != lastIndex) {
                 lastIndex = index;
-                lastArea = static_cast<float>(
-                    classArea(areas.counts.count(index), squareMeters, gridRes));
+                lastArea =
+                    static_cast<float>(classArea(areas.counts.count(index), squareMeters, gridRes));
                 haveLast = true;
             }
             o[c - 1] = lastArea;

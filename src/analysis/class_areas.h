@@ -16,7 +16,7 @@ namespace kuv {
 // class ID is min + index − 1. Values that are not finite numbers belong to
 // no class.
 struct ClassAreas {
-    float min = 999999.0f;   // the range pass starts here
+    float min = 999999.0f;  // the range pass starts here
     float max = -999999.0f;
     std::int64_t classes = 0;  // N
     SparseCounts counts;       // cells by class index

@@ -3,10 +3,14 @@
 namespace kuv::gui {
 
 frmArea::frmArea() : ToolDialog("frmArea", "Area", 4110, 3630) {
-    const FileFrame input = placeFileFrame(
-        {"Input Image:", "Frame1", {120, 120, 3855, 735}, "txtDEM", {120, 240, 3135, 315},
-         "cmdOpenFile", {3360, 270, 300, 255}},
-        [this] { openImageFile(txtDEM); });
+    const FileFrame input = placeFileFrame({"Input Image:",
+                                            "Frame1",
+                                            {120, 120, 3855, 735},
+                                            "txtDEM",
+                                            {120, 240, 3135, 315},
+                                            "cmdOpenFile",
+                                            {3360, 270, 300, 255}},
+                                           [this] { openImageFile(txtDEM); });
     Frame1 = input.frame;
     txtDEM = input.box;
     cmdOpenFile = input.button;

@@ -3,10 +3,14 @@
 namespace kuv::gui {
 
 frmBuffer::frmBuffer() : ToolDialog("frmBuffer", "Buffer", 4800, 3960) {
-    const FileFrame input = placeFileFrame(
-        {"Input Image:", "Frame1", {120, 120, 4560, 735}, "txtDEM", {120, 240, 3840, 315},
-         "cmdOpenFile", {4065, 270, 300, 255}},
-        [this] { openImageFile(txtDEM); });
+    const FileFrame input = placeFileFrame({"Input Image:",
+                                            "Frame1",
+                                            {120, 120, 4560, 735},
+                                            "txtDEM",
+                                            {120, 240, 3840, 315},
+                                            "cmdOpenFile",
+                                            {4065, 270, 300, 255}},
+                                           [this] { openImageFile(txtDEM); });
     Frame1 = input.frame;
     txtDEM = input.box;
     cmdOpenFile = input.button;
@@ -19,8 +23,8 @@ frmBuffer::frmBuffer() : ToolDialog("frmBuffer", "Buffer", 4800, 3960) {
     Frame3 = place(new QGroupBox("Options:", this), "Frame3", 120, 1800, 4560, 1575);
     Label1 = place(new QLabel("Buffer size (meters):", Frame3), "Label1", 240, 330, 3000, 255);
     txtBufferSize = place(new QLineEdit(Frame3), "txtBufferSize", 3360, 300, 1080, 315);
-    Label2 = place(new QLabel("Background value in input image:", Frame3), "Label2", 240, 765,
-                   3000, 255);
+    Label2 = place(new QLabel("Background value in input image:", Frame3), "Label2", 240, 765, 3000,
+                   255);
     txtBackground = place(new QLineEdit("0", Frame3), "txtBackground", 3360, 735, 1080, 315);
     Label3 =
         place(new QLabel("Buffer value in output image:", Frame3), "Label3", 240, 1200, 3000, 255);
@@ -28,7 +32,8 @@ frmBuffer::frmBuffer() : ToolDialog("frmBuffer", "Buffer", 4800, 3960) {
     for (QLineEdit* box : {txtBufferSize, txtBackground, txtBufferVal}) {
         box->setAlignment(Qt::AlignRight);
         selectTextOnFocus(box);
-        filterNumberKeys(box, kDigitsAndPoint, [this] { doYourThing(); }, BadKey::WarnAndType);
+        filterNumberKeys(
+            box, kDigitsAndPoint, [this] { doYourThing(); }, BadKey::WarnAndType);
     }
 
     const OkCancel buttons = placeOkCancel({1080, 3480, 1215, 315}, "cmdExit",

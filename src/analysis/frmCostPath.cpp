@@ -3,18 +3,26 @@
 namespace kuv::gui {
 
 frmCostPath::frmCostPath() : ToolDialog("frmCostPath", "Cost Pathway Analysis", 4065, 3090) {
-    const FileFrame surface = placeFileFrame(
-        {"Cost Accumulation Image:", "Frame3", {120, 120, 3855, 735}, "txtFriction",
-         {120, 240, 3135, 315}, "cmdOpen2", {3360, 270, 300, 255}},
-        [this] { openImageFile(txtFriction); });
+    const FileFrame surface = placeFileFrame({"Cost Accumulation Image:",
+                                              "Frame3",
+                                              {120, 120, 3855, 735},
+                                              "txtFriction",
+                                              {120, 240, 3135, 315},
+                                              "cmdOpen2",
+                                              {3360, 270, 300, 255}},
+                                             [this] { openImageFile(txtFriction); });
     Frame3 = surface.frame;
     txtFriction = surface.box;
     cmdOpen2 = surface.button;
 
-    const FileFrame destination = placeFileFrame(
-        {"Destination Image", "Frame1", {120, 960, 3855, 735}, "txtDEM", {120, 240, 3135, 315},
-         "cmdOpenFile", {3360, 270, 300, 255}},
-        [this] { openImageFile(txtDEM); });
+    const FileFrame destination = placeFileFrame({"Destination Image",
+                                                  "Frame1",
+                                                  {120, 960, 3855, 735},
+                                                  "txtDEM",
+                                                  {120, 240, 3135, 315},
+                                                  "cmdOpenFile",
+                                                  {3360, 270, 300, 255}},
+                                                 [this] { openImageFile(txtDEM); });
     Frame1 = destination.frame;
     txtDEM = destination.box;
     cmdOpenFile = destination.button;

@@ -7,15 +7,19 @@ namespace kuv::gui {
 
 frmPatternAnalysis::frmPatternAnalysis()
     : ToolDialog("frmPatternAnalysis", "Polygon Analysis", 4800, 4800) {
-    const FileFrame input = placeFileFrame(
-        {"Input Image:", "Frame1", {120, 120, 4560, 1035}, "txtInput", {120, 240, 3840, 315},
-         "cmdOpenFile", {4065, 270, 300, 255}},
-        [this] { openImageFile(txtInput); });
+    const FileFrame input = placeFileFrame({"Input Image:",
+                                            "Frame1",
+                                            {120, 120, 4560, 1035},
+                                            "txtInput",
+                                            {120, 240, 3840, 315},
+                                            "cmdOpenFile",
+                                            {4065, 270, 300, 255}},
+                                           [this] { openImageFile(txtInput); });
     Frame1 = input.frame;
     txtInput = input.box;
     cmdOpenFile = input.button;
-    Label1 = place(new QLabel("Input image must be integer level data", Frame1), "Label1", 120,
-                   660, 4320, 255);
+    Label1 = place(new QLabel("Input image must be integer level data", Frame1), "Label1", 120, 660,
+                   4320, 255);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
@@ -26,8 +30,8 @@ frmPatternAnalysis::frmPatternAnalysis()
     txtOutput = output.box;
 
     Frame3 = place(new QGroupBox("Options:", this), "Frame3", 120, 2100, 4560, 2040);
-    optPerimeter = place(new QRadioButton("Calculate Perimeter", Frame3), "optPerimeter", 240, 300,
-                         4200, 255);
+    optPerimeter =
+        place(new QRadioButton("Calculate Perimeter", Frame3), "optPerimeter", 240, 300, 4200, 255);
     optArea = place(new QRadioButton("Calculate area", Frame3), "optArea", 240, 600, 4200, 255);
     optDominantNeighbour =
         place(new QRadioButton("Find the neighbour with the longest shared border", Frame3),

@@ -37,9 +37,10 @@ void byColumns(int cols, int rows, const std::function<void(float)>& progress, C
 
 struct PairHash {
     std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& p) const {
-        const auto a = static_cast<std::uint64_t>(p.first), b = static_cast<std::uint64_t>(p.second);
-        return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ULL) ^ (b + 0x632BE59BD9B4E019ULL +
-                                                                          (a << 6) + (a >> 2)));
+        const auto a = static_cast<std::uint64_t>(p.first),
+                   b = static_cast<std::uint64_t>(p.second);
+        return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ULL) ^
+                                        (b + 0x632BE59BD9B4E019ULL + (a << 6) + (a >> 2)));
     }
 };
 

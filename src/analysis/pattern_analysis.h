@@ -22,10 +22,10 @@ std::optional<PatternMode> patternModeFromWord(const std::string& word);
 // rounded half to even; a value that is not a finite number is no ID.
 struct PatternMeasures {
     PatternMode mode = PatternMode::Perimeter;
-    bool any = false;                // some cell has an ID
-    float minValue = 9999999.0f;     // the value scan's range
+    bool any = false;             // some cell has an ID
+    float minValue = 9999999.0f;  // the value scan's range
     float maxValue = -9999999.0f;
-    std::int64_t smallestId = 0;     // roundHalfEven(minValue)
+    std::int64_t smallestId = 0;  // roundHalfEven(minValue)
     std::unordered_map<std::int64_t, float> measure;
     // The measure of an ID: its own, else 0 (perimeter, area) or the
     // smallest ID of the range (dominant neighbour).

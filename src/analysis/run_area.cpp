@@ -13,7 +13,6 @@
 namespace kuv {
 
 bool runArea(AreaOptions& o, const std::function<void()>& onAccepted) {
-    const StatusForRun status("Running: Area");
     if (o.optImage && (trimmed(o.txtDEM).empty() || trimmed(o.txtOutput).empty()))
         return refuse(kTitleErrorLowerHas, "It is necessary to enter an image or output name.");
     if (!o.optImage && trimmed(o.txtDEM).empty())
@@ -30,14 +29,15 @@ bool runArea(AreaOptions& o, const std::function<void()>& onAccepted) {
     if (!fileExists(dataPathOf(input))) return refuse(kTitleError, "Image file does not exist.");
 
     if (onAccepted) onAccepted();
+    const StatusForRun status("Running: Area");
     return withMemoryGuard([&] {
         BorderedGrid image;
         if (!readInputImage(input, header, image, kBorder, 1.0)) return false;
         const auto progress = [](float f) { updateProgress(f); };
         const ClassAreas areas = classAreas(image, progress);
         if (!o.optImage) {
-            host().showReport("", classAreaReport(areas, input.string(), o.optMeters,
-                                                  header.gridRes));
+            host().showReport("",
+                              classAreaReport(areas, input.string(), o.optMeters, header.gridRes));
             return true;
         }
         BorderedGrid out(1, header.cols, 1, header.rows);

@@ -14,8 +14,8 @@ struct AreaOptions {
     bool optMeters = false;  // Square meters, else Pixels
 };
 
-// Under "Running: Area": checks the names and that the header and its data
-// file exist, calls `onAccepted`, reads the image, finds its classes and
+// Checks the names and that the header and its data file exist, calls
+// `onAccepted`, then under "Running: Area" reads the image, finds its classes and
 // writes the image of class areas (whole-array mode) or shows the report
 // in a report window. Returns whether the output was written (or the
 // report shown).

@@ -11,11 +11,11 @@ inline constexpr const char* kBufferValuesRefused =
 
 // What the dialog's controls hold.
 struct BufferOptions {
-    std::string txtDEM;              // the input image, as typed
-    std::string txtOutput;           // the output name, as typed
-    std::string txtBufferSize;       // "Buffer size (meters):"
-    std::string txtBackground = "0"; // "Background value in input image:"
-    std::string txtBufferVal = "1";  // "Buffer value in output image:"
+    std::string txtDEM;               // the input image, as typed
+    std::string txtOutput;            // the output name, as typed
+    std::string txtBufferSize;        // "Buffer size (meters):"
+    std::string txtBackground = "0";  // "Background value in input image:"
+    std::string txtBufferVal = "1";   // "Buffer value in output image:"
 };
 
 // Checks the names and the three values (each a number, read in single

@@ -26,9 +26,8 @@ const char* modeWord(PolygonMeasure m) {
 
 }  // namespace
 
-bool patternAnalysis(const std::filesystem::path& inputHeader,
-                     std::filesystem::path& outputHeader, const std::string& mode,
-                     bool imageOutput, bool textOutput) {
+bool patternAnalysis(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
+                     const std::string& mode, bool imageOutput, bool textOutput) {
     Host& h = host();
     const StatusForRun status("Running: Pattern Analysis");
     const auto m = patternModeFromWord(mode);

@@ -16,9 +16,8 @@ namespace kuv {
 // Status "Running: Pattern Analysis", "Writing File", then cleared. Returns
 // false after a message when the mode is unknown, the input is missing
 // ("Input file not found") or unreadable, or the image cannot be written.
-bool patternAnalysis(const std::filesystem::path& inputHeader,
-                     std::filesystem::path& outputHeader, const std::string& mode,
-                     bool imageOutput, bool textOutput);
+bool patternAnalysis(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
+                     const std::string& mode, bool imageOutput, bool textOutput);
 
 enum class PolygonMeasure { Perimeter, Area, DominantNeighbour };
 

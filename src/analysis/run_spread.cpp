@@ -30,9 +30,8 @@ bool frictionFits(const std::filesystem::path& source, const std::filesystem::pa
 
 }  // namespace
 
-bool spreadDistance(const std::filesystem::path& sourceHeader,
-                    std::filesystem::path& outputHeader, bool useFriction,
-                    const std::filesystem::path& frictionHeader) {
+bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::path& outputHeader,
+                    bool useFriction, const std::filesystem::path& frictionHeader) {
     const StatusForRun status("Running: Spread");
     return withMemoryGuard([&] {
         ImageHeader header{};
@@ -84,7 +83,9 @@ bool runSpread(SpreadOptions& o, const std::function<void()>& onAccepted) {
 
     if (onAccepted) onAccepted();
     const bool written = spreadDistance(source, output, !o.optIso, friction);
-    if (!written) host().message(MessageIcon::None, "", "An error has occurred during the 'Spread' operation.");
+    if (!written)
+        host().message(MessageIcon::None, "",
+                       "An error has occurred during the 'Spread' operation.");
     return written;
 }
 

@@ -26,9 +26,8 @@ inline constexpr const char* kFrictionRefused =
 // Returns false after a message when an image cannot be read, the friction
 // image has another size or holds values below 0 or that are not numbers,
 // or the output cannot be written; nothing is written then.
-bool spreadDistance(const std::filesystem::path& sourceHeader,
-                    std::filesystem::path& outputHeader, bool useFriction,
-                    const std::filesystem::path& frictionHeader);
+bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::path& outputHeader,
+                    bool useFriction, const std::filesystem::path& frictionHeader);
 
 // What the spread dialog's controls hold.
 struct SpreadOptions {

@@ -5,14 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -226,7 +226,8 @@ bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
     filterNumberKey(watched, event);
     if (type == QEvent::FocusIn) {
         for (const QPointer<QLineEdit>& box : selectOnFocus_)
-            if (box.data() == watched) QTimer::singleShot(0, box, [b = box] {
+            if (box.data() == watched)
+                QTimer::singleShot(0, box, [b = box] {
                     if (b) b->selectAll();
                 });
     }

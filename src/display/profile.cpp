@@ -195,13 +195,15 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
 
 std::string lineProfileReport(const std::vector<ProfilePoint>& points) {
     std::string text;
-    for (const auto& p : points) text += formatFixed(p.distance, 2) + "\t\t" + formatFixed(p.elevation, 2) + "\r\n";
+    for (const auto& p : points)
+        text += formatFixed(p.distance, 2) + "\t\t" + formatFixed(p.elevation, 2) + "\r\n";
     return text;
 }
 
 std::string flowPathReport(const std::vector<ProfilePoint>& points) {
     std::string text;
-    for (const auto& p : points) text += formatFixed(p.elevation, 2) + "\t\t" + formatFixed(p.distance, 2) + "\r\n";
+    for (const auto& p : points)
+        text += formatFixed(p.elevation, 2) + "\t\t" + formatFixed(p.distance, 2) + "\r\n";
     return text;
 }
 
@@ -234,7 +236,8 @@ ChartDrawing profileChart(ProfileChartKind kind, const std::vector<ProfilePoint>
         const double y = R - k * R / 4.0;
         d.line(0, y, tx, y);
     }
-    for (int k = 0; k <= 4; ++k) d.text(7.0 * tx, R - k * R / 4.0 - ty, formatFixed(minZ + k * R / 4.0, 2));
+    for (int k = 0; k <= 4; ++k)
+        d.text(7.0 * tx, R - k * R / 4.0 - ty, formatFixed(minZ + k * R / 4.0, 2));
     for (int k = 0; k <= 10; ++k) {
         const double x = k * D / 10.0;
         d.line(x, R, x, R + ty);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <vector>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -114,7 +114,8 @@ void scan(BorderedGrid& grid, long long& changes, int firstRow, int lastRow, int
     constexpr float kNoLimit = std::numeric_limits<float>::infinity();
     if (rowsOuter) {
         for (int r = firstRow;; r += rowStep) {
-            changes += relaxRow<Friction>(grid, friction, r, firstCol, lastCol, colStep, s, kNoLimit);
+            changes +=
+                relaxRow<Friction>(grid, friction, r, firstCol, lastCol, colStep, s, kNoLimit);
             float fraction = lineFraction(r, firstRow, lastRow);
             updateProgress(fraction);
             if (r == lastRow) break;

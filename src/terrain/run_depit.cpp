@@ -125,11 +125,7 @@ constexpr const char* kStreamFailed = "An error has occurred during the stream i
 
 std::vector<DepitModeRow> makeTable() {
     return {
-        {"group",
-         clumpMode,
-         nullptr,
-         kImage,
-         kImage,
+        {"group", clumpMode, nullptr, kImage, kImage,
          "An error has occurred during the clumping procedure"},
         {"Split RGB", splitRgbMode},
         {"maximum downward slope", slopeD8Mode, nullptr, kImage, kImage,

@@ -45,17 +45,17 @@ using Lines = std::vector<std::string>;
 TEST_F(Area, TheReportsClasses) {
     EXPECT_EQ(reportLines({{4, 4, 4}, {4, 4, 4}}), (Lines{"4\t6.000\t6.000\t100.000"}))
         << "one value";
-    EXPECT_EQ(reportLines({{1, 2, 5, 5}}),
-              (Lines{"1\t1.000\t1.000\t25.000", "2\t1.000\t2.000\t50.000",
-                     "5\t2.000\t4.000\t100.000"}))
+    EXPECT_EQ(
+        reportLines({{1, 2, 5, 5}}),
+        (Lines{"1\t1.000\t1.000\t25.000", "2\t1.000\t2.000\t50.000", "5\t2.000\t4.000\t100.000"}))
         << "gaps";
-    EXPECT_EQ(reportLines({{-2, -1, -1, 1}}),
-              (Lines{"-2\t1.000\t1.000\t25.000", "-1\t2.000\t3.000\t75.000",
-                     "1\t1.000\t4.000\t100.000"}))
+    EXPECT_EQ(
+        reportLines({{-2, -1, -1, 1}}),
+        (Lines{"-2\t1.000\t1.000\t25.000", "-1\t2.000\t3.000\t75.000", "1\t1.000\t4.000\t100.000"}))
         << "negative values";
-    EXPECT_EQ(reportLines({{0, 0.5f, 1.5f, 2.5f, 3}}),
-              (Lines{"0\t1.000\t1.000\t20.000", "1\t2.000\t3.000\t60.000",
-                     "3\t2.000\t5.000\t100.000"}))
+    EXPECT_EQ(
+        reportLines({{0, 0.5f, 1.5f, 2.5f, 3}}),
+        (Lines{"0\t1.000\t1.000\t20.000", "1\t2.000\t3.000\t60.000", "3\t2.000\t5.000\t100.000"}))
         << "0.5 and 1.5 in ID 1, 2.5 in ID 3";
     EXPECT_EQ(reportLines({{0, 2.5f}}),
               (Lines{"0\t1.000\t1.000\t50.000", "3\t1.000\t2.000\t100.000"}))
@@ -109,11 +109,14 @@ TEST_F(Area, Refusals) {
         const char* title;
     };
     const Case cases[] = {
-        {{"in", "", true, false}, "It is necessary to enter an image or output name.",
+        {{"in", "", true, false},
+         "It is necessary to enter an image or output name.",
          kTitleErrorLowerHas},
-        {{"", "out", true, false}, "It is necessary to enter an image or output name.",
+        {{"", "out", true, false},
+         "It is necessary to enter an image or output name.",
          kTitleErrorLowerHas},
-        {{" ", "", false, false}, "It is necessary to enter a image or output name.",
+        {{" ", "", false, false},
+         "It is necessary to enter a image or output name.",
          kTitleErrorLowerHas},
         {{"none", "out", true, false}, kDemMissing, kTitleError},
         {{"nodata", "out", true, false}, "Image file does not exist.", kTitleError},

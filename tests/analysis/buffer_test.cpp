@@ -27,15 +27,11 @@ class Buffer : public ::testing::Test, public AnalysisFixture {
 const Rows kOneTarget = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 7, 0, 0}, {0, 0, 0, 0, 0}};
 
 TEST_F(Buffer, TheCasesOfTheTool) {
-    EXPECT_EQ(buffered(kOneTarget, "40"), (Rows{{0, 0, 0, 0, 0},
-                                                {0, 0, 1, 0, 0},
-                                                {0, 1, 7, 1, 0},
-                                                {0, 0, 1, 0, 0}}))
+    EXPECT_EQ(buffered(kOneTarget, "40"),
+              (Rows{{0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 1, 7, 1, 0}, {0, 0, 1, 0, 0}}))
         << "side neighbours inside, diagonals (42.43) outside";
-    EXPECT_EQ(buffered(kOneTarget, "30", "0", "2"), (Rows{{0, 0, 0, 0, 0},
-                                                          {0, 0, 2, 0, 0},
-                                                          {0, 2, 7, 2, 0},
-                                                          {0, 0, 2, 0, 0}}))
+    EXPECT_EQ(buffered(kOneTarget, "30", "0", "2"),
+              (Rows{{0, 0, 0, 0, 0}, {0, 0, 2, 0, 0}, {0, 2, 7, 2, 0}, {0, 0, 2, 0, 0}}))
         << "a distance equal to the size is inside";
     // Chamfer, not straight line: two columns east and one row north is at
     // 30 + 30·√2 = 72.43, outside a 70 buffer that the straight 67.08 would
@@ -88,8 +84,8 @@ TEST_F(Buffer, TheValueBoxesAreParsedStrictly) {
         EXPECT_EQ(rec.messageTexts(), c.messages) << o.txtBufferSize;
         if (!c.ok) {
             EXPECT_EQ(bytes("out"), before);
-            EXPECT_EQ(rec.messages[0].title, c.options.txtDEM.empty() ? kTitleErrorLowerHas
-                                                                      : kTitleError);
+            EXPECT_EQ(rec.messages[0].title,
+                      c.options.txtDEM.empty() ? kTitleErrorLowerHas : kTitleError);
         }
     }
     EXPECT_EQ(read("out"), kOneTarget) << "-5: only the targets";

@@ -43,15 +43,21 @@ TEST_F(ClumpFiles, TheRegionsOfTheTable) {
         {"two stripes", {{1, 1, 2, 2}, {1, 1, 2, 2}}, false, {{0, 0, 1, 1}, {0, 0, 1, 1}}},
         {"no equal side neighbours", {{1, 2, 3}, {4, 5, 6}}, false, {{0, 1, 2}, {3, 4, 5}}},
         {"no equal neighbours, diagonals", {{1, 2, 3}, {4, 5, 6}}, true, {{0, 1, 2}, {3, 4, 5}}},
-        {"checkerboard with diagonals", {{1, 2, 1}, {2, 1, 2}, {1, 2, 1}}, true,
+        {"checkerboard with diagonals",
+         {{1, 2, 1}, {2, 1, 2}, {1, 2, 1}},
+         true,
          {{0, 1, 0}, {1, 0, 1}, {0, 1, 0}}},
         {"corner contact with diagonals", {{1, 0}, {0, 1}}, true, {{0, 1}, {1, 0}}},
         {"corner contact without", {{1, 0}, {0, 1}}, false, {{0, 1}, {2, 3}}},
-        {"U open to the north", {{5, 0, 5}, {5, 0, 5}, {5, 5, 5}}, false,
+        {"U open to the north",
+         {{5, 0, 5}, {5, 0, 5}, {5, 5, 5}},
+         false,
          {{0, 1, 0}, {0, 1, 0}, {0, 0, 0}}},
         {"no tolerance", {{2, 2.000001f}, {0, 0}}, false, {{0, 1}, {2, 2}}},
-        {"edge regions of 999999 stay apart", {{999999, 1, 999999}, {1, 1, 1}, {999999, 1, 999999}},
-         true, {{0, 1, 2}, {1, 1, 1}, {3, 1, 4}}},
+        {"edge regions of 999999 stay apart",
+         {{999999, 1, 999999}, {1, 1, 1}, {999999, 1, 999999}},
+         true,
+         {{0, 1, 2}, {1, 1, 1}, {3, 1, 4}}},
     };
     for (const Case& c : cases) EXPECT_EQ(clumped(c.input, c.diagonals), c.labels) << c.what;
 }
@@ -65,12 +71,10 @@ TEST_F(ClumpFiles, HeaderTextsAndStatus) {
     EXPECT_EQ(h.substr(0, h.find("north")), "min:     0\r\nmax:     2\r\n");
     EXPECT_NE(h.find("cols:\t2"), std::string::npos);
     EXPECT_NE(h.find("data type:\tfloat"), std::string::npos);
-    EXPECT_EQ(statusTexts(),
-              (std::vector<std::string>{"Running: Clump (pre-processing)",
-                                        "Running: Clump (Pass 1 of 3)",
-                                        "Running: Clump (Pass 2 of 3)",
-                                        "Running: Clump (Pass 3 of 3)",
-                                        "Running: Clump (writing file)"}));
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{
+                                 "Running: Clump (pre-processing)", "Running: Clump (Pass 1 of 3)",
+                                 "Running: Clump (Pass 2 of 3)", "Running: Clump (Pass 3 of 3)",
+                                 "Running: Clump (writing file)"}));
     EXPECT_TRUE(rec.statusVisible());  // left for the caller
     EXPECT_FALSE(rec.progressVisible());
 }

@@ -26,11 +26,8 @@ class CostPaths : public ::testing::Test, public AnalysisFixture {
 };
 
 // A bowl draining to its centre (column 3, row 3).
-const Rows kBowl = {{9, 8, 7, 8, 9},
-                    {8, 5, 4, 5, 8},
-                    {7, 4, 1, 4, 7},
-                    {8, 5, 4, 5, 8},
-                    {9, 8, 7, 8, 9}};
+const Rows kBowl = {
+    {9, 8, 7, 8, 9}, {8, 5, 4, 5, 8}, {7, 4, 1, 4, 7}, {8, 5, 4, 5, 8}, {9, 8, 7, 8, 9}};
 
 TEST_F(CostPaths, TracesFollowThePointer) {
     const Rows zero(5, std::vector<float>(5, 0.0f));
@@ -38,11 +35,9 @@ TEST_F(CostPaths, TracesFollowThePointer) {
 
     Rows corner = zero;
     corner[0][0] = 1;
-    EXPECT_EQ(paths(kBowl, corner), (Rows{{1, 0, 0, 0, 0},
-                                          {0, 1, 0, 0, 0},
-                                          {0, 0, 1, 0, 0},
-                                          {0, 0, 0, 0, 0},
-                                          {0, 0, 0, 0, 0}}))
+    EXPECT_EQ(
+        paths(kBowl, corner),
+        (Rows{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}))
         << "down to the pit, the pit marked";
 
     Rows pit = zero;
@@ -52,11 +47,9 @@ TEST_F(CostPaths, TracesFollowThePointer) {
     Rows two = zero;
     two[0][2] = 1;   // north edge: straight south
     two[2][0] = -1;  // west edge: straight east, negative values count
-    EXPECT_EQ(paths(kBowl, two), (Rows{{0, 0, 1, 0, 0},
-                                       {0, 0, 1, 0, 0},
-                                       {1, 1, 1, 0, 0},
-                                       {0, 0, 0, 0, 0},
-                                       {0, 0, 0, 0, 0}}))
+    EXPECT_EQ(
+        paths(kBowl, two),
+        (Rows{{0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}))
         << "the later trace stops where it meets the earlier one";
 }
 

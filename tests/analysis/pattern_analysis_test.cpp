@@ -75,17 +75,23 @@ TEST_F(Patterns, TheHeadings) {
         const char* mode;
         std::string head;
     } cases[] = {
-        {"dominant neighbour", "PERIMETER ANALYSIS\r\n\r\nImage:\t%\r\nID\tNeighbour with the "
-                               "longest shared boundary\r\n" + std::string(50, '-')},
-        {"perimeter", "PERIMETER ANALYSIS\r\n\r\nImage:\t%\r\nID\tPerimeter\r\n" +
-                          std::string(26, '-')},
+        {"dominant neighbour",
+         "PERIMETER ANALYSIS\r\n\r\nImage:\t%\r\nID\tNeighbour with the "
+         "longest shared boundary\r\n" +
+             std::string(50, '-')},
+        {"perimeter",
+         "PERIMETER ANALYSIS\r\n\r\nImage:\t%\r\nID\tPerimeter\r\n" + std::string(26, '-')},
         {"area", "AREA ANALYSIS\r\n\r\nImage:\t%\r\nID\tArea (m^2)\r\n" + std::string(50, '-')},
     };
     for (const auto& c : cases) {
         report({{1}}, c.mode);
         std::string head = c.head;
         head.replace(head.find('%'), 1, path("in").string());
-        EXPECT_EQ(rec.reports[0].text, head + "\r\n1\t" + (c.mode[0] == 'd' ? "1" : c.mode[0] == 'p' ? "4" : "1") + "\r\n");
+        EXPECT_EQ(rec.reports[0].text, head + "\r\n1\t" +
+                                           (c.mode[0] == 'd'   ? "1"
+                                            : c.mode[0] == 'p' ? "4"
+                                                               : "1") +
+                                           "\r\n");
         EXPECT_EQ(rec.reports[0].title, "");
     }
 }
@@ -109,7 +115,8 @@ TEST_F(Patterns, StatusAndSwitches) {
     std::filesystem::path out = path("out");
     ASSERT_TRUE(patternAnalysis(path("in"), out, "area", false, true));
     EXPECT_EQ(bytes("out"), before) << "image off: nothing written, nothing deleted";
-    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Running: Pattern Analysis", "Writing File"}));
+    EXPECT_EQ(statusTexts(),
+              (std::vector<std::string>{"Running: Pattern Analysis", "Writing File"}));
     EXPECT_FALSE(rec.statusVisible());
 
     rec.clear();
@@ -139,7 +146,8 @@ TEST_F(Patterns, RunChecksInOrder) {
         {{" ", "out", PolygonMeasure::Area, true, false}, "Input image not specified.", false},
         {{"in", "", PolygonMeasure::Area, true, false}, "Output image name not specified.", false},
         {{"in", "", PolygonMeasure::Area, false, false},
-         "You must select either an image or text output type.", false},
+         "You must select either an image or text output type.",
+         false},
         {{"none", "", PolygonMeasure::Area, false, true}, "File does not exist.", false},
         {{"in", "", PolygonMeasure::Area, false, true}, nullptr, true},
         {{"in", "out", PolygonMeasure::DominantNeighbour, true, false}, nullptr, true},

@@ -34,10 +34,9 @@ int relaxByScanOrders(BorderedGrid& g, const BorderedGrid* friction, float cellS
     struct Order {
         bool rowsBackward, colsBackward, rowsOuter;
     };
-    static constexpr Order orders[8] = {{false, false, true}, {true, true, false},
-                                        {true, false, true},  {false, true, false},
-                                        {false, false, false}, {false, true, true},
-                                        {true, false, false}, {true, true, true}};
+    static constexpr Order orders[8] = {
+        {false, false, true},  {true, true, false}, {true, false, true},  {false, true, false},
+        {false, false, false}, {false, true, true}, {true, false, false}, {true, true, true}};
     const int rows = g.rows(), cols = g.cols();
     for (int n = 1;; ++n) {
         const Order& o = orders[(n - 1) % 8];
@@ -70,7 +69,8 @@ TEST_F(SpreadFiles, ThreeByThreeFromTheNorthWestCorner) {
     const float d = f(10 * kRoot2), e = f(10 + 10 * kRoot2);
     EXPECT_EQ(read("out"), (Rows{{0, 10, 20}, {10, d, e}, {20, e, f(20 * kRoot2)}}));
     const std::string h = header("out");
-    EXPECT_EQ(h.substr(0, h.find("north")), "min:     0\r\nmax:     " + formatSingle(f(20 * kRoot2)) + "\r\n");
+    EXPECT_EQ(h.substr(0, h.find("north")),
+              "min:     0\r\nmax:     " + formatSingle(f(20 * kRoot2)) + "\r\n");
     EXPECT_EQ(statusTexts().front(), "Running: Spread");
     EXPECT_EQ(statusTexts()[1], "Running: Spread (Pass: 1)");
     EXPECT_FALSE(rec.statusVisible());
@@ -222,7 +222,8 @@ TEST(SpreadEngine, SettlesToTheRelaxationsGridBitForBit) {
     int compared = 0;
     for (int round = 0; round < 60; ++round) {
         for (const Friction kind : {None, Smooth, Rough, Zeros, NearCeiling}) {
-            const int cols = 1 + static_cast<int>(gen() % 14), rows = 1 + static_cast<int>(gen() % 14);
+            const int cols = 1 + static_cast<int>(gen() % 14),
+                      rows = 1 + static_cast<int>(gen() % 14);
             const float cellSize = cellSizes[gen() % 5];
             const double density = (round % 3 == 0) ? 0.5 : 0.03;
             std::uniform_real_distribution<double> u(0.0, 1.0);

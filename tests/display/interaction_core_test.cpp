@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "raster/number_text.h"
 #include "display/annotation_geometry.h"
 #include "display/composition.h"
 #include "display/composition_writer.h"
@@ -14,6 +13,7 @@
 #include "display/view_interaction.h"
 #include "host/recording_host.h"
 #include "raster/image_header.h"
+#include "raster/number_text.h"
 #include "support/test_support.h"
 
 namespace kuv {
