@@ -71,6 +71,7 @@ const kuv::BorderedGrid& classes(bool random) {
     return it->second;
 }
 
+// Argument: how the engine settles (kSpreadSweeps, or 0: the queue only).
 void spread(benchmark::State& state, const kuv::BorderedGrid* f) {
     long long passes = 0;
     for (auto _ : state) {
@@ -78,7 +79,7 @@ void spread(benchmark::State& state, const kuv::BorderedGrid* f) {
         kuv::BorderedGrid g = sources();
         kuv::makeSpreadStart(g);
         state.ResumeTiming();
-        passes = kuv::settleSpread(g, f, kCell, kuv::kSpreadCeiling, {});
+        passes = kuv::settleSpread(g, f, kCell, kuv::kSpreadCeiling, {}, state.range(0));
         benchmark::DoNotOptimize(g.data());
     }
     state.counters["passes"] = static_cast<double>(passes);
@@ -99,7 +100,7 @@ void BM_Buffer300(benchmark::State& state) {
     for (auto _ : state) {
         kuv::BorderedGrid d = input;
         kuv::makeBufferStart(d, 0.0f);
-        kuv::settleSpread(d, nullptr, kCell, 300.0f, {});
+        kuv::settleSpread(d, nullptr, kCell, 300.0f, {}, kuv::kSpreadSweeps);
         kuv::classifyBuffer(input, d, 300.0f, 1.0f);
         benchmark::DoNotOptimize(d.data());
     }
@@ -153,9 +154,16 @@ void BM_PatternMeasures(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SpreadPlain)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SpreadSmoothFriction)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SpreadRoughFriction)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SpreadPlain)->Arg(kuv::kSpreadSweeps)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SpreadSmoothFriction)
+    ->Arg(kuv::kSpreadSweeps)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_SpreadRoughFriction)
+    ->Arg(kuv::kSpreadSweeps)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Buffer300)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClumpLabels)
     ->Args({0, 4})

@@ -59,7 +59,7 @@ bool runBuffer(BufferOptions& o, const std::function<void()>& onAccepted) {
             host().setStatusCaption("Running: Buffer (Pass: " + std::to_string(n) + ")");
         };
         hooks.progress = [](float fraction) { updateProgress(fraction); };
-        settleSpread(distance, nullptr, header.gridRes, limit, hooks);
+        settleSpread(distance, nullptr, header.gridRes, limit, hooks, kSpreadSweeps);
         host().setStatusCaption("Running: Buffer");
         classifyBuffer(values, distance, *bufferSize, *bufferValue,
                        [](float f) { updateProgress(f); });

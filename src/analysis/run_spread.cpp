@@ -56,8 +56,8 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
             host().setStatusCaption(caption + std::to_string(n) + ")");
         };
         hooks.progress = [](float fraction) { updateProgress(fraction); };
-        settleSpread(grid, useFriction ? &friction : nullptr, header.gridRes, kSpreadCeiling,
-                     hooks);
+        settleSpread(grid, useFriction ? &friction : nullptr, header.gridRes, kSpreadCeiling, hooks,
+                     kSpreadSweeps);
         friction.release();
         return writeImage(sourceHeader, std::move(grid), outputHeader, 1, header.rows, 1,
                           header.cols, "float");

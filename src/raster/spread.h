@@ -74,10 +74,19 @@ struct SpreadHooks {
 // exceeds it keep their start value; the ceiling as limit changes nothing.
 // A row is swept again only when it or a neighbouring row changed since
 // its last sweep: a skipped row would have stayed as it is, so every pass
-// ends with the grid a full sweep gives, and the passes are the same. The
-// result is the least value over all eight-neighbour paths from a source,
-// the same grid whatever the order of the scans. Returns the passes made.
+// ends with the grid a full sweep gives, and the passes are the same.
+// After `sweepPasses` passes that still changed cells, one last pass
+// settles the rest through a queue ordered by value (winding least-cost
+// paths take a sweep per change of direction; the queue takes each cell
+// about once), its progress the share of cells taken. The result is the
+// least value over all eight-neighbour paths from a source, the same grid
+// whatever the order of the work. Returns the passes made.
+// `sweepPasses` kSweepsOnly sweeps until nothing changes; kSweepsOrQueue
+// sweeps while they settle quickly and starts the queue afresh from the
+// sources when a third of the cells still change in the third pass.
+inline constexpr long long kSweepsOnly = -1;
+inline constexpr long long kSweepsOrQueue = -2;
 long long settleSpread(BorderedGrid& grid, const BorderedGrid* friction, float cellSize,
-                       float limit, const SpreadHooks& hooks);
+                       float limit, const SpreadHooks& hooks, long long sweepPasses = kSweepsOnly);
 
 }  // namespace kuv

@@ -222,8 +222,10 @@ TEST(SpreadEngine, SettlesToTheRelaxationsGridBitForBit) {
     int compared = 0;
     for (int round = 0; round < 60; ++round) {
         for (const Friction kind : {None, Smooth, Rough, Zeros, NearCeiling}) {
-            const int cols = 1 + static_cast<int>(gen() % 14),
-                      rows = 1 + static_cast<int>(gen() % 14);
+            // Small grids, and a few wider ones where paths wind.
+            const unsigned span = round < 50 ? 14 : 60;
+            const int cols = 1 + static_cast<int>(gen() % span);
+            const int rows = 1 + static_cast<int>(gen() % span);
             const float cellSize = cellSizes[gen() % 5];
             const double density = (round % 3 == 0) ? 0.5 : 0.03;
             std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -253,11 +255,15 @@ TEST(SpreadEngine, SettlesToTheRelaxationsGridBitForBit) {
                     }
                 }
             const BorderedGrid* fr = kind == None ? nullptr : &friction;
-            BorderedGrid oracle = start, fast = start;
+            BorderedGrid oracle = start;
             relaxByScanOrders(oracle, fr, cellSize);
-            settleSpread(fast, fr, cellSize, kCeiling, {});
-            ASSERT_EQ(interior(fast), interior(oracle))
-                << cols << "x" << rows << " cell " << cellSize << " friction " << kind;
+            for (const long long sweeps : {kSweepsOnly, kSweepsOrQueue, 0LL, 1LL, 2LL}) {
+                BorderedGrid fast = start;
+                settleSpread(fast, fr, cellSize, kCeiling, {}, sweeps);
+                ASSERT_EQ(interior(fast), interior(oracle))
+                    << cols << "x" << rows << " cell " << cellSize << " friction " << kind
+                    << " sweeps " << sweeps;
+            }
             ++compared;
         }
     }
@@ -273,9 +279,11 @@ TEST(SpreadEngine, ALimitKeepsTheCellsWithinIt) {
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) start(c, r) = gen() % 40 == 0 ? 1.0f : 0.0f;
         makeSpreadStart(start);
-        BorderedGrid full = start, limited = start;
+        BorderedGrid full = start, limited = start, queued = start;
         settleSpread(full, nullptr, 30.0f, kCeiling, {});
         settleSpread(limited, nullptr, 30.0f, 100.0f, {});
+        settleSpread(queued, nullptr, 30.0f, 100.0f, {}, 1);
+        ASSERT_EQ(interior(queued), interior(limited));
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c)
                 ASSERT_EQ(limited(c, r), full(c, r) <= 100.0f ? full(c, r) : kCeiling);
