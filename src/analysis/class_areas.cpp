@@ -1,6 +1,7 @@
 #include "analysis/class_areas.h"
 
 #include <cmath>
+#include <limits>
 
 #include "raster/number_text.h"
 
@@ -33,10 +34,18 @@ ClassAreas classAreas(const BorderedGrid& image, const std::function<void(float)
     }
     a.classes = static_cast<std::int64_t>(
         roundHalfEven(static_cast<double>(a.max) - static_cast<double>(a.min) + 1.0));
+    float last = std::numeric_limits<float>::quiet_NaN();
+    std::int64_t lastIndex = 0;
     for (int r = 1; r <= rows; ++r) {
         const float* v = image.rowPtr(r);
-        for (int c = 1; c <= cols; ++c)
-            if (std::isfinite(v[c])) a.counts.add(classIndexOf(v[c], a.min));
+        for (int c = 1; c <= cols; ++c) {
+            if (v[c] != last) {  // class images hold long runs of one value
+                if (!std::isfinite(v[c])) continue;
+                last = v[c];
+                lastIndex = classIndexOf(v[c], a.min);
+            }
+            a.counts.add(lastIndex);
+        }
         rowDone(progress, r, rows);
     }
     return a;
@@ -72,23 +81,20 @@ std::string classAreaReport(const ClassAreas& areas, const std::string& imagePat
 void classAreaImage(const BorderedGrid& image, const ClassAreas& areas, bool squareMeters,
                     float gridRes, BorderedGrid& out, const std::function<void(float)>& progress) {
     const int rows = image.rows(), cols = image.cols();
-    std::int64_t lastIndex = 0;
+    float lastValue = std::numeric_limits<float>::quiet_NaN();
     float lastArea = 0.0f;
-    bool haveLast = false;
     for (int r = 1; r <= rows; ++r) {
         const float* v = image.rowPtr(r);
         float* o = out.data() + out.index(1, r);
         for (int c = 1; c <= cols; ++c) {
-            if (!std::isfinite(v[c])) {
-                o[c - 1] = 0.0f;
-                continue;
-            }
-            const std::int64_t index = classIndexOf(v[c], areas.min);
-            if (!haveLast || index != lastIndex) {
-                lastIndex = index;
-                lastArea =
-                    static_cast<float>(classArea(areas.counts.count(index), squareMeters, gridRes));
-                haveLast = true;
+            if (v[c] != lastValue) {
+                if (!std::isfinite(v[c])) {
+                    o[c - 1] = 0.0f;
+                    continue;
+                }
+                lastValue = v[c];
+                lastArea = static_cast<float>(classArea(
+                    areas.counts.count(classIndexOf(v[c], areas.min)), squareMeters, gridRes));
             }
             o[c - 1] = lastArea;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -34,6 +35,22 @@ void byColumns(int cols, int rows, const std::function<void(float)>& progress, C
                 progress(static_cast<float>(static_cast<double>(c) / cols));
     }
 }
+
+// patternIdOf with the last value's ID kept: class images hold long runs of
+// one value.
+class IdOf {
+  public:
+    std::optional<std::int64_t> operator()(float v) {
+        if (v == last_) return id_;
+        last_ = v;
+        id_ = patternIdOf(v);
+        return id_;
+    }
+
+  private:
+    float last_ = std::numeric_limits<float>::quiet_NaN();
+    std::optional<std::int64_t> id_;
+};
 
 struct PairHash {
     std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& p) const {
@@ -74,9 +91,10 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
     const auto at = [&input](int c, int r) { return input.index(c, r); };
 
     SparseCounts present;  // the IDs that occur
+    IdOf idOf, neighbourIdOf;
     byColumns(cols, rows, progress, [&](int c, int r) {
         const float x = v[at(c, r)];
-        const auto id = patternIdOf(x);
+        const auto id = idOf(x);
         if (!id) return;
         present.add(*id);
         m.any = true;
@@ -102,12 +120,12 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
         byColumns(cols, rows, progress, [&](int c, int r) {
             const std::size_t i = at(c, r);
             const float x = v[i];
-            const auto id = patternIdOf(x);
+            const auto id = idOf(x);
             if (!id) return;
             for (int k = 0; k < 8; ++k) {
                 const float y = v[static_cast<std::ptrdiff_t>(i) + o[k]];
                 if (y == kRingValue || y == x) continue;
-                const auto other = patternIdOf(y);
+                const auto other = neighbourIdOf(y);
                 if (!other) continue;
                 const std::pair<std::int64_t, std::int64_t> key{*id, *other};
                 if (!last || key != lastPair) {
@@ -140,12 +158,11 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
         byColumns(cols, rows, progress, [&](int c, int r) {
             const std::size_t i = at(c, r);
             const float x = v[i];
-            const auto id = patternIdOf(x);
-            if (!id) return;
             std::int64_t edges = 0;
             for (const int k : {1, 3, 5, 7})  // east, south, west, north
                 edges += v[static_cast<std::ptrdiff_t>(i) + o[k]] != x;
-            if (edges) counts.add(*id, edges);
+            if (edges == 0) return;
+            if (const auto id = idOf(x)) counts.add(*id, edges);
         });
         for (const auto& [id, n] : counts.sorted())
             m.measure[id] = static_cast<float>(static_cast<double>(n) * gridRes);
@@ -153,7 +170,7 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
     }
 
     byColumns(cols, rows, progress, [&](int c, int r) {
-        if (const auto id = patternIdOf(v[at(c, r)])) counts.add(*id);
+        if (const auto id = idOf(v[at(c, r)])) counts.add(*id);
     });
     const float cellArea = gridRes * gridRes;
     for (const auto& [id, n] : counts.sorted())
@@ -206,8 +223,9 @@ void patternImage(const BorderedGrid& input, const PatternMeasures& m, BorderedG
     std::int64_t lastId = 0;
     float lastMeasure = 0.0f;
     bool haveLast = false;
+    IdOf idOf;
     byColumns(cols, rows, progress, [&](int c, int r) {
-        const auto id = patternIdOf(v[input.index(c, r)]);
+        const auto id = idOf(v[input.index(c, r)]);
         float& cell = out(c, r);
         if (!id) {
             cell = 0.0f;
