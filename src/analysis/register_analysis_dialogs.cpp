@@ -3,6 +3,7 @@
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmFilter.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmSpread.h"
 
@@ -12,6 +13,7 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmArea", [] { return new frmArea; });
     registerDialog("frmBuffer", [] { return new frmBuffer; });
     registerDialog("frmCostPath", [] { return new frmCostPath; });
+    registerDialog("frmFilter", [] { return new frmFilter; });
     registerDialog("frmPatternAnalysis", [] { return new frmPatternAnalysis; });
     registerDialog("frmSpread", [] { return new frmSpread; });
 }

@@ -22,6 +22,7 @@
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmFilter.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmSpread.h"
 #include "analysis/register_analysis_dialogs.h"
@@ -52,8 +53,8 @@ class AnalysisDialogs : public ::testing::Test, public AnalysisFixture {
         gui::registerTerrainDialogs(registrar);
     }
     ~AnalysisDialogs() override {
-        for (const char* name : {"frmArea", "frmBuffer", "frmCostPath", "frmPatternAnalysis",
-                                 "frmSpread", "frmDepit", "frmFlat"})
+        for (const char* name : {"frmArea", "frmBuffer", "frmCostPath", "frmFilter",
+                                 "frmPatternAnalysis", "frmSpread", "frmDepit", "frmFlat"})
             gui::unregisterDialog(name);
         gui::setModeQuery("frmDepit", nullptr);
         gui::setMainWindow(nullptr, nullptr);
@@ -310,6 +311,53 @@ TEST_F(AnalysisDialogs, ClumpFromItsMenuItemAndButton) {
     settle();
     EXPECT_TRUE(rec.messages.empty());
     EXPECT_EQ(read("out"), (Rows{{0, 1}, {1, 0}}));
+}
+
+TEST_F(AnalysisDialogs, FilterOpenersAndShapes) {
+    QPointer<gui::frmFilter> d = open<gui::frmFilter>("mnuFilter");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(frameOf(d)->windowTitle(), "Filter");
+    EXPECT_EQ(open<gui::frmFilter>("imgFilter"), d.data()) << "the shared instance";
+    EXPECT_TRUE(d->optMean->isChecked());
+    EXPECT_EQ(d->cboWindowSize->currentText(), "3");
+    EXPECT_EQ(d->cboWindowSize->count(), 11);
+    EXPECT_TRUE(d->cboWindowSize->isEditable());
+    EXPECT_EQ(d->Picture1->fill(), QColor(0, 0, 255));
+    EXPECT_EQ(d->Picture2->fill(), QColor(0, 0, 0));
+    EXPECT_TRUE(d->options().square);
+    EXPECT_TRUE(savePicture(frameOf(d), "frmFilter"));
+    QTest::mouseClick(d->Picture1, Qt::LeftButton);
+    EXPECT_TRUE(d->options().square) << "a click on the blue shape changes nothing";
+    QTest::mouseClick(d->Picture2, Qt::LeftButton);
+    EXPECT_FALSE(d->options().square);
+    EXPECT_EQ(d->Picture1->fill(), QColor(0, 0, 0));
+    EXPECT_EQ(d->Picture2->fill(), QColor(0, 0, 255));
+    QTest::mouseClick(d->Picture1, Qt::LeftButton);
+    EXPECT_TRUE(d->options().square);
+
+    QPointer<gui::frmFilter> ip = open<gui::frmFilter>("mnuSubIP(1)");
+    ASSERT_TRUE(ip);
+    EXPECT_NE(ip.data(), d.data()) << "a new instance from Image Processing";
+    QPointer<gui::frmFilter> p = open<gui::frmFilter>("mnuElevPercentile");
+    ASSERT_TRUE(p);
+    EXPECT_NE(p.data(), d.data());
+    EXPECT_TRUE(p->optPercentile->isChecked());
+    EXPECT_EQ(p->options().kind, FilterKind::Percentile);
+    EXPECT_EQ(p->Frame2->title(), "Output File Name:");
+    EXPECT_TRUE(savePicture(frameOf(p), "frmFilter_percentile"));
+
+    // A typed size reaches the engine; Enter in the output box runs.
+    image("dem", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}});
+    p->txtDEM->setText("dem");
+    p->txtOutput->setText("pct");
+    p->cboWindowSize->setEditText("4");
+    QTest::keyClick(p->txtOutput, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(rec.messages.empty()) << rec.messageTexts().front();
+    EXPECT_FALSE(p);
+    EXPECT_EQ(read("pct")[0][4], 100.0f);
+    EXPECT_EQ(read("pct")[0][0], static_cast<float>(100.0 * (1.0 / 6.0)))
+        << "size 4: the window of 5, six cells on the grid at the corner";
 }
 
 }  // namespace

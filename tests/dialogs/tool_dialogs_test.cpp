@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmFilter.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmSpread.h"
 #include "conditioning/frmBurnStreams.h"
@@ -342,6 +344,25 @@ std::vector<ToolCase> toolCases() {
          [](ToolDialog* d) { setText(d, "txtInput", "missing"); },
          "cmdOpenFile",
          "txtInput",
+         {"txtOutput"}},
+        {"frmFilter",
+         [] {
+             auto* d = shown(new gui::frmFilter);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) {
+             if (auto* size = d->findChild<QComboBox*>("cboWindowSize")) size->setEditText("x");
+         },
+         "cmdOpenFile",
+         "txtDEM",
          {"txtOutput"}},
         {"frmADRA",
          [] {

@@ -110,7 +110,8 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
          {"mnuSpread", "mnuCostAccum", "mnuCostPath", "mnuBuffer", "mnuArea", "mnuDrainPath"})
         EXPECT_TRUE(window.menus()->action(key)->isEnabled()) << key;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(window.menus()->action("mnuSubPA", i)->isEnabled());
-    for (const char* button : {"imgSpread", "imgClump", "imgArea"})
+    EXPECT_TRUE(window.menus()->action("mnuSubIP", 1)->isEnabled());
+    for (const char* button : {"imgSpread", "imgClump", "imgArea", "imgFilter"})
         EXPECT_TRUE(window.toolbar()->control(button)->isEnabled()) << button;
     EXPECT_TRUE(window.menus()->action("mnuWatershed")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgWtSd")->isEnabled());
