@@ -24,10 +24,11 @@ using Kernel = kuv::BorderedGrid (*)(const kuv::BorderedGrid&, const kuv::Filter
 
 // Arguments: window size, square (1) or circular (0).
 void kernel(benchmark::State& state, Kernel k) {
+    const kuv::BorderedGrid& in = dem();  // made before the timing
     const kuv::FilterWindow w =
         kuv::makeFilterWindow(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
-        const kuv::BorderedGrid out = k(dem(), w, {});
+        const kuv::BorderedGrid out = k(in, w, {});
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize);

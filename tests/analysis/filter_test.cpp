@@ -15,6 +15,7 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/filter_kernels.h"
+#include "analysis/filter_oracles.h"
 #include "analysis/quick_sort.h"
 #include "analysis/run_filter.h"
 #include "raster/message_texts.h"
@@ -144,6 +145,52 @@ TEST(FilterKernels, Gaussian) {
         for (float& v : row) v = static_cast<float>(gen() % 1000) / 7.0f;
     EXPECT_EQ(filtered(gaussianWindowFilter, random, 5, false),
               filtered(gaussianWindowFilter, random, 5, true));
+}
+
+// Every kernel against its one-cell-at-a-time form on random images: few
+// values with many ties, continuous values, and a few NaN and −0 cells.
+TEST(FilterKernels, EqualTheOneCellFrameBitForBit) {
+    const std::pair<Kernel, Kernel> pairs[] = {
+        {meanFilter, plain::meanFilter},
+        {numZeroValues, plain::numZeroValues},
+        {highPass, plain::highPass},
+        {minFilter, plain::minFilter},
+        {maxFilter, plain::maxFilter},
+        {modeFilter, plain::modeFilter},
+        {medianFilter, plain::medianFilter},
+        {diversityFilter, plain::diversityFilter},
+        {percentileFilter, plain::percentileFilter},
+        {gaussianWindowFilter, plain::gaussianWindowFilter},
+    };
+    std::mt19937 gen(4646);
+    const auto bits = [](const BorderedGrid& g) {
+        std::vector<unsigned> b;
+        for (std::size_t k = 0; k < g.size(); ++k)
+            b.push_back(std::bit_cast<unsigned>(g.data()[k]));
+        return b;
+    };
+    for (int round = 0; round < 9; ++round) {
+        const int kind = round % 3;
+        const int cols = 3 + static_cast<int>(gen() % 12), rows = 1 + static_cast<int>(gen() % 10);
+        BorderedGrid in = BorderedGrid::withRing(cols, rows, 999999.0f);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const unsigned u = gen();
+                in(c, r) =
+                    kind == 0 ? static_cast<float>(u % 4) : static_cast<float>(u % 100000) / 37.0f;
+                if (kind == 2 && u % 11 == 0)
+                    in(c, r) = u % 2 ? std::numeric_limits<float>::quiet_NaN() : -0.0f;
+            }
+        for (const int size : {1, 2, 3, 4, 5, 7, 11})
+            for (const bool square : {true, false}) {
+                const FilterWindow w = makeFilterWindow(size, square);
+                for (const auto& [fast, oracle] : pairs) {
+                    if (fast == gaussianWindowFilter && w.h == 0) continue;
+                    ASSERT_EQ(bits(fast(in, w, {})), bits(oracle(in, w, {})))
+                        << "kind " << kind << " size " << size << " square " << square;
+                }
+            }
+    }
 }
 
 float nanValue() {
