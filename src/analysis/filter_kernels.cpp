@@ -221,8 +221,10 @@ BorderedGrid extremesByRows(const BorderedGrid& in, const FilterWindow& w, const
         in, w, std::numeric_limits<float>::quiet_NaN(), p,
         [&](const float*) { std::fill(m.begin(), m.end(), from); },
         [&](const float* v, int) {
-            for (int c = 1; c <= cols; ++c)
-                if (better(v[c], m[c])) m[c] = v[c];
+            for (int c = 1; c <= cols; ++c) {
+                const float current = m[c];
+                m[c] = better(v[c], current) ? v[c] : current;
+            }
         },
         [&](const float*, const std::int64_t*, float* o) {
             for (int c = 1; c <= cols; ++c) o[c] = m[c];
