@@ -108,7 +108,7 @@ void BM_Buffer300(benchmark::State& state) {
 
 // Arguments: random classes (0 or 1), connectivity (4 or 8).
 void BM_ClumpLabels(benchmark::State& state) {
-    const kuv::BorderedGrid& v = classes(state.range(0) != 0);
+    const kuv::BorderedGrid& v = classes(state.range(0) != 0);  // made before the timing
     kuv::BorderedGrid labels = kuv::BorderedGrid::withRing(kSize, kSize);
     std::int64_t regions = 0;
     for (auto _ : state) {
@@ -133,8 +133,9 @@ void BM_CostPathTraces(benchmark::State& state) {
 }
 
 void BM_ClassAreas(benchmark::State& state) {
+    const kuv::BorderedGrid& bands = classes(false);  // made before the timing
     for (auto _ : state) {
-        const kuv::ClassAreas a = kuv::classAreas(classes(false));
+        const kuv::ClassAreas a = kuv::classAreas(bands);
         benchmark::DoNotOptimize(a.counts.size());
     }
     state.SetItemsProcessed(state.iterations() * 2LL * kSize * kSize);
@@ -145,8 +146,9 @@ void BM_PatternMeasures(benchmark::State& state) {
     const kuv::PatternMode modes[] = {kuv::PatternMode::DominantNeighbour,
                                       kuv::PatternMode::Perimeter, kuv::PatternMode::Area};
     const kuv::PatternMode mode = modes[state.range(0)];
+    const kuv::BorderedGrid& bands = classes(false);  // made before the timing
     for (auto _ : state) {
-        const kuv::PatternMeasures m = kuv::measurePatterns(classes(false), mode, kCell);
+        const kuv::PatternMeasures m = kuv::measurePatterns(bands, mode, kCell);
         benchmark::DoNotOptimize(m.measure.size());
     }
     state.SetItemsProcessed(state.iterations() * 2LL * kSize * kSize);

@@ -40,16 +40,22 @@ void byColumns(int cols, int rows, const std::function<void(float)>& progress, C
 // one value.
 class IdOf {
   public:
-    std::optional<std::int64_t> operator()(float v) {
-        if (v == last_) return id_;
-        last_ = v;
-        id_ = patternIdOf(v);
-        return id_;
+    // Whether `v` is an ID; `id` takes it.
+    bool operator()(float v, std::int64_t& id) {
+        if (!(v == last_)) {
+            last_ = v;
+            const std::optional<std::int64_t> found = patternIdOf(v);
+            valid_ = found.has_value();
+            id_ = found.value_or(0);
+        }
+        id = id_;
+        return valid_;
     }
 
   private:
     float last_ = std::numeric_limits<float>::quiet_NaN();
-    std::optional<std::int64_t> id_;
+    bool valid_ = false;
+    std::int64_t id_ = 0;
 };
 
 struct PairHash {
@@ -94,9 +100,9 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
     IdOf idOf, neighbourIdOf;
     byColumns(cols, rows, progress, [&](int c, int r) {
         const float x = v[at(c, r)];
-        const auto id = idOf(x);
-        if (!id) return;
-        present.add(*id);
+        std::int64_t id = 0;
+        if (!idOf(x, id)) return;
+        present.add(id);
         m.any = true;
         if (x > m.maxValue) m.maxValue = x;
         if (x < m.minValue) m.minValue = x;
@@ -120,14 +126,14 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
         byColumns(cols, rows, progress, [&](int c, int r) {
             const std::size_t i = at(c, r);
             const float x = v[i];
-            const auto id = idOf(x);
-            if (!id) return;
+            std::int64_t id = 0;
+            if (!idOf(x, id)) return;
             for (int k = 0; k < 8; ++k) {
                 const float y = v[static_cast<std::ptrdiff_t>(i) + o[k]];
                 if (y == kRingValue || y == x) continue;
-                const auto other = neighbourIdOf(y);
-                if (!other) continue;
-                const std::pair<std::int64_t, std::int64_t> key{*id, *other};
+                std::int64_t other = 0;
+                if (!neighbourIdOf(y, other)) continue;
+                const std::pair<std::int64_t, std::int64_t> key{id, other};
                 if (!last || key != lastPair) {
                     last = &contacts[key];
                     lastPair = key;
@@ -161,8 +167,8 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
             std::int64_t edges = 0;
             for (const int k : {1, 3, 5, 7})  // east, south, west, north
                 edges += v[static_cast<std::ptrdiff_t>(i) + o[k]] != x;
-            if (edges == 0) return;
-            if (const auto id = idOf(x)) counts.add(*id, edges);
+            std::int64_t id = 0;
+            if (edges != 0 && idOf(x, id)) counts.add(id, edges);
         });
         for (const auto& [id, n] : counts.sorted())
             m.measure[id] = static_cast<float>(static_cast<double>(n) * gridRes);
@@ -170,7 +176,8 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
     }
 
     byColumns(cols, rows, progress, [&](int c, int r) {
-        if (const auto id = idOf(v[at(c, r)])) counts.add(*id);
+        std::int64_t id = 0;
+        if (idOf(v[at(c, r)], id)) counts.add(id);
     });
     const float cellArea = gridRes * gridRes;
     for (const auto& [id, n] : counts.sorted())
@@ -225,15 +232,15 @@ void patternImage(const BorderedGrid& input, const PatternMeasures& m, BorderedG
     bool haveLast = false;
     IdOf idOf;
     byColumns(cols, rows, progress, [&](int c, int r) {
-        const auto id = idOf(v[input.index(c, r)]);
+        std::int64_t id = 0;
         float& cell = out(c, r);
-        if (!id) {
+        if (!idOf(v[input.index(c, r)], id)) {
             cell = 0.0f;
             return;
         }
-        if (!haveLast || *id != lastId) {
-            lastId = *id;
-            lastMeasure = m.of(*id);
+        if (!haveLast || id != lastId) {
+            lastId = id;
+            lastMeasure = m.of(id);
             haveLast = true;
         }
         cell = lastMeasure;
