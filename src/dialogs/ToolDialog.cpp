@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
@@ -18,6 +20,7 @@
 #include "dialogs/frmDialog.h"
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/message_texts.h"
 #include "settings/settings_file.h"
 
 namespace kuv::gui {
@@ -179,8 +182,55 @@ void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
     control->installEventFilter(this);
 }
 
+void ToolDialog::filterNumberKeys(QLineEdit* box, const char* allowedCharacters,
+                                  std::function<void()> onEnter, BadKey badKey, KeyPhase phase) {
+    numberKeys_.push_back({box, allowedCharacters, std::move(onEnter), badKey, phase});
+    box->installEventFilter(this);
+}
+
+void ToolDialog::selectTextOnFocus(QLineEdit* box) {
+    selectOnFocus_.emplace_back(box);
+    box->installEventFilter(this);
+}
+
+void ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return;
+    const KeyPhase phase = type == QEvent::KeyPress ? KeyPhase::Press : KeyPhase::Release;
+    for (const NumberKeys& keys : numberKeys_) {
+        if (keys.box.data() != watched || keys.phase != phase) continue;
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() != 1) return;  // a key that types nothing
+        const QChar ch = typed.at(0);
+        if (ch == QChar('\r') || ch == QChar('\n')) {
+            if (keys.onEnter) {
+                const std::function<void()> run = keys.onEnter;
+                run();
+            }
+            return;
+        }
+        if (ch == QChar('\b') || !ch.isPrint()) return;
+        if (ch.unicode() < 128 &&
+            keys.allowed.find(static_cast<char>(ch.unicode())) != std::string::npos)
+            return;
+        QPointer<QLineEdit> box = keys.box;
+        const BadKey badKey = keys.badKey;
+        host().message(MessageIcon::Exclamation, kTitleError, "Invalid value");
+        if (box && badKey == BadKey::WarnAndEmpty) box->clear();
+        return;
+    }
+}
+
 bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    filterNumberKey(watched, event);
+    if (type == QEvent::FocusIn) {
+        for (const QPointer<QLineEdit>& box : selectOnFocus_)
+            if (box.data() == watched)
+                QTimer::singleShot(0, box, [b = box] {
+                    if (b) b->selectAll();
+                });
+    }
     if (type == QEvent::MouseButtonDblClick) {
         for (const auto& [box, open] : doubleClick_) {
             if (box.data() == watched && open) {

@@ -142,6 +142,26 @@ class ToolDialog : public QWidget {
     // after which `afterAnswer` runs (if any).
     void openImageFile(QLineEdit* box, std::function<void()> afterAnswer = {});
 
+    // What a number box does with a key its filter does not allow.
+    enum class BadKey {
+        WarnAndType,   // "Invalid value", and the character is typed anyway
+        WarnAndEmpty,  // "Invalid value", the box is emptied, then the character typed
+    };
+    // When the filter looks at a key.
+    enum class KeyPhase { Press, Release };
+    // The key filter of a number box: a key is judged by the character it
+    // types, so keys that type nothing (Shift, Home, End, the arrows) always
+    // pass. Enter runs `onEnter` (when given); backspace and the characters
+    // of `allowedCharacters` pass; any other character shows "Invalid value"
+    // (exclamation, "An Error Has Occurred") and is handled by `badKey`.
+    void filterNumberKeys(QLineEdit* box, const char* allowedCharacters,
+                          std::function<void()> onEnter, BadKey badKey,
+                          KeyPhase phase = KeyPhase::Press);
+    // The digits and the full stop, the characters most number boxes allow.
+    static constexpr const char* kDigitsAndPoint = "0123456789.";
+    // Selects the whole text of `box` whenever it takes the focus.
+    void selectTextOnFocus(QLineEdit* box);
+
     // Runs `handler` when the focus leaves `control` for another control of
     // this dialog, synchronously, before the control that takes the focus
     // sees its click or key (a message box, the file dialog or another
@@ -201,6 +221,17 @@ class ToolDialog : public QWidget {
     QPointer<QWidget> watchedFrame_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> leaving_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> doubleClick_;
+    struct NumberKeys {
+        QPointer<QLineEdit> box;
+        std::string allowed;
+        std::function<void()> onEnter;
+        BadKey badKey;
+        KeyPhase phase;
+    };
+    std::vector<NumberKeys> numberKeys_;
+    std::vector<QPointer<QLineEdit>> selectOnFocus_;
+    // The number-box filter's part of eventFilter.
+    void filterNumberKey(QObject* watched, QEvent* event);
 };
 
 }  // namespace kuv::gui

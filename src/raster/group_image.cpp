@@ -130,7 +130,9 @@ struct Passes {
     }
 
     // Pass 2: the first neighbour of equal value and another label gives
-    // the cell's one pair; a ring neighbour stands for the node ringNode.
+    // the cell's one pair; with Ring a ring neighbour counts too and stands
+    // for the node ringNode, without it only inner neighbours count.
+    template <bool Ring>
     void pair(std::int32_t ringNode, PairTable& pairs) {
         for (int r = 1; r <= rows; ++r) {
             std::size_t i = rowStart(r);
@@ -140,8 +142,10 @@ struct Passes {
                 unsigned match = 0;
                 _Pragma("GCC unroll 8") for (int k = 0; k < Count; ++k) {
                     const std::size_t j = i + order[k];
-                    match |= static_cast<unsigned>((loadLabel(g + j) != own) & (v[j] == value))
-                             << k;
+                    const std::int32_t other = loadLabel(g + j);
+                    bool found = (other != own) & (v[j] == value);
+                    if constexpr (!Ring) found = found & (other != kNoGroup);
+                    match |= static_cast<unsigned>(found) << k;
                 }
                 if (!match) continue;
                 const std::int32_t other = loadLabel(g + i + order[std::countr_zero(match)]);
@@ -153,8 +157,8 @@ struct Passes {
 };
 
 template <int Count1, int Count2>
-void runPasses(const float* v, float* g, int cols, int rows, const std::ptrdiff_t* order1,
-               const std::ptrdiff_t* order2, const std::string& caption) {
+std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::ptrdiff_t* order1,
+                       const std::ptrdiff_t* order2, bool ringJoins, const std::string& caption) {
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
 
     host().setStatusCaption(caption + " (Pass 1 of 3)");
@@ -163,7 +167,11 @@ void runPasses(const float* v, float* g, int cols, int rows, const std::ptrdiff_
     host().setStatusCaption(caption + " (Pass 2 of 3)");
     const std::int32_t ringNode = labels;
     PairTable pairs(ringNode);
-    Passes<Count2>{v, g, width, cols, rows, order2}.pair(ringNode, pairs);
+    Passes<Count2> second{v, g, width, cols, rows, order2};
+    if (ringJoins)
+        second.template pair<true>(ringNode, pairs);
+    else
+        second.template pair<false>(ringNode, pairs);
     pairs.finish();
 
     // Pass 3: the classes the pairs connect. Progress per record as
@@ -195,54 +203,61 @@ void runPasses(const float* v, float* g, int cols, int rows, const std::ptrdiff_
         float* cell = g + static_cast<std::size_t>(r) * width + 1;
         for (int c = 1; c <= cols; ++c, ++cell) *cell = static_cast<float>(final[loadLabel(cell)]);
     }
+    return next;
 }
 
 }  // namespace
 
 // Labelling in three passes: provisional labels in scan order (pass 1), the
-// pairs of different labels whose cells meet with equal values, ring cells
-// included (pass 2), and the classes the pairs connect (pass 3); then the
-// classes are numbered 0, 1, ... in the order the scan first meets them.
-// Pass 3 resolves the pairs with disjoint sets instead of rescanning the
-// pair table per class; the numbers that come out are the same, because a
-// class is first met where its smallest provisional label is, and labels
-// are handed out in scan order.
-void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols,
-                int rows) {
-    const std::string caption = std::string("Running: ") + "Group ";
-    host().setStatusCaption(caption + " (pre-processing)");
-
+// pairs of different labels whose cells meet with equal values (pass 2),
+// and the classes the pairs connect (pass 3); then the classes are numbered
+// 0, 1, ... in the order the scan first meets them. Pass 3 resolves the
+// pairs with disjoint sets instead of rescanning the pair table per class;
+// the numbers that come out are the same, because a class is first met
+// where its smallest provisional label is, and labels are handed out in
+// scan order.
+std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
+                          bool ringJoins, int cols, int rows, const std::string& caption) {
     auto ringed = [cols, rows](const BorderedGrid& grid) {
         return grid.colLo() == 0 && grid.colHi() == cols + 1 && grid.rowLo() == 0 &&
                grid.rowHi() == rows + 1;
     };
-    groups.fill(-99.0f);
+    labels.fill(-99.0f);
     if (cols <= 0 || rows <= 0) {
         // No interior cell: the passes have nothing to visit.
         for (const char* pass : {" (Pass 1 of 3)", " (Pass 2 of 3)", " (Pass 3 of 3)"})
             host().setStatusCaption(caption + pass);
-        return;
+        return 0;
     }
-    if (!(ringed(values) && ringed(groups))) {
-        assert(!"groupImage: grids must be dimensioned 0..cols+1, 0..rows+1");
-        return;
+    if (!(ringed(values) && ringed(labels))) {
+        assert(!"labelRegions: grids must be dimensioned 0..cols+1, 0..rows+1");
+        return 0;
     }
-    float* g = groups.data();
-    for (std::size_t i = 0, n = groups.size(); i < n; ++i) storeLabel(g + i, kNoGroup);
+    float* g = labels.data();
+    for (std::size_t i = 0, n = labels.size(); i < n; ++i) storeLabel(g + i, kNoGroup);
 
     const d8::Offsets o(cols + 2);
     const std::ptrdiff_t NE = o[0], E = o[1], SE = o[2], S = o[3], SW = o[4], W = o[5], NW = o[6],
                          N = o[7];
+    std::int32_t regions = 0;
     if (diagonal) {
         const std::ptrdiff_t pass1[] = {NE, W, NW, N};
         const std::ptrdiff_t pass2[] = {NE, E, SE, S, SW, W, NW, N};
-        runPasses<4, 8>(values.data(), g, cols, rows, pass1, pass2, caption);
+        regions = runPasses<4, 8>(values.data(), g, cols, rows, pass1, pass2, ringJoins, caption);
     } else {
         const std::ptrdiff_t pass1[] = {W, N};
         const std::ptrdiff_t pass2[] = {E, S, W, N};
-        runPasses<2, 4>(values.data(), g, cols, rows, pass1, pass2, caption);
+        regions = runPasses<2, 4>(values.data(), g, cols, rows, pass1, pass2, ringJoins, caption);
     }
-    groups.setRing(-99.0f);
+    labels.setRing(-99.0f);
+    return regions;
+}
+
+void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols,
+                int rows) {
+    const std::string caption = std::string("Running: ") + "Group ";
+    host().setStatusCaption(caption + " (pre-processing)");
+    labelRegions(values, groups, diagonal, true, cols, rows, caption);
 }
 
 }  // namespace kuv

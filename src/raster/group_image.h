@@ -1,6 +1,9 @@
 #pragma once
 // Region grouping: contiguous cells of exactly equal value share a group.
 
+#include <cstdint>
+#include <string>
+
 #include "raster/grid.h"
 
 namespace kuv {
@@ -17,5 +20,15 @@ namespace kuv {
 // updates), so the bar stays shown after a pass 3 with records.
 void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols,
                 int rows);
+
+// The labelling under groupImage and clump: gives every interior cell its
+// region number 0..K-1 in first-appearance order (ring cells -99) and
+// returns K. The captions are `caption` followed by " (Pass n of 3)".
+// With `ringJoins` the pairing pass also takes ring cells of equal value
+// as the cell's first candidate (groupImage's rule); without it only inner
+// neighbours count, which gives exactly the connected regions of equal
+// value.
+std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
+                          bool ringJoins, int cols, int rows, const std::string& caption);
 
 }  // namespace kuv

@@ -14,6 +14,10 @@ inline constexpr const char* kTitleWarning = "Warning";
 // A name box left empty (tools with one input and one output box; the title
 // is kTitleErrorLowerHas).
 inline constexpr const char* kNoDemOrOutputName = "It is necessary to enter a DEM or Output name.";
+// Both name boxes of a source-and-output tool (the title is
+// kTitleErrorLowerHas).
+inline constexpr const char* kNoInputOrOutputName =
+    "It is necessary to enter an Input or Output image name.";
 // The input DEM's header is missing (exclamation, kTitleError).
 inline constexpr const char* kDemMissing = "DEM file does not exist.";
 // A header or data file that could not be read (no icon, kTitleError).

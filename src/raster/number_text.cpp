@@ -70,6 +70,14 @@ std::string formatGeneral(double value, int digits) {
     return fixed;
 }
 
+std::string formatFixed(double value, int decimals) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return std::string();
+    return std::string(buffer, result.ptr);
+}
+
 std::string formatDecimals(double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (std::isnan(value)) return "NaN";

@@ -27,6 +27,11 @@ std::string formatPattern(double value, std::string_view pattern);
 // The same with the number of decimals given directly.
 std::string formatDecimals(double value, int decimals);
 
+// Fixed decimals with a leading zero ("0.50", "12.000", "-3.50"): the exact
+// binary value rounded to `decimals` places (ties to even), "." whatever
+// the locale, every decimal written. Not finite: "nan", "inf" or "-inf".
+std::string formatFixed(double value, int decimals);
+
 // Parses a whole text as a number: blanks and TABs around it are ignored,
 // an optional sign, digits with an optional point, an optional exponent.
 // Anything else gives no value.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/run_clump.h"
 #include "host/host.h"
 #include "hydrology/stream_network_analysis.h"
 #include "raster/file_tests.h"
@@ -79,6 +80,11 @@ bool checkMaskEntries(DepitRun& run) {
     return true;
 }
 
+// Row 1: the regions of equal value, with diagonals when the box is ticked.
+bool clumpMode(const fs::path& input, fs::path& output, DepitRun& run) {
+    return clump(input, output, run.chkDiag);
+}
+
 bool splitRgbMode(const fs::path& input, fs::path& output, DepitRun&) {
     return splitRGB(input, output);
 }
@@ -125,11 +131,7 @@ constexpr const char* kStreamFailed = "An error has occurred during the stream i
 
 std::vector<DepitModeRow> makeTable() {
     return {
-        {"group",
-         {},
-         nullptr,
-         kImage,
-         kImage,
+        {"group", clumpMode, nullptr, kImage, kImage,
          "An error has occurred during the clumping procedure"},
         {"Split RGB", splitRgbMode},
         {"maximum downward slope", slopeD8Mode, nullptr, kImage, kImage,

@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/frmArea.h"
+#include "analysis/frmBuffer.h"
+#include "analysis/frmCostPath.h"
+#include "analysis/frmFilter.h"
+#include "analysis/frmPatternAnalysis.h"
+#include "analysis/frmSpread.h"
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
@@ -354,6 +360,112 @@ std::vector<ToolCase> toolCases() {
          "",
          "",
          {}},
+        {"frmSpread",
+         [] {
+             auto* d = shown(new gui::frmSpread);
+             setText(d, "txtDEM", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtFriction"}},
+        {"frmCostPath",
+         [] {
+             auto* d = shown(new gui::frmCostPath);
+             setText(d, "txtFriction", "dem");
+             setText(d, "txtDEM", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtFriction",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtFriction", "missing"); },
+         "cmdOpen2",
+         "txtFriction",
+         {"txtDEM", "txtOutput"}},
+        {"frmBuffer",
+         [] {
+             auto* d = shown(new gui::frmBuffer);
+             setText(d, "txtDEM", "streams");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtBufferSize", "2");
+             return d;
+         },
+         "cmdOK",
+         "txtBufferSize",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtBufferSize", "12abc"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtBufferSize"}},
+        {"frmArea",
+         [] {
+             auto* d = shown(new gui::frmArea);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtOutput", " "); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmPatternAnalysis",
+         [] {
+             auto* d = shown(new gui::frmPatternAnalysis);
+             setText(d, "txtInput", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtInput", "missing"); },
+         "cmdOpenFile",
+         "txtInput",
+         {"txtOutput"}},
+        {"frmFilter",
+         [] {
+             auto* d = shown(new gui::frmFilter);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) {
+             if (auto* size = d->findChild<QComboBox*>("cboWindowSize")) size->setEditText("x");
+         },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
     };
 }
 

@@ -104,7 +104,15 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     EXPECT_TRUE(window.menus()->action("mnuHS")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgSlope")->isEnabled());
     EXPECT_TRUE(window.menus()->action("mnuMaxDownSlope")->isEnabled());
-    EXPECT_FALSE(window.menus()->action("mnuGroup")->isEnabled()) << "clumping is not built";
+    EXPECT_TRUE(window.menus()->action("mnuGroup")->isEnabled()) << "clump";
+    // The distance, cost and patch tools.
+    for (const char* key :
+         {"mnuSpread", "mnuCostAccum", "mnuCostPath", "mnuBuffer", "mnuArea", "mnuDrainPath"})
+        EXPECT_TRUE(window.menus()->action(key)->isEnabled()) << key;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(window.menus()->action("mnuSubPA", i)->isEnabled());
+    EXPECT_TRUE(window.menus()->action("mnuSubIP", 1)->isEnabled());
+    for (const char* button : {"imgSpread", "imgClump", "imgArea", "imgFilter"})
+        EXPECT_TRUE(window.toolbar()->control(button)->isEnabled()) << button;
     EXPECT_TRUE(window.menus()->action("mnuWatershed")->isEnabled());
     EXPECT_TRUE(window.toolbar()->control("imgWtSd")->isEnabled());
     // The stream-network analyses through the terrain-attribute dialog.

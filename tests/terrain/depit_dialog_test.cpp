@@ -189,7 +189,7 @@ TEST_F(DepitDialog, EveryCommandIsEnabledExactlyWhenItsRowIsBuilt) {
     EXPECT_GT(unbuilt, 0);
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuRemovePeaks"))) << "tag set after show";
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuFindDep")));
-    EXPECT_FALSE(gui::isCommandAvailable(*menuCommand("mnuGroup")));
+    EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuGroup")));
     // The stream-network commands and the stream-order button.
     for (const char* key :
          {"mnuStreamOrder(0)", "mnuStreamOrder(1)", "mnuSc", "mnuIndexNum(0)", "mnuDistToOutlet"})
@@ -420,7 +420,7 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
                 runCommand(r.open, r.key() + " without a mask", true);
         }
     }
-    EXPECT_EQ(ran, 32);
+    EXPECT_EQ(ran, 33);
     // Strahler order, Shreve magnitude, the link classes and the link slope
     // and length report their statistics (ticked by default); the link
     // index and the flow-path length have no report.

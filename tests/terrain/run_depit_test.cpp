@@ -100,7 +100,7 @@ TEST_F(DepitRunTest, BlankNamesAndAMissingInputAreRefusedBeforeAnything) {
 }
 
 TEST_F(DepitRunTest, AWordWithoutABuiltRowRunsNothing) {
-    for (const std::string word : {"no such mode", "", "depit dem", "group"}) {
+    for (const std::string word : {"no such mode", "", "depit dem"}) {
         host.clear();
         DepitOptions o = options(word);
         EXPECT_FALSE(run(o)) << word;
@@ -118,7 +118,8 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
     ASSERT_EQ(table.size(), 36u);
     EXPECT_STREQ(table.front().word, "group");
     EXPECT_STREQ(table.back().word, "Depit DEM");
-    const std::vector<std::string> built = {"Split RGB",
+    const std::vector<std::string> built = {"group",
+                                            "Split RGB",
                                             "maximum downward slope",
                                             "composite relief model",
                                             "landClass",

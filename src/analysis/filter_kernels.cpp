@@ -1,0 +1,334 @@
+#include "analysis/filter_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "analysis/quick_sort.h"
+#include "raster/number_text.h"
+
+namespace kuv {
+
+namespace {
+
+// The frame every kernel shares: for each cell, rows north to south and
+// each row west to east, `Kernel::start` with the centre, `fold` with each
+// window neighbour on the grid, `dropped` for each neighbour off it, and
+// `value` for the output cell.
+template <class Kernel>
+BorderedGrid walk(const BorderedGrid& input, const FilterWindow& w, const FilterProgress& progress,
+                  Kernel kernel) {
+    const int cols = input.cols(), rows = input.rows();
+    BorderedGrid out(1, cols, 1, rows, 0.0f);
+    for (int r = 1; r <= rows; ++r) {
+        float* o = out.data() + out.index(1, r);
+        for (int c = 1; c <= cols; ++c) {
+            kernel.start(input(c, r), w.windowCount);
+            for (const auto& [i, j] : w.offsets) {
+                const int cc = c + i, rr = r + j;
+                if (cc < 1 || cc > cols || rr < 1 || rr > rows)
+                    kernel.dropped();
+                else
+                    kernel.fold(input(cc, rr));
+            }
+            o[c - 1] = kernel.value();
+        }
+        if (progress) progress(static_cast<float>(static_cast<double>(r) / rows));
+    }
+    return out;
+}
+
+// The values of the window cells on the grid, at positions 1..m.
+struct Values {
+    std::vector<float> list{0.0f};
+    void start(float, std::int64_t) { list.resize(1); }
+    void dropped() {}
+    void fold(float v) { list.push_back(v); }
+    int m() const { return static_cast<int>(list.size()) - 1; }
+};
+
+struct Modal : Values {
+    float centre = 0.0f;
+    void start(float v, std::int64_t n) {
+        Values::start(v, n);
+        centre = v;
+    }
+    float value() const {
+        float best = centre;
+        std::int64_t bestCount = 1;
+        for (int k = 1; k <= m(); ++k) {
+            std::int64_t count = 0;
+            for (int q = 1; q <= m(); ++q) count += list[q] == list[k];
+            if (count > bestCount) {
+                best = list[k];
+                bestCount = count;
+            }
+        }
+        return best;
+    }
+};
+
+struct Median : Values {
+    float value() {
+        const int n = m();
+        quickSort(list, 1, n);
+        if (n % 2 == 1) return list[(n + 1) / 2];
+        return static_cast<float>(
+            (static_cast<double>(list[n / 2]) + static_cast<double>(list[n / 2 + 1])) / 2.0);
+    }
+};
+
+struct Diversity : Values {
+    float value() {
+        const int n = m();
+        quickSort(list, 1, n);
+        int distinct = n;
+        for (int k = 2; k <= n; ++k) distinct -= list[k] == list[k - 1];
+        return static_cast<float>(distinct);
+    }
+};
+
+// The rows of the window around one output row, each padded with h cells
+// of `pad` on either side, so that a whole output row takes one window
+// offset at a time: cell c of every lane sees its neighbour at (c + i, r + j)
+// in the same walk order as the one-cell frame, and a padded cell stands for
+// a neighbour off the grid.
+class WindowRows {
+  public:
+    WindowRows(const BorderedGrid& in, const FilterWindow& w, float pad)
+        : in_(in),
+          h_(w.h),
+          cols_(in.cols()),
+          rows_(in.rows()),
+          stride_(static_cast<std::size_t>(in.cols()) + 2 * static_cast<std::size_t>(w.h)),
+          buffer_(stride_ * (2 * static_cast<std::size_t>(w.h) + 1), pad),
+          valid_(2 * w.h + 1),
+          reach_(2 * w.h + 1, -1) {
+        for (const auto& [i, j] : w.offsets) reach_[j + h_] = std::max(reach_[j + h_], i);
+    }
+    // Loads the rows r − h .. r + h.
+    void load(int r) {
+        for (int j = -h_; j <= h_; ++j) {
+            const int rr = r + j;
+            valid_[j + h_] = rr >= 1 && rr <= rows_;
+            if (!valid_[j + h_]) continue;
+            float* slot = buffer_.data() + stride_ * static_cast<std::size_t>(j + h_) + h_;
+            const float* src = in_.rowPtr(rr) + 1;
+            std::copy(src, src + cols_, slot);
+        }
+    }
+    bool valid(int j) const { return valid_[j + h_]; }
+    // p[c], c from 1 to cols, is the value at column c + i of row r + j.
+    const float* at(int i, int j) const {
+        return buffer_.data() + stride_ * static_cast<std::size_t>(j + h_) + h_ + i - 1;
+    }
+    // The number of window cells on the grid for every cell of the row, at
+    // positions 1..cols: the offsets of each row of the window span −a..a.
+    void cellCounts(std::vector<std::int64_t>& count) const {
+        std::fill(count.begin(), count.end(), 0);
+        for (int j = -h_; j <= h_; ++j) {
+            const int a = reach_[j + h_];
+            if (!valid(j) || a < 0) continue;
+            for (int c = 1; c <= cols_; ++c)
+                count[c] += std::min(c + a, cols_) - std::max(c - a, 1) + 1;
+        }
+    }
+
+  private:
+    const BorderedGrid& in_;
+    int h_, cols_, rows_;
+    std::size_t stride_;
+    std::vector<float> buffer_;
+    std::vector<char> valid_;
+    std::vector<int> reach_;
+};
+
+// The row-wise frame: for every output row, `start` with the centre values,
+// `fold` with each window offset over the whole row, `finish` into the
+// output row.
+template <class Start, class Fold, class Finish>
+BorderedGrid byRows(const BorderedGrid& in, const FilterWindow& w, float pad,
+                    const FilterProgress& progress, Start start, Fold fold, Finish finish) {
+    const int cols = in.cols(), rows = in.rows();
+    BorderedGrid out(1, cols, 1, rows, 0.0f);
+    WindowRows window(in, w, pad);
+    std::vector<std::int64_t> count(static_cast<std::size_t>(cols) + 1);
+    for (int r = 1; r <= rows; ++r) {
+        window.load(r);
+        window.cellCounts(count);
+        const float* centre = in.rowPtr(r);
+        start(centre);
+        for (const auto& [i, j] : w.offsets)
+            if (window.valid(j)) fold(window.at(i, j), i);
+        finish(centre, count.data(), out.data() + out.index(1, r) - 1);
+        if (progress) progress(static_cast<float>(static_cast<double>(r) / rows));
+    }
+    return out;
+}
+
+// Single sums over the window, with −0 for a neighbour off the grid, which
+// leaves every sum as it is.
+BorderedGrid sumsByRows(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p,
+                        bool centreLess) {
+    const int cols = in.cols();
+    std::vector<float> sum(static_cast<std::size_t>(cols) + 1);
+    return byRows(
+        in, w, -0.0f, p, [&](const float*) { std::fill(sum.begin(), sum.end(), 0.0f); },
+        [&](const float* v, int) {
+            for (int c = 1; c <= cols; ++c) sum[c] = sum[c] + v[c];
+        },
+        [&](const float* centre, const std::int64_t* n, float* o) {
+            for (int c = 1; c <= cols; ++c) {
+                const double mean = static_cast<double>(sum[c]) / static_cast<double>(n[c]);
+                o[c] =
+                    static_cast<float>(centreLess ? static_cast<double>(centre[c]) - mean : mean);
+            }
+        });
+}
+
+// Whole-number counts of the window values that `test` takes.
+template <class Test>
+BorderedGrid countsByRows(const BorderedGrid& in, const FilterWindow& w, float pad,
+                          const FilterProgress& p, double scale, Test test) {
+    const int cols = in.cols();
+    std::vector<std::int64_t> hits(static_cast<std::size_t>(cols) + 1);
+    const float* centreRow = nullptr;
+    return byRows(
+        in, w, pad, p,
+        [&](const float* centre) {
+            std::fill(hits.begin(), hits.end(), 0);
+            centreRow = centre;
+        },
+        [&](const float* v, int) {
+            for (int c = 1; c <= cols; ++c) hits[c] += test(v[c], centreRow[c]);
+        },
+        [&](const float*, const std::int64_t* n, float* o) {
+            for (int c = 1; c <= cols; ++c)
+                o[c] = static_cast<float>(
+                    scale * (static_cast<double>(hits[c]) / static_cast<double>(n[c])));
+        });
+}
+
+// Running extremes from `from`, replaced only by a strictly lesser (or
+// greater) value; a NaN pad never replaces one.
+template <class Better>
+BorderedGrid extremesByRows(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p,
+                            float from, Better better) {
+    const int cols = in.cols();
+    std::vector<float> m(static_cast<std::size_t>(cols) + 1);
+    return byRows(
+        in, w, std::numeric_limits<float>::quiet_NaN(), p,
+        [&](const float*) { std::fill(m.begin(), m.end(), from); },
+        [&](const float* v, int) {
+            for (int c = 1; c <= cols; ++c) {
+                const float current = m[c];
+                m[c] = better(v[c], current) ? v[c] : current;
+            }
+        },
+        [&](const float*, const std::int64_t*, float* o) {
+            for (int c = 1; c <= cols; ++c) o[c] = m[c];
+        });
+}
+
+}  // namespace
+
+int filterHalfWidth(int size) {
+    return static_cast<int>(roundHalfEven(static_cast<double>(size) / 2.0 - 0.5));
+}
+
+FilterWindow makeFilterWindow(int size, bool square) {
+    FilterWindow w;
+    w.h = filterHalfWidth(size);
+    w.square = square;
+    for (int i = -w.h; i <= w.h; ++i)
+        for (int j = -w.h; j <= w.h; ++j)
+            if (square || std::sqrt(static_cast<double>(i * i + j * j)) <= w.h)
+                w.offsets.emplace_back(i, j);
+    w.windowCount = static_cast<std::int64_t>(w.offsets.size());
+    return w;
+}
+
+BorderedGrid meanFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return sumsByRows(in, w, p, false);
+}
+BorderedGrid numZeroValues(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return countsByRows(in, w, 0.0f, p, 1.0, [](float v, float) { return v != 0.0f; });
+}
+BorderedGrid highPass(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return sumsByRows(in, w, p, true);
+}
+BorderedGrid minFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return extremesByRows(in, w, p, 9999999.0f, [](float v, float m) { return v < m; });
+}
+BorderedGrid maxFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return extremesByRows(in, w, p, -999999.0f, [](float v, float m) { return v > m; });
+}
+BorderedGrid modeFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return walk(in, w, p, Modal{});
+}
+BorderedGrid medianFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
+    return walk(in, w, p, Median{});
+}
+BorderedGrid diversityFilter(const BorderedGrid& in, const FilterWindow& w,
+                             const FilterProgress& p) {
+    return walk(in, w, p, Diversity{});
+}
+BorderedGrid percentileFilter(const BorderedGrid& in, const FilterWindow& w,
+                              const FilterProgress& p) {
+    return countsByRows(in, w, std::numeric_limits<float>::quiet_NaN(), p, 100.0,
+                        [](float v, float centre) { return v <= centre; });
+}
+
+BorderedGrid gaussianWindowFilter(const BorderedGrid& in, const FilterWindow& w,
+                                  const FilterProgress& progress) {
+    // The full square window whatever the shape.
+    const FilterWindow square = makeFilterWindow(2 * w.h + 1, true);
+    const int h = w.h, side = 2 * h + 1;
+    const int cols = in.cols();
+    const double sigma = static_cast<double>(h) / 4.0;
+    std::vector<float> weight(static_cast<std::size_t>(side) * side);
+    for (int i = -h; i <= h; ++i)
+        for (int j = -h; j <= h; ++j) {
+            const double d = std::sqrt(static_cast<double>(i * i + j * j));
+            const double twoSigma = 2.0 * sigma;
+            weight[static_cast<std::size_t>(i + h) * side + (j + h)] =
+                static_cast<float>(std::exp(-(d * d) / (twoSigma * twoSigma)) /
+                                   std::sqrt(6.283185307 * sigma * sigma));
+        }
+    const auto weightOf = [&](int i, int j) {
+        return weight[static_cast<std::size_t>(i + h) * side + (j + h)];
+    };
+    // The weight total of the cells on the grid, then the terms w / total ×
+    // v in double, each rounded once; a neighbour off the grid adds −0.
+    std::vector<float> total(static_cast<std::size_t>(cols) + 1),
+        sum(static_cast<std::size_t>(cols) + 1);
+    BorderedGrid out(1, cols, 1, in.rows(), 0.0f);
+    WindowRows window(in, square, 0.0f);
+    for (int r = 1; r <= in.rows(); ++r) {
+        window.load(r);
+        std::fill(total.begin(), total.end(), 0.0f);
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (const auto& [i, j] : square.offsets) {
+            if (!window.valid(j)) continue;
+            const float wv = weightOf(i, j);
+            const int lo = std::max(1, 1 - i), hi = std::min(cols, cols - i);
+            for (int c = lo; c <= hi; ++c) total[c] = total[c] + wv;
+        }
+        for (const auto& [i, j] : square.offsets) {
+            if (!window.valid(j)) continue;
+            const double wv = weightOf(i, j);
+            const float* v = window.at(i, j);
+            const int lo = std::max(1, 1 - i), hi = std::min(cols, cols - i);
+            for (int c = lo; c <= hi; ++c)
+                sum[c] = sum[c] + static_cast<float>(wv / static_cast<double>(total[c]) *
+                                                     static_cast<double>(v[c]));
+        }
+        float* o = out.data() + out.index(1, r) - 1;
+        for (int c = 1; c <= cols; ++c) o[c] = sum[c];
+        if (progress) progress(static_cast<float>(static_cast<double>(r) / in.rows()));
+    }
+    return out;
+}
+
+}  // namespace kuv

@@ -1,0 +1,19 @@
+#pragma once
+// The analysis tools' dialogs, by the form names the menus open them by.
+// Each factory returns a hidden dialog, already framed as a child window;
+// the opener places and shows it.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kuv::gui {
+
+using AnalysisDialogRegistrar =
+    std::function<void(const std::string& dialogClass, std::function<QWidget*()> factory)>;
+
+// Calls `registerDialog` once for each dialog class of the area.
+void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog);
+
+}  // namespace kuv::gui
