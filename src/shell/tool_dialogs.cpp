@@ -2,6 +2,7 @@
 
 #include "calculator/register_calculator_dialogs.h"
 #include "conditioning/register_conditioning_dialogs.h"
+#include "depressions/register_depressions_dialogs.h"
 #include "display/register_display_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
@@ -23,6 +24,7 @@ void registerToolDialogs() {
     registerCalculatorDialogs(registrar);
     registerVectorDialogs(registrar);
     registerDisplayDialogs(registrar);
+    registerDepressionsDialogs(registrar);
 }
 
 }  // namespace kuv::gui
