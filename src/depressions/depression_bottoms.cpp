@@ -7,7 +7,7 @@
 
 namespace kuv::velm {
 
-void depBottom(MorphometricsRun& run, LabelGrid& matrixDep, const GlyphGrid& matrixFlow) {
+void depBottom(MorphometricsRun& run, DepressionLabels& matrixDep, const GlyphGrid& matrixFlow) {
     const int rows = run.totalRow, cols = run.totalCol;
     const std::ptrdiff_t w = cols + 2;
     const char* flow = matrixFlow.data();

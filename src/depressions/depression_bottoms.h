@@ -16,6 +16,6 @@ namespace kuv::velm {
 // the surviving labels are numbered in ascending order. Sets depressNum to
 // n + 1, previousDepressNum to totalDepressNum, and adds n to
 // totalDepressNum.
-void depBottom(MorphometricsRun& run, LabelGrid& matrixDep, const GlyphGrid& matrixFlow);
+void depBottom(MorphometricsRun& run, DepressionLabels& matrixDep, const GlyphGrid& matrixFlow);
 
 }  // namespace kuv::velm

@@ -20,8 +20,8 @@ double cellArea(const MorphometricsRun& run) {
 
 }  // namespace
 
-void markDepExtent(const MorphometricsRun& run, LabelGrid& matrixDepExtent,
-                   const ElevationGrid& matrixB, const LabelGrid& matrixWtSd,
+void markDepExtent(const MorphometricsRun& run, DepressionLabels& matrixDepExtent,
+                   const ElevationGrid& matrixB, const DepressionLabels& matrixWtSd,
                    DepressInfoTable& matrixDepressInfo) {
     const int rows = run.totalRow, cols = run.totalCol;
     matrixDepExtent.allocate(rows, cols, kRingLabel);
@@ -42,7 +42,7 @@ void markDepExtent(const MorphometricsRun& run, LabelGrid& matrixDepExtent,
     }
 }
 
-void catchmentArea(const MorphometricsRun& run, const LabelGrid& matrixWtSd,
+void catchmentArea(const MorphometricsRun& run, const DepressionLabels& matrixWtSd,
                    DepressInfoTable& matrixDepressInfo) {
     const double a = cellArea(run);
     for (int r = 1; r <= run.totalRow; ++r) {
@@ -52,7 +52,7 @@ void catchmentArea(const MorphometricsRun& run, const LabelGrid& matrixWtSd,
     }
 }
 
-void depressVol(const MorphometricsRun& run, const LabelGrid& matrixDepExtent,
+void depressVol(const MorphometricsRun& run, const DepressionLabels& matrixDepExtent,
                 const ElevationGrid& matrixB, DepressInfoTable& matrixDepressInfo) {
     const double a = cellArea(run);
     std::vector<double> sum(matrixDepressInfo.size(), 0.0);

@@ -6,8 +6,8 @@
 
 namespace kuv::velm {
 
-void drainWhere(const MorphometricsRun& run, const LabelGrid& firstOrderLabels,
-                const LabelGrid& matrixWtSd, const ElevationGrid& matrixB,
+void drainWhere(const MorphometricsRun& run, const DepressionLabels& firstOrderLabels,
+                const DepressionLabels& matrixWtSd, const ElevationGrid& matrixB,
                 DepressInfoTable& matrixDepressInfo) {
     const int rows = run.totalRow, cols = run.totalCol;
     const d8::Offsets off(cols + 2);
@@ -97,7 +97,7 @@ void nestedDepChecker(MorphometricsRun& run, DepressInfoTable& matrixDepressInfo
     run.depressNum = newId;
 }
 
-void relabelNestedWatersheds(const MorphometricsRun& run, LabelGrid& matrixWtSd,
+void relabelNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
                              const DepressInfoTable& matrixDepressInfo) {
     // The new label of every id once, then one pass over the cells.
     std::vector<std::int32_t> to(matrixDepressInfo.size(), 0);

@@ -15,8 +15,8 @@ namespace kuv::velm {
 // label, drainsToFirstOrder its label in firstOrderLabels (the level-1
 // watersheds). When all eight neighbours carry the outlet's label, drainsTo
 // is -999. Otherwise the links stay as they were.
-void drainWhere(const MorphometricsRun& run, const LabelGrid& firstOrderLabels,
-                const LabelGrid& matrixWtSd, const ElevationGrid& matrixB,
+void drainWhere(const MorphometricsRun& run, const DepressionLabels& firstOrderLabels,
+                const DepressionLabels& matrixWtSd, const ElevationGrid& matrixB,
                 DepressInfoTable& matrixDepressInfo);
 
 // Follows the drainsTo links from every unresolved depression and merges
@@ -31,7 +31,7 @@ void nestedDepChecker(MorphometricsRun& run, DepressInfoTable& matrixDepressInfo
 // Relabels every interior cell of matrixWtSd whose depression has a
 // resolved nestedIn with that id (only the cells of depressions merged at
 // this level change).
-void relabelNestedWatersheds(const MorphometricsRun& run, LabelGrid& matrixWtSd,
+void relabelNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
                              const DepressInfoTable& matrixDepressInfo);
 
 }  // namespace kuv::velm

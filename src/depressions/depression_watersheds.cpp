@@ -23,8 +23,8 @@ constexpr std::int32_t kNotReached = -2;
 
 }  // namespace
 
-void labelWatersheds(const MorphometricsRun& run, LabelGrid& matrixWtSd,
-                     const GlyphGrid& matrixFlow, const LabelGrid& matrixDep) {
+void labelWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
+                     const GlyphGrid& matrixFlow, const DepressionLabels& matrixDep) {
     const int rows = run.totalRow, cols = run.totalCol;
     matrixWtSd.allocate(rows, cols, kRingLabel);
     const d8::Offsets off(cols + 2);
@@ -57,7 +57,7 @@ void labelWatersheds(const MorphometricsRun& run, LabelGrid& matrixWtSd,
     }
 }
 
-void watershedEdge(const MorphometricsRun& run, LabelGrid& matrixNDC, const LabelGrid& matrixWtSd) {
+void watershedEdge(const MorphometricsRun& run, DepressionLabels& matrixNDC, const DepressionLabels& matrixWtSd) {
     const int rows = run.totalRow, cols = run.totalCol;
     matrixNDC.allocate(rows, cols, kRingLabel);
     const d8::Offsets off(cols + 2);
@@ -74,7 +74,7 @@ void watershedEdge(const MorphometricsRun& run, LabelGrid& matrixNDC, const Labe
     }
 }
 
-void interiorDep(const LabelGrid& matrixDep, DepressInfoTable& matrixDepressInfo) {
+void interiorDep(const DepressionLabels& matrixDep, DepressInfoTable& matrixDepressInfo) {
     const int rows = matrixDep.rows(), cols = matrixDep.cols();
     const auto mark = [&](int r, int c) {
         const std::int32_t id = matrixDep(r, c);
@@ -91,7 +91,7 @@ void interiorDep(const LabelGrid& matrixDep, DepressInfoTable& matrixDepressInfo
     }
 }
 
-void findOutlet(const MorphometricsRun& run, const LabelGrid& matrixNDC,
+void findOutlet(const MorphometricsRun& run, const DepressionLabels& matrixNDC,
                 const ElevationGrid& matrixB, DepressInfoTable& matrixDepressInfo) {
     const int rows = run.totalRow, cols = run.totalCol;
     const d8::Offsets off(cols + 2);

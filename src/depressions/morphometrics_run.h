@@ -23,7 +23,7 @@ inline constexpr double kDemRingValue = 999999.0;
 // whole number up to 2^24.
 inline constexpr std::int64_t kMaxImageId = 16777216;
 
-using LabelGrid = LegacyGrid<std::int32_t>;
+using DepressionLabels = LegacyGrid<std::int32_t>;
 using ElevationGrid = LegacyGrid<double>;
 // One D8 glyph a cell (see glyph_pointer.h).
 using GlyphGrid = LegacyGrid<char>;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace velm {
 
-bool writeLabelImage(const MorphometricsRun& run, const LabelGrid& grid, const std::string& suffix) {
+bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid, const std::string& suffix) {
     if (static_cast<std::int64_t>(run.depressNum) - 1 > kMaxImageId)
         return refuse(kTitleError,
                       "The DEM has more depressions than an image can number (16,777,216).");
@@ -31,20 +31,20 @@ bool writeLabelImage(const MorphometricsRun& run, const LabelGrid& grid, const s
     return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
 }
 
-bool watershed(const MorphometricsRun& run, LabelGrid& matrixWtSd, const GlyphGrid& matrixFlow,
-               const LabelGrid& matrixDep) {
+bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd, const GlyphGrid& matrixFlow,
+               const DepressionLabels& matrixDep) {
     labelWatersheds(run, matrixWtSd, matrixFlow, matrixDep);
     return writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum));
 }
 
-bool depExtent(const MorphometricsRun& run, LabelGrid& matrixDepExtent,
-               const ElevationGrid& matrixB, const LabelGrid& matrixWtSd,
+bool depExtent(const MorphometricsRun& run, DepressionLabels& matrixDepExtent,
+               const ElevationGrid& matrixB, const DepressionLabels& matrixWtSd,
                DepressInfoTable& matrixDepressInfo) {
     markDepExtent(run, matrixDepExtent, matrixB, matrixWtSd, matrixDepressInfo);
     return writeLabelImage(run, matrixDepExtent, extentSuffix(run.loopNum));
 }
 
-bool combineNestedWatersheds(const MorphometricsRun& run, LabelGrid& matrixWtSd,
+bool combineNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
                              const DepressInfoTable& matrixDepressInfo) {
     relabelNestedWatersheds(run, matrixWtSd, matrixDepressInfo);
     return writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum + 1));
@@ -65,7 +65,7 @@ bool reachesRing(const ElevationGrid& dem) {
 
 // Cells of the level's extents that no lower level covers take its ids, so
 // the combined image shows the lowest level covering each cell.
-void layDown(const LabelGrid& extent, LabelGrid& combined) {
+void layDown(const DepressionLabels& extent, DepressionLabels& combined) {
     const std::int32_t* e = extent.data();
     std::int32_t* all = combined.data();
     const std::size_t n = static_cast<std::size_t>(extent.rows() + 2) * (extent.cols() + 2);
@@ -98,17 +98,17 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     if (options.removeSinglePixelPits) pitFill(matrixB);
     GlyphGrid matrixFlow;
     velm::createPointer(run, matrixB, matrixFlow);
-    LabelGrid matrixDep;
+    DepressionLabels matrixDep;
     velm::depBottom(run, matrixDep, matrixFlow);
-    LabelGrid matrixWtSd;
+    DepressionLabels matrixWtSd;
     if (!velm::watershed(run, matrixWtSd, matrixFlow, matrixDep)) return false;
     matrixFlow.release();
     // The level-1 labels, which every level's overflow links read.
-    const LabelGrid firstOrderLabels = matrixWtSd;
+    const DepressionLabels firstOrderLabels = matrixWtSd;
 
     DepressInfoTable matrixDepressInfo;
-    LabelGrid matrixNDC, matrixDepExtent;
-    LabelGrid combined(run.totalRow, run.totalCol, 0);
+    DepressionLabels matrixNDC, matrixDepExtent;
+    DepressionLabels combined(run.totalRow, run.totalCol, 0);
     do {
         h.setStatusCaption(std::string(kMorphometricsStatus) + " (level " +
                            std::to_string(run.loopNum) + ")");

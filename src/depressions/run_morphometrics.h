@@ -44,24 +44,24 @@ namespace velm {
 
 // Labels the level-1 watersheds (labelWatersheds) and writes them as
 // base_WtrShd1.dep.
-bool watershed(const MorphometricsRun& run, LabelGrid& matrixWtSd, const GlyphGrid& matrixFlow,
-               const LabelGrid& matrixDep);
+bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd, const GlyphGrid& matrixFlow,
+               const DepressionLabels& matrixDep);
 
 // The extents of the level's interior depressions (markDepExtent), written
 // as base_depressions<loopNum>.dep.
-bool depExtent(const MorphometricsRun& run, LabelGrid& matrixDepExtent,
-               const ElevationGrid& matrixB, const LabelGrid& matrixWtSd,
+bool depExtent(const MorphometricsRun& run, DepressionLabels& matrixDepExtent,
+               const ElevationGrid& matrixB, const DepressionLabels& matrixWtSd,
                DepressInfoTable& matrixDepressInfo);
 
 // Relabels the merged watersheds (relabelNestedWatersheds) and writes
 // base_WtrShd<loopNum + 1>.dep.
-bool combineNestedWatersheds(const MorphometricsRun& run, LabelGrid& matrixWtSd,
+bool combineNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
                              const DepressInfoTable& matrixDepressInfo);
 
 // Writes rows 1..totalRow, columns 1..totalCol of a label grid as
 // base + suffix with the DEM's header as template. A run whose ids exceed
 // what an image holds exactly (16,777,216) says so and writes nothing.
-bool writeLabelImage(const MorphometricsRun& run, const LabelGrid& grid, const std::string& suffix);
+bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid, const std::string& suffix);
 
 }  // namespace velm
 }  // namespace kuv

@@ -150,7 +150,7 @@ TEST(GlyphPointer, EventDrivenLevelPassEqualsRepeatedPasses) {
 LabelRows bottomsOf(const std::vector<const char*>& glyphs, MorphometricsRun* out = nullptr) {
     const GlyphGrid flow = glyphsOf(glyphs);
     MorphometricsRun run = runFor(flow.rows(), flow.cols());
-    LabelGrid dep;
+    DepressionLabels dep;
     depBottom(run, dep, flow);
     if (out) *out = run;
     return labelRows(dep);
@@ -184,9 +184,9 @@ TEST(DepressionBottoms, DisjointSetsEqualWholeInteriorRelabelling) {
             for (int c = 1; c <= cols; ++c) flow(r, c) = zero(gen) ? '0' : '>';
         MorphometricsRun fast = runFor(rows, cols), plain = runFor(rows, cols);
         fast.totalDepressNum = plain.totalDepressNum = 4;
-        LabelGrid dep;
+        DepressionLabels dep;
         depBottom(fast, dep, flow);
-        const LabelGrid want = relabellingBottoms(plain, flow);
+        const DepressionLabels want = relabellingBottoms(plain, flow);
         ASSERT_EQ(labelRows(dep), labelRows(want)) << "trial " << trial;
         EXPECT_EQ(fast.depressNum, plain.depressNum);
         EXPECT_EQ(fast.previousDepressNum, 4);
@@ -200,7 +200,7 @@ struct Level1 {
     MorphometricsRun run;
     ElevationGrid dem;
     GlyphGrid flow;
-    LabelGrid dep, ws, ndc;
+    DepressionLabels dep, ws, ndc;
     DepressInfoTable info;
 };
 
@@ -300,7 +300,7 @@ TEST(DepressionOutlets, PourPointIsTheLowestPassOutOfTheWatershed) {
 
 Level1 measured(const ElevationGrid& dem, float gridRes = 1.0f) {
     Level1 l = level1(dem, gridRes);
-    LabelGrid extent;
+    DepressionLabels extent;
     velm::markDepExtent(l.run, extent, l.dem, l.ws, l.info);
     velm::catchmentArea(l.run, l.ws, l.info);
     velm::depressVol(l.run, extent, l.dem, l.info);
@@ -348,7 +348,7 @@ TEST(DrainWhere, FirstNeighbourNotAboveTheOutletInAnotherWatershed) {
     const MorphometricsRun run = runFor(3, 3);
     const ElevationGrid dem = elevationsOf({{4, 5, 6}, {7, 5, 5}, {8, 8, 8}});
     const auto linksOf = [&](const LabelRows& labels, const LabelRows& first, int row, int col) {
-        LabelGrid ws(3, 3, kRingLabel), fo(3, 3, kRingLabel);
+        DepressionLabels ws(3, 3, kRingLabel), fo(3, 3, kRingLabel);
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c) {
                 ws(r, c) = labels[r - 1][c - 1];
@@ -446,7 +446,7 @@ TEST(NestedDepChecker, RelabelsOnlyMergedWatersheds) {
     using L = DrainLink;
     Nested five = nestOf({L::to(2), L::to(1), L::to(1), L::to(5), L::exterior()});
     five.run = runFor(1, 5);
-    LabelGrid ws(1, 5, kRingLabel);
+    DepressionLabels ws(1, 5, kRingLabel);
     for (int c = 1; c <= 5; ++c) ws(1, c) = c;
     velm::relabelNestedWatersheds(five.run, ws, five.info);
     EXPECT_EQ(labelRows(ws), (LabelRows{{6, 6, 3, 4, 5}}));

@@ -32,7 +32,7 @@ GlyphGrid glyphsOf(const std::vector<const char*>& text) {
     return g;
 }
 
-std::vector<std::vector<std::int32_t>> labelRows(const LabelGrid& grid) {
+std::vector<std::vector<std::int32_t>> labelRows(const DepressionLabels& grid) {
     std::vector<std::vector<std::int32_t>> out(grid.rows());
     for (int r = 1; r <= grid.rows(); ++r)
         for (int c = 1; c <= grid.cols(); ++c) out[r - 1].push_back(grid(r, c));
@@ -92,9 +92,9 @@ GlyphGrid plainPointer(const MorphometricsRun& run, const ElevationGrid& matrixB
     return flow;
 }
 
-LabelGrid relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow) {
+DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow) {
     const int rows = run.totalRow, cols = run.totalCol;
-    LabelGrid label(rows, cols, kRingLabel);
+    DepressionLabels label(rows, cols, kRingLabel);
     const auto bottom = [&](int r, int c) {
         return r >= 1 && r <= rows && c >= 1 && c <= cols && matrixFlow(r, c) == '0';
     };
@@ -137,7 +137,7 @@ LabelGrid relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow)
     std::int32_t n = 0;
     for (std::int32_t l = 1; l <= opened; ++l)
         if (id[l]) id[l] = ++n;
-    LabelGrid dep(rows, cols, kRingLabel);
+    DepressionLabels dep(rows, cols, kRingLabel);
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) dep(r, c) = bottom(r, c) ? id[label(r, c)] : 0;
     run.depressNum = depressNum;
@@ -146,10 +146,10 @@ LabelGrid relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow)
     return dep;
 }
 
-LabelGrid frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
-                             const LabelGrid& matrixDep) {
+DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
+                             const DepressionLabels& matrixDep) {
     const int rows = run.totalRow, cols = run.totalCol;
-    LabelGrid ws(rows, cols, kRingLabel);
+    DepressionLabels ws(rows, cols, kRingLabel);
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) ws(r, c) = 0;
     for (int r = 1; r <= rows; ++r)

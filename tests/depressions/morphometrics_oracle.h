@@ -23,7 +23,7 @@ ElevationGrid elevationsOf(const Rows& rows);
 // The glyphs of `text` rows (one character a cell) with the '?' ring.
 GlyphGrid glyphsOf(const std::vector<const char*>& text);
 // The interior of a label grid, row by row.
-std::vector<std::vector<std::int32_t>> labelRows(const LabelGrid& grid);
+std::vector<std::vector<std::int32_t>> labelRows(const DepressionLabels& grid);
 // The interior glyphs, one string a row.
 std::vector<std::string> glyphRows(const GlyphGrid& grid);
 
@@ -31,11 +31,11 @@ std::vector<std::string> glyphRows(const GlyphGrid& grid);
 GlyphGrid plainPointer(const MorphometricsRun& run, const ElevationGrid& matrixB);
 // The bottoms with every merge relabelling the whole interior; sets the
 // counters as depBottom does.
-LabelGrid relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow);
+DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow);
 // The level-1 watersheds grown from each bottom seed in row-major order by
 // frontier lists.
-LabelGrid frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
-                             const LabelGrid& matrixDep);
+DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
+                             const DepressionLabels& matrixDep);
 
 // A random DEM of whole-number elevations from 0 to `levels` - 1 with large
 // flats: blocks of equal cells, a lower row along the south edge in some.

@@ -21,6 +21,7 @@
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "depressions/Velm.h"
 #include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -251,6 +252,22 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {"txtOutput", "txtSunAngle"}},
+        {"Velm",
+         [] {
+             auto* d = shown(new gui::Velm);
+             setText(d, "txtDEM", "dem");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {}},
         {"frmADRA",
          [] {
              gui::frmADRA* d = gui::frmADRA::load();
