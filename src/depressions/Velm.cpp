@@ -32,8 +32,8 @@ Velm::Velm() : ToolDialog("Velm", "Depression Morphometrics and Connectivity", 4
     optCent = units_.optCent;
     optFeet = units_.optFeet;
 
-    checkPitFill = place(new QCheckBox("Remove single pixel pits", this), "checkPitFill", 120,
-                         1890, 4080, 300);
+    checkPitFill = place(new QCheckBox("Remove single pixel pits", this), "checkPitFill", 120, 1890,
+                         4080, 300);
 
     const OkCancel buttons = placeOkCancel({1575, 2310, 1215, 390}, "cmdExit",
                                            {2985, 2310, 1215, 390}, [this] { doYourThing(); });

@@ -68,33 +68,26 @@ std::string depressInfoText(const DepressInfoTable& matrixDepressInfo) {
     text += "\r\n";
     for (std::size_t i = 1; i < matrixDepressInfo.size(); ++i) {
         const DepressInfo& d = matrixDepressInfo[i];
-        text += std::to_string(d.nestingLevel);
-        text += ' ';
-        text += std::to_string(d.depressionId);
-        text += ' ';
-        text += d.edgeType == EdgeType::Exterior ? "exterior" : "interior";
-        text += ' ';
-        text += std::to_string(d.outletRow);
-        text += ' ';
-        text += std::to_string(d.outletColumn);
-        text += ' ';
-        // Seventeen digits always read back as the same double, so a
-        // depression raised to its outlet meets its pour cell exactly.
-        text += formatGeneral(d.outletElevation, 17);
-        text += ' ';
-        text += number(d.maxDepth);
-        text += ' ';
-        text += number(d.depressionArea);
-        text += ' ';
-        text += number(d.watershedArea);
-        text += ' ';
-        text += number(d.depressionVolume);
-        text += ' ';
-        text += linkText(d.drainsToFirstOrder);
-        text += ' ';
-        text += linkText(d.drainsTo);
-        text += ' ';
-        text += nestedText(d.nestedIn);
+        // Seventeen digits of the outlet elevation always read back as the
+        // same double, so a depression raised to its outlet meets its pour
+        // cell exactly.
+        const std::string columns[13] = {std::to_string(d.nestingLevel),
+                                         std::to_string(d.depressionId),
+                                         d.edgeType == EdgeType::Exterior ? "exterior" : "interior",
+                                         std::to_string(d.outletRow),
+                                         std::to_string(d.outletColumn),
+                                         formatGeneral(d.outletElevation, 17),
+                                         number(d.maxDepth),
+                                         number(d.depressionArea),
+                                         number(d.watershedArea),
+                                         number(d.depressionVolume),
+                                         linkText(d.drainsToFirstOrder),
+                                         linkText(d.drainsTo),
+                                         nestedText(d.nestedIn)};
+        for (int k = 0; k < 13; ++k) {
+            if (k) text += ' ';
+            text += columns[k];
+        }
         text += "\r\n";
     }
     return text;

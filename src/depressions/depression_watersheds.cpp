@@ -14,7 +14,8 @@ namespace {
 constexpr std::array<signed char, 256> directionOfGlyph() {
     std::array<signed char, 256> t{};
     for (auto& v : t) v = -1;
-    for (int k = 0; k < 8; ++k) t[static_cast<unsigned char>(kGlyph[k])] = static_cast<signed char>(k);
+    for (int k = 0; k < 8; ++k)
+        t[static_cast<unsigned char>(kGlyph[k])] = static_cast<signed char>(k);
     return t;
 }
 constexpr std::array<signed char, 256> kDirectionOf = directionOfGlyph();
@@ -57,7 +58,8 @@ void labelWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
     }
 }
 
-void watershedEdge(const MorphometricsRun& run, DepressionLabels& matrixNDC, const DepressionLabels& matrixWtSd) {
+void watershedEdge(const MorphometricsRun& run, DepressionLabels& matrixNDC,
+                   const DepressionLabels& matrixWtSd) {
     const int rows = run.totalRow, cols = run.totalCol;
     matrixNDC.allocate(rows, cols, kRingLabel);
     const d8::Offsets off(cols + 2);

@@ -16,7 +16,8 @@ void labelWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
 // Fills matrixNDC (allocated to the DEM's shape): the ring kRingLabel, an
 // interior cell with a neighbour of another label in matrixWtSd (the ring
 // included) its own label, every other cell 0.
-void watershedEdge(const MorphometricsRun& run, DepressionLabels& matrixNDC, const DepressionLabels& matrixWtSd);
+void watershedEdge(const MorphometricsRun& run, DepressionLabels& matrixNDC,
+                   const DepressionLabels& matrixWtSd);
 
 // Marks "exterior" every depression a bottom cell of which lies on the
 // DEM's outer row or column.

@@ -37,8 +37,8 @@ struct MorphometricsRun {
     std::int32_t loopNum = 1;             // the current nesting level
     std::int32_t totalDepressNum = 0;     // bottoms counted so far
     std::filesystem::path workingDirectory;
-    std::string baseName;              // the DEM's file name less ".dep", as it is
-    std::filesystem::path demHeader;   // the resolved DEM header, the images' template
+    std::string baseName;             // the DEM's file name less ".dep", as it is
+    std::filesystem::path demHeader;  // the resolved DEM header, the images' template
 };
 
 }  // namespace kuv

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace velm {
 
-bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid, const std::string& suffix) {
+bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
+                     const std::string& suffix) {
     if (static_cast<std::int64_t>(run.depressNum) - 1 > kMaxImageId)
         return refuse(kTitleError,
                       "The DEM has more depressions than an image can number (16,777,216).");
@@ -31,8 +32,8 @@ bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid, 
     return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
 }
 
-bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd, const GlyphGrid& matrixFlow,
-               const DepressionLabels& matrixDep) {
+bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
+               const GlyphGrid& matrixFlow, const DepressionLabels& matrixDep) {
     labelWatersheds(run, matrixWtSd, matrixFlow, matrixDep);
     return writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum));
 }

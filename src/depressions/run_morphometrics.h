@@ -44,8 +44,8 @@ namespace velm {
 
 // Labels the level-1 watersheds (labelWatersheds) and writes them as
 // base_WtrShd1.dep.
-bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd, const GlyphGrid& matrixFlow,
-               const DepressionLabels& matrixDep);
+bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
+               const GlyphGrid& matrixFlow, const DepressionLabels& matrixDep);
 
 // The extents of the level's interior depressions (markDepExtent), written
 // as base_depressions<loopNum>.dep.
@@ -61,7 +61,8 @@ bool combineNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matr
 // Writes rows 1..totalRow, columns 1..totalCol of a label grid as
 // base + suffix with the DEM's header as template. A run whose ids exceed
 // what an image holds exactly (16,777,216) says so and writes nothing.
-bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid, const std::string& suffix);
+bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
+                     const std::string& suffix);
 
 }  // namespace velm
 }  // namespace kuv

@@ -34,8 +34,12 @@ struct PitCase {
 
 TEST(PitFill, RaisesOnlyCellsBelowAllNeighbours) {
     const std::vector<PitCase> cases = {
-        {"equal to one neighbour", {{5, 5, 5}, {5, 1, 1}, {5, 5, 5}}, {{5, 5, 5}, {5, 1, 1}, {5, 5, 5}}},
-        {"raised to the lowest", {{5, 5, 5}, {5, 1, 5}, {3, 5, 5}}, {{5, 5, 5}, {5, 3, 5}, {3, 5, 5}}},
+        {"equal to one neighbour",
+         {{5, 5, 5}, {5, 1, 1}, {5, 5, 5}},
+         {{5, 5, 5}, {5, 1, 1}, {5, 5, 5}}},
+        {"raised to the lowest",
+         {{5, 5, 5}, {5, 1, 5}, {3, 5, 5}},
+         {{5, 5, 5}, {5, 3, 5}, {3, 5, 5}}},
         {"two adjacent low cells",
          {{5, 5, 5, 5}, {5, 1, 2, 5}, {5, 5, 5, 5}},
          {{5, 5, 5, 5}, {5, 2, 2, 5}, {5, 5, 5, 5}}},
@@ -89,7 +93,8 @@ bool pathsEnd(const GlyphGrid& flow, const ElevationGrid& dem, bool* pointsBack 
                 if (flow(r, c) == kGlyph[j]) k = j;
             if (k >= 0 && pointsBack) {
                 const char there = flow(r + d8::dr[k], c + d8::dc[k]);
-                if (there == kGlyph[d8::opposite(k)] && dem(r, c) == dem(r + d8::dr[k], c + d8::dc[k]))
+                if (there == kGlyph[d8::opposite(k)] &&
+                    dem(r, c) == dem(r + d8::dr[k], c + d8::dc[k]))
                     *pointsBack = true;
             }
             int rr = r, cc = c, steps = 0;
@@ -166,7 +171,8 @@ TEST(DepressionBottoms, NumbersBySurvivingLabel) {
     EXPECT_EQ(run.previousDepressNum, 0);
     EXPECT_EQ(run.totalDepressNum, 2);
     // An L, a U and two cells touching at a corner are one bottom each.
-    EXPECT_EQ(bottomsOf({"0>>>", "0>>>", "000>"}), (LabelRows{{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1, 0}}));
+    EXPECT_EQ(bottomsOf({"0>>>", "0>>>", "000>"}),
+              (LabelRows{{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1, 0}}));
     EXPECT_EQ(bottomsOf({"0>0", "0>0", "000"}), (LabelRows{{1, 0, 1}, {1, 0, 1}, {1, 1, 1}}));
     EXPECT_EQ(bottomsOf({"0>", ">0"}), (LabelRows{{1, 0}, {0, 1}}));
     // Bottoms on the outer rows and columns.
@@ -224,7 +230,8 @@ TEST(DepressionWatersheds, EveryCellTakesTheBottomItsPathEndsAt) {
     const Level1 one = level1(elevationsOf({{5, 4, 5}, {4, 1, 4}, {5, 4, 6}}));
     EXPECT_EQ(labelRows(one.ws), (LabelRows{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}));
     // A flat bottom of two cells labels the union of their upslope areas.
-    const Level1 two = level1(elevationsOf({{5, 5, 5, 5}, {4, 1, 1, 4}, {9, 9, 2, 9}, {8, 8, 8, 8}}));
+    const Level1 two =
+        level1(elevationsOf({{5, 5, 5, 5}, {4, 1, 1, 4}, {9, 9, 2, 9}, {8, 8, 8, 8}}));
     EXPECT_EQ(two.run.depressNum, 2);
     EXPECT_EQ(labelRows(two.ws),
               (LabelRows{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}));
@@ -282,7 +289,14 @@ TEST(DepressionOutlets, PourPointIsTheLowestPassOutOfTheWatershed) {
         // the first in row-major order.
         {"equal pass levels", enclosed, 2, 2, 3, 3, 7, EdgeType::Interior},
         {"an outlet on the DEM edge", edgeOutlet, 3, 3, 1, 3, 7, EdgeType::Interior},
-        {"an exterior depression", {{5, 6, 7}, {6, 7, 8}, {7, 8, 9}}, 1, 1, 1, 1, 5, EdgeType::Exterior},
+        {"an exterior depression",
+         {{5, 6, 7}, {6, 7, 8}, {7, 8, 9}},
+         1,
+         1,
+         1,
+         1,
+         5,
+         EdgeType::Exterior},
     };
     for (const OutletCase& oc : cases) {
         const Level1 l = level1(elevationsOf(oc.dem));
@@ -310,8 +324,8 @@ Level1 measured(const ElevationGrid& dem, float gridRes = 1.0f) {
 
 TEST(DepressionMeasures, ExtentDepthAndVolume) {
     // Outlet (1,3) at 7; (2,2) lies exactly at 7 and belongs to the extent.
-    const Level1 atOutlet =
-        measured(elevationsOf({{9, 9, 7, 9, 9}, {9, 7, 6, 8, 9}, {9, 8, 1, 8, 9}, {9, 8, 8, 8, 9}}));
+    const Level1 atOutlet = measured(
+        elevationsOf({{9, 9, 7, 9, 9}, {9, 7, 6, 8, 9}, {9, 8, 1, 8, 9}, {9, 8, 8, 8, 9}}));
     const DepressInfo& d = atOutlet.info[1];
     EXPECT_EQ(d.depressionArea, 4);
     EXPECT_EQ(atOutlet.ndc(2, 2), 1);

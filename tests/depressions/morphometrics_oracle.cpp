@@ -147,7 +147,7 @@ DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matr
 }
 
 DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
-                             const DepressionLabels& matrixDep) {
+                                    const DepressionLabels& matrixDep) {
     const int rows = run.totalRow, cols = run.totalCol;
     DepressionLabels ws(rows, cols, kRingLabel);
     for (int r = 1; r <= rows; ++r)

@@ -35,7 +35,7 @@ DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matr
 // The level-1 watersheds grown from each bottom seed in row-major order by
 // frontier lists.
 DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
-                             const DepressionLabels& matrixDep);
+                                    const DepressionLabels& matrixDep);
 
 // A random DEM of whole-number elevations from 0 to `levels` - 1 with large
 // flats: blocks of equal cells, a lower row along the south edge in some.

@@ -118,7 +118,8 @@ TEST_F(MorphometricsRunTest, ThreeLevelsNestDepressionsLevelByLevel) {
     EXPECT_EQ(lines[4], "2 4 interior 3 6 8 7 4 30 16 3 3 5");
     EXPECT_EQ(lines[5], "3 5 interior 3 9 15 14 8 45 62 exterior exterior N/A");
     EXPECT_EQ(readRows("chain_all_deps", 9)[2], (std::vector<float>{0, 5, 1, 1, 2, 4, 3, 5, 5}));
-    EXPECT_EQ(readRows("chain_depressions2", 9)[2], (std::vector<float>{0, 0, 4, 4, 4, 4, 0, 0, 0}));
+    EXPECT_EQ(readRows("chain_depressions2", 9)[2],
+              (std::vector<float>{0, 0, 4, 4, 4, 4, 0, 0, 0}));
     EXPECT_EQ(readRows("chain_WtrShd3", 9)[2], (std::vector<float>{5, 5, 5, 5, 5, 5, 5, 5, 5}));
     EXPECT_EQ(readRows("chain_WtrShd4", 9), readRows("chain_WtrShd3", 9));
 }
