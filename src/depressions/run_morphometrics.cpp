@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "depressions/depression_bottoms.h"
+#include "depressions/depression_levels.h"
 #include "depressions/depression_measures.h"
 #include "depressions/depression_names.h"
 #include "depressions/depression_nesting.h"
@@ -64,16 +65,6 @@ bool reachesRing(const ElevationGrid& dem) {
     return false;
 }
 
-// Cells of the level's extents that no lower level covers take its ids, so
-// the combined image shows the lowest level covering each cell.
-void layDown(const DepressionLabels& extent, DepressionLabels& combined) {
-    const std::int32_t* e = extent.data();
-    std::int32_t* all = combined.data();
-    const std::size_t n = static_cast<std::size_t>(extent.rows() + 2) * (extent.cols() + 2);
-    for (std::size_t i = 0; i < n; ++i)
-        if (e[i] > 0 && all[i] == 0) all[i] = e[i];
-}
-
 bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
              const DepressionMorphometricsOptions& options) {
     Host& h = host();
@@ -107,26 +98,35 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     // The level-1 labels, which every level's overflow links read.
     const DepressionLabels firstOrderLabels = matrixWtSd;
 
+    // Level 1 measures every depression; each later level only the nested
+    // depressions the level before created, through the buckets of their
+    // cells. Only level-1 depressions can be exterior.
     DepressInfoTable matrixDepressInfo;
-    DepressionLabels matrixNDC, matrixDepExtent;
+    depressInfoFile(run, matrixDepressInfo);
+    velm::interiorDep(matrixDep, matrixDepressInfo);
+    matrixDep.release();
+    velm::WatershedBuckets buckets(run, matrixWtSd);
+    DepressionLabels matrixDepExtent;
     DepressionLabels combined(run.totalRow, run.totalCol, 0);
+    std::int32_t first = 1;
     do {
         h.setStatusCaption(std::string(kMorphometricsStatus) + " (level " +
                            std::to_string(run.loopNum) + ")");
-        velm::watershedEdge(run, matrixNDC, matrixWtSd);
-        if (run.loopNum == 1) depressInfoFile(run, matrixDepressInfo);
-        velm::interiorDep(matrixDep, matrixDepressInfo);
-        velm::findOutlet(run, matrixNDC, matrixB, matrixDepressInfo);
-        if (!velm::depExtent(run, matrixDepExtent, matrixB, matrixWtSd, matrixDepressInfo))
-            return false;
-        layDown(matrixDepExtent, combined);
-        velm::catchmentArea(run, matrixWtSd, matrixDepressInfo);
-        velm::depressVol(run, matrixDepExtent, matrixB, matrixDepressInfo);
+        const std::int32_t last = run.depressNum;
+        buckets.findOutlets(run, matrixWtSd, matrixB, matrixDepressInfo, first, last);
+        buckets.markExtents(run, matrixDepExtent, matrixB, matrixDepressInfo, first, last);
+        if (!velm::writeLabelImage(run, matrixDepExtent, extentSuffix(run.loopNum))) return false;
+        // The combined image shows the lowest level covering each cell.
+        for (const std::int32_t cell : buckets.extentCells())
+            if (combined.data()[cell] == 0) combined.data()[cell] = matrixDepExtent.data()[cell];
+        buckets.measure(run, matrixB, matrixDepressInfo, first, last);
         velm::drainWhere(run, firstOrderLabels, matrixWtSd, matrixB, matrixDepressInfo);
         velm::nestedDepChecker(run, matrixDepressInfo);
-        if (!velm::combineNestedWatersheds(run, matrixWtSd, matrixDepressInfo)) return false;
+        buckets.merge(run, matrixWtSd, matrixDepressInfo);
+        if (!velm::writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum + 1))) return false;
         for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
             matrixDepressInfo.push_back(newDepressInfo(id, run.loopNum + 1));
+        first = run.previousDepressNum;
         ++run.loopNum;
     } while (run.depressNum != run.previousDepressNum);
 

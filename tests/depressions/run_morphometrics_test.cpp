@@ -9,11 +9,21 @@
 
 #include "conditioning/file_fixtures.h"
 #include "conditioning/fill_planchon_darboux.h"
+#include "depressions/depression_bottoms.h"
 #include "depressions/depression_info.h"
+#include "depressions/depression_measures.h"
+#include "depressions/depression_names.h"
+#include "depressions/depression_nesting.h"
+#include "depressions/depression_watersheds.h"
+#include "depressions/glyph_pointer.h"
+#include "depressions/pit_fill.h"
 #include "depressions/run_morphometrics.h"
+#include "morphometrics_oracle.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/legacy_image_io.h"
 #include "raster/message_texts.h"
+#include "raster/rounding.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -247,6 +257,111 @@ TEST_F(MorphometricsRunTest, TopLevelDepressionsAtTheirOutletsAreTheDepressionFi
         std::string where;
         EXPECT_TRUE(sameCells(topLevelSurface(dir.path(), name, dem), filled, &where))
             << name << ": " << where;
+    }
+}
+
+// The run with every level a whole-grid pass of each step, into `out`.
+bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
+              const std::filesystem::path& out, bool pits) {
+    ImageHeader header;
+    if (!readHeader(dem, header)) return false;
+    MorphometricsRun run = runFor(header.rows, header.cols, header.gridRes);
+    run.workingDirectory = out;
+    run.baseName = depressionBaseName(dem);
+    run.demHeader = dem;
+    ElevationGrid matrixB(run.totalRow, run.totalCol);
+    if (!readLegacyImage(dem, matrixB, kDemRingValue, 1.0, run.totalRow, run.totalCol))
+        return false;
+    if (pits) pitFill(matrixB);
+    GlyphGrid matrixFlow;
+    velm::createPointer(run, matrixB, matrixFlow);
+    DepressionLabels matrixDep, matrixWtSd, matrixNDC, matrixDepExtent;
+    velm::depBottom(run, matrixDep, matrixFlow);
+    if (!velm::watershed(run, matrixWtSd, matrixFlow, matrixDep)) return false;
+    const DepressionLabels firstOrder = matrixWtSd;
+    DepressInfoTable info;
+    DepressionLabels combined(run.totalRow, run.totalCol, 0);
+    do {
+        velm::watershedEdge(run, matrixNDC, matrixWtSd);
+        if (run.loopNum == 1) depressInfoFile(run, info);
+        velm::interiorDep(matrixDep, info);
+        velm::findOutlet(run, matrixNDC, matrixB, info);
+        if (!velm::depExtent(run, matrixDepExtent, matrixB, matrixWtSd, info)) return false;
+        for (int r = 1; r <= run.totalRow; ++r)
+            for (int c = 1; c <= run.totalCol; ++c)
+                if (matrixDepExtent(r, c) > 0 && combined(r, c) == 0)
+                    combined(r, c) = matrixDepExtent(r, c);
+        velm::catchmentArea(run, matrixWtSd, info);
+        velm::depressVol(run, matrixDepExtent, matrixB, info);
+        velm::drainWhere(run, firstOrder, matrixWtSd, matrixB, info);
+        velm::nestedDepChecker(run, info);
+        if (!velm::combineNestedWatersheds(run, matrixWtSd, info)) return false;
+        for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
+            info.push_back(newDepressInfo(id, run.loopNum + 1));
+        ++run.loopNum;
+    } while (run.depressNum != run.previousDepressNum);
+    const double g2 = static_cast<double>(run.gridRes) * static_cast<double>(run.gridRes);
+    for (std::size_t i = 1; i < info.size(); ++i) {
+        if (!info[i].mergedFlag) info[i].nestedIn = NestedLink::notApplicable();
+        info[i].depressionArea = roundToDecimals(info[i].depressionArea * g2, 2);
+    }
+    const std::filesystem::path before = host.workingDirectory();
+    host.setWorkingDirectory(out);
+    const bool written = printDepressInfoFile(info, dem);
+    host.setWorkingDirectory(before);
+    return written && velm::writeLabelImage(run, combined, kAllDepsSuffix);
+}
+
+TEST_F(MorphometricsRunTest, EveryFileEqualsTheWholeGridRun) {
+    std::filesystem::create_directory(dir / "plain");
+    std::mt19937 gen(1810);
+    std::vector<std::pair<std::string, Rows>> dems;
+    for (int i = 0; i < 16; ++i) {
+        const int rows = 3 + (i * 5) % 23, cols = 4 + (i * 7) % 29;
+        if (i % 3 == 0)
+            dems.emplace_back("flats" + std::to_string(i),
+                              randomFlatDem(gen, rows, cols, 4 + i % 5));
+        else
+            dems.emplace_back("rough" + std::to_string(i),
+                              rowsOf(i % 3 == 1 ? roughDem(cols, rows, 100 + i)
+                                                : randomDem(gen, cols, rows, 0.5f)));
+    }
+    dems.emplace_back("chain", kThreeLevels);
+    // A staircase of basins whose passes rise eastward: each level absorbs
+    // the next basin, 30 levels deep.
+    const int steps = 30;
+    Rows stair(5, std::vector<float>(2 * steps + 1, 190));
+    for (int c = 0; c < 2 * steps + 1; ++c) stair[0][c] = stair[4][c] = 200;
+    stair[2][0] = 200;
+    for (int i = 0; i < steps; ++i) {
+        stair[2][1 + 2 * i] = static_cast<float>(1 + i % 3);
+        if (i < steps - 1) stair[2][2 + 2 * i] = static_cast<float>(10 + i);
+    }
+    stair[2][2 * steps] = static_cast<float>(15 + steps);
+    dems.emplace_back("stair", stair);
+    for (const auto& [name, rows] : dems) {
+        for (const bool pits : {false, true}) {
+            const auto before = files();
+            writeDem(name, rows);
+            ASSERT_TRUE(run(name, ElevationUnit::Meters, pits)) << name;
+            ASSERT_TRUE(plainRun(host, dir / (name + ".dep"), dir / "plain", pits)) << name;
+            int compared = 0;
+            for (const auto& e : std::filesystem::directory_iterator(dir / "plain")) {
+                const std::string f = e.path().filename().string();
+                EXPECT_EQ(readTextFile(dir / f), readTextFile(e.path())) << name << " " << f;
+                ++compared;
+            }
+            EXPECT_GE(compared, 9) << name;
+            if (name == "stair" && !pits) {
+                // L = steps levels: WtrShd 1..L+1, depressions 1..L, all_deps, .dif.
+                EXPECT_EQ(compared, 2 * (steps + 1) + 2 * steps + 2 + 1) << name;
+            }
+            for (const auto& f : files())
+                if (std::find(before.begin(), before.end(), f) == before.end() && f != "plain")
+                    std::filesystem::remove(dir / f);
+            std::filesystem::remove_all(dir / "plain");
+            std::filesystem::create_directory(dir / "plain");
+        }
     }
 }
 
