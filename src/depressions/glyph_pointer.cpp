@@ -1,5 +1,6 @@
 #include "depressions/glyph_pointer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -30,23 +31,39 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
     const double* z = matrixB.data();
     char* flow = matrixFlow.data();
 
-    // Pass 1: the steepest way down, the last of equal ones.
+    // Pass 1: the steepest way down, the last of equal ones. A row at a
+    // time, the eight slopes of every cell first, then their least and its
+    // glyph, both loops free of branches.
+    std::vector<double> rowSlopes(static_cast<std::size_t>(8) * cols);
+    std::vector<double> least(static_cast<std::size_t>(cols));
+    std::vector<char> glyphs(static_cast<std::size_t>(cols));
     for (int r = 1; r <= rows; ++r) {
-        std::size_t i = matrixB.index(r, 1);
-        for (int c = 1; c <= cols; ++c, ++i) {
-            const double zc = z[i];
-            double s[8];
-            for (int k = 0; k < 8; ++k) s[k] = (z[i + off[k]] - zc) / dist[k];
-            double m = s[0];
-            for (int k = 1; k < 8; ++k)
-                if (s[k] < m) m = s[k];
-            slope[i] = m;
-            char glyph = kNoWayOut;
-            if (m < 0)
-                for (int k = 0; k < 8; ++k)
-                    if (s[k] == m) glyph = kGlyph[k];
-            flow[i] = glyph;
+        const std::size_t row = matrixB.index(r, 1);
+        const double* zr = z + row;
+        for (int k = 0; k < 8; ++k) {
+            const double* zn = zr + off[k];
+            double* sk = rowSlopes.data() + static_cast<std::size_t>(k) * cols;
+            const double d = dist[k];
+            for (int c = 0; c < cols; ++c) sk[c] = (zn[c] - zr[c]) / d;
         }
+        const double* s0 = rowSlopes.data();
+        for (int c = 0; c < cols; ++c) {
+            // The least slope (strictly less replaces) and the last
+            // direction holding it: a slope equal to the least so far takes
+            // the direction, a smaller one both.
+            double m = s0[c];
+            int last = 0;
+            for (int k = 1; k < 8; ++k) {
+                const double sk = s0[static_cast<std::size_t>(k) * cols + c];
+                const bool take = sk <= m;
+                m = sk < m ? sk : m;
+                last = take ? k : last;
+            }
+            least[c] = m;
+            glyphs[c] = m < 0 ? kGlyph[last] : kNoWayOut;
+        }
+        std::copy(least.begin(), least.end(), slope.begin() + static_cast<std::ptrdiff_t>(row));
+        std::copy(glyphs.begin(), glyphs.end(), flow + row);
     }
 
     // The level pass. visit() is one cell's turn of a pass.
