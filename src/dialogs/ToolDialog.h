@@ -163,8 +163,11 @@ class ToolDialog : public QWidget {
     // the dialog afterwards, also when the tool failed (its message has been
     // shown), unless dialogs are kept open. Returns whether the entries were
     // validated.
+    // A tool that does not consult "Keep dialog boxes open"
+    // (honoursKeepOpen false) always hides and closes.
     bool runHidingOnceValidated(QPushButton* ok,
-                                const std::function<void(const std::function<void()>&)>& run);
+                                const std::function<void(const std::function<void()>&)>& run,
+                                bool honoursKeepOpen = true);
 
     // The class's shared instance, made by `make` when none is loaded.
     template <class D, class Make>

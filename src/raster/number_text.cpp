@@ -70,6 +70,16 @@ std::string formatGeneral(double value, int digits) {
     return fixed;
 }
 
+std::string formatFixed(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    char buf[400];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
 std::string formatDecimals(double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (std::isnan(value)) return "NaN";

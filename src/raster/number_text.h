@@ -27,6 +27,10 @@ std::string formatPattern(double value, std::string_view pattern);
 // The same with the number of decimals given directly.
 std::string formatDecimals(double value, int decimals);
 
+// Fixed decimals with a leading zero ("0.50", "20.000", "-1.25"): the
+// exact binary value rounded to `decimals` places (ties to even).
+std::string formatFixed(double value, int decimals);
+
 // Parses a whole text as a number: blanks and TABs around it are ignored,
 // an optional sign, digits with an optional point, an optional exponent.
 // Anything else gives no value.
