@@ -1,8 +1,7 @@
-// The depression morphometrics run: level 1 of the raw benchmark terrain in
-// memory (the glyph pointer with its level pass; bottoms and watersheds;
-// edges, outlets, extent, catchment and volume), the whole run on files of
-// a filled terrain with bowls dug into it, and the whole run on the raw
-// terrain against writing its images alone.
+// The depression morphometrics run and the runoff tracker. The run: level 1 of the raw benchmark
+// terrain in memory (the glyph pointer with its level pass; bottoms and watersheds; edges, outlets,
+// extent, catchment and volume), the whole run on files of a filled terrain with bowls dug into it,
+// and the whole run on the raw terrain against writing its images alone.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +17,8 @@
 #include "depressions/depression_watersheds.h"
 #include "depressions/glyph_pointer.h"
 #include "depressions/run_morphometrics.h"
+#include "depressions/run_runoff_tracker.h"
+#include "depressions/runoff_tracker.h"
 #include "host/host.h"
 #include "raster/legacy_image_io.h"
 #include "support/filled_dem.h"
@@ -181,11 +182,106 @@ void RawRunImagesAlone(benchmark::State& state) {
         }
 }
 
+// A .dif of n depressions: ids 1 to 1,000 drain off the DEM and take the
+// water of higher ids (a spill in the next pass); the others drain mostly to
+// a higher id nearby (a spill in the same pass); a tenth is nested.
+std::vector<DifLine> forest(int n) {
+    std::mt19937 gen(56);
+    std::uniform_real_distribution<double> area(10, 1000), volume(0, 5000);
+    std::uniform_int_distribution<int> near(1, 20), low(1, 1000), tenth(0, 9);
+    std::vector<DifLine> rows(1);
+    for (int id = 1; id <= n; ++id) {
+        DifLine d;
+        d.nestingLevel = 1;
+        d.depressionId = id;
+        d.watershedArea = area(gen);
+        d.depressionVolume = volume(gen);
+        d.nestedIn = tenth(gen) == 0 ? DifLink{DifLink::Kind::Number, static_cast<double>(n)}
+                                     : DifLink{DifLink::Kind::NotApplicable, 0};
+        if (id <= 1000) {
+            d.drainsTo = {DifLink::Kind::Exterior, 0};
+        } else {
+            const int up = id + near(gen);
+            d.drainsTo = {DifLink::Kind::Number,
+                          static_cast<double>(up <= n && tenth(gen) < 8 ? up : low(gen))};
+        }
+        d.nestedIn = id <= 1000 ? DifLink{DifLink::Kind::NotApplicable, 0} : d.nestedIn;
+        rows.push_back(d);
+    }
+    return rows;
+}
+
+std::vector<drt::PrecipStep> storm(int steps) {
+    std::mt19937 gen(57);
+    std::uniform_int_distribution<int> tenth(0, 9);
+    std::uniform_real_distribution<double> depth(0.0001, 0.01);
+    std::vector<drt::PrecipStep> s;
+    for (int t = 0; t < steps; ++t)
+        s.push_back({static_cast<double>(t), tenth(gen) ? depth(gen) : 0});
+    return s;
+}
+
+void RunoffTrackerSimulation(benchmark::State& state) {
+    const auto rows = forest(static_cast<int>(state.range(0)));
+    const auto series = storm(static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        auto report = drt::trackRunoff(rows, series, 1.0, 1);
+        benchmark::DoNotOptimize(report.steps.data());
+    }
+    state.counters["depression-steps/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0)) * state.range(1),
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Reading the .dif and the series, and writing the report.
+void RunoffTrackerFiles(benchmark::State& state) {
+    const auto rows = forest(static_cast<int>(state.range(0)));
+    const auto series = storm(static_cast<int>(state.range(1)));
+    const fs::path dir =
+        fs::temp_directory_path() / ("kuv_bench_drt_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream f(dir / "forest.dif", std::ios::binary);
+        f << kDepressInfoHeader << "\r\n";
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const DifLine& d = rows[i];
+            f << "1 " << i << " interior 1 1 10 1 1 " << d.watershedArea << " "
+              << d.depressionVolume << " 1 ";
+            if (d.drainsTo.kind == DifLink::Kind::Exterior)
+                f << "exterior";
+            else
+                f << d.drainsTo.value;
+            f << " "
+              << (d.nestedIn.kind == DifLink::Kind::NotApplicable ? std::string("N/A")
+                                                                  : std::to_string(rows.size()))
+              << "\r\n";
+        }
+        std::ofstream p(dir / "storm.txt", std::ios::binary);
+        for (const auto& s : series) p << s.time << "\t" << s.depth << "\r\n";
+    }
+    HeadlessHost host;
+    ScopedHost scope(host);
+    const auto report = drt::trackRunoff(rows, series, 1.0, 1);
+    for (auto _ : state) {
+        std::vector<DifLine> read;
+        int lines = 0;
+        std::vector<drt::PrecipStep> steps;
+        if (!prepareInfoFile(dir / "forest.dif", read, lines) ||
+            !drt::createPrecipFile(steps, dir / "storm.txt"))
+            state.SkipWithError("a read failed");
+        if (!drt::writeRunoffReport(report, dir / "forest.dif"))
+            state.SkipWithError("the write failed");
+    }
+    fs::remove_all(dir);
+}
+
 BENCHMARK(LevelOnePointer)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelOneBottomsAndWatersheds)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelOneMeasures)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BowlRun)->Args({1000, 625})->Args({4000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRun)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RunoffTrackerSimulation)->Args({100000, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(RunoffTrackerFiles)->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRunImagesAlone)->Args({1000, 1200})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "depressions/runoff_tracker.h"
 
-#include <functional>
-#include <queue>
+#include <algorithm>
+#include <bit>
 
 #include "depressions/outlet_ids.h"
 #include "raster/number_text.h"
@@ -68,11 +68,19 @@ RunoffReport trackRunoff(const std::vector<DifLine>& matrixDepressInfo,
         }
     };
 
-    // The spill passes: the depressions to visit in this pass (ascending)
-    // and in the next; a mark keeps each in a pass once.
-    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> thisPass;
-    std::vector<std::int32_t> nextPass;
-    std::vector<std::uint8_t> inThis(size, 0), inNext(size, 0);
+    // The spill passes: one bit a depression for this pass and one for the
+    // next. A pass takes its depressions in ascending id; a receiver of
+    // higher id joins this pass (its bit lies ahead of the scan), one of
+    // lower id the next.
+    const std::size_t words = (size + 63) / 64;
+    std::vector<std::uint64_t> thisPass(words, 0), nextPass(words, 0);
+    const auto mark = [](std::vector<std::uint64_t>& bits, std::size_t k) {
+        std::uint64_t& w = bits[k >> 6];
+        const std::uint64_t b = std::uint64_t{1} << (k & 63);
+        const bool fresh = !(w & b);
+        w |= b;
+        return fresh;
+    };
     report.steps.reserve(matPrecip.size());
     for (const PrecipStep& step : matPrecip) {
         const double p = step.depth;
@@ -82,6 +90,7 @@ RunoffReport trackRunoff(const std::vector<DifLine>& matrixDepressInfo,
         line.depth = p;
         if (p != 0) {
             double out = 0;
+            bool pending = false;
             for (std::size_t k = 1; k < size; ++k) {
                 if (!open[k]) {
                     balance[k] = 0;
@@ -89,44 +98,35 @@ RunoffReport trackRunoff(const std::vector<DifLine>& matrixDepressInfo,
                 }
                 balance[k] += p * area[k];
                 fullTest(k);
-                if (balance[k] > 0) nextPass.push_back(static_cast<std::int32_t>(k));
+                if (balance[k] > 0) pending |= mark(thisPass, k);
             }
-            // Links form no cycle through spilling depressions, so no
-            // depression spills more than once a pass and the passes end
-            // within n; the bound only guards a broken table.
-            for (std::size_t pass = 0; !nextPass.empty() && pass <= size; ++pass) {
-                for (const std::int32_t k : nextPass) {
-                    inNext[k] = 0;
-                    inThis[k] = 1;
-                    thisPass.push(k);
-                }
-                nextPass.clear();
-                while (!thisPass.empty()) {
-                    const std::int32_t k = thisPass.top();
-                    thisPass.pop();
-                    inThis[k] = 0;
-                    if (!(balance[k] > 0) || !open[k]) continue;
-                    const double e = balance[k];
-                    if (k == outletId) out += e;
-                    balance[k] = 0;
-                    const std::int32_t j = receiver[k];
-                    if (!j) continue;
-                    balance[j] += e;
-                    fullTest(static_cast<std::size_t>(j));
-                    if (!(balance[j] > 0) || !open[j]) continue;
-                    if (j > k) {
-                        if (!inThis[j]) {
-                            inThis[j] = 1;
-                            thisPass.push(j);
-                        }
-                    } else if (!inNext[j]) {
-                        inNext[j] = 1;
-                        nextPass.push_back(j);
+            // Links form no cycle through spilling depressions, so the
+            // passes end within n; the bound only guards a broken table.
+            for (std::size_t pass = 0; pending && pass <= size; ++pass) {
+                pending = false;
+                for (std::size_t w = 0; w < words; ++w) {
+                    while (thisPass[w]) {
+                        const int bit = std::countr_zero(thisPass[w]);
+                        thisPass[w] &= thisPass[w] - 1;
+                        const std::size_t k = (w << 6) + static_cast<std::size_t>(bit);
+                        if (!(balance[k] > 0) || !open[k]) continue;
+                        const double e = balance[k];
+                        if (static_cast<std::int32_t>(k) == outletId) out += e;
+                        balance[k] = 0;
+                        const std::size_t j = static_cast<std::size_t>(receiver[k]);
+                        if (!j) continue;
+                        balance[j] += e;
+                        fullTest(j);
+                        if (!(balance[j] > 0) || !open[j]) continue;
+                        if (j > k)
+                            mark(thisPass, j);
+                        else
+                            pending |= mark(nextPass, j);
                     }
                 }
+                thisPass.swap(nextPass);
             }
-            for (const std::int32_t k : nextPass) inNext[k] = 0;
-            nextPass.clear();
+            std::fill(thisPass.begin(), thisPass.end(), 0);
             line.q = out / timeStep;
             line.qWithoutDeps = report.totalConnectedArea * p / timeStep;
             line.effCA = out / p;

@@ -1,5 +1,5 @@
-// The Velm dialog offscreen: its design, the menu item that opens its one
-// shared instance, the file box, a run from OK and keep-open.
+// The depression dialogs offscreen: their design, the menu items that open
+// their one shared instance, the file boxes, a run from OK and keep-open.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "depressions/Velm.h"
+#include "depressions/frmDRT.h"
 #include "depressions/register_depressions_dialogs.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -49,6 +50,7 @@ class VelmDialog : public ::testing::Test {
     ~VelmDialog() override {
         closeTopLevelWindows();
         gui::unregisterDialog("Velm");
+        gui::unregisterDialog("frmDRT");
         settings().keepDialogsOpen = keepOpenBefore_;
     }
     Velm* openMenu() { return qobject_cast<Velm*>(gui::openTool(menuRow("mnuMAC").open)); }
@@ -133,6 +135,71 @@ TEST_F(VelmDialog, TheFileBoxTakesThePickedDemAndOkRunsIt) {
     settle();
     EXPECT_TRUE(kept);
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(VelmDialog, RunoffTrackerDesignFileBoxesAndRun) {
+    ScopedMainWindow main;
+    EXPECT_TRUE(gui::isDialogRegistered("frmDRT"));
+    QPointer<gui::frmDRT> d = qobject_cast<gui::frmDRT*>(gui::openTool(menuRow("mnuDRT").open));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(qobject_cast<gui::frmDRT*>(gui::openTool(menuRow("mnuDRT").open)), d.data());
+    EXPECT_EQ(d->windowTitle(), "Depressional Runoff Tracker");
+    EXPECT_EQ(d->frame2->title(), "Depression Infomation File:");
+    EXPECT_EQ(d->Frame1->title(), "Precipitation File:");
+    EXPECT_EQ(d->Label1->text(), "Non-nested Depression or Outlet:");
+    EXPECT_TRUE(d->txtOutlet->alignment() & Qt::AlignRight);
+    for (QLineEdit* box : {d->txtInfoFile, d->txtPrecipFile, d->txtOutlet})
+        EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(d->cmdOpenInfoFile->text(), "...");
+    EXPECT_EQ(d->cmdOpenPrecipFile->text(), "...");
+    EXPECT_EQ(d->cmdOK->text(), "OK");
+    EXPECT_EQ(d->cmdExit->text(), "Cancel");
+    EXPECT_EQ(d->txtOutlet->geometry(),
+              QRect(gui::twips(3180), gui::twips(1920), gui::twips(510), gui::twips(315)));
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(1000));
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmDRT"));
+
+    writeTextFile(dir / "basin.dif",
+                  "Loop# Depression# Exterior/Interior Outlet_X Outlet_Y Outlet_Z Maximum_depth "
+                  "Depression_size Catchment_area Volume Drains_to Nested_in\r\n"
+                  "1 1 interior 1 1 5 0 0 10 0 exterior exterior N/A\r\n");
+    writeTextFile(dir / "storm.txt", "0\t1\r\n1\t1\r\n");
+    // Each "..." asks with its filter, and the answer goes into its box.
+    const struct {
+        QPushButton* button;
+        QLineEdit* box;
+        const char* file;
+        const char* answer;
+    } asks[] = {{d->cmdOpenInfoFile, d->txtInfoFile, "basin.dif", "basin.dif"},
+                {d->cmdOpenPrecipFile, d->txtPrecipFile, "storm.txt", "storm.txt"}};
+    for (const auto& a : asks) {
+        a.button->click();
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr) << a.file;
+        ASSERT_TRUE(f->selectFile(a.file)) << a.file;
+        f->doYourThing();
+        settle();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(a.box->text(), a.answer);
+    }
+    EXPECT_EQ(d->txtInfoFile->text(), "basin.dif");
+
+    // A refusal keeps the dialog; a run writes the report and closes it,
+    // also with "Keep dialog boxes open".
+    settings().keepDialogsOpen = true;
+    d->cmdOK->click();
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"Invalid outlet number."}));
+    host.clear();
+    d->txtOutlet->setText("1");
+    d->cmdOK->click();
+    settle();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "basin_DRT.txt"));
+    EXPECT_EQ(host.pauses, (std::vector<double>{3.0}));
+    EXPECT_FALSE(d);
 }
 
 }  // namespace
