@@ -175,6 +175,20 @@ TEST_F(MorphometricsRunTest, UnitsScaleElevationsAndPitsCanBeRemoved) {
     EXPECT_EQ(readDif("pit").size(), 2u);
 }
 
+TEST_F(MorphometricsRunTest, AFailedWriteStopsTheRunAndKeepsWhatWasWritten) {
+    writeDem("chain", kThreeLevels);
+    std::filesystem::create_directory(dir / "chain_depressions2.dep");  // in the way
+    EXPECT_FALSE(run("chain"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+    EXPECT_TRUE(exists("chain_WtrShd1.dep"));
+    EXPECT_TRUE(exists("chain_WtrShd2.dep"));
+    EXPECT_TRUE(exists("chain_depressions1.dep"));
+    EXPECT_FALSE(exists("chain_WtrShd3.dep"));
+    EXPECT_FALSE(exists("chain.dif"));
+    EXPECT_FALSE(host.statusVisible());
+}
+
 TEST_F(MorphometricsRunTest, RefusalsWriteNothing) {
     EXPECT_FALSE(run("absent"));
     EXPECT_FALSE(accepted);
