@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "depressions/depression_watersheds.h"
 #include "raster/neighbours.h"
 #include "raster/rounding.h"
 
@@ -45,18 +46,8 @@ void WatershedBuckets::findOutlets(const MorphometricsRun& run, const Depression
             const double za = z[i];
             if (!(za < d.outletElevation)) continue;
             const int r = cell / width, c = cell % width;
-            double pass = kNoOutletElevation;
-            if (r == 1 || r == run.totalRow || c == 1 || c == run.totalCol) {
-                pass = za;
-            } else {
-                for (int k = 0; k < 8; ++k) {
-                    const std::int32_t other = ws[i + off[k]];
-                    if (other <= 0 || other == id) continue;
-                    const double zb = z[i + off[k]];
-                    const double level = zb > za ? zb : za;
-                    if (level < pass) pass = level;
-                }
-            }
+            const double pass = passLevel(
+                z, ws, i, id, off, r == 1 || r == run.totalRow || c == 1 || c == run.totalCol);
             if (pass < d.outletElevation) {
                 d.outletRow = r;
                 d.outletColumn = c;

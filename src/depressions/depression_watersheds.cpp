@@ -110,18 +110,7 @@ void findOutlet(const MorphometricsRun& run, const DepressionLabels& matrixNDC,
             if (d.nestingLevel != run.loopNum) continue;
             const double za = z[i];
             if (!(za < d.outletElevation)) continue;
-            double pass = kNoOutletElevation;
-            if (edgeRow || c == 1 || c == cols) {
-                pass = za;
-            } else {
-                for (int k = 0; k < 8; ++k) {
-                    const std::int32_t other = ndc[i + off[k]];
-                    if (other <= 0 || other == own) continue;
-                    const double zb = z[i + off[k]];
-                    const double level = zb > za ? zb : za;
-                    if (level < pass) pass = level;
-                }
-            }
+            const double pass = passLevel(z, ndc, i, own, off, edgeRow || c == 1 || c == cols);
             if (pass < d.outletElevation) {
                 d.outletRow = r;
                 d.outletColumn = c;

@@ -4,6 +4,7 @@
 
 #include "depressions/depression_info.h"
 #include "depressions/morphometrics_run.h"
+#include "raster/neighbours.h"
 
 namespace kuv::velm {
 
@@ -31,5 +32,23 @@ void interiorDep(const DepressionLabels& matrixDep, DepressInfoTable& matrixDepr
 // order among equal ones), and outletElevation that level.
 void findOutlet(const MorphometricsRun& run, const DepressionLabels& matrixNDC,
                 const ElevationGrid& matrixB, DepressInfoTable& matrixDepressInfo);
+
+// The pass level of cell i of watershed `own`: z(i) on the DEM's outer row
+// or column, else the least max(z(i), z(b)) over the neighbours b whose label
+// is another watershed's (above 0), kNoOutletElevation when there is none.
+inline double passLevel(const double* z, const std::int32_t* labels, std::size_t i,
+                        std::int32_t own, const d8::Offsets& off, bool onDemEdge) {
+    const double za = z[i];
+    if (onDemEdge) return za;
+    double pass = kNoOutletElevation;
+    for (int k = 0; k < 8; ++k) {
+        const std::int32_t other = labels[i + off[k]];
+        if (other <= 0 || other == own) continue;
+        const double zb = z[i + off[k]];
+        const double level = zb > za ? zb : za;
+        if (level < pass) pass = level;
+    }
+    return pass;
+}
 
 }  // namespace kuv::velm
