@@ -277,10 +277,11 @@ void ToolDialog::hideForRun(bool keepOpen) {
 }
 
 bool ToolDialog::runHidingOnceValidated(
-    QPushButton* ok, const std::function<void(const std::function<void()>&)>& run) {
+    QPushButton* ok, const std::function<void(const std::function<void()>&)>& run,
+    bool honoursKeepOpen) {
     bool validated = false;
     guardedRun(ok, [&] {
-        const bool keepOpen = keepDialogsOpen();
+        const bool keepOpen = honoursKeepOpen && keepDialogsOpen();
         QPointer<ToolDialog> self(this);
         run([&] {
             validated = true;

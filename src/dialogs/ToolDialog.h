@@ -183,8 +183,11 @@ class ToolDialog : public QWidget {
     // the dialog afterwards, also when the tool failed (its message has been
     // shown), unless dialogs are kept open. Returns whether the entries were
     // validated.
+    // A tool that does not consult "Keep dialog boxes open"
+    // (honoursKeepOpen false) always hides and closes.
     bool runHidingOnceValidated(QPushButton* ok,
-                                const std::function<void(const std::function<void()>&)>& run);
+                                const std::function<void(const std::function<void()>&)>& run,
+                                bool honoursKeepOpen = true);
     // As runHidingOnceValidated, for a tool whose failed run gives the
     // entries back: when `run` returns false after the entries were
     // validated, the dialog is shown again, in front, and stays open.

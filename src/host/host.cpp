@@ -71,6 +71,8 @@ MessageAnswer HeadlessHost::message(const MessageRequest& request) {
     return request.defaultAnswer;
 }
 
+void Host::pause(double) {}
+
 void Host::showSharedText(const std::string& text, int, int) {
     showReport("ASCII Text Editor", text);
 }

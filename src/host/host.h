@@ -53,6 +53,11 @@ class Host {
     // Lets the interface repaint once (no user input is taken while a tool runs).
     virtual void processEvents() = 0;
 
+    // Waits `seconds` on a clock that does not jump, letting the interface
+    // repaint without taking user input meanwhile. Hosts without an
+    // interface return at once.
+    virtual void pause(double seconds);
+
     // A text report for the user (a report window in the GUI).
     virtual void showReport(const std::string& title, const std::string& text) = 0;
     // Puts `text` into the one shared text window ("ASCII Text Editor",

@@ -59,6 +59,7 @@ void RecordingHost::clear() {
     sharedTexts.clear();
     answers.clear();
     eventPumps = 0;
+    pauses.clear();
 }
 
 }  // namespace kuv

@@ -36,6 +36,8 @@ class RecordingHost : public Host {
     void clearStatus() override;
     void progress(float fraction) override;
     void processEvents() override { ++eventPumps; }
+    // Records the pause and returns at once.
+    void pause(double seconds) override { pauses.push_back(seconds); }
     void showReport(const std::string& title, const std::string& text) override;
     void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
 
@@ -60,6 +62,7 @@ class RecordingHost : public Host {
     std::vector<SharedText> sharedTexts;
     std::deque<MessageAnswer> answers;
     int eventPumps = 0;
+    std::vector<double> pauses;
 
   private:
     std::string statusText_;

@@ -2,7 +2,8 @@
 // Disjoint sets over the labels 0..n-1 of a labelling scan: path halving,
 // and the root of every set is its smallest label (a union links the larger
 // root under the smaller), so a set's root names it the same way whatever
-// order the unions come in.
+// order the unions come in. link() is the directed union of a scan that
+// decides itself which label survives.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,15 @@ class DisjointSets {
             parent_[b] = a;
         else
             parent_[a] = b;
+    }
+
+    // Puts the set of `a` under the set of `b`, whose root then names both
+    // (for labellings where the merging cell's set takes the neighbour's
+    // label, whichever is smaller).
+    void link(std::int32_t a, std::int32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) parent_[a] = b;
     }
 
   private:

@@ -29,7 +29,8 @@ std::string formatDecimals(double value, int decimals);
 
 // Fixed decimals with a leading zero ("0.50", "12.000", "-3.50"): the exact
 // binary value rounded to `decimals` places (ties to even), "." whatever
-// the locale, every decimal written. Not finite: "nan", "inf" or "-inf".
+// the locale, every decimal written (none below 0). Not finite: "NaN",
+// "Infinity" or "-Infinity".
 std::string formatFixed(double value, int decimals);
 
 // Parses a whole text as a number: blanks and TABs around it are ignored,

@@ -21,4 +21,12 @@ inline double nearestEven(double x) {
     return a < kTwo52 ? r : x;
 }
 
+// Rounds to n decimal places, a value lying exactly halfway (after scaling
+// by 10^n in double precision) going to the even digit.
+inline double roundToDecimals(double value, int decimals) {
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i) scale *= 10.0;
+    return nearestEven(value * scale) / scale;
+}
+
 }  // namespace kuv

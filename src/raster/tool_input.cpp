@@ -46,6 +46,10 @@ void showDemMissing() {
     host().message(MessageIcon::Exclamation, kTitleError, kDemMissing);
 }
 
+std::string fileNotWrittenText(const std::filesystem::path& path) {
+    return "The file " + path.string() + " could not be written.";
+}
+
 bool showFileNotRead() {
     host().message(MessageIcon::None, kTitleError, kFileNotRead);
     return false;

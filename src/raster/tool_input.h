@@ -64,6 +64,10 @@ std::string trimmed(const std::string& text);
 // "DEM file does not exist." (exclamation, "An Error Has Occurred").
 void showDemMissing();
 
+// "The file <path> could not be written.", the text a tool shows when a
+// text file it writes could not be written.
+std::string fileNotWrittenText(const std::filesystem::path& path);
+
 // "File not read." (no icon, "An Error Has Occurred"); returns false.
 bool showFileNotRead();
 

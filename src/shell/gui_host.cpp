@@ -1,6 +1,8 @@
 #include "shell/gui_host.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -165,6 +167,15 @@ void GuiHost::progress(float fraction) {
 
 void GuiHost::processEvents() {
     pump(false);
+}
+
+void GuiHost::pause(double seconds) {
+    // Repaints go on while the clock runs; user input waits.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void GuiHost::showReport(const std::string& title, const std::string& text) {

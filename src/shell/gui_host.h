@@ -32,6 +32,7 @@ class GuiHost : public Host {
     void clearStatus() override;
     void progress(float fraction) override;
     void processEvents() override;
+    void pause(double seconds) override;
     void showReport(const std::string& title, const std::string& text) override;
     void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
 

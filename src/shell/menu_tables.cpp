@@ -577,7 +577,8 @@ TopMenu terrainMenu() {
         item(1, "mnuDepthInSink", -1, "Depth in Sin&k", depitDialog(depthInSink)),
         item(1, "mnuDepShape", -1, "Stochastic Shape &Analysis", opens("frmDepShape", kNew)),
         item(1, "mnuMAC", -1, "&Morphometrics and Connectivity", opens("Velm", kShared)),
-        hidden(item(1, "mnuDRT", -1, "&Simulate Discharge Patterns", opens("frmDRT", kShared))),
+        // Built and tested, so shown (its row was designed hidden).
+        item(1, "mnuDRT", -1, "&Simulate Discharge Patterns", opens("frmDRT", kShared)),
         hidden(item(1, "mnuDDNM", -1, "Simulate &Drainage Patterns", opens("frmDDNM", kShared))),
         item(1, "mnuDepCont", -1, "Find Depressions in Contours",
              opens("frmContourDepressions", kNew)),

@@ -27,6 +27,8 @@
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "depressions/Velm.h"
+#include "depressions/frmDRT.h"
 #include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -97,6 +99,9 @@ struct ToolCase {
     const char* ask;
     const char* answerBox;
     std::vector<const char*> untouched;
+    // A tool that does not consult "Keep dialog boxes open" hides for its run
+    // all the same.
+    bool hidesWhenKeptOpen = false;
 };
 
 template <class T>
@@ -466,6 +471,47 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {"txtOutput"}},
+        {"Velm",
+         [] {
+             auto* d = shown(new gui::Velm);
+             setText(d, "txtDEM", "dem");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {}},
+        {"frmDRT",
+         [] {
+             const fs::path wd = kuv::host().workingDirectory();
+             writeTextFile(wd / "basin.dif",
+                           "Loop# Depression# Exterior/Interior Outlet_X Outlet_Y Outlet_Z "
+                           "Maximum_depth Depression_size Catchment_area Volume Drains_to "
+                           "Nested_in\r\n1 1 interior 1 1 5 0 0 10 0 exterior exterior N/A\r\n");
+             writeTextFile(wd / "storm.txt", "0\t1\r\n1\t1\r\n");
+             auto* d = shown(new gui::frmDRT);
+             setText(d, "txtInfoFile", "basin");
+             setText(d, "txtPrecipFile", "storm");
+             setText(d, "txtOutlet", "1");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         true,
+         [](ToolDialog* d) { setText(d, "txtOutlet", ""); },
+         "",
+         "",
+         {},
+         true},
     };
 }
 
@@ -589,7 +635,7 @@ TEST_F(ToolDialogTable, KeepDialogsOpenDecidesWhetherTheDialogHidesAndCloses) {
             EXPECT_TRUE(host_.messages.empty())
                 << what << ": " << ::testing::PrintToString(host_.messageTexts());
             ASSERT_FALSE(visible.empty()) << what;
-            const bool visibleWhileRunning = keep || !c.hidesWhileRunning;
+            const bool visibleWhileRunning = keep ? !c.hidesWhenKeptOpen : !c.hidesWhileRunning;
             for (bool v : visible) EXPECT_EQ(v, visibleWhileRunning) << what;
             const bool closes = keep ? c.closesWhenKeptOpen : c.closesAfterRun;
             EXPECT_EQ(static_cast<bool>(d), !closes) << what;

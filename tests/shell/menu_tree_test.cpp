@@ -197,7 +197,7 @@ mnuAnalysis(2) "&Terrain Analysis" >
     mnuDepthInSink "Depth in Sin&k"
     mnuDepShape "Stochastic Shape &Analysis"
     mnuMAC "&Morphometrics and Connectivity"
-    mnuDRT "&Simulate Discharge Patterns" hidden
+    mnuDRT "&Simulate Discharge Patterns"
     mnuDDNM "Simulate &Drainage Patterns" hidden
     mnuDepCont "Find Depressions in Contours"
   mnuSNA "Stream &Network Analysis" >

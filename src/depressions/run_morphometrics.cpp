@@ -1,0 +1,161 @@
+#include "depressions/run_morphometrics.h"
+
+#include <filesystem>
+
+#include "depressions/depression_bottoms.h"
+#include "depressions/depression_levels.h"
+#include "depressions/depression_measures.h"
+#include "depressions/depression_names.h"
+#include "depressions/depression_nesting.h"
+#include "depressions/depression_watersheds.h"
+#include "depressions/glyph_pointer.h"
+#include "depressions/pit_fill.h"
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/legacy_image_io.h"
+#include "raster/rounding.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace velm {
+
+bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
+                     const std::string& suffix) {
+    if (static_cast<std::int64_t>(run.depressNum) - 1 > kMaxImageId)
+        return refuse(kTitleError,
+                      "The DEM has more depressions than an image can number (16,777,216).");
+    fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
+    return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
+}
+
+bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
+               const GlyphGrid& matrixFlow, const DepressionLabels& matrixDep) {
+    labelWatersheds(run, matrixWtSd, matrixFlow, matrixDep);
+    return writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum));
+}
+
+bool depExtent(const MorphometricsRun& run, DepressionLabels& matrixDepExtent,
+               const ElevationGrid& matrixB, const DepressionLabels& matrixWtSd,
+               DepressInfoTable& matrixDepressInfo) {
+    markDepExtent(run, matrixDepExtent, matrixB, matrixWtSd, matrixDepressInfo);
+    return writeLabelImage(run, matrixDepExtent, extentSuffix(run.loopNum));
+}
+
+bool combineNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
+                             const DepressInfoTable& matrixDepressInfo) {
+    relabelNestedWatersheds(run, matrixWtSd, matrixDepressInfo);
+    return writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum + 1));
+}
+
+}  // namespace velm
+
+namespace {
+
+bool reachesRing(const ElevationGrid& dem) {
+    for (int r = 1; r <= dem.rows(); ++r) {
+        const double* z = dem.data() + dem.index(r, 1);
+        for (int c = 0; c < dem.cols(); ++c)
+            if (z[c] >= kDemRingValue) return true;
+    }
+    return false;
+}
+
+bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
+             const DepressionMorphometricsOptions& options) {
+    Host& h = host();
+    MorphometricsRun run;
+    run.totalRow = header.rows;
+    run.totalCol = header.cols;
+    run.gridRes = header.gridRes;
+    run.workingDirectory = h.workingDirectory();
+    run.baseName = depressionBaseName(asciiDEM);
+    run.demHeader = asciiDEM;
+
+    ElevationGrid matrixB(run.totalRow, run.totalCol);
+    if (!readLegacyImage(asciiDEM, matrixB, kDemRingValue, conversionFactorFor(options.unit),
+                         run.totalRow, run.totalCol))
+        return false;
+    if (reachesRing(matrixB)) return showRingReached();
+
+    // The image writer's warning, once for each character kind it would
+    // replace; every image is then named with the replacements made.
+    fs::path probe = run.workingDirectory / (run.baseName + ".dep");
+    checkOutputName(probe, kLegacyNameCharacters);
+
+    if (options.removeSinglePixelPits) pitFill(matrixB);
+    GlyphGrid matrixFlow;
+    velm::createPointer(run, matrixB, matrixFlow);
+    DepressionLabels matrixDep;
+    velm::depBottom(run, matrixDep, matrixFlow);
+    DepressionLabels matrixWtSd;
+    if (!velm::watershed(run, matrixWtSd, matrixFlow, matrixDep)) return false;
+    matrixFlow.release();
+    // The level-1 labels, which every level's overflow links read.
+    const DepressionLabels firstOrderLabels = matrixWtSd;
+
+    // Level 1 measures every depression; each later level only the nested
+    // depressions the level before created, through the buckets of their
+    // cells. Only level-1 depressions can be exterior.
+    DepressInfoTable matrixDepressInfo;
+    depressInfoFile(run, matrixDepressInfo);
+    velm::interiorDep(matrixDep, matrixDepressInfo);
+    matrixDep.release();
+    velm::WatershedBuckets buckets(run, matrixWtSd);
+    DepressionLabels matrixDepExtent;
+    DepressionLabels combined(run.totalRow, run.totalCol, 0);
+    std::int32_t first = 1;
+    do {
+        h.setStatusCaption(std::string(kMorphometricsStatus) + " (level " +
+                           std::to_string(run.loopNum) + ")");
+        const std::int32_t last = run.depressNum;
+        buckets.findOutlets(run, matrixWtSd, matrixB, matrixDepressInfo, first, last);
+        buckets.markExtents(run, matrixDepExtent, matrixB, matrixDepressInfo, first, last);
+        if (!velm::writeLabelImage(run, matrixDepExtent, extentSuffix(run.loopNum))) return false;
+        // The combined image shows the lowest level covering each cell.
+        for (const std::int32_t cell : buckets.extentCells())
+            if (combined.data()[cell] == 0) combined.data()[cell] = matrixDepExtent.data()[cell];
+        buckets.measure(run, matrixB, matrixDepressInfo, first, last);
+        velm::drainWhere(run, firstOrderLabels, matrixWtSd, matrixB, matrixDepressInfo);
+        velm::nestedDepChecker(run, matrixDepressInfo);
+        buckets.merge(run, matrixWtSd, matrixDepressInfo);
+        if (!velm::writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum + 1))) return false;
+        for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
+            matrixDepressInfo.push_back(newDepressInfo(id, run.loopNum + 1));
+        first = run.previousDepressNum;
+        ++run.loopNum;
+    } while (run.depressNum != run.previousDepressNum);
+
+    const double cellArea = static_cast<double>(run.gridRes) * static_cast<double>(run.gridRes);
+    for (std::size_t i = 1; i < matrixDepressInfo.size(); ++i) {
+        DepressInfo& d = matrixDepressInfo[i];
+        if (!d.mergedFlag) d.nestedIn = NestedLink::notApplicable();
+        d.depressionArea = roundToDecimals(d.depressionArea * cellArea, 2);
+    }
+    if (!printDepressInfoFile(matrixDepressInfo, asciiDEM)) return false;
+    return velm::writeLabelImage(run, combined, kAllDepsSuffix);
+}
+
+}  // namespace
+
+bool runDepressionMorphometrics(DepressionMorphometricsOptions& options,
+                                const std::function<void()>& onAccepted) {
+    const fs::path asciiDEM = resolveName(options.demName, ".dep");
+    if (!fileExists(asciiDEM)) {
+        showDemMissing();
+        return false;
+    }
+    ImageHeader header;
+    if (!readInputHeader(asciiDEM, header)) return false;
+    if (refuseCellSize(header)) return false;
+
+    if (onAccepted) onAccepted();
+    StatusForRun status(kMorphometricsStatus);
+    return withMemoryGuard([&] { return analyse(asciiDEM, header, options); });
+}
+
+}  // namespace kuv

@@ -1,0 +1,195 @@
+#include "morphometrics_oracle.h"
+
+#include <string>
+
+#include "depressions/glyph_pointer.h"
+#include "raster/neighbours.h"
+
+namespace kuv::test {
+
+MorphometricsRun runFor(int rows, int cols, float gridRes) {
+    MorphometricsRun run;
+    run.totalRow = rows;
+    run.totalCol = cols;
+    run.gridRes = gridRes;
+    return run;
+}
+
+ElevationGrid elevationsOf(const Rows& rows) {
+    const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(rows[0].size());
+    ElevationGrid g(nr, nc, kDemRingValue);
+    for (int r = 1; r <= nr; ++r)
+        for (int c = 1; c <= nc; ++c) g(r, c) = static_cast<double>(rows[r - 1][c - 1]);
+    return g;
+}
+
+GlyphGrid glyphsOf(const std::vector<const char*>& text) {
+    const int nr = static_cast<int>(text.size());
+    const int nc = static_cast<int>(std::string(text[0]).size());
+    GlyphGrid g(nr, nc, kRingGlyph);
+    for (int r = 1; r <= nr; ++r)
+        for (int c = 1; c <= nc; ++c) g(r, c) = text[r - 1][c - 1];
+    return g;
+}
+
+std::vector<std::vector<std::int32_t>> labelRows(const DepressionLabels& grid) {
+    std::vector<std::vector<std::int32_t>> out(grid.rows());
+    for (int r = 1; r <= grid.rows(); ++r)
+        for (int c = 1; c <= grid.cols(); ++c) out[r - 1].push_back(grid(r, c));
+    return out;
+}
+
+std::vector<std::string> glyphRows(const GlyphGrid& grid) {
+    std::vector<std::string> out(grid.rows());
+    for (int r = 1; r <= grid.rows(); ++r)
+        for (int c = 1; c <= grid.cols(); ++c) out[r - 1] += grid(r, c);
+    return out;
+}
+
+GlyphGrid plainPointer(const MorphometricsRun& run, const ElevationGrid& matrixB) {
+    const int rows = run.totalRow, cols = run.totalCol;
+    GlyphGrid flow(rows, cols, kRingGlyph);
+    ElevationGrid slope(rows, cols, kDemRingValue);
+    const double g = run.gridRes;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            double s[8];
+            for (int k = 0; k < 8; ++k) {
+                const double d = d8::isDiagonal(k) ? 1.4142 * g : g;
+                s[k] = (matrixB(r + d8::dr[k], c + d8::dc[k]) - matrixB(r, c)) / d;
+            }
+            double m = s[0];
+            for (int k = 1; k < 8; ++k)
+                if (s[k] < m) m = s[k];
+            slope(r, c) = m;
+            flow(r, c) = '0';
+            if (m < 0)
+                for (int k = 0; k < 8; ++k)
+                    if (s[k] == m) flow(r, c) = kGlyph[k];
+        }
+    long previous = 0;
+    for (;;) {
+        long count = 0;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                if (flow(r, c) != '0') continue;
+                ++count;
+                double best = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const int nr = r + d8::dr[k], nc = c + d8::dc[k];
+                    if (matrixB(nr, nc) - matrixB(r, c) != 0) continue;
+                    if (flow(nr, nc) == '0' || flow(nr, nc) == backGlyph(k)) continue;
+                    if (k == 0 || slope(nr, nc) < best) {
+                        flow(r, c) = kGlyph[k];
+                        best = slope(nr, nc);
+                    }
+                }
+                slope(r, c) = best;
+            }
+        if (count == previous) break;
+        previous = count;
+    }
+    return flow;
+}
+
+DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matrixFlow) {
+    const int rows = run.totalRow, cols = run.totalCol;
+    DepressionLabels label(rows, cols, kRingLabel);
+    const auto bottom = [&](int r, int c) {
+        return r >= 1 && r <= rows && c >= 1 && c <= cols && matrixFlow(r, c) == '0';
+    };
+    std::int32_t depressNum = 1;
+    for (int c = 1; c <= cols; ++c)
+        for (int r = 1; r <= rows; ++r) {
+            if (!bottom(r, c)) {
+                label(r, c) = 0;
+                continue;
+            }
+            const int look[4][2] = {{r - 1, c}, {r - 1, c - 1}, {r, c - 1}, {r + 1, c - 1}};
+            std::int32_t l = 0;
+            for (const auto& n : look)
+                if (bottom(n[0], n[1])) {
+                    l = label(n[0], n[1]);
+                    break;
+                }
+            label(r, c) = l ? l : depressNum++;
+        }
+    const std::int32_t opened = depressNum - 1;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (!bottom(r, c)) continue;
+            const std::int32_t own = label(r, c);
+            const int look[4][2] = {{r - 1, c + 1}, {r - 1, c}, {r - 1, c - 1}, {r, c - 1}};
+            for (const auto& n : look) {
+                if (!bottom(n[0], n[1]) || label(n[0], n[1]) == own) continue;
+                const std::int32_t to = label(n[0], n[1]);
+                for (int rr = 1; rr <= rows; ++rr)
+                    for (int cc = 1; cc <= cols; ++cc)
+                        if (label(rr, cc) == own) label(rr, cc) = to;
+                --depressNum;
+                break;
+            }
+        }
+    std::vector<std::int32_t> id(static_cast<std::size_t>(opened) + 1, 0);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (bottom(r, c)) id[label(r, c)] = 1;
+    std::int32_t n = 0;
+    for (std::int32_t l = 1; l <= opened; ++l)
+        if (id[l]) id[l] = ++n;
+    DepressionLabels dep(rows, cols, kRingLabel);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) dep(r, c) = bottom(r, c) ? id[label(r, c)] : 0;
+    run.depressNum = depressNum;
+    run.previousDepressNum = run.totalDepressNum;
+    run.totalDepressNum += n;
+    return dep;
+}
+
+DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
+                                    const DepressionLabels& matrixDep) {
+    const int rows = run.totalRow, cols = run.totalCol;
+    DepressionLabels ws(rows, cols, kRingLabel);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) ws(r, c) = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (matrixDep(r, c) == 0) continue;
+            const std::int32_t l = matrixDep(r, c);
+            ws(r, c) = l;
+            std::vector<std::pair<int, int>> frontier{{r, c}};
+            while (!frontier.empty()) {
+                std::vector<std::pair<int, int>> next;
+                for (auto [fr, fc] : frontier)
+                    for (int k = 0; k < 8; ++k) {
+                        const int nr = fr + d8::dr[k], nc = fc + d8::dc[k];
+                        if (matrixFlow(nr, nc) != backGlyph(k)) continue;
+                        ws(nr, nc) = l;
+                        next.emplace_back(nr, nc);
+                    }
+                frontier.swap(next);
+            }
+        }
+    return ws;
+}
+
+Rows randomFlatDem(std::mt19937& gen, int rows, int cols, int levels) {
+    std::uniform_int_distribution<int> level(0, levels - 1);
+    std::uniform_int_distribution<int> block(1, 6);
+    Rows out(rows, std::vector<float>(cols, 0.0f));
+    for (int r = 0; r < rows; r += block(gen)) {
+        for (int c = 0; c < cols;) {
+            const int h = block(gen), w = block(gen);
+            const float z = static_cast<float>(level(gen));
+            for (int rr = r; rr < rows && rr < r + h; ++rr)
+                for (int cc = c; cc < cols && cc < c + w; ++cc) out[rr][cc] = z;
+            c += w;
+        }
+    }
+    // Some flats drained along their south edge only.
+    if (level(gen) % 2 == 0)
+        for (int c = 0; c < cols; ++c) out[rows - 1][c] = -1.0f;
+    return out;
+}
+
+}  // namespace kuv::test
