@@ -3,6 +3,7 @@
 #include "calculator/register_calculator_dialogs.h"
 #include "conditioning/register_conditioning_dialogs.h"
 #include "display/register_display_dialogs.h"
+#include "georeferencing/register_georeferencing_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
 #include "terrain/register_terrain_dialogs.h"
@@ -23,6 +24,7 @@ void registerToolDialogs() {
     registerCalculatorDialogs(registrar);
     registerVectorDialogs(registrar);
     registerDisplayDialogs(registrar);
+    registerGeoreferencingDialogs(registrar);
 }
 
 }  // namespace kuv::gui
