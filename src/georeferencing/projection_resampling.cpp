@@ -1,6 +1,9 @@
 #include "georeferencing/projection_resampling.h"
 
+#include <cmath>
+
 #include "georeferencing/resampling.h"
+#include "raster/image_header.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -99,6 +102,12 @@ void transformCorners(ProjectionRunState& s, bool toUTM) {
             if (latitude > s.maxLatitude) s.maxLatitude = latitude;
         }
     }
+}
+
+std::optional<int> outputCellCount(double box, float resolution) {
+    const double n = roundHalfEven(box / resolution);
+    if (!std::isfinite(n) || n > kMaxImageDimension) return std::nullopt;
+    return static_cast<int>(n);
 }
 
 std::string projectionPercentCaption(int rowsDone, int rows) {

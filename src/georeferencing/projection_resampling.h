@@ -8,6 +8,7 @@
 // conversion a cell.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "georeferencing/utm_conversion.h"
@@ -81,6 +82,11 @@ UtmZone zoneForPoint(double latitude, double longitude);
 // input in degrees) or to latitude/longitude (the input in metres), into
 // the state's minima and maxima from their starting values.
 void transformCorners(ProjectionRunState& state, bool toUTM);
+
+// The output grid's count along one side: box / resolution rounded half to
+// even (4.5 gives 4, 5.5 gives 6). Nothing when it is not finite or exceeds
+// the 32,767 a header holds.
+std::optional<int> outputCellCount(double box, float resolution);
 
 // "Running: Projection (p%)" after `rowsDone` of `rows`, p rounded half to even.
 std::string projectionPercentCaption(int rowsDone, int rows);

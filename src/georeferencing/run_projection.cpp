@@ -45,14 +45,6 @@ const char* extensionOf(GeoFileType type) {
     return ".txt";
 }
 
-// The output grid's count along one side: half-even rounding of box /
-// resolution. Nothing when it is not finite or exceeds what a header holds.
-std::optional<int> outputCount(double box, float resolution) {
-    const double n = roundHalfEven(box / resolution);
-    if (!std::isfinite(n) || n > kMaxImageDimension) return std::nullopt;
-    return static_cast<int>(n);
-}
-
 void showCaption(const std::string& text) {
     host().setStatusCaption(text);
     host().processEvents();
@@ -119,8 +111,8 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
                 toUTM ? state.maxEasting - state.minEasting : state.maxLongitude - state.minLongitude;
             const double height = toUTM ? state.maxNorthing - state.minNorthing
                                         : state.maxLatitude - state.minLatitude;
-            const auto cols = outputCount(width, state.desiredResolution);
-            const auto rows = outputCount(height, state.desiredResolution);
+            const auto cols = outputCellCount(width, state.desiredResolution);
+            const auto rows = outputCellCount(height, state.desiredResolution);
             if (!cols || !rows) return refuse(kTitleError, kTooManyRowsOrColumns);
             if (*cols < 5 || *rows < 5) return refuse(kTitleError, kTooFewRowsOrColumns);
             state.outCols = *cols;
