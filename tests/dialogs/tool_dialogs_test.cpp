@@ -29,6 +29,7 @@
 #include "display/frmDisplay.h"
 #include "display/frmNewImage.h"
 #include "display/frmPic.h"
+#include "georeferencing/frmProjection.h"
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
@@ -178,6 +179,24 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {}},
+        {"frmProjection",
+         [] {
+             auto* d = shown(new gui::frmProjection);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtGridRes", "50000");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtGridRes", "0"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtGridRes"}},
         {"frmContour",
          [] {
              auto* d = shown(new gui::frmContour);
@@ -323,6 +342,10 @@ class ToolDialogTable : public ::testing::Test {
         host_.setWorkingDirectory(wd_.path());
         host_.setProgramFolder(prog_.path());
         writePalettes(prog_.path());
+        // The ellipsoid table of the projection dialog.
+        fs::create_directories(prog_ / "Georef");
+        writeTextFile(prog_ / "Georef" / "ellipsoids.txt",
+                      "name\ta\tb\r\nWGS 84\t6378137\t6356752.314245\r\n");
         keepOpenBefore_ = settings().keepDialogsOpen;
         hooksBefore_ = gui::displayHooks();
         gui::displayHooks() = {};
