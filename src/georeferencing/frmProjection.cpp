@@ -186,8 +186,8 @@ ProjectionOptions frmProjection::options() const {
     if (cboFrom->currentIndex() == 0) o.from = CoordinateSystem::UTM;
     if (cboTo->currentIndex() == 1) o.to = CoordinateSystem::LatLong;
     if (cboZone->currentIndex() >= 0) o.zoneItem = cboZone->currentText().toStdString();
-    o.resampling = cboInterpolation->currentIndex() == 0 ? Resampling::NearestNeighbor
-                                                         : Resampling::Bilinear;
+    o.resampling =
+        cboInterpolation->currentIndex() == 0 ? Resampling::NearestNeighbor : Resampling::Bilinear;
     return o;
 }
 

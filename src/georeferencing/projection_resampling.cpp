@@ -18,16 +18,16 @@ void say(const ProjectionRunState& s, const std::string& text) {
     if (s.caption) s.caption(text);
 }
 
-bool toUTM(BorderedGrid& output, BorderedGrid& input, float background,
-           const ProjectionRunState& s, ResampleMethod method) {
+bool toUTM(BorderedGrid& output, BorderedGrid& input, float background, const ProjectionRunState& s,
+           ResampleMethod method) {
     const GridExtent out{s.maxNorthing, s.minNorthing, s.maxEasting,
                          s.minEasting,  s.outCols,     s.outRows};
     const Ellipsoid& el = s.ellipsoid;
     // Each output row shares its northing: the footpoint latitude and what
     // follows from it are evaluated once a row.
     const RowMapping map = [&](double y, const double* xs, int n, double* inX, double* inY) {
-        const InverseRow row(y, el.majorAxis, el.eccSquared, el.eccentricity,
-                             el.eccPrimeSquared, el.e1, s.zone);
+        const InverseRow row(y, el.majorAxis, el.eccSquared, el.eccentricity, el.eccPrimeSquared,
+                             el.e1, s.zone);
         for (int k = 0; k < n; ++k) {
             double latitude, longitude;
             row.at(xs[k], latitude, longitude);
@@ -36,20 +36,18 @@ bool toUTM(BorderedGrid& output, BorderedGrid& input, float background,
         }
     };
     say(s, kProjectionStatus);
-    const bool ok = resampleGrid(output, input, background, out, inputExtent(s), method, map,
-                                 [&](int done, int rows) {
-                                     if (s.progressBar)
-                                         s.progressBar(static_cast<float>(done) /
-                                                       static_cast<float>(rows));
-                                 });
+    const bool ok = resampleGrid(
+        output, input, background, out, inputExtent(s), method, map, [&](int done, int rows) {
+            if (s.progressBar) s.progressBar(static_cast<float>(done) / static_cast<float>(rows));
+        });
     if (ok) say(s, kProjectionWriting);
     return ok;
 }
 
 bool toLatLong(BorderedGrid& output, BorderedGrid& input, float background,
                const ProjectionRunState& s, ResampleMethod method) {
-    const GridExtent out{s.maxLatitude, s.minLatitude, s.maxLongitude,
-                         s.minLongitude, s.outCols,    s.outRows};
+    const GridExtent out{s.maxLatitude,  s.minLatitude, s.maxLongitude,
+                         s.minLongitude, s.outCols,     s.outRows};
     const Ellipsoid& el = s.ellipsoid;
     // Each output row shares its latitude: the meridian arc and the terms of
     // the latitude are evaluated once a row.
@@ -59,10 +57,9 @@ bool toLatLong(BorderedGrid& output, BorderedGrid& input, float background,
         for (int k = 0; k < n; ++k) row.at(xs[k] * kDegToRad, inX[k], inY[k]);
     };
     say(s, projectionPercentCaption(0, 1));
-    const bool ok = resampleGrid(output, input, background, out, inputExtent(s), method, map,
-                                 [&](int done, int rows) {
-                                     say(s, projectionPercentCaption(done, rows));
-                                 });
+    const bool ok =
+        resampleGrid(output, input, background, out, inputExtent(s), method, map,
+                     [&](int done, int rows) { say(s, projectionPercentCaption(done, rows)); });
     if (ok) say(s, kProjectionWriting);
     return ok;
 }

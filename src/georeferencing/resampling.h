@@ -39,8 +39,7 @@ inline double sampleY(const GridExtent& g, int r) {
 // Carries the sample points of one output row into the input's coordinates:
 // the row's y, the n sample x values (west to east), and the n input x and
 // y values to fill.
-using RowMapping =
-    std::function<void(double y, const double* xs, int n, double* inX, double* inY)>;
+using RowMapping = std::function<void(double y, const double* xs, int n, double* inX, double* inY)>;
 // Called after each output row with the number of rows done and the total.
 using RowProgress = std::function<void(int rowsDone, int rows)>;
 

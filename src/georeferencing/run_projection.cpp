@@ -107,8 +107,8 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
             state.inRows = header.rows;
             if (toUTM) state.zone = zoneForPoint(state.inNorth, state.inEast);
             transformCorners(state, toUTM);
-            const double width =
-                toUTM ? state.maxEasting - state.minEasting : state.maxLongitude - state.minLongitude;
+            const double width = toUTM ? state.maxEasting - state.minEasting
+                                       : state.maxLongitude - state.minLongitude;
             const double height = toUTM ? state.maxNorthing - state.minNorthing
                                         : state.maxLatitude - state.minLatitude;
             const auto cols = outputCellCount(width, state.desiredResolution);

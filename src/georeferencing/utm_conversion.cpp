@@ -145,8 +145,8 @@ InverseRow::InverseRow(double northing, double majorAxis, double eccSquared, dou
 }
 
 void latLongToUTM(double latitude, double longitude, double majorAxis, double eccSquared,
-                  double eccentricity, double eccPrimeSquared, const UtmZone& zone,
-                  double& easting, double& northing) {
+                  double eccentricity, double eccPrimeSquared, const UtmZone& zone, double& easting,
+                  double& northing) {
     const ForwardRow row(latitude, majorAxis, eccSquared, eccentricity, eccPrimeSquared, zone);
     row.at(longitude, easting, northing);
 }

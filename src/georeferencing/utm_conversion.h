@@ -77,8 +77,8 @@ struct ForwardRow {
         const double A5 = A4 * A;
         const double A6 = A4 * A2;
         easting = falseEasting + kN * (A + eastC3 * A3 / 6 + eastC5 * A5 / 120);
-        northing =
-            falseNorthing + kUtmScale * (M + nTan * (A2 / 2 + northC4 * A4 / 24 + northC6 * A6 / 720));
+        northing = falseNorthing +
+                   kUtmScale * (M + nTan * (A2 / 2 + northC4 * A4 / 24 + northC6 * A6 / 720));
     }
 
     bool pole = false;
@@ -111,8 +111,8 @@ struct InverseRow {
 
 // Latitude and longitude in radians to easting and northing.
 void latLongToUTM(double latitude, double longitude, double majorAxis, double eccSquared,
-                  double eccentricity, double eccPrimeSquared, const UtmZone& zone,
-                  double& easting, double& northing);
+                  double eccentricity, double eccPrimeSquared, const UtmZone& zone, double& easting,
+                  double& northing);
 // Easting and northing to latitude and longitude in radians.
 void utmToLatLong(double easting, double northing, double majorAxis, double eccSquared,
                   double eccentricity, double eccPrimeSquared, double e1, const UtmZone& zone,

@@ -339,7 +339,8 @@ bool writeImageWithExtent(fs::path& outHeader, const BorderedGrid& array, double
         "north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
         "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
         "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};
-    const Range range = blockRange(array, array.rowLo(), array.rowHi(), array.colLo(), array.colHi());
+    const Range range =
+        blockRange(array, array.rowLo(), array.rowHi(), array.colLo(), array.colHi());
     const bool ok = detail::writeImagePair(
         outHeader,
         [&](std::ostream& out) {
@@ -347,8 +348,8 @@ bool writeImageWithExtent(fs::path& outHeader, const BorderedGrid& array, double
                       static_cast<std::streamsize>(array.size() * sizeof(float)));
         },
         [&] {
-            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max),
-                                      lines, dataType);
+            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max), lines,
+                                      dataType);
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;

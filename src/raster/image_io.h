@@ -73,8 +73,8 @@ bool writeImageWhole(const std::filesystem::path& templateHeader, const Bordered
 // (15 significant digits), "cols:", "rows:" and "data type:", each with a
 // TAB, CR LF; the bytes writeImageWhole writes from such an eight-line
 // template. The output-name check applies to `outHeader`.
-bool writeImageWithExtent(std::filesystem::path& outHeader, const BorderedGrid& array,
-                          double north, double south, double east, double west,
+bool writeImageWithExtent(std::filesystem::path& outHeader, const BorderedGrid& array, double north,
+                          double south, double east, double west,
                           std::string_view dataType = "float");
 
 }  // namespace kuv

@@ -64,7 +64,7 @@ TEST_F(GeorefTables, MissingFilesAndBadLinesAreReported) {
     fs::remove_all(prog / "Georef");
     EXPECT_FALSE(readGeorefTable(file("datum_regions.txt"), 3, 6, kDatumRegionFileMissing, t));
     fs::create_directories(prog / "Georef");
-    EXPECT_FALSE(read("h\r\nA\t1\r\n", 1, 3, t));    // too few TABs
+    EXPECT_FALSE(read("h\r\nA\t1\r\n", 1, 3, t));                    // too few TABs
     EXPECT_FALSE(read("h\r\nA\t1\t2\r\n\r\nB\t1\t2\r\n", 1, 3, t));  // a blank line
     EXPECT_TRUE(t.records.empty());
     const std::string path = file().string();
@@ -86,15 +86,17 @@ TEST(ShippedGeorefTables, HoldWhatTheToolsNeed) {
     ASSERT_NE(folder, nullptr);
     host.setProgramFolder(folder);
     GeorefTable ellipsoids, datums, regions;
-    ASSERT_TRUE(readGeorefTable(georefFolder() / kEllipsoidFile, 1, 3, kEllipsoidFileMissing,
-                                ellipsoids));
+    ASSERT_TRUE(
+        readGeorefTable(georefFolder() / kEllipsoidFile, 1, 3, kEllipsoidFileMissing, ellipsoids));
     ASSERT_TRUE(readGeorefTable(georefFolder() / kDatumFile, 3, 2, kDatumFileMissing, datums));
-    ASSERT_TRUE(readGeorefTable(georefFolder() / kDatumRegionFile, 3, 6, kDatumRegionFileMissing,
-                                regions));
+    ASSERT_TRUE(
+        readGeorefTable(georefFolder() / kDatumRegionFile, 3, 6, kDatumRegionFileMissing, regions));
     for (const char* name : {kEllipsoidFile, kDatumFile, kDatumRegionFile}) {
         const std::string text = test::readTextFile(georefFolder() / name);
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name;
+            if (text[i] == '\n') {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name;
+            }
     }
 
     std::map<std::string, std::pair<std::string, std::string>> axes;
@@ -108,8 +110,7 @@ TEST(ShippedGeorefTables, HoldWhatTheToolsNeed) {
         EXPECT_GT(*b, 0.99 * *a) << r[0];
     }
     EXPECT_EQ(axes["WGS 84"], (std::pair<std::string, std::string>{"6378137", "6356752.314245"}));
-    EXPECT_EQ(axes["Clarke 1866"],
-              (std::pair<std::string, std::string>{"6378206.4", "6356583.8"}));
+    EXPECT_EQ(axes["Clarke 1866"], (std::pair<std::string, std::string>{"6378206.4", "6356583.8"}));
     EXPECT_EQ(axes[kUserDefined], (std::pair<std::string, std::string>{"0", "0"}));
 
     std::map<std::string, std::string> datumEllipsoid;
@@ -132,7 +133,8 @@ TEST(ShippedGeorefTables, HoldWhatTheToolsNeed) {
     }
     EXPECT_TRUE(conus);
     EXPECT_TRUE(wgsZero);
-    for (const auto& [datum, ellipsoid] : datumEllipsoid) EXPECT_TRUE(withRegion.count(datum)) << datum;
+    for (const auto& [datum, ellipsoid] : datumEllipsoid)
+        EXPECT_TRUE(withRegion.count(datum)) << datum;
     EXPECT_TRUE(host.messages.empty());
 }
 

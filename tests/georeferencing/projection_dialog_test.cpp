@@ -88,12 +88,18 @@ TEST_F(ProjectionDialog, AFreshInstance) {
     EXPECT_EQ(d->Frame2->title(), "Output:");
     EXPECT_EQ(d->Frame3->title(), "Projection Information:");
     const std::pair<QLabel*, const char*> labels[] = {
-        {d->Label1, "File Type:"},         {d->Label2, "File Name:"},
-        {d->Label3, "Ellipsoid:"},         {d->Label4, "a:"},
-        {d->Label5, "b:"},                 {d->Label8, "Desired Grid Resolution (approx.) :"},
-        {d->Label9, "m"},                  {d->Label10, "Background Value:"},
-        {d->Label11, "Resampling Method:"}, {d->Label6, "Current Projection:"},
-        {d->Label12, "Zone:"},             {d->Label7, "Desired Projection:"}};
+        {d->Label1, "File Type:"},
+        {d->Label2, "File Name:"},
+        {d->Label3, "Ellipsoid:"},
+        {d->Label4, "a:"},
+        {d->Label5, "b:"},
+        {d->Label8, "Desired Grid Resolution (approx.) :"},
+        {d->Label9, "m"},
+        {d->Label10, "Background Value:"},
+        {d->Label11, "Resampling Method:"},
+        {d->Label6, "Current Projection:"},
+        {d->Label12, "Zone:"},
+        {d->Label7, "Desired Projection:"}};
     for (const auto& [label, text] : labels) EXPECT_EQ(label->text(), text);
     EXPECT_TRUE(d->Label4->font().italic());
     EXPECT_EQ(d->cmdOpenFile->text(), "...");
@@ -111,8 +117,8 @@ TEST_F(ProjectionDialog, AFreshInstance) {
     EXPECT_EQ(d->cboZone->itemText(1), "1S");
     EXPECT_EQ(d->cboZone->itemText(119), "60S");
     EXPECT_EQ(d->cboZone->currentText(), "1N");
-    for (QComboBox* c : {d->cboFileType, d->cboEllipsoid, d->cboInterpolation, d->cboFrom,
-                         d->cboZone, d->cboTo})
+    for (QComboBox* c :
+         {d->cboFileType, d->cboEllipsoid, d->cboInterpolation, d->cboFrom, d->cboZone, d->cboTo})
         EXPECT_FALSE(c->isEditable()) << c->objectName().toStdString();
     EXPECT_EQ(d->cboEllipsoid->currentText(), "WGS 84");
     EXPECT_EQ(d->txtMajor->text(), "6378137");
@@ -237,8 +243,8 @@ TEST_F(ProjectionDialog, AMissingEllipsoidTableLeavesTheDialogOpen) {
     settle();
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{
-                                       "Ellipsoid axes not specified. The semi-major axis a must "
+    EXPECT_EQ(host.messageTexts(),
+              std::vector<std::string>{"Ellipsoid axes not specified. The semi-major axis a must "
                                        "be above 0 and the semi-minor axis b above 0 and not "
                                        "above a."});
 }

@@ -71,8 +71,8 @@ TEST_F(ProjectFiles, TextFieldsReadAlike) {
 
 TEST_F(ProjectFiles, TextFileInOneZoneUpToTheFirstEmptyLine) {
     ASSERT_TRUE(text("45 -77.5\r\n45 -76.5\r\n44 -79\r\n \t\r\n10 10\r\n"));
-    EXPECT_EQ(bytes("out.txt"), utmLine(45, -77.5, 18) + utmLine(45, -76.5, 18) +
-                                    utmLine(44, -79, 18));
+    EXPECT_EQ(bytes("out.txt"),
+              utmLine(45, -77.5, 18) + utmLine(45, -76.5, 18) + utmLine(44, -79, 18));
     // UTM to latitude/longitude: the zone from the item.
     ASSERT_TRUE(text("500000 5000000\n", false, "18N"));
     const std::string out = bytes("out.txt");
@@ -107,7 +107,7 @@ TEST_F(ProjectFiles, FieldSplitting) {
 VtrBytes geographic(float count2 = 3) {
     VtrBytes b;
     b.header(3, 9, 46, 45, -74, -76);
-    b.record(1, 3, {1, 0.5f});  // (-75, 45.5)
+    b.record(1, 3, {1, 0.5f});                // (-75, 45.5)
     b.record(count2, 9, {0, 0, 1, 0, 2, 1});  // (-76, 45), (-75, 45), (-74, 46)
     return b;
 }
@@ -171,16 +171,17 @@ TEST_F(ProjectFiles, DamagedVectorFilesWriteNothing) {
     c.bytes.resize(c.bytes.size() - 4);
     c.save(dir / "c.vtr");
     VtrBytes().f(1).save(dir / "d.vtr");
-    for (const char* in : {"a", "b", "c"}) EXPECT_FALSE(run(GeoFileType::VectorFile, in, "out", true));
+    for (const char* in : {"a", "b", "c"})
+        EXPECT_FALSE(run(GeoFileType::VectorFile, in, "out", true));
     EXPECT_FALSE(run(GeoFileType::VectorFile, "d", "out", true));
     EXPECT_FALSE(accepted);  // the header is read before the dialog hides
     const std::string a = (dir / "a.vtr").string(), b = (dir / "b.vtr").string(),
                       cc = (dir / "c.vtr").string(), d = (dir / "d.vtr").string();
-    EXPECT_EQ(texts(), (std::vector<std::string>{
-                           "The vector file " + a + " is damaged at byte 56.",
-                           "The vector file " + b + " is damaged at byte 56.",
-                           "The vector file " + cc + " is damaged at byte 56.",
-                           "The vector file " + d + " is damaged at byte 0."}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"The vector file " + a + " is damaged at byte 56.",
+                                        "The vector file " + b + " is damaged at byte 56.",
+                                        "The vector file " + cc + " is damaged at byte 56.",
+                                        "The vector file " + d + " is damaged at byte 0."}));
     EXPECT_EQ(bytes("out.vtr"), "old");
     EXPECT_EQ(host.statusEvents.size(), 6u);  // three runs that started, each cleared
 }

@@ -41,9 +41,9 @@ TEST(ResamplingCore, IdentityReturnsTheInputExactly) {
         GridExtent extent;
     };
     const GridExtent extents[] = {
-        {100, 0, 100, 0, 5, 5},       // square cells
-        {90, 0, 120, 0, 12, 9},       // square, not a square grid
-        {45, 0, 160, 0, 8, 9},        // cells 20 wide, 5 high
+        {100, 0, 100, 0, 5, 5},  // square cells
+        {90, 0, 120, 0, 12, 9},  // square, not a square grid
+        {45, 0, 160, 0, 8, 9},   // cells 20 wide, 5 high
         {4400090, 4400000, 500120, 500000, 12, 9},
     };
     for (const GridExtent& in : extents) {
@@ -55,7 +55,8 @@ TEST(ResamplingCore, IdentityReturnsTheInputExactly) {
             EXPECT_TRUE(input.empty());  // released
             for (int r = 1; r <= in.rows; ++r)
                 for (int c = 1; c <= in.cols; ++c)
-                    ASSERT_EQ(out(c, r), values[static_cast<std::size_t>((r - 1) * in.cols + c - 1)])
+                    ASSERT_EQ(out(c, r),
+                              values[static_cast<std::size_t>((r - 1) * in.cols + c - 1)])
                         << in.cols << "x" << in.rows << " " << c << "," << r;
         }
     }
@@ -85,11 +86,11 @@ TEST(ResamplingCore, OutsideTestEdgesInsideAndHalfEvenNearest) {
     EXPECT_EQ(at(nn, 5, 25), row3[0]);
     EXPECT_EQ(at(nn, 15, 25), row3[1]);
     EXPECT_EQ(at(nn, 25, 25), row3[2]);
-    EXPECT_EQ(at(nn, 10, 25), row3[1]);  // u = 1.5 -> 2
-    EXPECT_EQ(at(nn, 20, 25), row3[1]);  // u = 2.5 -> 2
-    EXPECT_EQ(at(nn, 30, 25), row3[3]);  // u = 3.5 -> 4
-    EXPECT_EQ(at(nn, 25, 40), 7 * 3 + 1.0f);   // v = 1.5 -> row 2
-    EXPECT_EQ(at(nn, 25, 30), 7 * 3 + 1.0f);   // v = 2.5 -> row 2
+    EXPECT_EQ(at(nn, 10, 25), row3[1]);       // u = 1.5 -> 2
+    EXPECT_EQ(at(nn, 20, 25), row3[1]);       // u = 2.5 -> 2
+    EXPECT_EQ(at(nn, 30, 25), row3[3]);       // u = 3.5 -> 4
+    EXPECT_EQ(at(nn, 25, 40), 7 * 3 + 1.0f);  // v = 1.5 -> row 2
+    EXPECT_EQ(at(nn, 25, 30), 7 * 3 + 1.0f);  // v = 2.5 -> row 2
     // The outer edges themselves take the edge cells (the clamp).
     EXPECT_EQ(at(nn, 50, 25), row3[4]);
     EXPECT_EQ(at(nn, 0, 0), 61.0f);
@@ -189,11 +190,11 @@ TEST(ProjectionResampling, RowFastPathEqualsTheFullSeriesEveryCell) {
             ok = bilinear ? resampleToLatLongBilinear(out, input, -9999, s)
                           : resampleToLatLongNearest(out, input, -9999, s);
         ASSERT_TRUE(ok);
-        const GridExtent outExtent =
-            toUTM ? GridExtent{s.maxNorthing, s.minNorthing, s.maxEasting, s.minEasting, s.outCols,
-                               s.outRows}
-                  : GridExtent{s.maxLatitude,  s.minLatitude, s.maxLongitude,
-                               s.minLongitude, s.outCols,     s.outRows};
+        const GridExtent outExtent = toUTM
+                                         ? GridExtent{s.maxNorthing, s.minNorthing, s.maxEasting,
+                                                      s.minEasting,  s.outCols,     s.outRows}
+                                         : GridExtent{s.maxLatitude,  s.minLatitude, s.maxLongitude,
+                                                      s.minLongitude, s.outCols,     s.outRows};
         const GridExtent inExtent{s.inNorth, s.inSouth, s.inEast, s.inWest, s.inCols, s.inRows};
         int inside = 0;
         for (int r = 1; r <= s.outRows; ++r)

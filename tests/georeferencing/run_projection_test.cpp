@@ -134,16 +134,17 @@ TEST_F(Projection, RasterToUTMWritesTheCornerBoxAndReportsProgress) {
     ASSERT_TRUE(run(o)) << ::testing::PrintToString(texts());
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(host.messages.empty());
-    const int cols = *outputCellCount(st.maxEasting - st.minEasting, *parseNumber(o.gridResolution));
+    const int cols =
+        *outputCellCount(st.maxEasting - st.minEasting, *parseNumber(o.gridResolution));
     const std::string expected = "min:\t-9999\r\nmax:\t";
     const std::string header = bytes("out.dep");
     EXPECT_EQ(header.substr(0, expected.size()), expected);
-    EXPECT_NE(header.find("north:\t" + formatDouble(st.maxNorthing) + "\r\nsouth:\t" +
-                          formatDouble(st.minNorthing) + "\r\neast:\t" +
-                          formatDouble(st.maxEasting) + "\r\nwest:\t" +
-                          formatDouble(st.minEasting) + "\r\ncols:\t" + std::to_string(cols) +
-                          "\r\nrows:\t80\r\ndata type:\tfloat\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        header.find("north:\t" + formatDouble(st.maxNorthing) + "\r\nsouth:\t" +
+                    formatDouble(st.minNorthing) + "\r\neast:\t" + formatDouble(st.maxEasting) +
+                    "\r\nwest:\t" + formatDouble(st.minEasting) + "\r\ncols:\t" +
+                    std::to_string(cols) + "\r\nrows:\t80\r\ndata type:\tfloat\r\n"),
+        std::string::npos)
         << header;
     EXPECT_EQ(test::readDataFile(dir / "out.kuv").size(), static_cast<std::size_t>(cols * 80));
     // The template is never made; the user's file of that name stays.

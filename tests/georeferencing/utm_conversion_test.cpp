@@ -51,8 +51,8 @@ TEST(UtmConversion, FiguresOfTheManual) {
         double easting, northing, tolerance;
     };
     const Case cases[] = {
-        {0, -81, 17, false, 500000, 0, 0},              // central meridian, equator
-        {0, -81, 17, true, 500000, 10000000, 0},        // southern false northing
+        {0, -81, 17, false, 500000, 0, 0},                // central meridian, equator
+        {0, -81, 17, true, 500000, 10000000, 0},          // southern false northing
         {90, -81, 17, false, 500000, 9997964.945, 5e-4},  // north pole
         {90, 40, 17, false, 500000, 9997964.945, 5e-4},   // any longitude
         {-90, 12, 17, true, 500000, 2035.055, 5e-4},      // south pole
@@ -64,7 +64,9 @@ TEST(UtmConversion, FiguresOfTheManual) {
         double e, n;
         forward(c.lat, c.lon, utmZone(c.zone, c.south), e, n);
         EXPECT_NEAR(e, c.easting, c.tolerance) << c.lat << " " << c.lon;
-        if (c.lat != 89.9999) EXPECT_NEAR(n, c.northing, c.tolerance) << c.lat << " " << c.lon;
+        if (c.lat != 89.9999) {
+            EXPECT_NEAR(n, c.northing, c.tolerance) << c.lat << " " << c.lon;
+        }
         if (c.tolerance == 0) {
             EXPECT_EQ(e, c.easting);
             EXPECT_EQ(n, c.northing);
@@ -116,8 +118,8 @@ TEST(UtmConversion, EqualsTheOracleBitForBit) {
         ASSERT_EQ(e, eo);
         ASSERT_EQ(n, no);
         double la, lo, lao, loo;
-        utmToLatLong(e, n, kWgs.majorAxis, kWgs.eccSquared, kWgs.eccentricity,
-                     kWgs.eccPrimeSquared, kWgs.e1, z, la, lo);
+        utmToLatLong(e, n, kWgs.majorAxis, kWgs.eccSquared, kWgs.eccentricity, kWgs.eccPrimeSquared,
+                     kWgs.e1, z, la, lo);
         test::oracleUTMToLatLong(e, n, kWgs, z, lao, loo);
         ASSERT_EQ(la, lao);
         ASSERT_EQ(lo, loo);
@@ -130,7 +132,7 @@ TEST(UtmConversion, ZoneRules) {
         int zone;
         double meridian;
     };
-    const Case cases[] = {{-77.0, 18, -75}, {3.5, 31, 3},   {-78.0, 17, -81},
+    const Case cases[] = {{-77.0, 18, -75}, {3.5, 31, 3},    {-78.0, 17, -81},
                           {180, 60, 177},   {-180, 1, -177}, {-79, 17, -81}};
     for (const Case& c : cases) {
         EXPECT_EQ(zoneForLongitude(c.lon), c.zone) << c.lon;

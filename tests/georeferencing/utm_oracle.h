@@ -54,7 +54,8 @@ inline void oracleUTMToLatLong(double E, double Nm, const Ellipsoid& el, const U
     const double e1_2 = e1 * e1, e1_3 = e1_2 * e1, e1_4 = e1_2 * e1_2;
     const double phi1 = mu + (3 * e1 / 2 - 27 * e1_3 / 32) * std::sin(2 * mu) +
                         (21 * e1_2 / 16 - 55 * e1_4 / 32) * std::sin(4 * mu) +
-                        (151 * e1_3 / 96) * std::sin(6 * mu) + (1097 * e1_4 / 512) * std::sin(8 * mu);
+                        (151 * e1_3 / 96) * std::sin(6 * mu) +
+                        (1097 * e1_4 / 512) * std::sin(8 * mu);
     const double s2 = std::sin(phi1) * std::sin(phi1);
     const double C1 = ep2 * (std::cos(phi1) * std::cos(phi1));
     const double T1 = std::tan(phi1) * std::tan(phi1);
