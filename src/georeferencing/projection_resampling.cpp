@@ -54,7 +54,11 @@ bool toLatLong(BorderedGrid& output, BorderedGrid& input, float background,
     const RowMapping map = [&](double y, const double* xs, int n, double* inX, double* inY) {
         const ForwardRow row(y * kDegToRad, el.majorAxis, el.eccSquared, el.eccentricity,
                              el.eccPrimeSquared, s.zone);
-        for (int k = 0; k < n; ++k) row.at(xs[k] * kDegToRad, inX[k], inY[k]);
+        if (row.pole) {
+            for (int k = 0; k < n; ++k) row.at(xs[k] * kDegToRad, inX[k], inY[k]);
+            return;
+        }
+        for (int k = 0; k < n; ++k) row.offPole(xs[k] * kDegToRad, inX[k], inY[k]);
     };
     say(s, projectionPercentCaption(0, 1));
     const bool ok =

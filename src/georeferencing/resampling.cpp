@@ -48,37 +48,64 @@ struct InputFrame {
     }
 
     // The cell's value at (x, y), both finite.
-    float value(ResampleMethod method, float background, double x, double y) const {
+    template <ResampleMethod method>
+    float value(float background, double x, double y) const {
         if (x < west || x > east || y < south || y > north) return background;
         const double u = (x - west) / icw + 0.5;
         const double v = (north - y) / ich + 0.5;
-        const int col = clampCol(u);
-        const int row = clampRow(v);
-        const float nearest = at(col, row);
-        if (method == ResampleMethod::Nearest) return nearest;
-        if (u == col && v == row) return nearest;
-        int c0 = static_cast<int>(std::floor(u));
-        int r0 = static_cast<int>(std::floor(v));
-        // u and v lie in [0.5, cols + 0.5] and [0.5, rows + 0.5], so the
-        // block lies within the ring; the guard keeps a rounding at an edge
-        // from stepping beyond it.
-        if (c0 > cols) c0 = cols;
-        if (r0 > rows) r0 = rows;
-        if (c0 < 0) c0 = 0;
-        if (r0 < 0) r0 = 0;
-        const double dx = u - c0;
-        const double dy = v - r0;
-        float p00 = at(c0, r0);
-        float p10 = at(c0 + 1, r0);
-        float p01 = at(c0, r0 + 1);
-        float p11 = at(c0 + 1, r0 + 1);
-        if (p00 == kBorder) p00 = nearest;
-        if (p10 == kBorder) p10 = nearest;
-        if (p01 == kBorder) p01 = nearest;
-        if (p11 == kBorder) p11 = nearest;
-        const double sum = ((1 - dx) * (1 - dy)) * p00 + (dx * (1 - dy)) * p10 +
-                           (dy * (1 - dx)) * p01 + (dx * dy) * p11;
-        return static_cast<float>(sum);
+        if constexpr (method == ResampleMethod::Nearest) {
+            return at(clampCol(u), clampRow(v));
+        } else {
+            // u and v lie in [0.5, cols + 0.5] and [0.5, rows + 0.5]: the
+            // truncation is the floor, and the block lies within the ring
+            // (the guard keeps a rounding at an edge from stepping beyond).
+            int c0 = static_cast<int>(u);
+            int r0 = static_cast<int>(v);
+            if (c0 > cols) c0 = cols;
+            if (r0 > rows) r0 = rows;
+            const double dx = u - c0;
+            const double dy = v - r0;
+            const float* p0 = cells + static_cast<std::size_t>(r0) * width + c0;
+            const float* p1 = p0 + width;
+            float p00 = p0[0];
+            // On a cell's position exactly (u and v whole, so within 1..cols
+            // and 1..rows) the cell's own value, which is also the nearest.
+            if (dx == 0 && dy == 0) return p00;
+            float p10 = p0[1];
+            float p01 = p1[0];
+            float p11 = p1[1];
+            // Missing values (the ring, or 999999 inside) take the nearest
+            // cell's value; rare, so the nearest cell is found only then.
+            if ((p00 == kBorder) | (p10 == kBorder) | (p01 == kBorder) | (p11 == kBorder)) {
+                const float nearest = at(clampCol(u), clampRow(v));
+                if (p00 == kBorder) p00 = nearest;
+                if (p10 == kBorder) p10 = nearest;
+                if (p01 == kBorder) p01 = nearest;
+                if (p11 == kBorder) p11 = nearest;
+            }
+            const double sum = ((1 - dx) * (1 - dy)) * p00 + (dx * (1 - dy)) * p10 +
+                               (dy * (1 - dx)) * p01 + (dx * dy) * p11;
+            return static_cast<float>(sum);
+        }
+    }
+
+    float value(ResampleMethod method, float background, double x, double y) const {
+        return method == ResampleMethod::Nearest
+                   ? value<ResampleMethod::Nearest>(background, x, y)
+                   : value<ResampleMethod::Bilinear>(background, x, y);
+    }
+
+    // One output row from the input positions of its points; false at a
+    // point that is not finite.
+    template <ResampleMethod method>
+    bool fillRow(float* out, const double* inX, const double* inY, int n, float background) const {
+        for (int k = 0; k < n; ++k) {
+            const double x = inX[k];
+            const double y = inY[k];
+            if (!std::isfinite(x) || !std::isfinite(y)) return false;
+            out[k] = value<method>(background, x, y);
+        }
+        return true;
     }
 };
 
@@ -105,15 +132,11 @@ bool resampleGrid(BorderedGrid& output, BorderedGrid& input, float backgroundVal
     for (int r = 1; r <= out.rows && ok; ++r) {
         map(sampleY(out, r), xs.data(), n, inX.data(), inY.data());
         float* row = output.rowPtr(r) + (1 - output.colLo());
-        for (int k = 0; k < n; ++k) {
-            const double x = inX[static_cast<std::size_t>(k)];
-            const double y = inY[static_cast<std::size_t>(k)];
-            if (!std::isfinite(x) || !std::isfinite(y)) {
-                ok = false;
-                break;
-            }
-            row[k] = frame.value(method, backgroundValue, x, y);
-        }
+        ok = method == ResampleMethod::Nearest
+                 ? frame.fillRow<ResampleMethod::Nearest>(row, inX.data(), inY.data(), n,
+                                                          backgroundValue)
+                 : frame.fillRow<ResampleMethod::Bilinear>(row, inX.data(), inY.data(), n,
+                                                           backgroundValue);
         if (ok && progress) progress(r, out.rows);
     }
     input.release();

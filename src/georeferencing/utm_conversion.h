@@ -70,6 +70,10 @@ struct ForwardRow {
             northing = poleNorthing;
             return;
         }
+        offPole(longitude, easting, northing);
+    }
+    // The same for a row that is not at a pole.
+    void offPole(double longitude, double& easting, double& northing) const {
         const double A = (longitude - centralMeridian) * cosPhi;
         const double A2 = A * A;
         const double A3 = A2 * A;
