@@ -164,6 +164,25 @@ BENCHMARK(BM_ResampleToUTMBilinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleToLatLongNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleToLatLongBilinear)->Unit(benchmark::kMillisecond);
 
+// Options of a run on the WGS 84 ellipsoid, geographic to UTM.
+ProjectionOptions wgs84Options(GeoFileType type, const char* input) {
+    ProjectionOptions o;
+    o.fileType = type;
+    o.inputName = input;
+    o.outputName = "utm";
+    o.majorAxis = "6378137";
+    o.minorAxis = "6356752.314245";
+    return o;
+}
+
+// Runs the projection once an iteration.
+void runEach(benchmark::State& st, const ProjectionOptions& o) {
+    for (auto _ : st) {
+        ProjectionOptions run = o;
+        if (!runProjection(run, {})) st.SkipWithError("run failed");
+    }
+}
+
 // The whole raster run, geographic to UTM, about 4,000² output cells.
 void BM_RunProjectionRaster(benchmark::State& st) {
     Folder folder;
@@ -171,16 +190,9 @@ void BM_RunProjectionRaster(benchmark::State& st) {
     writeImage(folder.path / "geo.dep", bench::syntheticDem(kSize), s.inNorth, s.inSouth, s.inEast,
                s.inWest);
     const double side = std::max(s.maxEasting - s.minEasting, s.maxNorthing - s.minNorthing);
-    ProjectionOptions o;
-    o.inputName = "geo";
-    o.outputName = "utm";
+    ProjectionOptions o = wgs84Options(GeoFileType::RasterImage, "geo");
     o.gridResolution = std::to_string(side / kSize);
-    o.majorAxis = "6378137";
-    o.minorAxis = "6356752.314245";
-    for (auto _ : st) {
-        ProjectionOptions run = o;
-        if (!runProjection(run, {})) st.SkipWithError("run failed");
-    }
+    runEach(st, o);
 }
 BENCHMARK(BM_RunProjectionRaster)->Unit(benchmark::kMillisecond);
 
@@ -202,16 +214,7 @@ void BM_RunProjectionVector(benchmark::State& st) {
         }
         w.finish();
     }
-    ProjectionOptions o;
-    o.fileType = GeoFileType::VectorFile;
-    o.inputName = "lines";
-    o.outputName = "utm";
-    o.majorAxis = "6378137";
-    o.minorAxis = "6356752.314245";
-    for (auto _ : st) {
-        ProjectionOptions run = o;
-        if (!runProjection(run, {})) st.SkipWithError("run failed");
-    }
+    runEach(st, wgs84Options(GeoFileType::VectorFile, "lines"));
     st.SetItemsProcessed(st.iterations() * 1000000);
 }
 BENCHMARK(BM_RunProjectionVector)->Unit(benchmark::kMillisecond);
@@ -229,16 +232,7 @@ void BM_RunProjectionText(benchmark::State& st) {
             f << line;
         }
     }
-    ProjectionOptions o;
-    o.fileType = GeoFileType::TextFile;
-    o.inputName = "pts";
-    o.outputName = "utm";
-    o.majorAxis = "6378137";
-    o.minorAxis = "6356752.314245";
-    for (auto _ : st) {
-        ProjectionOptions run = o;
-        if (!runProjection(run, {})) st.SkipWithError("run failed");
-    }
+    runEach(st, wgs84Options(GeoFileType::TextFile, "pts"));
     st.SetItemsProcessed(st.iterations() * 1000000);
 }
 BENCHMARK(BM_RunProjectionText)->Unit(benchmark::kMillisecond);
