@@ -51,4 +51,23 @@ bool readGeorefTable(const std::filesystem::path& file, int headerLines, int fie
     return true;
 }
 
+std::vector<std::size_t> regionsOfDatum(const DatumTables& tables, std::size_t datumRecord) {
+    std::vector<std::size_t> found;
+    if (datumRecord >= tables.datums.records.size()) return found;
+    const auto& datum = tables.datums.records[datumRecord];
+    const auto& regions = tables.regions.records;
+    for (std::size_t i = 0; i < regions.size(); ++i)
+        if (regions[i][0] == datum[0] && regions[i][2] == datum[1]) found.push_back(i);
+    return found;
+}
+
+std::optional<std::size_t> ellipsoidOfRegion(const DatumTables& tables, std::size_t regionRecord) {
+    if (regionRecord >= tables.regions.records.size()) return std::nullopt;
+    const std::string& name = tables.regions.records[regionRecord][2];
+    const auto& ellipsoids = tables.ellipsoids.records;
+    for (std::size_t j = 0; j < ellipsoids.size(); ++j)
+        if (ellipsoids[j][0] == name) return j;
+    return std::nullopt;
+}
+
 }  // namespace kuv

@@ -5,7 +5,9 @@
 // region, ellipsoid, dX, dY, dZ; three header lines). The program reads them
 // and never writes them.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +42,20 @@ std::filesystem::path georefFolder();
 // Occurred"). Returns false after either, with the table emptied.
 bool readGeorefTable(const std::filesystem::path& file, int headerLines, int fields,
                      const char* missingMessage, GeorefTable& table);
+
+// The datum dialog's three tables, records in file order: ellipsoids (name,
+// a, b), datums (name, ellipsoid) and regions (datum, region, ellipsoid, dX,
+// dY, dZ).
+struct DatumTables {
+    GeorefTable ellipsoids;
+    GeorefTable datums;
+    GeorefTable regions;
+};
+
+// The region records of datum record `datumRecord`: those whose datum and
+// ellipsoid names equal the datum record's name and ellipsoid, in file order.
+std::vector<std::size_t> regionsOfDatum(const DatumTables& tables, std::size_t datumRecord);
+// The first ellipsoid record named as the region record's ellipsoid.
+std::optional<std::size_t> ellipsoidOfRegion(const DatumTables& tables, std::size_t regionRecord);
 
 }  // namespace kuv

@@ -1,11 +1,13 @@
 #include "georeferencing/register_georeferencing_dialogs.h"
 
+#include "georeferencing/frmDatum.h"
 #include "georeferencing/frmProjection.h"
 
 namespace kuv::gui {
 
 void registerGeoreferencingDialogs(const GeoreferencingDialogRegistrar& registerDialog) {
     registerDialog("frmProjection", [] { return new frmProjection; });
+    registerDialog("frmDatum", [] { return new frmDatum; });
 }
 
 }  // namespace kuv::gui

@@ -29,6 +29,7 @@
 #include "display/frmDisplay.h"
 #include "display/frmNewImage.h"
 #include "display/frmPic.h"
+#include "georeferencing/frmDatum.h"
 #include "georeferencing/frmProjection.h"
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
@@ -197,6 +198,23 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {"txtOutput", "txtGridRes"}},
+        {"frmDatum",
+         [] {
+             auto* d = shown(new gui::frmDatum);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
         {"frmContour",
          [] {
              auto* d = shown(new gui::frmContour);
@@ -342,10 +360,15 @@ class ToolDialogTable : public ::testing::Test {
         host_.setWorkingDirectory(wd_.path());
         host_.setProgramFolder(prog_.path());
         writePalettes(prog_.path());
-        // The ellipsoid table of the projection dialog.
+        // The georeferencing tables of the projection and datum dialogs.
         fs::create_directories(prog_ / "Georef");
         writeTextFile(prog_ / "Georef" / "ellipsoids.txt",
                       "name\ta\tb\r\nWGS 84\t6378137\t6356752.314245\r\n");
+        writeTextFile(prog_ / "Georef" / "datums.txt",
+                      "h\r\nh\r\nh\r\nWGS 84\tWGS 84\r\nNAD 27\tWGS 84\r\n");
+        writeTextFile(prog_ / "Georef" / "datum_regions.txt",
+                      "h\r\nh\r\nh\r\nWGS 84\tGlobal\tWGS 84\t0\t0\t0\r\n"
+                      "NAD 27\tTest\tWGS 84\t1\t2\t3\r\n");
         keepOpenBefore_ = settings().keepDialogsOpen;
         hooksBefore_ = gui::displayHooks();
         gui::displayHooks() = {};

@@ -62,6 +62,7 @@ class ProjectionDialog : public ::testing::Test {
     ~ProjectionDialog() override {
         closeTopLevelWindows();
         gui::unregisterDialog("frmProjection");
+        gui::unregisterDialog("frmDatum");
         settings().keepDialogsOpen = keepOpenBefore_;
     }
     frmProjection* open() {
