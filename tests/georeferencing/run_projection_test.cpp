@@ -204,5 +204,39 @@ TEST_F(Projection, ThereAndBackKeepsTheValues) {
     EXPECT_EQ(data[static_cast<std::size_t>(r * back.cols + c)], 54.0f);
 }
 
+TEST_F(Projection, TheSampleDemThereAndBack) {
+    for (const char* f : {"sample_dem.dep", "sample_dem.kuv"})
+        fs::copy_file(fs::path(KUV_SAMPLES_DIR) / f, dir / f);
+    ProjectionOptions o = base();
+    o.inputName = "sample_dem";
+    o.outputName = "sample_ll";
+    o.from = CoordinateSystem::UTM;
+    o.to = CoordinateSystem::LatLong;
+    o.zoneItem = "17N";
+    o.gridResolution = "0.0001";
+    ASSERT_TRUE(run(o)) << ::testing::PrintToString(texts());
+    o = base();
+    o.inputName = "sample_ll";
+    o.outputName = "sample_back";
+    o.gridResolution = "10";
+    ASSERT_TRUE(run(o)) << ::testing::PrintToString(texts());
+    ImageHeader in, back;
+    ASSERT_TRUE(readHeader(dir / "sample_dem.dep", in));
+    ASSERT_TRUE(readHeader(dir / "sample_back.dep", back));
+    EXPECT_NEAR(back.west, in.west, 15);
+    EXPECT_NEAR(back.north, in.north, 15);
+    EXPECT_NEAR(back.east, in.east, 15);
+    // The interior keeps its heights within the blend of two resamplings.
+    const auto a = test::readDataFile(dir / "sample_dem.kuv");
+    const auto b = test::readDataFile(dir / "sample_back.kuv");
+    const double x = 501600, y = 4401300;
+    const auto at = [&](const std::vector<float>& v, const ImageHeader& h) {
+        const int c = static_cast<int>((x - h.west) / ((h.east - h.west) / h.cols));
+        const int r = static_cast<int>((h.north - y) / ((h.north - h.south) / h.rows));
+        return v[static_cast<std::size_t>(r * h.cols + c)];
+    };
+    EXPECT_NEAR(at(b, back), at(a, in), 3.0);
+}
+
 }  // namespace
 }  // namespace kuv
