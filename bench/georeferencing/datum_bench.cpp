@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench_files.h"
 #include "georeferencing/datum_shift.h"
 #include "georeferencing/geocentric.h"
 #include "georeferencing/run_datum.h"
@@ -31,28 +32,15 @@ constexpr int kSize = 4000;
 const Ellipsoid kWgs = ellipsoidFromAxes(6378137, 6356752.314245);
 const Ellipsoid kClarke = ellipsoidFromAxes(6378206.4, 6356583.8);
 
-class QuietHost : public HeadlessHost {
-  public:
-    MessageAnswer message(const MessageRequest& r) override { return r.defaultAnswer; }
-    using Host::message;
-};
-
-struct Folder {
-    fs::path path;
-    QuietHost host;
-    ScopedHost scope{host};
+struct Folder : bench::WorkFolder {
     DatumTables tables;
-    Folder() {
-        path = fs::temp_directory_path() / ("kuv_bench_datum_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        host.setWorkingDirectory(path);
+    Folder() : WorkFolder("datum") {
         tables.ellipsoids.records = {{"WGS 84", "6378137", "6356752.314245"},
                                      {"Clarke 1866", "6378206.4", "6356583.8"}};
         tables.datums.records = {{"WGS 84", "WGS 84"}, {"NAD 27", "Clarke 1866"}};
         tables.regions.records = {{"WGS 84", "Global", "WGS 84", "0", "0", "0"},
                                   {"NAD 27", "CONUS", "Clarke 1866", "-8", "160", "176"}};
     }
-    ~Folder() { fs::remove_all(path); }
     DatumOptions options(GeoFileType type, const char* input, bool utm) const {
         DatumOptions o;
         o.fileType = type;
@@ -66,21 +54,6 @@ struct Folder {
         return o;
     }
 };
-
-void writeImage(const fs::path& header, const BorderedGrid& g, double n, double s, double e,
-                double w) {
-    std::ofstream h(header, std::ios::binary);
-    h.precision(17);
-    h << "min:\t0\r\nmax:\t0\r\nnorth:\t" << n << "\r\nsouth:\t" << s << "\r\neast:\t" << e
-      << "\r\nwest:\t" << w << "\r\ncols:\t" << g.cols() << "\r\nrows:\t" << g.rows()
-      << "\r\ndata type:\tfloat\r\n";
-    h.close();
-    fs::path data = header;
-    data.replace_extension(".kuv");
-    std::FILE* f = std::fopen(data.c_str(), "wb");
-    for (int r = 1; r <= g.rows(); ++r) std::fwrite(g.rowPtr(r) + 1, sizeof(float), g.cols(), f);
-    std::fclose(f);
-}
 
 GridExtent extentFor(bool utm) {
     if (utm) return {4800000 + 10.0 * kSize, 4800000, 300000 + 10.0 * kSize, 300000, kSize, kSize};
@@ -153,8 +126,8 @@ void BM_RunDatumRaster(benchmark::State& st) {
     const bool utm = st.range(0) == 1;
     Folder folder;
     const GridExtent e = extentFor(utm);
-    writeImage(folder.path / "dem.dep", bench::syntheticDem(kSize), e.north, e.south, e.east,
-               e.west);
+    bench::writeImagePair(folder.path / "dem.dep", bench::syntheticDem(kSize), e.north, e.south,
+                          e.east, e.west);
     DatumOptions o = folder.options(GeoFileType::RasterImage, "dem", utm);
     if (st.range(1) == 1) o.unit.reset();
     for (auto _ : st) {

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench_files.h"
 #include "georeferencing/projection_resampling.h"
 #include "georeferencing/run_projection.h"
 #include "host/host.h"
@@ -29,39 +30,9 @@ using namespace kuv;
 constexpr int kSize = 4000;
 const Ellipsoid kWgs = ellipsoidFromAxes(6378137, 6356752.314245);
 
-// A quiet host: the benchmarks measure the work, not the messages.
-class QuietHost : public HeadlessHost {
-  public:
-    MessageAnswer message(const MessageRequest& r) override { return r.defaultAnswer; }
-    using Host::message;
+struct Folder : bench::WorkFolder {
+    Folder() : WorkFolder("projection") {}
 };
-
-struct Folder {
-    fs::path path;
-    QuietHost host;
-    ScopedHost scope{host};
-    Folder() {
-        path = fs::temp_directory_path() / ("kuv_bench_geo_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        host.setWorkingDirectory(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-};
-
-void writeImage(const fs::path& header, const BorderedGrid& g, double n, double s, double e,
-                double w) {
-    std::ofstream h(header, std::ios::binary);
-    h.precision(17);
-    h << "min:\t0\r\nmax:\t0\r\nnorth:\t" << n << "\r\nsouth:\t" << s << "\r\neast:\t" << e
-      << "\r\nwest:\t" << w << "\r\ncols:\t" << g.cols() << "\r\nrows:\t" << g.rows()
-      << "\r\ndata type:\tfloat\r\n";
-    h.close();
-    fs::path data = header;
-    data.replace_extension(".kuv");
-    std::FILE* f = std::fopen(data.c_str(), "wb");
-    for (int r = 1; r <= g.rows(); ++r) std::fwrite(g.rowPtr(r) + 1, sizeof(float), g.cols(), f);
-    std::fclose(f);
-}
 
 // The state of a projection over the benchmark's input, 4,000² output cells.
 ProjectionRunState stateFor(bool toUTM) {
@@ -187,8 +158,8 @@ void runEach(benchmark::State& st, const ProjectionOptions& o) {
 void BM_RunProjectionRaster(benchmark::State& st) {
     Folder folder;
     const ProjectionRunState s = stateFor(true);
-    writeImage(folder.path / "geo.dep", bench::syntheticDem(kSize), s.inNorth, s.inSouth, s.inEast,
-               s.inWest);
+    bench::writeImagePair(folder.path / "geo.dep", bench::syntheticDem(kSize), s.inNorth, s.inSouth,
+                          s.inEast, s.inWest);
     const double side = std::max(s.maxEasting - s.minEasting, s.maxNorthing - s.minNorthing);
     ProjectionOptions o = wgs84Options(GeoFileType::RasterImage, "geo");
     o.gridResolution = std::to_string(side / kSize);

@@ -113,6 +113,24 @@ bool projectTextFile(const std::vector<CoordinatePoint>& points, const fs::path&
     return true;
 }
 
+bool forEachVectorRecord(const fs::path& input,
+                         const std::function<bool(VectorFeatureRecord&)>& onRecord) {
+    VectorFileReader reader(input);
+    if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
+    VectorFeatureRecord record;
+    for (;;) {
+        switch (reader.next(record)) {
+            case VectorFileReader::Next::Record:
+                if (!onRecord(record)) return false;
+                break;
+            case VectorFileReader::Next::End:
+                return true;
+            case VectorFileReader::Next::Damaged:
+                return showVectorFileDamaged(input, reader.damagedAt());
+        }
+    }
+}
+
 bool projectVectorFile(const fs::path& input, const fs::path& output, ProjectionRunState& state,
                        bool toUTM) {
     VectorFileHeader header;
@@ -134,29 +152,22 @@ bool projectVectorFile(const fs::path& input, const fs::path& output, Projection
     double minY = toUTM ? state.minNorthing : state.minLatitude;
     double maxY = toUTM ? state.maxNorthing : state.maxLatitude;
 
-    VectorFeatureRecord record;
     // First pass: widen the corner box to take in every transformed vertex.
-    {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
-        for (;;) {
-            const auto next = reader.next(record);
-            if (next == VectorFileReader::Next::End) break;
-            if (next == VectorFileReader::Next::Damaged)
-                return showVectorFileDamaged(input, reader.damagedAt());
-            for (const VectorVertex& v : record.vertices) {
-                double x, y;
-                if (!convertVertex(state, toUTM, v.x + x0, v.y + y0, x, y)) {
-                    host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
-                    return false;
-                }
-                if (x < minX) minX = x;
-                if (x > maxX) maxX = x;
-                if (y < minY) minY = y;
-                if (y > maxY) maxY = y;
+    const bool placed = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
+        for (const VectorVertex& v : record.vertices) {
+            double x, y;
+            if (!convertVertex(state, toUTM, v.x + x0, v.y + y0, x, y)) {
+                host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
+                return false;
             }
+            if (x < minX) minX = x;
+            if (x > maxX) maxX = x;
+            if (y < minY) minY = y;
+            if (y > maxY) maxY = y;
         }
-    }
+        return true;
+    });
+    if (!placed) return false;
 
     VectorFileHeader outHeader = header;
     outHeader.north = maxY;
@@ -164,14 +175,8 @@ bool projectVectorFile(const fs::path& input, const fs::path& output, Projection
     outHeader.east = maxX;
     outHeader.west = minX;
     // Second pass: the records with their vertices relative to (minX, minY).
-    VectorFileReader reader(input);
-    if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
     VectorFileWriter writer(output, outHeader, VectorFileWriter::Range::Fixed);
-    for (;;) {
-        const auto next = reader.next(record);
-        if (next == VectorFileReader::Next::End) break;
-        if (next == VectorFileReader::Next::Damaged)
-            return showVectorFileDamaged(input, reader.damagedAt());
+    const bool read = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
         for (VectorVertex& v : record.vertices) {
             double x, y;
             convertVertex(state, toUTM, v.x + x0, v.y + y0, x, y);
@@ -179,7 +184,9 @@ bool projectVectorFile(const fs::path& input, const fs::path& output, Projection
             v.y = static_cast<float>(y - minY);
         }
         writer.write(record);
-    }
+        return true;
+    });
+    if (!read) return false;
     if (!writer.finish()) return showVectorFileNotWritten(output);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "georeferencing/datum_shift.h"
+#include "georeferencing/projection_files.h"
 #include "georeferencing/projection_resampling.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -133,32 +134,25 @@ bool vectorBranch(const fs::path& input, const fs::path& outputPath, const Datum
     const double x0 = header.minX(), y0 = header.minY();
     float minValue = 99999999.0f, maxValue = -99999999.0f;
     bool anyVertex = false;
-    VectorFeatureRecord record;
     // First pass: the value range and the extent of every shifted vertex.
-    {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
-        for (;;) {
-            const auto next = reader.next(record);
-            if (next == VectorFileReader::Next::End) break;
-            if (next == VectorFileReader::Next::Damaged)
-                return showVectorFileDamaged(input, reader.damagedAt());
-            const double h = recordHeight(record.value, unit);
-            for (const VectorVertex& v : record.vertices) {
-                double x, y, nh;
-                shift.shift(v.x + x0, v.y + y0, h, x, y, nh);
-                if (!std::isfinite(x) || !std::isfinite(y)) {
-                    host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
-                    return false;
-                }
-                box.take(x, y);
-                const float height = unit ? static_cast<float>(nh) : record.value;
-                if (height < minValue) minValue = height;
-                if (height > maxValue) maxValue = height;
-                anyVertex = true;
+    const bool placed = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
+        const double h = recordHeight(record.value, unit);
+        for (const VectorVertex& v : record.vertices) {
+            double x, y, nh;
+            shift.shift(v.x + x0, v.y + y0, h, x, y, nh);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
+                return false;
             }
+            box.take(x, y);
+            const float height = unit ? static_cast<float>(nh) : record.value;
+            if (height < minValue) minValue = height;
+            if (height > maxValue) maxValue = height;
+            anyVertex = true;
         }
-    }
+        return true;
+    });
+    if (!placed) return false;
     VectorFileHeader outHeader = header;
     outHeader.north = box.maxY;
     outHeader.south = box.minY;
@@ -169,14 +163,8 @@ bool vectorBranch(const fs::path& input, const fs::path& outputPath, const Datum
         outHeader.maxValue = maxValue;
     }
     // Second pass: the records, their vertices relative to the new corner.
-    VectorFileReader reader(input);
-    if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
     VectorFileWriter writer(outputPath, outHeader, VectorFileWriter::Range::Fixed);
-    for (;;) {
-        const auto next = reader.next(record);
-        if (next == VectorFileReader::Next::End) break;
-        if (next == VectorFileReader::Next::Damaged)
-            return showVectorFileDamaged(input, reader.damagedAt());
+    const bool read = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
         const double h = recordHeight(record.value, unit);
         float value = record.value;
         for (VectorVertex& v : record.vertices) {
@@ -187,7 +175,9 @@ bool vectorBranch(const fs::path& input, const fs::path& outputPath, const Datum
             if (unit) value = static_cast<float>(nh);
         }
         writer.write(value, record.vertices.data(), record.vertices.size());
-    }
+        return true;
+    });
+    if (!read) return false;
     if (!writer.finish()) return showVectorFileNotWritten(outputPath);
     return true;
 }
