@@ -122,4 +122,46 @@ void GcpTable::clearFitResult() {
     rmse_.clear();
 }
 
+std::string equationReportText(const GcpTable& table, const FitState& fit,
+                               const std::string& rmseText) {
+    struct TypeTexts {
+        const char* name;
+        const char* x;
+        const char* y;
+        const char* minimum;
+        const char* recommended;
+    };
+    static const TypeTexts kTypes[3] = {
+        {"Affine Transformation (Linear)", "X' = a0 + a1X + a2Y", "Y' = b0 + b1X + b2Y", "3",
+         "at least 6 to 9"},
+        {"Second-order Polynomial", "X' = a0 + a1X + a2Y + a3X^2 + a4XY + a5Y^2",
+         "Y' = b0 + b1X + b2Y + b3X^2 + b4XY + b5Y^2", "6", "at least 12 to 18"},
+        {"Third-order Polynomial",
+         "X' = a0 + a1X + a2Y + a3X^2 + a4XY + a5Y^2 + a6X^3 + a7X^2Y + a8XY^2 + a9Y^3",
+         "Y' = b0 + b1X + b2Y + b3X^2 + b4XY + b5Y^2 + b6X^3 + b7X^2Y + b8XY^2 + b9Y^3", "10",
+         "at least 20 to 30"},
+    };
+    const TypeTexts& t = kTypes[static_cast<int>(fit.type)];
+    const std::string end = "\r\n";
+    std::string r = "Image Rectification" + end + end;
+    r += std::string("Transformation Type: ") + t.name + end;
+    r += "Equation Form: " + end;
+    r += std::string(t.x) + end + t.y + end;
+    r += "\ta\t\tb" + end;
+    for (std::size_t i = 0; i < fit.coefX.size() && i < fit.coefY.size(); ++i)
+        r += std::to_string(i) + "\t" + formatDouble(fit.coefX[i]) + "\t" +
+             formatDouble(fit.coefY[i]) + end;
+    r += "Note: coefficients have been standardized" + end;
+    r += "# of GCPs used:\t\t" + std::to_string(table.usedCount()) + end;
+    r += std::string("Min. # of GCPs:\t\t") + t.minimum + end;
+    r += std::string("Recommended # of GCPs:\t") + t.recommended + end + end;
+    r += "Image X\tImage Y\t Target X\tTarget Y\tResidual" + end;
+    for (int k = 0; k < table.gcpCount(); ++k) {
+        for (int c = 0; c < 4; ++c) r += table.valueText(k, c) + "\t";
+        r += table.row(k).residual + "\t" + end;
+    }
+    r += end + "RMSE:\t" + rmseText;
+    return r;
+}
+
 }  // namespace kuv

@@ -69,6 +69,12 @@ class GcpTable {
     std::string rmse_;
 };
 
+// The equation report of a fit of the table (image to target): the type,
+// the equation form, the standardised coefficients, the counts, every row
+// with its residual and the RMSE; lines end in CR LF but the last.
+std::string equationReportText(const GcpTable& table, const FitState& fit,
+                               const std::string& rmseText);
+
 // A residual or the RMSE as the table shows it: 3 decimals, half to even.
 std::string residualText(double value);
 

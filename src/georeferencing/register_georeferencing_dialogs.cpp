@@ -2,12 +2,14 @@
 
 #include "georeferencing/frmDatum.h"
 #include "georeferencing/frmProjection.h"
+#include "georeferencing/frmRectify.h"
 
 namespace kuv::gui {
 
 void registerGeoreferencingDialogs(const GeoreferencingDialogRegistrar& registerDialog) {
     registerDialog("frmProjection", [] { return new frmProjection; });
     registerDialog("frmDatum", [] { return new frmDatum; });
+    registerDialog("frmRectify", [] { return new frmRectify; });
 }
 
 }  // namespace kuv::gui

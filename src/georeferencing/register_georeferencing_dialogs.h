@@ -1,8 +1,8 @@
 #pragma once
 // The georeferencing tools' dialogs, by the form names the menus open them
-// by: frmProjection (Coordinate System Transformations) and frmDatum (Datum
-// Transformation), a new instance per use. Each factory returns a hidden dialog, already framed as
-// a child window; the opener places and shows it.
+// by: frmProjection (Coordinate System Transformations), frmDatum (Datum
+// Transformation) and frmRectify (Rectification), a new instance per use. Each factory returns a
+// hidden dialog, already framed as a child window; the opener places and shows it.
 
 #include <functional>
 #include <string>

@@ -31,6 +31,7 @@
 #include "display/frmPic.h"
 #include "georeferencing/frmDatum.h"
 #include "georeferencing/frmProjection.h"
+#include "georeferencing/frmRectify.h"
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
@@ -215,6 +216,27 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {"txtOutput"}},
+        {"frmRectify",
+         [] {
+             auto* d = shown(new gui::frmRectify);
+             writeTextFile(host().workingDirectory() / "gcp.txt",
+                           "0\t0\t0\t0\r\n5\t0\t5\t0\r\n0\t5\t0\t5\r\n5\t5\t5\t5\r\n");
+             d->openGcpFile("gcp.txt");
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtGridRes", "1");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtGridRes", "0"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtGridRes"}},
         {"frmContour",
          [] {
              auto* d = shown(new gui::frmContour);
