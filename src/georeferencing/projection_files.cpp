@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "georeferencing/resampling.h"
+#include "georeferencing/run_helpers.h"
 #include "host/host.h"
 #include "raster/line_reader.h"
 #include "raster/message_texts.h"
@@ -113,82 +114,26 @@ bool projectTextFile(const std::vector<CoordinatePoint>& points, const fs::path&
     return true;
 }
 
-bool forEachVectorRecord(const fs::path& input,
-                         const std::function<bool(VectorFeatureRecord&)>& onRecord) {
-    VectorFileReader reader(input);
-    if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
-    VectorFeatureRecord record;
-    for (;;) {
-        switch (reader.next(record)) {
-            case VectorFileReader::Next::Record:
-                if (!onRecord(record)) return false;
-                break;
-            case VectorFileReader::Next::End:
-                return true;
-            case VectorFileReader::Next::Damaged:
-                return showVectorFileDamaged(input, reader.damagedAt());
-        }
-    }
-}
-
 bool projectVectorFile(const fs::path& input, const fs::path& output, ProjectionRunState& state,
                        bool toUTM) {
     VectorFileHeader header;
-    double x0 = 0.0, y0 = 0.0;
-    {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
-        header = reader.header();
-        x0 = header.minX();
-        y0 = header.minY();
-    }
+    if (!readVectorFileHeader(input, header)) return false;
     state.inNorth = header.north;
     state.inSouth = header.south;
     state.inEast = header.east;
     state.inWest = header.west;
     transformCorners(state, toUTM);
-    double minX = toUTM ? state.minEasting : state.minLongitude;
-    double maxX = toUTM ? state.maxEasting : state.maxLongitude;
-    double minY = toUTM ? state.minNorthing : state.minLatitude;
-    double maxY = toUTM ? state.maxNorthing : state.maxLatitude;
-
-    // First pass: widen the corner box to take in every transformed vertex.
-    const bool placed = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
-        for (const VectorVertex& v : record.vertices) {
-            double x, y;
-            if (!convertVertex(state, toUTM, v.x + x0, v.y + y0, x, y)) {
-                host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
-                return false;
-            }
-            if (x < minX) minX = x;
-            if (x > maxX) maxX = x;
-            if (y < minY) minY = y;
-            if (y > maxY) maxY = y;
-        }
-        return true;
-    });
-    if (!placed) return false;
-
-    VectorFileHeader outHeader = header;
-    outHeader.north = maxY;
-    outHeader.south = minY;
-    outHeader.east = maxX;
-    outHeader.west = minX;
-    // Second pass: the records with their vertices relative to (minX, minY).
-    VectorFileWriter writer(output, outHeader, VectorFileWriter::Range::Fixed);
-    const bool read = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
-        for (VectorVertex& v : record.vertices) {
-            double x, y;
-            convertVertex(state, toUTM, v.x + x0, v.y + y0, x, y);
-            v.x = static_cast<float>(x - minX);
-            v.y = static_cast<float>(y - minY);
-        }
-        writer.write(record);
-        return true;
-    });
-    if (!read) return false;
-    if (!writer.finish()) return showVectorFileNotWritten(output);
-    return true;
+    const auto convert = [&](double& x, double& y) {
+        double outX, outY;
+        convertVertex(state, toUTM, x, y, outX, outY);
+        x = outX;
+        y = outY;
+    };
+    if (toUTM)
+        return transformVectorFile(input, output, state.minEasting, state.maxEasting,
+                                   state.minNorthing, state.maxNorthing, convert);
+    return transformVectorFile(input, output, state.minLongitude, state.maxLongitude,
+                               state.minLatitude, state.maxLatitude, convert);
 }
 
 }  // namespace kuv

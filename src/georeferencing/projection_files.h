@@ -3,7 +3,6 @@
 // text file between latitude/longitude and UTM.
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,16 +42,6 @@ std::string noPointsText(const std::filesystem::path& file);
 bool projectTextFile(const std::vector<CoordinatePoint>& points,
                      const std::filesystem::path& output, const ProjectionRunState& state,
                      bool toUTM);
-
-struct VectorFeatureRecord;
-
-// Reads every record of the vector file `input` in file order, handing each
-// to `onRecord`; a false from it stops the reading and is returned. A file
-// that cannot be opened or a damaged record shows "The vector file <path> is
-// damaged at byte <offset>." and gives false. Each pass of the two-pass
-// vector branches is one call.
-bool forEachVectorRecord(const std::filesystem::path& input,
-                         const std::function<bool(VectorFeatureRecord&)>& onRecord);
 
 // Converts every vertex of `input` and writes `output` (under a temporary
 // name renamed into place, so the output may name the input): the header

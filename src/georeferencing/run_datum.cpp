@@ -6,6 +6,7 @@
 #include "georeferencing/datum_shift.h"
 #include "georeferencing/projection_files.h"
 #include "georeferencing/projection_resampling.h"
+#include "georeferencing/run_helpers.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
@@ -62,11 +63,6 @@ bool resolveSide(const DatumTables* tables, const DatumSide& side, const char* n
     return true;
 }
 
-void showCaption(const std::string& text) {
-    host().setStatusCaption(text);
-    host().processEvents();
-}
-
 std::string percentCaption(int done, int rows) {
     const double p = roundHalfEven(static_cast<double>(done) / rows * 100);
     return std::string(kDatumStatus) + " (" + std::to_string(static_cast<int>(p)) + "%)";
@@ -89,25 +85,23 @@ bool rasterBranch(const fs::path& input, const ImageHeader& header, const fs::pa
         const ShiftedBox box =
             shiftCorners(shift, header.north, header.south, header.east, header.west, heights);
         BorderedGrid out(1, cols, 1, rows, 0.0f);
-        showCaption(shift.utm ? kDatumStatus : percentCaption(0, 1));
+        showRunCaption(shift.utm ? kDatumStatus : percentCaption(0, 1));
         if (unit) {
             const GridExtent extent{header.north, header.south, header.east,
                                     header.west,  cols,         rows};
             shiftRasterHeights(out, in, extent, shift, [&](int done, int total) {
-                if (!shift.utm) showCaption(percentCaption(done, total));
-                progressFraction = static_cast<float>(done) / static_cast<float>(total);
-                updateProgress(progressFraction);
+                if (!shift.utm) showRunCaption(percentCaption(done, total));
+                showRunProgress(static_cast<float>(done) / static_cast<float>(total));
             });
         } else {
             for (int r = 1; r <= rows; ++r) {
                 const float* src = in.rowPtr(r) + 1;
                 std::copy(src, src + cols, out.rowPtr(r));
             }
-            progressFraction = 1.0f;
-            updateProgress(progressFraction);
+            showRunProgress(1.0f);
         }
         in.release();
-        showCaption(kDatumWriting);
+        showRunCaption(kDatumWriting);
         fs::path written = outputPath;
         return writeImageWithExtent(written, out, box.maxY, box.minY, box.maxX, box.minX);
     });
@@ -123,11 +117,7 @@ double recordHeight(float value, const std::optional<ElevationUnit>& unit) {
 bool vectorBranch(const fs::path& input, const fs::path& outputPath, const DatumShift& shift,
                   const std::optional<ElevationUnit>& unit) {
     VectorFileHeader header;
-    {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
-        header = reader.header();
-    }
+    if (!readVectorFileHeader(input, header)) return false;
     const double zero[4] = {0, 0, 0, 0};
     ShiftedBox box =
         shiftCorners(shift, header.north, header.south, header.east, header.west, zero);
@@ -207,12 +197,8 @@ bool runDatumTransformation(DatumOptions& o, const std::function<void()>& onAcce
     if (raster) {
         if (!readInputHeader(input, header) || refuseCellSize(header)) return false;
     } else {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) {
-            const auto size = fs::file_size(input, ec);
-            if (!ec && size < kVectorHeaderBytes) return showVectorFileDamaged(input, 0);
-            return showFileNotRead();
-        }
+        VectorFileHeader vectorHeader;
+        if (!readVectorFileHeader(input, vectorHeader)) return false;
     }
 
     const DatumShift shift =

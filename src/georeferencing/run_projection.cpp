@@ -9,6 +9,7 @@
 #include "georeferencing/projection_files.h"
 #include "georeferencing/projection_resampling.h"
 #include "georeferencing/resampling.h"
+#include "georeferencing/run_helpers.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
@@ -24,15 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A box as a single-precision number, or nothing when it holds no number
-// or one beyond the single range.
-std::optional<float> singleFrom(const std::string& text) {
-    const auto v = parseNumber(text);
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<float>::max())
-        return std::nullopt;
-    return static_cast<float>(*v);
-}
-
 const char* extensionOf(GeoFileType type) {
     switch (type) {
         case GeoFileType::RasterImage:
@@ -45,29 +37,19 @@ const char* extensionOf(GeoFileType type) {
     return ".txt";
 }
 
-void showCaption(const std::string& text) {
-    host().setStatusCaption(text);
-    host().processEvents();
-}
-
-void showProgress(float fraction) {
-    progressFraction = fraction;
-    updateProgress(progressFraction);
-}
-
 }  // namespace
 
 bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted) {
     const bool raster = o.fileType == GeoFileType::RasterImage;
     float background = 0.0f;
     if (raster) {
-        const auto b = singleFrom(o.backgroundValue);
+        const auto b = singleFromBox(o.backgroundValue);
         if (!b) return refuse(kTitleError, kBackgroundNotSpecified);
         background = *b;
     }
     ProjectionRunState state;
     if (raster) {
-        const auto r = singleFrom(o.gridResolution);
+        const auto r = singleFromBox(o.gridResolution);
         if (!r || !(*r > 0.0f)) return refuse(kTitleError, kResolutionNotSpecified);
         state.desiredResolution = *r;
     }
@@ -120,13 +102,8 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
             break;
         }
         case GeoFileType::VectorFile: {
-            VectorFileReader reader(input);
-            if (!reader.isOpen()) {
-                const auto size = fs::file_size(input, ec);
-                if (!ec && size < kVectorHeaderBytes) return showVectorFileDamaged(input, 0);
-                return showFileNotRead();
-            }
-            const VectorFileHeader& h = reader.header();
+            VectorFileHeader h;
+            if (!readVectorFileHeader(input, h)) return false;
             if (toUTM) state.zone = zoneForPoint(h.north, h.east);
             break;
         }
@@ -151,8 +128,8 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
         BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
         if (!readImage(input, in, kBorder, 1.0)) return false;
         BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);
-        state.caption = showCaption;
-        if (toUTM) state.progressBar = showProgress;
+        state.caption = showRunCaption;
+        if (toUTM) state.progressBar = showRunProgress;
         const bool nearest = o.resampling == Resampling::NearestNeighbor;
         bool ok;
         if (toUTM)
@@ -162,7 +139,7 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
             ok = nearest ? resampleToLatLongNearest(out, in, background, state)
                          : resampleToLatLongBilinear(out, in, background, state);
         if (!ok) {
-            if (toUTM) showProgress(1.0f);
+            if (toUTM) showRunProgress(1.0f);
             host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
             return false;
         }

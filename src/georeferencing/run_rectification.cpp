@@ -9,6 +9,7 @@
 #include "georeferencing/projection_resampling.h"
 #include "georeferencing/rectify_resampling.h"
 #include "georeferencing/resampling.h"
+#include "georeferencing/run_helpers.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
@@ -51,83 +52,15 @@ bool fitTable(GcpTable& table, PolynomialType type, bool iterative, bool imageTo
     return true;
 }
 
-namespace {
-
-std::optional<float> singleFrom(const std::string& text) {
-    const auto v = parseNumber(text);
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<float>::max())
-        return std::nullopt;
-    return static_cast<float>(*v);
-}
-
-void showCaption(const std::string& text) {
-    host().setStatusCaption(text);
-    host().processEvents();
-}
-
-void showProgress(float fraction) {
-    progressFraction = fraction;
-    updateProgress(progressFraction);
-}
-
-bool vectorBranch(const fs::path& input, const fs::path& output, RectifyRunState& s,
-                  const FitState& forward) {
-    VectorFileHeader header;
-    {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) return showVectorFileDamaged(input, 0);
-        header = reader.header();
-    }
-    const double x0 = header.minX(), y0 = header.minY();
-    double minX = s.minTargetX, maxX = s.maxTargetX, minY = s.minTargetY, maxY = s.maxTargetY;
-    const bool placed = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
-        for (const VectorVertex& v : record.vertices) {
-            double x = v.x + x0, y = v.y + y0;
-            transformPoint(forward, x, y);
-            if (!std::isfinite(x) || !std::isfinite(y)) {
-                host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
-                return false;
-            }
-            if (x < minX) minX = x;
-            if (x > maxX) maxX = x;
-            if (y < minY) minY = y;
-            if (y > maxY) maxY = y;
-        }
-        return true;
-    });
-    if (!placed) return false;
-    VectorFileHeader outHeader = header;
-    outHeader.north = maxY;
-    outHeader.south = minY;
-    outHeader.east = maxX;
-    outHeader.west = minX;
-    VectorFileWriter writer(output, outHeader, VectorFileWriter::Range::Fixed);
-    const bool read = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
-        for (VectorVertex& v : record.vertices) {
-            double x = v.x + x0, y = v.y + y0;
-            transformPoint(forward, x, y);
-            v.x = static_cast<float>(x - minX);
-            v.y = static_cast<float>(y - minY);
-        }
-        writer.write(record);
-        return true;
-    });
-    if (!read) return false;
-    if (!writer.finish()) return showVectorFileNotWritten(output);
-    return true;
-}
-
-}  // namespace
-
 bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted) {
     const bool raster = o.fileType == GeoFileType::RasterImage;
     float background = 0;
     RectifyRunState state;
     if (raster) {
-        const auto b = singleFrom(o.backgroundValue);
+        const auto b = singleFromBox(o.backgroundValue);
         if (!b) return refuse(kTitleError, kBackgroundNotSpecified);
         background = *b;
-        const auto r = singleFrom(o.gridResolution);
+        const auto r = singleFromBox(o.gridResolution);
         if (!r || !(*r > 0.0f)) return refuse(kTitleError, kResolutionNotSpecified);
         state.desiredResolution = *r;
     }
@@ -153,16 +86,12 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
         state.inCols = header.cols;
         state.inRows = header.rows;
     } else {
-        VectorFileReader reader(input);
-        if (!reader.isOpen()) {
-            const auto size = fs::file_size(input, ec);
-            if (!ec && size < kVectorHeaderBytes) return showVectorFileDamaged(input, 0);
-            return showFileNotRead();
-        }
-        state.inNorth = reader.header().north;
-        state.inSouth = reader.header().south;
-        state.inEast = reader.header().east;
-        state.inWest = reader.header().west;
+        VectorFileHeader h;
+        if (!readVectorFileHeader(input, h)) return false;
+        state.inNorth = h.north;
+        state.inSouth = h.south;
+        state.inEast = h.east;
+        state.inWest = h.west;
     }
     FitState forward, inverse;
     if (!fitTable(table, o.type, o.iterative, true, forward)) return false;
@@ -181,18 +110,21 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
 
     if (onAccepted) onAccepted();
     const StatusForRun status(kRectifyStatus);
-    if (!raster) return vectorBranch(input, outputPath, state, forward);
+    if (!raster)
+        return transformVectorFile(input, outputPath, state.minTargetX, state.maxTargetX,
+                                   state.minTargetY, state.maxTargetY,
+                                   [&](double& x, double& y) { transformPoint(forward, x, y); });
     return withMemoryGuard([&] {
         BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
         if (!readImage(input, in, kBorder, 1.0)) return false;
         BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);
-        state.caption = showCaption;
-        state.progressBar = showProgress;
+        state.caption = showRunCaption;
+        state.progressBar = showRunProgress;
         const bool ok = o.resampling == Resampling::NearestNeighbor
                             ? resampleNearest(out, in, background, state, inverse)
                             : resampleBilinear(out, in, background, state, inverse);
         if (!ok) {
-            showProgress(1.0f);
+            showRunProgress(1.0f);
             host().message(MessageIcon::None, kTitleApplication, kTransformationFailed);
             return false;
         }
