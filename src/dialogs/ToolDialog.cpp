@@ -64,6 +64,11 @@ ElevationUnit UnitOptions::elevationUnit() const {
     return ElevationUnit::Meters;
 }
 
+std::optional<ElevationUnit> UnitOptions::elevationUnitOrNone() const {
+    if (optNone && optNone->isChecked()) return std::nullopt;
+    return elevationUnit();
+}
+
 ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
                        bool framed) {
     setObjectName(formName);
@@ -115,6 +120,11 @@ UnitOptions ToolDialog::buildUnitOptions(QWidget* parent, const UnitLayout& layo
                            layout.top[i], layout.width[i], layout.height);
     u.optMeters->setChecked(true);
     return u;
+}
+
+void ToolDialog::addNoneOption(UnitOptions& units, QWidget* parent, const TwipsBox& box) {
+    units.optNone = place(new QRadioButton("None", parent), "optNone", box.left, box.top, box.width,
+                          box.height);
 }
 
 FileFrame ToolDialog::placeFileFrame(const FileFrameLayout& layout, std::function<void()> open) {

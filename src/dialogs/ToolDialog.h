@@ -9,6 +9,7 @@
 // instance, kept by the tool opener's registry.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,12 +39,17 @@ struct UnitOptions {
     QRadioButton* optDec = nullptr;
     QRadioButton* optCent = nullptr;
     QRadioButton* optFeet = nullptr;
+    // The fifth option "None" (optNone) of a tool whose values need not be
+    // elevations; made by ToolDialog::addNoneOption, absent otherwise.
+    QRadioButton* optNone = nullptr;
 
     enum class Unit { Meters, Decimeters, Centimeters, Feet };
     Unit unit() const;
     double multiplier() const;
     // The selected unit as the run procedures take it.
     ElevationUnit elevationUnit() const;
+    // The selected unit, or none while "None" is selected.
+    std::optional<ElevationUnit> elevationUnitOrNone() const;
 };
 
 // Where the four options stand in their parent, in twips: one box size and
@@ -111,6 +117,8 @@ class ToolDialog : public QWidget {
 
     // The elevation-unit options in `parent`, laid out by `layout`.
     static UnitOptions buildUnitOptions(QWidget* parent, const UnitLayout& layout);
+    // Adds the fifth option "None" (optNone) to `units` in `parent` at `box`.
+    static void addNoneOption(UnitOptions& units, QWidget* parent, const TwipsBox& box);
 
   protected:
     // A fixed client area of widthTwips × heightTwips with the main window's

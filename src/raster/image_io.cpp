@@ -326,4 +326,33 @@ bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, 
     return ok;
 }
 
+bool writeImageWithExtent(fs::path& outHeader, const BorderedGrid& array, double north,
+                          double south, double east, double west, std::string_view dataType) {
+    checkOutputName(outHeader, kImageNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+    const int cols = array.width(), rows = array.height();
+    if (array.empty()) {
+        detail::reportWriteFailure(outHeader);
+        return false;
+    }
+    const std::array<std::string, 6> lines = {
+        "north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
+        "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
+        "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};
+    const Range range =
+        blockRange(array, array.rowLo(), array.rowHi(), array.colLo(), array.colHi());
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(array.data()),
+                      static_cast<std::streamsize>(array.size() * sizeof(float)));
+        },
+        [&] {
+            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max), lines,
+                                      dataType);
+        });
+    if (!ok) detail::reportWriteFailure(outHeader);
+    return ok;
+}
+
 }  // namespace kuv

@@ -67,4 +67,14 @@ bool writeImageWhole(const std::filesystem::path& templateHeader, const Bordered
                      std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                      int lastCol, std::string_view dataType = "float");
 
+// Whole-array mode with the header's edges given in place of a template: the
+// ring-less array (columns 1..cols, rows 1..rows) written whole, "min:" TAB
+// and "max:" TAB from the data, then "north:", "south:", "east:", "west:"
+// (15 significant digits), "cols:", "rows:" and "data type:", each with a
+// TAB, CR LF; the bytes writeImageWhole writes from such an eight-line
+// template. The output-name check applies to `outHeader`.
+bool writeImageWithExtent(std::filesystem::path& outHeader, const BorderedGrid& array, double north,
+                          double south, double east, double west,
+                          std::string_view dataType = "float");
+
 }  // namespace kuv

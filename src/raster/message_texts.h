@@ -10,6 +10,9 @@ namespace kuv {
 inline constexpr const char* kTitleError = "An Error Has Occurred";
 inline constexpr const char* kTitleErrorLowerHas = "An Error has Occurred";
 inline constexpr const char* kTitleWarning = "Warning";
+inline constexpr const char* kTitleWarningBang = "Warning!";
+// The application's name, the title of messages that have none of their own.
+inline constexpr const char* kTitleApplication = "KUV";
 
 // A name box left empty (tools with one input and one output box; the title
 // is kTitleErrorLowerHas).

@@ -5,6 +5,7 @@
 #include "conditioning/register_conditioning_dialogs.h"
 #include "depressions/register_depressions_dialogs.h"
 #include "display/register_display_dialogs.h"
+#include "georeferencing/register_georeferencing_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
 #include "terrain/register_terrain_dialogs.h"
@@ -27,6 +28,7 @@ void registerToolDialogs() {
     registerDisplayDialogs(registrar);
     registerAnalysisDialogs(registrar);
     registerDepressionsDialogs(registrar);
+    registerGeoreferencingDialogs(registrar);
 }
 
 }  // namespace kuv::gui

@@ -37,6 +37,9 @@
 #include "display/frmDisplay.h"
 #include "display/frmNewImage.h"
 #include "display/frmPic.h"
+#include "georeferencing/frmDatum.h"
+#include "georeferencing/frmProjection.h"
+#include "georeferencing/frmRectify.h"
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
@@ -191,6 +194,62 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {}},
+        {"frmProjection",
+         [] {
+             auto* d = shown(new gui::frmProjection);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtGridRes", "50000");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtGridRes", "0"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtGridRes"}},
+        {"frmDatum",
+         [] {
+             auto* d = shown(new gui::frmDatum);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmRectify",
+         [] {
+             auto* d = shown(new gui::frmRectify);
+             writeTextFile(host().workingDirectory() / "gcp.txt",
+                           "0\t0\t0\t0\r\n5\t0\t5\t0\r\n0\t5\t0\t5\r\n5\t5\t5\t5\r\n");
+             d->openGcpFile("gcp.txt");
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtGridRes", "1");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtGridRes", "0"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtGridRes"}},
         {"frmContour",
          [] {
              auto* d = shown(new gui::frmContour);
@@ -521,6 +580,15 @@ class ToolDialogTable : public ::testing::Test {
         host_.setWorkingDirectory(wd_.path());
         host_.setProgramFolder(prog_.path());
         writePalettes(prog_.path());
+        // The georeferencing tables of the projection and datum dialogs.
+        fs::create_directories(prog_ / "Georef");
+        writeTextFile(prog_ / "Georef" / "ellipsoids.txt",
+                      "name\ta\tb\r\nWGS 84\t6378137\t6356752.314245\r\n");
+        writeTextFile(prog_ / "Georef" / "datums.txt",
+                      "h\r\nh\r\nh\r\nWGS 84\tWGS 84\r\nNAD 27\tWGS 84\r\n");
+        writeTextFile(prog_ / "Georef" / "datum_regions.txt",
+                      "h\r\nh\r\nh\r\nWGS 84\tGlobal\tWGS 84\t0\t0\t0\r\n"
+                      "NAD 27\tTest\tWGS 84\t1\t2\t3\r\n");
         keepOpenBefore_ = settings().keepDialogsOpen;
         hooksBefore_ = gui::displayHooks();
         gui::displayHooks() = {};

@@ -12,6 +12,7 @@
 #include "host/recording_host.h"
 #include "raster/image_header.h"
 #include "raster/legacy_image_io.h"
+#include "raster/number_text.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -202,6 +203,25 @@ TEST_F(ImageIo, WriteWholeArrayMode) {
     EXPECT_EQ(readTextFile(out),
               "min:\t-2.25\r\nmax:\t-2.25\r\n" + sampleLines3to8() + "data type:\tfloat\r\n");
     EXPECT_EQ(std::vector<float>(a.data(), a.data() + a.size()), values);  // unchanged
+}
+
+TEST_F(ImageIo, WriteWithExtentEqualsTheWholeWriterWithAnEightLineTemplate) {
+    const std::vector<float> values = {1.5f, -2.25f, 3, 4, 5, -9999};
+    BorderedGrid a(1, 3, 1, 2);
+    std::copy(values.begin(), values.end(), a.data());
+    const double north = 4987329.5061234567, south = -0.000012, east = 736446.026, west = 1e15;
+    writeTextFile(dir / "template.dep", "min:\t0\r\nmax:\t0\r\nnorth:\t" + formatDouble(north) +
+                                            "\r\nsouth:\t" + formatDouble(south) + "\r\neast:\t" +
+                                            formatDouble(east) + "\r\nwest:\t" +
+                                            formatDouble(west) + "\r\ncols:\t3\r\nrows:\t2\r\n");
+    fs::path whole = dir / "whole.dep";
+    ASSERT_TRUE(writeImageWhole(dir / "template.dep", a, whole, 1, 2, 1, 3));
+    fs::path extent = dir / "ex(1).dep";
+    ASSERT_TRUE(writeImageWithExtent(extent, a, north, south, east, west));
+    EXPECT_EQ(extent, dir / "ex_1_.dep");  // the output-name check applies
+    EXPECT_EQ(readTextFile(extent), readTextFile(whole));
+    EXPECT_EQ(readTextFile(dir / "ex_1_.kuv"), readTextFile(dir / "whole.kuv"));
+    EXPECT_EQ(readTextFile(extent).substr(0, 25), "min:\t-9999\r\nmax:\t5\r\nnorth");
 }
 
 TEST_F(ImageIo, MinimumAndMaximumComeFromTheData) {

@@ -1,0 +1,146 @@
+#include "georeferencing/resampling.h"
+
+#include <cmath>
+#include <vector>
+
+#include "raster/image_io.h"
+#include "raster/rounding.h"
+
+namespace kuv {
+
+namespace {
+
+// What the per-cell rule needs of the input, computed once.
+struct InputFrame {
+    const float* cells;  // row 0, column 0 of the bordered grid
+    std::size_t width;   // cols + 2
+    double west, east, north, south;
+    double icw, ich;  // cell width and height
+    int cols, rows;
+
+    explicit InputFrame(const BorderedGrid& g, const GridExtent& in)
+        : cells(g.data()),
+          width(static_cast<std::size_t>(g.width())),
+          west(in.west),
+          east(in.east),
+          north(in.north),
+          south(in.south),
+          icw((in.east - in.west) / in.cols),
+          ich((in.north - in.south) / in.rows),
+          cols(in.cols),
+          rows(in.rows) {}
+
+    float at(int c, int r) const {
+        return cells[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c)];
+    }
+
+    int clampCol(double u) const {
+        const double n = nearestEven(u);
+        if (n < 1) return 1;
+        if (n > cols) return cols;
+        return static_cast<int>(n);
+    }
+    int clampRow(double v) const {
+        const double n = nearestEven(v);
+        if (n < 1) return 1;
+        if (n > rows) return rows;
+        return static_cast<int>(n);
+    }
+
+    // The cell's value at (x, y), both finite.
+    template <ResampleMethod method>
+    float value(float background, double x, double y) const {
+        if (x < west || x > east || y < south || y > north) return background;
+        const double u = (x - west) / icw + 0.5;
+        const double v = (north - y) / ich + 0.5;
+        if constexpr (method == ResampleMethod::Nearest) {
+            return at(clampCol(u), clampRow(v));
+        } else {
+            // u and v lie in [0.5, cols + 0.5] and [0.5, rows + 0.5]: the
+            // truncation is the floor, and the block lies within the ring
+            // (the guard keeps a rounding at an edge from stepping beyond).
+            int c0 = static_cast<int>(u);
+            int r0 = static_cast<int>(v);
+            if (c0 > cols) c0 = cols;
+            if (r0 > rows) r0 = rows;
+            const double dx = u - c0;
+            const double dy = v - r0;
+            const float* p0 = cells + static_cast<std::size_t>(r0) * width + c0;
+            const float* p1 = p0 + width;
+            float p00 = p0[0];
+            // On a cell's position exactly (u and v whole, so within 1..cols
+            // and 1..rows) the cell's own value, which is also the nearest.
+            if (dx == 0 && dy == 0) return p00;
+            float p10 = p0[1];
+            float p01 = p1[0];
+            float p11 = p1[1];
+            // Missing values (the ring, or 999999 inside) take the nearest
+            // cell's value; rare, so the nearest cell is found only then.
+            if ((p00 == kBorder) | (p10 == kBorder) | (p01 == kBorder) | (p11 == kBorder)) {
+                const float nearest = at(clampCol(u), clampRow(v));
+                if (p00 == kBorder) p00 = nearest;
+                if (p10 == kBorder) p10 = nearest;
+                if (p01 == kBorder) p01 = nearest;
+                if (p11 == kBorder) p11 = nearest;
+            }
+            const double sum = ((1 - dx) * (1 - dy)) * p00 + (dx * (1 - dy)) * p10 +
+                               (dy * (1 - dx)) * p01 + (dx * dy) * p11;
+            return static_cast<float>(sum);
+        }
+    }
+
+    float value(ResampleMethod method, float background, double x, double y) const {
+        return method == ResampleMethod::Nearest
+                   ? value<ResampleMethod::Nearest>(background, x, y)
+                   : value<ResampleMethod::Bilinear>(background, x, y);
+    }
+
+    // One output row from the input positions of its points; false at a
+    // point that is not finite.
+    template <ResampleMethod method>
+    bool fillRow(float* out, const double* inX, const double* inY, int n, float background) const {
+        for (int k = 0; k < n; ++k) {
+            const double x = inX[k];
+            const double y = inY[k];
+            if (!std::isfinite(x) || !std::isfinite(y)) return false;
+            out[k] = value<method>(background, x, y);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+float resamplePoint(const BorderedGrid& input, const GridExtent& in, ResampleMethod method,
+                    float backgroundValue, double x, double y, bool& placed) {
+    placed = std::isfinite(x) && std::isfinite(y);
+    if (!placed) return backgroundValue;
+    return InputFrame(input, in).value(method, backgroundValue, x, y);
+}
+
+bool resampleGrid(BorderedGrid& output, BorderedGrid& input, float backgroundValue,
+                  const GridExtent& out, const GridExtent& in, ResampleMethod method,
+                  const RowMapping& map, const RowProgress& progress) {
+    const InputFrame frame(input, in);
+    const int n = out.cols;
+    std::vector<double> xs(static_cast<std::size_t>(n));
+    std::vector<double> inX(static_cast<std::size_t>(n));
+    std::vector<double> inY(static_cast<std::size_t>(n));
+    for (int c = 1; c <= n; ++c) xs[static_cast<std::size_t>(c - 1)] = sampleX(out, c);
+
+    bool ok = true;
+    for (int r = 1; r <= out.rows && ok; ++r) {
+        map(sampleY(out, r), xs.data(), n, inX.data(), inY.data());
+        float* row = output.rowPtr(r) + (1 - output.colLo());
+        ok = method == ResampleMethod::Nearest
+                 ? frame.fillRow<ResampleMethod::Nearest>(row, inX.data(), inY.data(), n,
+                                                          backgroundValue)
+                 : frame.fillRow<ResampleMethod::Bilinear>(row, inX.data(), inY.data(), n,
+                                                           backgroundValue);
+        if (ok && progress) progress(r, out.rows);
+    }
+    input.release();
+    return ok;
+}
+
+}  // namespace kuv
