@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include "dialogs/frmDialog.h"
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/tool_input.h"
 #include "shell/app_context.h"
 #include "shell/form_style.h"
 #include "shell/settings_file.h"
@@ -151,10 +153,12 @@ void ToolDialog::openOnDoubleClick(QLineEdit* box, std::function<void()> open) {
 }
 
 void ToolDialog::requestFile(const std::string& filter, const std::string& preselect,
-                             std::function<void(const std::string&)> onAnswer) {
+                             std::function<void(const std::string&)> onAnswer,
+                             const std::string& caption) {
     FileRequest request;
     request.requester = this;
     request.filter = filter;
+    request.caption = caption;
     request.preselect = preselect;
     QPointer<ToolDialog> self(this);
     request.onResult = [self, answer = std::move(onAnswer)](const std::string& name) {
@@ -174,6 +178,39 @@ void ToolDialog::openImageFile(QLineEdit* box, std::function<void()> afterAnswer
                 });
 }
 
+void ToolDialog::filterNumberKeys(QLineEdit* box, std::function<void()> onEnter, KeyPhase phase) {
+    numberBoxes_.push_back({box, std::move(onEnter), phase});
+    box->installEventFilter(this);
+}
+
+bool ToolDialog::numberBoxKey(NumberBox& entry, QEvent* event) {
+    const QEvent::Type wanted =
+        entry.phase == KeyPhase::Press ? QEvent::KeyPress : QEvent::KeyRelease;
+    if (event->type() != wanted) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (entry.onEnter) {
+            const std::function<void()> run = entry.onEnter;
+            run();
+        }
+        return true;
+    }
+    const QString typed = key->text();
+    // Keys that type nothing (arrows, Home, End, Shift, Control, Alt) and
+    // the editing shortcuts pass.
+    if (typed.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
+    if (typed.size() == 1) {
+        const QChar ch = typed.at(0);
+        if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.') return false;
+        // Backspace, Tab and Delete type control characters.
+        if (ch == QChar(8) || ch == QChar(9) || ch == QChar(127)) return false;
+    }
+    QPointer<QLineEdit> box = entry.box;
+    refuse(kTitleError, kInvalidValue);
+    if (box) box->clear();
+    return true;
+}
+
 void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
     leaving_.emplace_back(control, std::move(handler));
     control->installEventFilter(this);
@@ -181,6 +218,14 @@ void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
 
 bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        for (NumberBox& entry : numberBoxes_)
+            if (entry.box.data() == watched) {
+                NumberBox copy = entry;  // the handler may add boxes
+                if (numberBoxKey(copy, event)) return true;
+                break;
+            }
+    }
     if (type == QEvent::MouseButtonDblClick) {
         for (const auto& [box, open] : doubleClick_) {
             if (box.data() == watched && open) {

@@ -134,10 +134,27 @@ class ToolDialog : public QWidget {
     void openOnDoubleClick(QLineEdit* box, std::function<void()> open);
 
     // Asks the shared file dialog for a file of `filter` (preselecting
-    // `preselect`). Only this dialog takes the answer, and only while it is
-    // loaded: `onAnswer` gets the chosen name.
+    // `preselect`) under `caption` ("" keeps the dialog's own, "Open File";
+    // "Save File" answers with the typed name and the filter's extension).
+    // Only this dialog takes the answer, and only while it is loaded:
+    // `onAnswer` gets the chosen name.
     void requestFile(const std::string& filter, const std::string& preselect,
-                     std::function<void(const std::string&)> onAnswer);
+                     std::function<void(const std::string&)> onAnswer,
+                     const std::string& caption = "");
+
+    // When a number box judges its keys: as they are pressed, or as they
+    // are released.
+    enum class KeyPhase { Press, Release };
+    // Filters the keys of a number box: Enter (main or keypad) runs
+    // `onEnter`. A key is judged by the character it types: digits (main
+    // keyboard or keypad), "-" and "." pass, as do Backspace, Delete, Tab
+    // and every key that types nothing on its own (the arrows, Home, End,
+    // Shift, Control, Alt) and the editing shortcuts with Control (a pasted
+    // text is checked when the tool runs). Any other character shows
+    // "Invalid value" (exclamation, "An Error Has Occurred") and empties the
+    // box.
+    void filterNumberKeys(QLineEdit* box, std::function<void()> onEnter,
+                          KeyPhase phase = KeyPhase::Press);
     // Asks for a KUV image; the answer goes into `box` of this dialog only,
     // after which `afterAnswer` runs (if any).
     void openImageFile(QLineEdit* box, std::function<void()> afterAnswer = {});
@@ -193,6 +210,14 @@ class ToolDialog : public QWidget {
     QPointer<QWidget> watchedFrame_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> leaving_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> doubleClick_;
+    struct NumberBox {
+        QPointer<QLineEdit> box;
+        std::function<void()> onEnter;
+        KeyPhase phase;
+    };
+    std::vector<NumberBox> numberBoxes_;
+    // Whether the filter took the key (true: the box does not see it).
+    bool numberBoxKey(NumberBox& entry, QEvent* event);
 };
 
 }  // namespace kuv::gui

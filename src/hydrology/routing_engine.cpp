@@ -20,13 +20,6 @@ RoutingContext routingContext(int totalCol, int totalRow, float gridRes) {
     return ctx;
 }
 
-double roundToDecimals(double value, int decimals) {
-    double scale = 1.0;
-    for (int i = 0; i < decimals; ++i) scale *= 10.0;
-    // Halves go to even, as under the default rounding mode.
-    return nearestEven(value * scale) / scale;
-}
-
 float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
     if (cells <= 0.0) return 0.0f;
     const double g = static_cast<double>(gridRes);

@@ -34,6 +34,7 @@
 
 #include "hydrology/level_cut.h"
 #include "raster/grid.h"
+#include "raster/rounding.h"
 
 namespace kuv {
 
@@ -271,9 +272,7 @@ std::optional<LegacyGrid<float>> randField(
 
 // ---- Output values ----
 
-// Rounds to n decimal places, a value lying exactly halfway (after scaling
-// by 10^n in double precision) going to the even digit.
-double roundToDecimals(double value, int decimals);
+// roundToDecimals (raster/rounding.h) rounds the output values.
 
 // The value written for an area of `cells` cells (g the cell size): total
 // area cells × g², specific area (cells × g²) / g, otherwise the cell count,

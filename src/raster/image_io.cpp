@@ -191,9 +191,11 @@ namespace {
 struct Range {
     float min = std::numeric_limits<float>::infinity();
     float max = -std::numeric_limits<float>::infinity();
-    // Strict comparisons skip NaN cells. Eight independent lanes keep the
-    // loop from waiting on one comparison chain (and let it vectorise); the
-    // lanes' results combine to the same minimum and maximum.
+    // Only finite cells count: NaN and infinite cells are skipped (v - v is
+    // 0 for a finite v and NaN otherwise), so the header stays readable.
+    // Eight independent lanes keep the loop from waiting on one comparison
+    // chain (and let it vectorise); the lanes' results combine to the same
+    // minimum and maximum.
     void take(const float* p, std::size_t n) {
         constexpr std::size_t kLanes = 8;
         float lo[kLanes], hi[kLanes];
@@ -205,20 +207,22 @@ struct Range {
         for (; i + kLanes <= n; i += kLanes)
             for (std::size_t k = 0; k < kLanes; ++k) {
                 const float v = p[i + k];
-                lo[k] = v < lo[k] ? v : lo[k];
-                hi[k] = v > hi[k] ? v : hi[k];
+                const bool finite = v - v == 0.0f;
+                lo[k] = finite && v < lo[k] ? v : lo[k];
+                hi[k] = finite && v > hi[k] ? v : hi[k];
             }
         for (; i < n; ++i) {
             const float v = p[i];
-            lo[0] = v < lo[0] ? v : lo[0];
-            hi[0] = v > hi[0] ? v : hi[0];
+            const bool finite = v - v == 0.0f;
+            lo[0] = finite && v < lo[0] ? v : lo[0];
+            hi[0] = finite && v > hi[0] ? v : hi[0];
         }
         for (std::size_t k = 0; k < kLanes; ++k) {
             if (lo[k] < min) min = lo[k];
             if (hi[k] > max) max = hi[k];
         }
     }
-    // An empty block (or one of NaN cells only) gets the search's starting values.
+    // An empty block (or one without finite cells) gets the search's starting values.
     void finish() {
         if (min > max) {
             min = 9999999.0f;

@@ -46,7 +46,7 @@ enum class WriteMode { WholeArray = 0, Block = 1 };
 
 // Writes a block of a bordered grid as a new image pair (block mode): the
 // header takes "min:     " / "max:     " lines with the block's minimum and
-// maximum, lines 3 to 8 of `templateHeader` and "data type:" TAB dataType;
+// maximum over its finite cells (NaN and infinite cells are left out), lines 3 to 8 of `templateHeader` and "data type:" TAB dataType;
 // the data file holds exactly the block. The grid is released.
 // `outHeader` is corrected by the output-name check and made to end in
 // ".dep" in lower case (appended when missing; "dem.DEP" becomes "dem.dep",

@@ -23,7 +23,6 @@ using flowpath::Moves;
 
 namespace {
 
-constexpr const char* kInvalidValue = "Invalid value";
 constexpr const char* kMaskMissing = "Mask file does not exist.";
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 // Degrees from radians as the mean upslope slope converts them.
