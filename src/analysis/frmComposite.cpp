@@ -40,8 +40,8 @@ frmComposite::frmComposite() : ToolDialog("frmComposite", "RGB Colour Composite"
     chkZero = place(new QCheckBox("Ignore zero values in stretch", Frame1), "chkZero", 360, 1920,
                     3120, 285);
 
-    const OkCancel buttons = placeOkCancel({5040, 2700, 1335, 390}, "cmdExit",
-                                           {6585, 2700, 1335, 390}, [this] { doYourThing(); });
+    const OkCancel buttons = placeOkCancel({5040, 3360, 1335, 390}, "cmdExit",
+                                           {6585, 3360, 1335, 390}, [this] { doYourThing(); });
     cmdOK = buttons.ok;
     cmdExit = buttons.cancel;
 

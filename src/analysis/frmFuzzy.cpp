@@ -14,8 +14,11 @@ frmFuzzy::frmFuzzy() : ToolDialog("frmFuzzy", "Fuzzy Membership", 7500, 4020) {
     Frame1 = input.frame;
     txtDEM = input.box;
     cmdOpenFile = input.button;
-    const FileFrame output = placeNameFrame(
-        {"Output Image Name:", "Frame2", {120, 810, 3600, 690}, "txtOutput", {120, 270, 3360, 315}});
+    const FileFrame output = placeNameFrame({"Output Image Name:",
+                                             "Frame2",
+                                             {120, 810, 3600, 690},
+                                             "txtOutput",
+                                             {120, 270, 3360, 315}});
     Frame2 = output.frame;
     txtOutput = output.box;
 
@@ -42,7 +45,8 @@ frmFuzzy::frmFuzzy() : ToolDialog("frmFuzzy", "Fuzzy Membership", 7500, 4020) {
     const char* lbNames[2] = {"txtLB0", "txtLB1"};
     const char* ubNames[2] = {"txtUB0", "txtUB1"};
     frameLB = boundaryFrame("Lower Boundary:", "frameLB", 120, "b1:", "d1:", lbNames, lblLB, txtLB);
-    frameUB = boundaryFrame("Upper Boundary:", "frameUB", 1980, "b2:", "d2:", ubNames, lblUB, txtUB);
+    frameUB =
+        boundaryFrame("Upper Boundary:", "frameUB", 1980, "b2:", "d2:", ubNames, lblUB, txtUB);
 
     Frame3 = place(new QGroupBox("Model Type:", this), "Frame3", 3840, 60, 3540, 3330);
     optBoth = place(new QRadioButton("Upper and lower boundaries", Frame3), "optBoth", 240, 270,

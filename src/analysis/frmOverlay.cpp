@@ -25,8 +25,11 @@ frmOverlay::frmOverlay() : ToolDialog("frmOverlay", "Overlay", 4200, 5040) {
     cmdOpenFile2 = second.frame;
     txtDEM2 = second.box;
     Command1 = second.button;
-    const FileFrame output = placeNameFrame(
-        {"Output Image Name:", "Frame2", {120, 1560, 3960, 690}, "txtOutput", {120, 270, 3720, 315}});
+    const FileFrame output = placeNameFrame({"Output Image Name:",
+                                             "Frame2",
+                                             {120, 1560, 3960, 690},
+                                             "txtOutput",
+                                             {120, 270, 3720, 315}});
     Frame2 = output.frame;
     txtOutput = output.box;
 

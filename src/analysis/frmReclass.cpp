@@ -5,10 +5,10 @@
 #include <QFontDatabase>
 
 #include "analysis/reclass_rule_file.h"
+#include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/host.h"
 #include "raster/tool_input.h"
-#include "dialogs/child_windows.h"
 
 namespace kuv::gui {
 
@@ -33,20 +33,22 @@ std::string withCrLf(const QString& boxText) {
 }  // namespace
 
 frmReclass::frmReclass() : ToolDialog("frmReclass", "Reclass", 6825, 4710) {
-    const FileFrame input =
-        placeFileFrame({"Image for Reclassification:",
-                        "Frame1",
-                        {120, 120, 3255, 735},
-                        "txtDEM",
-                        {120, 300, 2535, 315},
-                        "cmdOpenFile",
-                        {2760, 300, 375, 315}},
-                       [this] { OpenDEMFile(); });
+    const FileFrame input = placeFileFrame({"Image for Reclassification:",
+                                            "Frame1",
+                                            {120, 120, 3255, 735},
+                                            "txtDEM",
+                                            {120, 300, 2535, 315},
+                                            "cmdOpenFile",
+                                            {2760, 300, 375, 315}},
+                                           [this] { OpenDEMFile(); });
     Frame1 = input.frame;
     txtDEM = input.box;
     cmdOpenFile = input.button;
-    const FileFrame output = placeNameFrame(
-        {"Output Image Name:", "Frame2", {120, 960, 3255, 735}, "txtOutput", {120, 300, 3015, 315}});
+    const FileFrame output = placeNameFrame({"Output Image Name:",
+                                             "Frame2",
+                                             {120, 960, 3255, 735},
+                                             "txtOutput",
+                                             {120, 300, 3015, 315}});
     Frame2 = output.frame;
     txtOutput = output.box;
 
@@ -68,8 +70,8 @@ frmReclass::frmReclass() : ToolDialog("frmReclass", "Reclass", 6825, 4710) {
 
     Frame3 = place(new QGroupBox(this), "Frame3", 3480, 120, 3225, 3855);
     Label1 = place(new QLabel("Reclass Syntax:", Frame3), "Label1", 120, 240, 2985, 255);
-    Label2 = place(new QLabel("Value1/From/To just less than", Frame3), "Label2", 240, 510, 2865,
-                   255);
+    Label2 =
+        place(new QLabel("Value1/From/To just less than", Frame3), "Label2", 240, 510, 2865, 255);
     Label3 = place(new QLabel("Value2/From/To just less than ...", Frame3), "Label3", 240, 780,
                    2865, 255);
     Label4 = place(new QLabel("e.g.", Frame3), "Label4", 240, 1080, 540, 255);

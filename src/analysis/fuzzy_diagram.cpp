@@ -63,11 +63,9 @@ void FuzzyDiagram::setPercentages(bool percentages) {
 std::vector<std::string> FuzzyDiagram::linesShown() const {
     std::vector<std::string> lines = {"Line1", "Line4", "Line5"};
     if (model_ != FuzzyModel::Upper)
-        lines.insert(lines.end(),
-                     {"Line2", "lineB1", "lineD1", "lineD1point", "lineD1pointstick"});
+        lines.insert(lines.end(), {"Line2", "lineB1", "lineD1", "lineD1point", "lineD1pointstick"});
     if (model_ != FuzzyModel::Lower)
-        lines.insert(lines.end(),
-                     {"Line3", "lineB2", "lineD2", "lineD2point", "lineD2pointstick"});
+        lines.insert(lines.end(), {"Line3", "lineB2", "lineD2", "lineD2point", "lineD2pointstick"});
     return lines;
 }
 

@@ -145,9 +145,8 @@ void reclassUserDefined(BorderedGrid& grid, const std::vector<ReclassRule>& rule
     };
     for (const ReclassRule& r : rules) {
         if (!(r.from < r.toJustLessThan)) continue;  // holds no value
-        const std::size_t lo =
-            static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), r.from) -
-                                     bounds.begin());
+        const std::size_t lo = static_cast<std::size_t>(
+            std::lower_bound(bounds.begin(), bounds.end(), r.from) - bounds.begin());
         const std::size_t hi = static_cast<std::size_t>(
             std::lower_bound(bounds.begin(), bounds.end(), r.toJustLessThan) - bounds.begin());
         // Intervals lo..hi-1, entries lo+1..hi.

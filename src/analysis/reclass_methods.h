@@ -68,8 +68,9 @@ struct StalledBounds {
 // The bounds are held in a table searched by bisection; when the table
 // would hold more bounds than `tableLimit` (0: the grid's cell count), the
 // bounds are walked once alongside the cells taken in value order instead.
-bool reclassAutoDefine(BorderedGrid& grid, float start, float size, StalledBounds* stalled = nullptr,
-                       const RowDone& rowDone = {}, std::size_t tableLimit = 0);
+bool reclassAutoDefine(BorderedGrid& grid, float start, float size,
+                       StalledBounds* stalled = nullptr, const RowDone& rowDone = {},
+                       std::size_t tableLimit = 0);
 
 // Number of classes: size = |max − min| / n (single precision, from the
 // header's minimum and maximum as they stand; n > 0 and finite, fractions

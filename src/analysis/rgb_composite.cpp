@@ -37,8 +37,8 @@ void linearStretch(BorderedGrid& band, float lo, float hi, const RowDone& rowDon
     eachInteriorRow(band, rowDone, [lo, range](float v) { return 255.0f * ((v - lo) / range); });
 }
 
-SaturationCutoffs saturationCutoffs(const BorderedGrid& band, float lo, float hi,
-                                    double lowPercent, double highPercent, bool ignoreZeros) {
+SaturationCutoffs saturationCutoffs(const BorderedGrid& band, float lo, float hi, double lowPercent,
+                                    double highPercent, bool ignoreZeros) {
     if (ignoreZeros && lo == 0.0f) lo = 1.0f;
     SaturationCutoffs cut;
     cut.low = lo;

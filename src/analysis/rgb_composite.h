@@ -42,8 +42,8 @@ struct SaturationCutoffs {
 // lowPercent, and the first later one that reaches highPercent. A cut-off
 // never reached is lo (low) or hi (high) and marked not found. The band's
 // bins must not exceed kMaxSaturationBins.
-SaturationCutoffs saturationCutoffs(const BorderedGrid& band, float lo, float hi,
-                                    double lowPercent, double highPercent, bool ignoreZeros);
+SaturationCutoffs saturationCutoffs(const BorderedGrid& band, float lo, float hi, double lowPercent,
+                                    double highPercent, bool ignoreZeros);
 
 // Every interior cell v is clipped to the cut-offs and becomes 255 × ((v −
 // low) / (high − low)) in single precision. Equal cut-offs leave the band

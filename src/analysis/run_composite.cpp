@@ -54,8 +54,7 @@ bool runComposite(CompositeOptions& o, const std::function<void()>& onAccepted) 
             const float lo = o.ignoreZeros && headers[i].min == 0.0f ? 1.0f : headers[i].min;
             const std::optional<double> bins = saturationBinCount(lo, headers[i].max);
             if (!bins || *bins > kMaxSaturationBins)
-                return refuse(kTitleError, std::string("The value range of the ") +
-                                               kBandNames[i] +
+                return refuse(kTitleError, std::string("The value range of the ") + kBandNames[i] +
                                                " band is too wide for a saturation stretch.");
         }
     }

@@ -53,8 +53,7 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
             if (!readInputImage(images[k - 1], header, image, kBorder, 1.0)) return false;
             // The header may have changed since it was looked at.
             if (header.rows != first.rows || header.cols != first.cols)
-                return refuse(kTitleError,
-                              "Images must have the same number of rows and columns.");
+                return refuse(kTitleError, "Images must have the same number of rows and columns.");
             combineFuzzyImage(image, k, highest, assigned, progress);
         }
         const std::filesystem::path& last = images.back();

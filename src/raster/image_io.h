@@ -46,9 +46,9 @@ enum class WriteMode { WholeArray = 0, Block = 1 };
 
 // Writes a block of a bordered grid as a new image pair (block mode): the
 // header takes "min:     " / "max:     " lines with the block's minimum and
-// maximum over its finite cells (NaN and infinite cells are left out), lines 3 to 8 of `templateHeader` and "data type:" TAB dataType;
-// the data file holds exactly the block. The grid is released.
-// `outHeader` is corrected by the output-name check and made to end in
+// maximum over its finite cells (NaN and infinite cells are left out), lines 3 to 8 of
+// `templateHeader` and "data type:" TAB dataType; the data file holds exactly the block. The grid
+// is released. `outHeader` is corrected by the output-name check and made to end in
 // ".dep" in lower case (appended when missing; "dem.DEP" becomes "dem.dep",
 // so its data file is "dem.kuv"), and handed back. The pair is written
 // under temporary names and renamed into place, so a failed write leaves an

@@ -18,7 +18,8 @@ namespace {
 BorderedGrid bandOf(int cols, int rows, const std::vector<float>& v) {
     BorderedGrid g = BorderedGrid::withRing(cols, rows, 999999.0f);
     for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) g(c, r) = v[static_cast<std::size_t>((r - 1) * cols + c - 1)];
+        for (int c = 1; c <= cols; ++c)
+            g(c, r) = v[static_cast<std::size_t>((r - 1) * cols + c - 1)];
     return g;
 }
 
@@ -31,8 +32,9 @@ TEST(CompositePacking, ComponentsAndPackedValues) {
     const struct {
         float v;
         int want;
-    } components[] = {{2.5f, 2}, {3.5f, 4}, {300, 255}, {-3, 0}, {-0.4f, 0},
-                      {std::numeric_limits<float>::quiet_NaN(), 0}, {255.5f, 255}, {127.5f, 128}};
+    } components[] = {{2.5f, 2},     {3.5f, 4},    {300, 255},
+                      {-3, 0},       {-0.4f, 0},   {std::numeric_limits<float>::quiet_NaN(), 0},
+                      {255.5f, 255}, {127.5f, 128}};
     for (const auto& c : components) EXPECT_EQ(colourComponent(c.v), c.want) << c.v;
     BorderedGrid red = bandOf(2, 1, {255, 2.5f}), green = bandOf(2, 1, {0, 3.5f}),
                  blue = bandOf(2, 1, {0, 300});
@@ -60,7 +62,7 @@ TEST(CompositeStretches, LinearAndSaturation) {
     EXPECT_EQ(cut.low, 0.0);
     EXPECT_EQ(cut.high, 98.0);
     saturationStretch(s, cut);
-    EXPECT_EQ(s(10, 5), 127.5f);  // 49
+    EXPECT_EQ(s(10, 5), 127.5f);   // 49
     EXPECT_EQ(s(10, 10), 255.0f);  // 99 clipped to 98
     EXPECT_EQ(s(1, 1), 0.0f);
 
@@ -188,7 +190,8 @@ TEST_F(CompositeRun, RefusalsComeBeforeAnythingIsReadOrWritten) {
         {"r", "g", "b", " ", CompositeStretch::None, "Output image name not specified.", e, 0},
         {"r", "g", "nothere", "o", CompositeStretch::None, "File does not exist.", E, 3},
         {"r", "nothere", "b", "o", CompositeStretch::None, "File does not exist.", E, 2},
-        {"r", "g", "small", "o", CompositeStretch::None, "Input images must have identical dimensions.", E, 0},
+        {"r", "g", "small", "o", CompositeStretch::None,
+         "Input images must have identical dimensions.", E, 0},
         {"wide", "small", "small", "o", CompositeStretch::Saturation,
          "The value range of the red band is too wide for a saturation stretch.", E, 0},
     };

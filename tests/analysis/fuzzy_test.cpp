@@ -76,9 +76,10 @@ TEST_F(FuzzyRun, GradesProbabilitiesAndPercentagesInBlockMode) {
     ASSERT_TRUE(run(lower("10", "5")));
     EXPECT_TRUE(accepted);
     EXPECT_EQ(cells("grade"), (std::vector<float>{1, 0.5f, 0.2f}));
-    EXPECT_EQ(header("grade"),
-              "min:     0.2\r\nmax:     1\r\nnorth:\t30\r\nsouth:\t29\r\neast:\t103\r\nwest:\t100\r\n"
-              "cols:\t3\r\nrows:\t1\r\ndata type:\tfloat\r\n");
+    EXPECT_EQ(
+        header("grade"),
+        "min:     0.2\r\nmax:     1\r\nnorth:\t30\r\nsouth:\t29\r\neast:\t103\r\nwest:\t100\r\n"
+        "cols:\t3\r\nrows:\t1\r\ndata type:\tfloat\r\n");
     EXPECT_EQ(host.statusEvents.front().text, "Running: Fuzzy Membership");
     EXPECT_FALSE(host.statusVisible());
     FuzzyMembershipOptions pc = lower("10", "-5");  // a negative width is made positive
@@ -113,8 +114,10 @@ TEST_F(FuzzyRun, Refusals) {
         const char *in, *out, *b1, *d1, *b2, *d2, *text;
     };
     const Case cases[] = {
-        {FuzzyModel::Lower, " ", "o", "1", "1", "", "", "It is necessary to enter an Input or Output image name."},
-        {FuzzyModel::Lower, "dem", "", "1", "1", "", "", "It is necessary to enter an Input or Output image name."},
+        {FuzzyModel::Lower, " ", "o", "1", "1", "", "",
+         "It is necessary to enter an Input or Output image name."},
+        {FuzzyModel::Lower, "dem", "", "1", "1", "", "",
+         "It is necessary to enter an Input or Output image name."},
         {FuzzyModel::Lower, "nothere", "o", "1", "1", "", "", "DEM file does not exist."},
         {FuzzyModel::Lower, "dem", "o", "", "1", "", "", "Invalid boundary condition."},
         {FuzzyModel::Lower, "dem", "o", "-", "1", "", "", "Invalid boundary condition."},
@@ -204,7 +207,8 @@ TEST_F(FuzzyCombineRun, RefusalsBeforeAnythingIsReadAndAPrefixWithAFolder) {
     host.clear();
     image("fuzzy4", 1, 2, {1, 2}, 1, 2);
     EXPECT_FALSE(run("fuzzy", 4));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Images must have the same number of rows and columns."});
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Images must have the same number of rows and columns."});
     host.clear();
     EXPECT_FALSE(run("  ", 2));
     EXPECT_EQ(texts(), std::vector<std::string>{"It is necessary to enter a prefix."});

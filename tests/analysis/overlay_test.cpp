@@ -37,8 +37,10 @@ TEST_F(Overlay, TheSevenOperationsInDoubleRoundedToSingle) {
     };
     const Case cases[] = {
         {Op::Addition, {3, -4, 7, 1.5f, f01, -3}},
-        {Op::Subtraction, {-3, 0, 3, 1.5f, static_cast<float>(0.1f - static_cast<double>(0.2f)), -11}},
-        {Op::Multiplication, {0, 4, 10, 0, static_cast<float>(static_cast<double>(0.1f) * 0.2f), -28}},
+        {Op::Subtraction,
+         {-3, 0, 3, 1.5f, static_cast<float>(0.1f - static_cast<double>(0.2f)), -11}},
+        {Op::Multiplication,
+         {0, 4, 10, 0, static_cast<float>(static_cast<double>(0.1f) * 0.2f), -28}},
         {Op::Minimum, {0, -2, 2, 0, 0.1f, -7}},
         {Op::Maximum, {3, -2, 5, 1.5f, 0.2f, 4}},
         {Op::FirstCoversSecond, {3, -2, 5, 1.5f, 0.1f, -7}},
@@ -58,9 +60,10 @@ TEST_F(Overlay, TheSevenOperationsInDoubleRoundedToSingle) {
     // The minimum at 15 digits of the double result, the maximum in single;
     // the first image's lines 3 to 8.
     ASSERT_TRUE(run("a", "b", "sum", Op::Addition));
-    EXPECT_EQ(header("sum"),
-              "min:     -4\r\nmax:     7\r\nnorth:\t40\r\nsouth:\t20\r\neast:\t130\r\nwest:\t100\r\n"
-              "cols:\t3\r\nrows:\t2\r\ndata type:\tfloat\r\n");
+    EXPECT_EQ(
+        header("sum"),
+        "min:     -4\r\nmax:     7\r\nnorth:\t40\r\nsouth:\t20\r\neast:\t130\r\nwest:\t100\r\n"
+        "cols:\t3\r\nrows:\t2\r\ndata type:\tfloat\r\n");
     image("c", 1, 1, {0.1f}, 0.1f, 0.1f);
     image("d", 1, 1, {0.3f}, 0.3f, 0.3f);
     ASSERT_TRUE(run("c", "d", "diff", Op::Subtraction));
@@ -91,9 +94,12 @@ TEST_F(Overlay, RefusalsComeBeforeAnythingIsReadOrWritten) {
         const char *first, *second, *out, *text, *title;
     };
     const Case cases[] = {
-        {" ", "b", "o", "It is necessary to enter an Image or Output name.", "An Error has Occurred"},
-        {"a", "", "o", "It is necessary to enter an Image or Output name.", "An Error has Occurred"},
-        {"a", "b", "  ", "It is necessary to enter an Image or Output name.", "An Error has Occurred"},
+        {" ", "b", "o", "It is necessary to enter an Image or Output name.",
+         "An Error has Occurred"},
+        {"a", "", "o", "It is necessary to enter an Image or Output name.",
+         "An Error has Occurred"},
+        {"a", "b", "  ", "It is necessary to enter an Image or Output name.",
+         "An Error has Occurred"},
         {"a", "missing", "o", "Image file does not exist.", "An Error Has Occurred"},
         {"missing", "b", "o", "Image file does not exist.", "An Error Has Occurred"},
         {"a", "wide", "o", "Rows and Columns do not match", "An Error Has Occurred"},
@@ -112,7 +118,8 @@ TEST_F(Overlay, RefusalsComeBeforeAnythingIsReadOrWritten) {
 TEST_F(Overlay, OutputsWithAFolderAndOverTheFirstInput) {
     std::filesystem::create_directory(dir / "sub");
     ASSERT_TRUE(run("a", "b", (dir / "sub" / "s").string(), OverlayOperation::Maximum));
-    EXPECT_EQ(test::readDataFile(dir / "sub" / "s.kuv"), (std::vector<float>{3, -2, 5, 1.5f, 0.2f, 4}));
+    EXPECT_EQ(test::readDataFile(dir / "sub" / "s.kuv"),
+              (std::vector<float>{3, -2, 5, 1.5f, 0.2f, 4}));
     ASSERT_TRUE(run("a", "b", "a", OverlayOperation::Addition));
     EXPECT_EQ(cells("a")[0], 3);
     EXPECT_NE(header("a").find("north:\t40\r\n"), std::string::npos);

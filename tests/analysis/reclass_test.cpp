@@ -229,7 +229,8 @@ TEST(ReclassAuto, BoundsThatStopGrowingStopTheRunQuickly) {
 // ---- Number of classes ----
 
 TEST(ReclassClasses, MinZeroMaxHundredFourClasses) {
-    const std::vector<float> in = {0, 25, 25.0001f, 50, 75.5f, 100, 110, 130, -1, kNaN, kInf, -kInf};
+    const std::vector<float> in = {0,   25,  25.0001f, 50,   75.5f, 100,
+                                   110, 130, -1,       kNaN, kInf,  -kInf};
     const std::vector<float> want = {0, 0, 25, 25, 75, 75, 100, 100, 0, kNaN, 100, 0};
     BorderedGrid g = gridOf(in);
     reclassNumberOfClasses(g, 0, 100, 4);
@@ -241,8 +242,8 @@ TEST(ReclassClasses, FractionalCountsEqualRangesAndRandomCasesAgainstTheSearch) 
     struct Case {
         float min, max, n;
     };
-    const Case cases[] = {{0, 100, 2.5f}, {5, 5, 3},     {0, 100, 4},   {-3.7f, 12.1f, 7},
-                          {10, 0, 3},     {0, 1, 1000},  {0, 100, 0.5f}, {1e-3f, 2e-3f, 9}};
+    const Case cases[] = {{0, 100, 2.5f}, {5, 5, 3},    {0, 100, 4},    {-3.7f, 12.1f, 7},
+                          {10, 0, 3},     {0, 1, 1000}, {0, 100, 0.5f}, {1e-3f, 2e-3f, 9}};
     std::vector<float> values;
     for (int k = -30; k <= 160; ++k) {
         values.push_back(static_cast<float>(k));
@@ -308,9 +309,9 @@ TEST_F(ReclassRun, UserRulesWriteTheOutputWithTheInputsHeaderLines) {
     std::vector<std::string> status;
     for (const auto& e : host.statusEvents)
         if (e.kind == RecordingHost::StatusEvent::Set) status.push_back(e.text);
-    EXPECT_EQ(status, (std::vector<std::string>{"Running: Reclass (pre-processing)",
-                                                "Running: Reclass",
-                                                "Running: Reclass (writing file)"}));
+    EXPECT_EQ(status,
+              (std::vector<std::string>{"Running: Reclass (pre-processing)", "Running: Reclass",
+                                        "Running: Reclass (writing file)"}));
     EXPECT_FALSE(host.statusVisible());
     EXPECT_FALSE(host.progressValues.empty());
     // No scratch file of the rules is left anywhere.
@@ -339,15 +340,20 @@ TEST_F(ReclassRun, MethodsAndTheirRefusals) {
     const Refusal refusals[] = {
         {ReclassMethod::UserDefined, "missing", "o", "", "", "", "", "Image file does not exist.",
          E},
-        {ReclassMethod::AutoDefine, "dem", "o", "", "", "1", "", "Invalid class size or starting value.", E},
-        {ReclassMethod::AutoDefine, "dem", "o", "", "5", "", "", "Invalid class size or starting value.", E},
+        {ReclassMethod::AutoDefine, "dem", "o", "", "", "1", "",
+         "Invalid class size or starting value.", E},
+        {ReclassMethod::AutoDefine, "dem", "o", "", "5", "", "",
+         "Invalid class size or starting value.", E},
         {ReclassMethod::AutoDefine, "dem", "o", "", "x", "1", "", "Invalid Class Size.", E},
         {ReclassMethod::AutoDefine, "dem", "o", "", "0", "1", "", "Invalid Class Size.", E},
         {ReclassMethod::AutoDefine, "dem", "o", "", "-1", "1", "", "Invalid Class Size.", E},
         {ReclassMethod::AutoDefine, "dem", "o", "", "1", "y", "", "Invalid starting value.", E},
-        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "  ", "Invalid number of classes.", E},
-        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "0", "Invalid number of classes.", E},
-        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "-2", "Invalid number of classes.", E},
+        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "  ", "Invalid number of classes.",
+         E},
+        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "0", "Invalid number of classes.",
+         E},
+        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "-2", "Invalid number of classes.",
+         E},
         {ReclassMethod::UserDefined, "dem", " ", "", "", "", "",
          "It is necessary to enter an Image or Output name.", "An Error has Occurred"},
         {ReclassMethod::UserDefined, "dem", "o", "0/1/100\r\n\r\na/1/2", "", "", "",

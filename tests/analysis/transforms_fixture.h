@@ -40,7 +40,9 @@ class TransformFiles : public ::testing::Test {
     std::vector<float> cells(const std::string& name) const {
         return readDataFile(dir / (name + ".kuv"));
     }
-    std::string header(const std::string& name) const { return readTextFile(dir / (name + ".dep")); }
+    std::string header(const std::string& name) const {
+        return readTextFile(dir / (name + ".dep"));
+    }
     bool exists(const std::string& file) const { return std::filesystem::exists(dir / file); }
     std::set<std::string> files() const {
         std::set<std::string> names;
