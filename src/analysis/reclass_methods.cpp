@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 
 #include "raster/number_text.h"
@@ -23,8 +24,8 @@ std::optional<float> ruleField(std::string_view text) {
 }
 
 // The number of entries of the ascending table b[0..n) that are at most z
-// (compare: <=) or below z (compare: <): a bisection without branches on
-// the data. A NaN z is above nothing.
+// (Strict false: <=) or below z (Strict true: <): a bisection without
+// branches on the data. A NaN z is above nothing.
 template <bool Strict>
 std::size_t countBelow(const float* b, std::size_t n, float z) {
     if (n == 0) return 0;
@@ -37,6 +38,75 @@ std::size_t countBelow(const float* b, std::size_t n, float z) {
     }
     const bool last = Strict ? base[0] < z : base[0] <= z;
     return static_cast<std::size_t>(base - b) + (last ? 1 : 0);
+}
+
+// The count of countBelow found from a guess: a table of buckets over the
+// finite bounds' range gives each value a starting count, which steps down
+// or up to the exact count with the same comparisons, so the result equals
+// the bisection's whatever the guess (NaN values start at bucket 0 and step
+// down to a count of 0). Smooth images keep the steps few and predictable.
+template <bool Strict>
+class BoundSearch {
+  public:
+    BoundSearch(const float* b, std::size_t n, std::size_t maxBuckets) : b_(b, b + n), n_(n) {
+        // A NaN after the last bound is below no value, so the first step
+        // up needs no test of the end.
+        b_.push_back(std::numeric_limits<float>::quiet_NaN());
+        std::size_t first = 0, last = n;
+        while (first < n && !std::isfinite(b[first])) ++first;
+        while (last > first && !std::isfinite(b[last - 1])) --last;
+        std::size_t buckets = 1;
+        if (last > first + 1) {
+            lo_ = b[first];
+            const float span = b[last - 1] - lo_;
+            buckets = std::max<std::size_t>(1, std::min(2 * n, maxBuckets));
+            if (span > 0.0f && std::isfinite(span))
+                scale_ = static_cast<float>(buckets) / span;
+            else
+                buckets = 1;
+        }
+        top_ = static_cast<float>(buckets - 1);
+        // Each bucket starts at the count below its lower edge; the edges
+        // ascend, so one walk along the bounds finds them all.
+        start_.resize(buckets);
+        std::size_t c = 0;
+        for (std::size_t k = 0; k < buckets; ++k) {
+            const float edge = scale_ > 0.0f ? lo_ + static_cast<float>(k) / scale_ : lo_;
+            while (c < n && below(b[c], edge)) ++c;
+            start_[k] = static_cast<std::uint32_t>(scale_ > 0.0f ? c : 0);
+        }
+    }
+    std::size_t count(float z) const {
+        float t = (z - lo_) * scale_;
+        t = t > 0.0f ? t : 0.0f;  // NaN too
+        t = t < top_ ? t : top_;
+        std::size_t i = start_[static_cast<std::size_t>(t)];
+        // Buckets finer than the bounds hold at most one bound each: one
+        // step up, without a branch, is the rule; the loops are the
+        // exception.
+        i += below(b_[i], z) ? 1 : 0;
+        if (below(b_[i], z)) {
+            while (below(b_[i], z)) ++i;
+        } else {
+            while (i > 0 && !below(b_[i - 1], z)) --i;
+        }
+        return i;
+    }
+
+  private:
+    static bool below(float bound, float z) { return Strict ? bound < z : bound <= z; }
+    std::vector<float> b_;
+    std::size_t n_;
+    float lo_ = 0.0f;
+    float scale_ = 0.0f;
+    float top_ = 0.0f;
+    std::vector<std::uint32_t> start_;
+};
+
+// Buckets for a table searched over `cells` cells: about two a bound, at
+// most a quarter of the cells (and some for small images).
+std::size_t bucketLimit(std::size_t cells) {
+    return cells / 4 + 1024;
 }
 
 // Runs `cell` over every cell of the grid row by row, reporting each row.
@@ -157,9 +227,9 @@ void reclassUserDefined(BorderedGrid& grid, const std::vector<ReclassRule>& rule
         }
     }
 
-    const float* b = bounds.data();
+    const BoundSearch<false> search(bounds.data(), m, bucketLimit(grid.size()));
     eachRow(grid, rowDone, [&](float z) {
-        const std::size_t k = countBelow<false>(b, m, z);
+        const std::size_t k = search.count(z);
         return held[k] ? value[k] : z;
     });
 }
@@ -214,8 +284,9 @@ bool reclassAutoDefine(BorderedGrid& grid, float start, float size, StalledBound
         // A classed value z has 1..count-1 bounds at or below it; the last
         // of them is its class's lower bound.
         const float* t = table.data();
+        const BoundSearch<false> search(t, count, bucketLimit(grid.size()));
         eachRow(grid, rowDone, [&](float z) {
-            const std::size_t k = countBelow<false>(t, count, z);
+            const std::size_t k = search.count(z);
             return classed(z) ? t[k - (k > 0 ? 1 : 0)] : z;
         });
         return true;
@@ -293,8 +364,9 @@ void reclassNumberOfClasses(BorderedGrid& grid, float headerMin, float headerMax
 
     if (useTable) {
         const float* u = uppers.data();
+        const BoundSearch<true> search(u, count, bucketLimit(grid.size()));
         eachRow(grid, rowDone, [&](float z) {
-            const std::size_t k = countBelow<true>(u, count, z);
+            const std::size_t k = search.count(z);
             if (!(z >= headerMin) || k >= count) return outside(z);
             return k == 0 ? headerMin : u[k - 1];
         });
