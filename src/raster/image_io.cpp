@@ -241,14 +241,14 @@ bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 // is checked and made to end in ".dep", the template's lines are read (before
 // anything is replaced, as the output may be the template) and the block must
 // lie inside the grid. Empty on a failure, which has been reported.
-std::optional<std::array<std::string, 6>> prepareBlockWrite(const fs::path& templateHeader,
-                                                            fs::path& outHeader,
-                                                            const BorderedGrid& g, int firstRow,
-                                                            int lastRow, int firstCol,
-                                                            int lastCol) {
+// With `given` lines the template file is not read.
+std::optional<std::array<std::string, 6>> prepareBlockWrite(
+    const fs::path& templateHeader, fs::path& outHeader, const BorderedGrid& g, int firstRow,
+    int lastRow, int firstCol, int lastCol, const std::array<std::string, 6>* given = nullptr) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    auto lines = detail::templateLines(templateHeader);
+    auto lines = given ? std::optional<std::array<std::string, 6>>(*given)
+                       : detail::templateLines(templateHeader);
     if (!lines) {
         detail::reportTemplateFailure(templateHeader, outHeader);
         return std::nullopt;
@@ -308,11 +308,13 @@ bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& o
     return ok;
 }
 
-bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
-                     int firstRow, int lastRow, int firstCol, int lastCol,
-                     std::string_view dataType) {
-    const auto lines =
-        prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow, firstCol, lastCol);
+namespace {
+
+bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>* given,
+                const BorderedGrid& array, fs::path& outHeader, int firstRow, int lastRow,
+                int firstCol, int lastCol, std::string_view dataType) {
+    const auto lines = prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow,
+                                         firstCol, lastCol, given);
     if (!lines) return false;
 
     const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
@@ -328,6 +330,29 @@ bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, 
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
+}
+
+}  // namespace
+
+bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
+                     int firstRow, int lastRow, int firstCol, int lastCol,
+                     std::string_view dataType) {
+    return writeWhole(templateHeader, nullptr, array, outHeader, firstRow, lastRow, firstCol,
+                      lastCol, dataType);
+}
+
+bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
+                     fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+                     std::string_view dataType) {
+    return writeWhole({}, &headerLines, array, outHeader, firstRow, lastRow, firstCol, lastCol,
+                      dataType);
+}
+
+std::array<std::string, 6> headerLines(double north, double south, double east, double west,
+                                       int cols, int rows) {
+    return {"north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
+            "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
+            "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};
 }
 
 }  // namespace kuv

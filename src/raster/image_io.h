@@ -1,7 +1,9 @@
 #pragma once
 // Reading images into bordered grids and writing grids back as image pairs.
 
+#include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "raster/grid.h"
@@ -66,5 +68,14 @@ bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid
 bool writeImageWhole(const std::filesystem::path& templateHeader, const BorderedGrid& array,
                      std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                      int lastCol, std::string_view dataType = "float");
+// The same with header lines 3 to 8 given in memory (no template file).
+bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
+                     std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
+                     int lastCol, std::string_view dataType = "float");
+
+// Header lines 3 to 8 as "key" TAB "value": the edges as the general
+// decimal text of the double, cols and rows as whole numbers.
+std::array<std::string, 6> headerLines(double north, double south, double east, double west,
+                                       int cols, int rows);
 
 }  // namespace kuv

@@ -10,6 +10,8 @@ namespace kuv {
 inline constexpr const char* kTitleError = "An Error Has Occurred";
 inline constexpr const char* kTitleErrorLowerHas = "An Error has Occurred";
 inline constexpr const char* kTitleWarning = "Warning";
+// The application's own title, which some messages carry.
+inline constexpr const char* kTitleApplication = "KUV";
 
 // A name box left empty (tools with one input and one output box; the title
 // is kTitleErrorLowerHas).
