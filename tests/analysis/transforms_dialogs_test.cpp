@@ -8,11 +8,15 @@
 #include <QPointer>
 #include <QTest>
 
+#include "analysis/frmAggregation.h"
 #include "analysis/frmComposite.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmReclass.h"
+#include "analysis/frmResample.h"
+#include "analysis/frmSubregion.h"
+#include "analysis/frmTransform.h"
 #include "analysis/register_analysis_dialogs.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -40,8 +44,9 @@ const gui::MenuRow& menuRow(const std::string& name, int index = -1) {
     throw std::runtime_error("no menu row " + name);
 }
 
-const char* const kClasses[] = {"frmComposite", "frmFuzzy", "frmFuzzyCombine", "frmOverlay",
-                                "frmReclass"};
+const char* const kClasses[] = {"frmAggregation",  "frmComposite", "frmFuzzy",
+                                "frmFuzzyCombine", "frmOverlay",   "frmReclass",
+                                "frmResample",     "frmSubregion", "frmTransform"};
 
 class TransformDialogs : public ::testing::Test {
   protected:
@@ -381,6 +386,86 @@ TEST_F(TransformDialogs, CompositeSaturationControlsAndRun) {
     EXPECT_EQ(readDataFile(dir / "comp.kuv"),
               (std::vector<float>{1 + 256 + 65536, 5 * 65793, 10 * 65793, 15 * 65793}));
     EXPECT_FALSE(d);
+}
+
+TEST_F(TransformDialogs, GeometryDialogsDesignEnterAndRuns) {
+    ScopedMainWindow main;
+    writeImageFile(dir / "big.dep", 4, 4, std::vector<float>(16, 3.0f));
+
+    QPointer<gui::frmTransform> t = open<gui::frmTransform>("mnuSubIP", 0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->windowTitle(), "Rotate and Reflect Image");
+    expectSize(t, 4320, 4500);
+    EXPECT_EQ(gui::frameOf(t)->y(), gui::twips(1000));
+    EXPECT_TRUE(t->opt90CW->isChecked());
+    EXPECT_EQ(t->frameMask->title(), "Options:");
+    EXPECT_TRUE(nothingClipped(t));
+    EXPECT_TRUE(savePicture(t, "frmTransform"));
+    t->txtDEM->setText("dem");
+    t->txtOutput->setText("rot");
+    t->opt180->click();
+    QTest::keyClick(t->txtOutput, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(readDataFile(dir / "rot.kuv"), (std::vector<float>{15, 10, 5, 1}));
+    EXPECT_FALSE(t);
+
+    QPointer<gui::frmSubregion> s = open<gui::frmSubregion>("mnuSubregion");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowTitle(), "Crop to a Sub-region");
+    EXPECT_FALSE(s->Label2->isVisible());
+    EXPECT_FALSE(s->optYes->isVisible());
+    EXPECT_TRUE(nothingClipped(s));
+    EXPECT_TRUE(savePicture(s, "frmSubregion"));
+    s->txtDEM->setText("big");
+    s->txtMask->setText("dem");
+    s->txtOutput->setText("crop");
+    host.clear();
+    QTest::keyClick(s->txtOutput, Qt::Key_Return);  // no key runs it
+    EXPECT_TRUE(host.statusEvents.empty());
+    s->cmdOK->click();
+    settle();
+    EXPECT_TRUE(host.messages.empty()) << host.messageTexts().front();
+    EXPECT_EQ(readDataFile(dir / "crop.kuv").size(), 4u);
+    EXPECT_FALSE(s);
+
+    QPointer<gui::frmAggregation> a = open<gui::frmAggregation>("mnuAggregation");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->windowTitle(), "Pixel Aggregation");
+    EXPECT_EQ(a->txtAggFactor->text(), "2");
+    EXPECT_TRUE(a->txtAggFactor->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(a->optAggregation->isChecked());
+    EXPECT_TRUE(nothingClipped(a));
+    EXPECT_TRUE(savePicture(a, "frmAggregation"));
+    a->txtDEM->setText("big");
+    a->txtOutput->setText("agg");
+    QTest::keyClick(a->txtAggFactor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(readDataFile(dir / "agg.kuv"), (std::vector<float>{3, 3, 3, 3}));
+    EXPECT_FALSE(a);
+
+    QPointer<gui::frmResample> r = open<gui::frmResample>("mnuSubIP", 3);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->windowTitle(), "Resample");
+    expectSize(r, 4335, 4020);
+    EXPECT_TRUE(r->optNN->isChecked());
+    EXPECT_TRUE(nothingClipped(r));
+    EXPECT_TRUE(savePicture(r, "frmResample"));
+    r->txtSource->setText("missing");
+    r->txtDestination->setText("big");
+    r->cmdOK->click();
+    settle();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"File does not exist."});
+    EXPECT_TRUE(r->txtSource->text().isEmpty());
+    host.clear();
+    r->txtSource->setText("dem");
+    QTest::keyClick(r->txtDestination, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(readDataFile(dir / "big.kuv"),
+              (std::vector<float>{3, 3, 3, 3, 3, 3, 3, 3, 1, 5, 3, 3, 10, 15, 3, 3}))
+        << "the DEM covers the south-western quarter";
+    EXPECT_FALSE(r);
 }
 
 }  // namespace

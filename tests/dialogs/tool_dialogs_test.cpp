@@ -18,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/frmAggregation.h"
 #include "analysis/frmComposite.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmReclass.h"
+#include "analysis/frmResample.h"
+#include "analysis/frmSubregion.h"
+#include "analysis/frmTransform.h"
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
@@ -428,6 +432,81 @@ std::vector<ToolCase> toolCases() {
          "txtGreen",
          {"txtRed", "txtBlue", "txtOutput"},
          "out must be displayed using the 'RGB' palette."},
+        {"frmTransform",
+         [] {
+             auto* d = shown(new gui::frmTransform);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmSubregion",
+         [] {
+             auto* d = shown(new gui::frmSubregion);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMask", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtOutput"}},
+        {"frmAggregation",
+         [] {
+             auto* d = shown(new gui::frmAggregation);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtAggFactor",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtAggFactor", "9"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtAggFactor"}},
+        {"frmResample",
+         [] {
+             // The destination is overwritten: a copy of the stream image.
+             const fs::path wd = host().workingDirectory();
+             fs::copy_file(wd / "streams.dep", wd / "dst.dep",
+                           fs::copy_options::overwrite_existing);
+             fs::copy_file(wd / "streams.kuv", wd / "dst.kuv",
+                           fs::copy_options::overwrite_existing);
+             auto* d = shown(new gui::frmResample);
+             setText(d, "txtSource", "dem");
+             setText(d, "txtDestination", "dst");
+             return d;
+         },
+         "cmdOK",
+         "txtDestination",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtSource", " "); },
+         "cmdOpenFile2",
+         "txtDestination",
+         {"txtSource"}},
     };
 }
 
