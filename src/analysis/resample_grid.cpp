@@ -43,91 +43,125 @@ void cubicWeights(double t, double w[4]) {
 
 }  // namespace
 
+namespace {
+
+// The values of one method at source position (px, py), as the header
+// comment of resampleGrid describes them.
+struct Sampler {
+    const BorderedGrid& source;
+    int cols, rows;
+
+    float at(int c, int r) const { return source(c + 1, r + 1); }
+
+    float nearest(double px, double py) const {
+        const int c = static_cast<int>(clampTo(nearestEven(px), cols - 1));
+        const int r = static_cast<int>(clampTo(nearestEven(py), rows - 1));
+        return at(c, r);
+    }
+
+    float bilinear(double px, double py) const {
+        px = clampTo(px, cols - 1);
+        py = clampTo(py, rows - 1);
+        const int c = static_cast<int>(nearestEven(px));
+        const int r = static_cast<int>(nearestEven(py));
+        const float nearestValue = at(c, r);
+        if (px == c && py == r) return nearestValue;
+        int c0, r0;
+        if (px >= c && py >= r) {
+            c0 = c, r0 = r;
+        } else if (px <= c && py >= r) {
+            c0 = c - 1, r0 = r;
+        } else if (px <= c && py <= r) {
+            c0 = c - 1, r0 = r - 1;
+        } else {
+            c0 = c, r0 = r - 1;
+        }
+        const double dx = px - c0, dy = py - r0;
+        // The ring and 999999 cells take the nearest cell's value.
+        const auto z = [&](int cc, int rr) {
+            const float v = at(cc, rr);
+            return static_cast<double>(v == kRing ? nearestValue : v);
+        };
+        return static_cast<float>(z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
+                                  z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
+    }
+
+    float cubic(double px, double py) const {
+        px = clampTo(px, cols - 1);
+        py = clampTo(py, rows - 1);
+        const int c = static_cast<int>(std::floor(px));
+        const int r = static_cast<int>(std::floor(py));
+        const double dx = px - c, dy = py - r;
+        const float centre = at(c, r);
+        // The padded copy's value: 999999 outside the image, and 999999
+        // taking the value at (c, r).
+        const auto v = [&](int cc, int rr) {
+            const bool inside = cc >= 0 && cc < cols && rr >= 0 && rr < rows;
+            const float value = inside ? at(cc, rr) : kRing;
+            return static_cast<double>(value == kRing ? centre : value);
+        };
+        double wx[4], wy[4];
+        cubicWeights(dx, wx);
+        cubicWeights(dy, wy);
+        double sum = 0.0;
+        for (int m = -1; m <= 2; ++m) {
+            const double row = wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
+                               wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m);
+            sum += wy[m + 1] * row;
+        }
+        return static_cast<float>(sum);
+    }
+};
+
+// The destination cells in bands of columns, each band row by row, so that
+// both grids are read along their rows; every cell's value depends on its
+// own position only, so the order changes nothing.
+constexpr int kBand = 64;
+
+template <class Value>
+void visitCells(const Geometry& s, const Geometry& d, BorderedGrid& destination,
+                const std::function<void(int column, int columns)>& columnDone, Value&& value) {
+    const double xShift = (d.xmin - s.xmin) / s.cx, xScale = d.cx / s.cx;
+    const double yShift = (s.ymax - d.ymax) / s.cy, yScale = d.cy / s.cy;
+    for (int j0 = 0; j0 < d.cols; j0 += kBand) {
+        const int j1 = std::min(d.cols, j0 + kBand);
+        for (int i = 0; i < d.rows; ++i) {
+            const double y = d.ymax - d.cy * (i + 0.5);
+            if (y < s.ymin || y > s.ymax) continue;
+            const double py = yShift + (i + 0.5) * yScale - 0.5;
+            float* out = destination.rowPtr(i + 1) + 1;
+            for (int j = j0; j < j1; ++j) {
+                const double x = d.xmin + d.cx * (j + 0.5);
+                if (x < s.xmin || x > s.xmax) continue;
+                out[j] = value(xShift + (j + 0.5) * xScale - 0.5, py);
+            }
+        }
+        if (columnDone) columnDone(j1, d.cols);
+    }
+}
+
+}  // namespace
+
 void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                   BorderedGrid& destination, const ImageHeader& destinationHeader,
                   ResampleMethod method,
                   const std::function<void(int column, int columns)>& columnDone) {
     const Geometry s = geometryOf(sourceHeader);
     const Geometry d = geometryOf(destinationHeader);
-    // S(c, r), 0-based, the ring at −1 and at cols and rows.
-    const auto S = [&source](int c, int r) { return source(c + 1, r + 1); };
-    const double xShift = (d.xmin - s.xmin) / s.cx, xScale = d.cx / s.cx;
-    const double yShift = (s.ymax - d.ymax) / s.cy, yScale = d.cy / s.cy;
-    for (int j = 0; j < d.cols; ++j) {
-        const double x = d.xmin + d.cx * (j + 0.5);
-        const bool columnInside = !(x < s.xmin || x > s.xmax);
-        const double px0 = xShift + (j + 0.5) * xScale - 0.5;
-        for (int i = 0; columnInside && i < d.rows; ++i) {
-            const double y = d.ymax - d.cy * (i + 0.5);
-            if (y < s.ymin || y > s.ymax) continue;
-            double px = px0;
-            double py = yShift + (i + 0.5) * yScale - 0.5;
-            float& out = destination(j + 1, i + 1);
-            switch (method) {
-                case ResampleMethod::Nearest: {
-                    const int c = static_cast<int>(clampTo(nearestEven(px), s.cols - 1));
-                    const int r = static_cast<int>(clampTo(nearestEven(py), s.rows - 1));
-                    out = S(c, r);
-                    break;
-                }
-                case ResampleMethod::Bilinear: {
-                    px = clampTo(px, s.cols - 1);
-                    py = clampTo(py, s.rows - 1);
-                    const int c = static_cast<int>(nearestEven(px));
-                    const int r = static_cast<int>(nearestEven(py));
-                    const float nearest = S(c, r);
-                    if (px == c && py == r) {
-                        out = nearest;
-                        break;
-                    }
-                    int c0, r0;
-                    if (px >= c && py >= r) {
-                        c0 = c, r0 = r;
-                    } else if (px <= c && py >= r) {
-                        c0 = c - 1, r0 = r;
-                    } else if (px <= c && py <= r) {
-                        c0 = c - 1, r0 = r - 1;
-                    } else {
-                        c0 = c, r0 = r - 1;
-                    }
-                    const double dx = px - c0, dy = py - r0;
-                    const auto z = [&](int cc, int rr) {
-                        const float v = S(cc, rr);
-                        return static_cast<double>(v == kRing ? nearest : v);
-                    };
-                    out = static_cast<float>(
-                        z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
-                        z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
-                    break;
-                }
-                case ResampleMethod::Cubic: {
-                    px = clampTo(px, s.cols - 1);
-                    py = clampTo(py, s.rows - 1);
-                    const int c = static_cast<int>(std::floor(px));
-                    const int r = static_cast<int>(std::floor(py));
-                    const double dx = px - c, dy = py - r;
-                    const float centre = S(c, r);
-                    // The padded copy's value: 999999 outside the image.
-                    const auto v = [&](int cc, int rr) {
-                        const bool inside = cc >= 0 && cc < s.cols && rr >= 0 && rr < s.rows;
-                        const float value = inside ? S(cc, rr) : kRing;
-                        return static_cast<double>(value == kRing ? centre : value);
-                    };
-                    double wx[4], wy[4];
-                    cubicWeights(dx, wx);
-                    cubicWeights(dy, wy);
-                    double sum = 0.0;
-                    for (int m = -1; m <= 2; ++m) {
-                        const double row = wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
-                                           wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m);
-                        sum += wy[m + 1] * row;
-                    }
-                    out = static_cast<float>(sum);
-                    break;
-                }
-            }
-        }
-        if (columnDone) columnDone(j + 1, d.cols);
+    const Sampler sampler{source, s.cols, s.rows};
+    switch (method) {
+        case ResampleMethod::Nearest:
+            visitCells(s, d, destination, columnDone,
+                       [&](double px, double py) { return sampler.nearest(px, py); });
+            break;
+        case ResampleMethod::Bilinear:
+            visitCells(s, d, destination, columnDone,
+                       [&](double px, double py) { return sampler.bilinear(px, py); });
+            break;
+        case ResampleMethod::Cubic:
+            visitCells(s, d, destination, columnDone,
+                       [&](double px, double py) { return sampler.cubic(px, py); });
+            break;
     }
 }
 

@@ -29,7 +29,9 @@ enum class ResampleMethod { Nearest, Bilinear, Cubic };
 //     image and 999999 values replaced by the value at (floor(px),
 //     floor(py)); the cells are read through the bounds test rather than a
 //     padded copy.
-// `columnDone` (column, columns) follows each destination column.
+// The cells are visited in bands of columns, each band row by row (the
+// order changes no value); `columnDone` (column, columns) follows each band
+// with its last column.
 void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                   BorderedGrid& destination, const ImageHeader& destinationHeader,
                   ResampleMethod method,
