@@ -2,6 +2,7 @@
 
 #include "analysis/frmAggregation.h"
 #include "analysis/frmComposite.h"
+#include "analysis/frmDataGrid.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmOverlay.h"
@@ -15,6 +16,7 @@ namespace kuv::gui {
 void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmAggregation", [] { return new frmAggregation; });
     registerDialog("frmComposite", [] { return new frmComposite; });
+    registerDialog("frmDataGrid", [] { return new frmDataGrid; });
     registerDialog("frmFuzzy", [] { return new frmFuzzy; });
     registerDialog("frmFuzzyCombine", [] { return new frmFuzzyCombine; });
     registerDialog("frmOverlay", [] { return new frmOverlay; });

@@ -77,6 +77,16 @@ ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips
     }
 }
 
+void ToolDialog::frameMaximisedWhenActive() {
+    const QSize client = size();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(client);
+    adoptChild(this, ChildFrame::Sizeable);
+    maximiseWhenActive_ = true;
+    watchFrame();
+}
+
 void ToolDialog::watchFrame() {
     QWidget* frame = frameOf(this);
     if (frame == watchedFrame_.data()) return;
@@ -234,6 +244,10 @@ bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    }
+    if (type == QEvent::WindowActivate && maximiseWhenActive_ && watched == watchedFrame_.data()) {
+        QWidget* frame = watchedFrame_.data();
+        if (frame != this && !frame->isMaximized()) frame->showMaximized();
     }
     if (type == QEvent::Close && watched == watchedFrame_.data()) {
         // A closed dialog is no longer loaded, though its deletion comes later.

@@ -199,6 +199,11 @@ class ToolDialog : public QWidget {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Makes the dialog a sizeable child window that maximises itself
+    // whenever it is activated (for windows the Parts want maximised); call
+    // on a dialog built with framed = false, in place of its framing.
+    void frameMaximisedWhenActive();
+
     // Watches the dialog's frame, so that closing it unloads the dialog;
     // called by the constructor for a framed dialog, and by a dialog that
     // frames itself later.
@@ -207,6 +212,7 @@ class ToolDialog : public QWidget {
   private:
     bool running_ = false;
     bool unloading_ = false;
+    bool maximiseWhenActive_ = false;
     QPointer<QWidget> watchedFrame_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> leaving_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> doubleClick_;
