@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "analysis/analysis_bench_support.h"
 #include "analysis/pixel_aggregation.h"
 #include "analysis/resample_grid.h"
 #include "analysis/rotate_reflect.h"
@@ -22,7 +23,6 @@
 #include "analysis/run_subregion.h"
 #include "analysis/run_transform.h"
 #include "host/host.h"
-#include "support/synthetic_dem.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 using kuv::BorderedGrid;
 
 const BorderedGrid& dem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, kuv::bench::syntheticDem(size)).first;
-    return it->second;
+    return kuv::bench::benchmarkDem(size);
 }
 
 kuv::ImageHeader headerOf(int size, double extent) {
@@ -46,17 +43,7 @@ kuv::ImageHeader headerOf(int size, double extent) {
 }
 
 void rate(benchmark::State& state, double cells) {
-    state.counters["cells/s"] =
-        benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
+    kuv::bench::cellsPerSecond(state, cells);
 }
 
 void RotateReflect(benchmark::State& state) {
@@ -104,16 +91,8 @@ BENCHMARK(Resample)->ArgsProduct({{1000, 4000}, {0, 1, 2}})->Unit(benchmark::kMi
 // ---- Whole runs on files ----
 
 struct Workspace {
-    fs::path dir;
-    Workspace() {
-        dir = fs::temp_directory_path() / ("kuv_bench_geometry_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        kuv::host().setWorkingDirectory(dir);
-    }
-    ~Workspace() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    kuv::bench::BenchFolder folder{"kuv_bench_geometry"};
+    const fs::path& dir = folder.dir;
     void image(const std::string& name, int size) const {
         const BorderedGrid& d = dem(size);
         std::ofstream h(dir / (name + ".dep"), std::ios::binary);
@@ -147,17 +126,8 @@ Workspace& workspace() {
 
 template <class Run>
 void wholeRun(benchmark::State& state, Run&& run) {
-    const int size = static_cast<int>(state.range(0));
-    workspace().prepare(size);
-    double peak = 0.0;
-    for (auto _ : state) {
-        const long before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        if (!run(std::to_string(size))) state.SkipWithError("the run failed");
-        peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
-                                  (static_cast<double>(size) * size));
-    }
-    state.counters["peak_bytes_per_cell"] = peak;
+    kuv::bench::wholeRun(
+        state, [](int size) { workspace().prepare(size); }, run);
 }
 
 void RunRotate(benchmark::State& state) {

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "analysis/analysis_bench_support.h"
 #include "analysis/fuzzy_combination.h"
 #include "analysis/fuzzy_membership.h"
 #include "analysis/overlay_images.h"
@@ -29,7 +30,6 @@
 #include "analysis/run_overlay.h"
 #include "analysis/run_reclass.h"
 #include "host/host.h"
-#include "support/synthetic_dem.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ namespace fs = std::filesystem;
 using kuv::BorderedGrid;
 
 const BorderedGrid& dem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, kuv::bench::syntheticDem(size)).first;
-    return it->second;
+    return kuv::bench::benchmarkDem(size);
 }
 
 // The DEM without its ring, as Reclass classes it.
@@ -63,17 +60,7 @@ void range(const BorderedGrid& g, float& lo, float& hi) {
 }
 
 void cellsPerSecond(benchmark::State& state, double cells) {
-    state.counters["cells/s"] =
-        benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
+    kuv::bench::cellsPerSecond(state, cells);
 }
 
 // ---- Algorithms in memory ----
@@ -229,16 +216,8 @@ BENCHMARK(CompositeSaturation)->Arg(1000)->Arg(4000)->Unit(benchmark::kMilliseco
 // The benchmark's own working directory with the DEM as "dem<size>" and
 // copies of it shifted by 1 and 2 as "g<size>2", "g<size>3".
 struct Workspace {
-    fs::path dir;
-    Workspace() {
-        dir = fs::temp_directory_path() / ("kuv_bench_transforms_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        kuv::host().setWorkingDirectory(dir);
-    }
-    ~Workspace() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    kuv::bench::BenchFolder folder{"kuv_bench_transforms"};
+    const fs::path& dir = folder.dir;
     void image(const std::string& name, int size, float shift) const {
         const BorderedGrid& d = dem(size);
         float lo, hi;
@@ -274,17 +253,8 @@ Workspace& workspace() {
 
 template <class Run>
 void wholeRun(benchmark::State& state, Run&& run) {
-    const int size = static_cast<int>(state.range(0));
-    workspace().prepare(size);
-    double peak = 0.0;
-    for (auto _ : state) {
-        const long before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        if (!run(std::to_string(size))) state.SkipWithError("the run failed");
-        peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
-                                  (static_cast<double>(size) * size));
-    }
-    state.counters["peak_bytes_per_cell"] = peak;
+    kuv::bench::wholeRun(
+        state, [](int size) { workspace().prepare(size); }, run);
 }
 
 void RunReclassRules(benchmark::State& state) {
@@ -293,7 +263,10 @@ void RunReclassRules(benchmark::State& state) {
         for (int i = 0; i < 10; ++i)
             text += std::to_string(i) + "/" + std::to_string(i * 20) + "/" +
                     std::to_string(i * 20 + 20) + "\r\n";
-        kuv::ReclassOptions o{"dem" + s, "reclass" + s, kuv::ReclassMethod::UserDefined, text};
+        kuv::ReclassOptions o;
+        o.demName = "dem" + s;
+        o.outputName = "reclass" + s;
+        o.rulesText = text;
         return kuv::runReclass(o);
     });
 }

@@ -127,12 +127,12 @@ void visitCells(const Geometry& s, const Geometry& d, BorderedGrid& destination,
         const int j1 = std::min(d.cols, j0 + kBand);
         for (int i = 0; i < d.rows; ++i) {
             const double y = d.ymax - d.cy * (i + 0.5);
-            if (y < s.ymin || y > s.ymax) continue;
+            if (!(y >= s.ymin && y <= s.ymax)) continue;  // outside (or no number)
             const double py = yShift + (i + 0.5) * yScale - 0.5;
             float* out = destination.rowPtr(i + 1) + 1;
             for (int j = j0; j < j1; ++j) {
                 const double x = d.xmin + d.cx * (j + 0.5);
-                if (x < s.xmin || x > s.xmax) continue;
+                if (!(x >= s.xmin && x <= s.xmax)) continue;
                 out[j] = value(xShift + (j + 0.5) * xScale - 0.5, py);
             }
         }
