@@ -178,12 +178,13 @@ TEST_F(Geometry, CropRunHeaderNamesAndRefusals) {
     test::writeHeaderFile(dir / "north.dep", 1, 1, 110, 0, 100, 0);
     test::writeHeaderFile(dir / "thin.dep", 1, 1, 52, 48, 100, 0);
     const auto before = files();
+    const std::string inMissingFolder = (dir / "no folder" / "sub").string();
     const struct {
         const char *dem, *sub, *out, *text;
     } refusals[] = {
         {"dem", "sub", "", "It is necessary to enter a DEM or Output name."},
         {"nothere", "sub", "o", "DEM file does not exist."},
-        {"dem", (dir / "no folder" / "sub").c_str(), "o", "Sub-region file does not exist."},
+        {"dem", inMissingFolder.c_str(), "o", "Sub-region file does not exist."},
         {"dem", "north", "o", "Sub-region outside image bounds."},
         {"dem", "thin", "o", "The sub-region covers no whole cell of the input image."},
     };
