@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "raster/rounding.h"
 
@@ -52,12 +54,6 @@ struct Sampler {
     int cols, rows;
 
     float at(int c, int r) const { return source(c + 1, r + 1); }
-
-    float nearest(double px, double py) const {
-        const int c = static_cast<int>(clampTo(nearestEven(px), cols - 1));
-        const int r = static_cast<int>(clampTo(nearestEven(py), rows - 1));
-        return at(c, r);
-    }
 
     float bilinear(double px, double py) const {
         px = clampTo(px, cols - 1);
@@ -133,7 +129,7 @@ void visitCells(const Geometry& s, const Geometry& d, BorderedGrid& destination,
             for (int j = j0; j < j1; ++j) {
                 const double x = d.xmin + d.cx * (j + 0.5);
                 if (!(x >= s.xmin && x <= s.xmax)) continue;
-                out[j] = value(xShift + (j + 0.5) * xScale - 0.5, py);
+                out[j] = value(j, xShift + (j + 0.5) * xScale - 0.5, py);
             }
         }
         if (columnDone) columnDone(j1, d.cols);
@@ -150,17 +146,39 @@ void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
     const Geometry d = geometryOf(destinationHeader);
     const Sampler sampler{source, s.cols, s.rows};
     switch (method) {
-        case ResampleMethod::Nearest:
-            visitCells(s, d, destination, columnDone,
-                       [&](double px, double py) { return sampler.nearest(px, py); });
+        case ResampleMethod::Nearest: {
+            // The nearest column depends on the column alone and the nearest
+            // row on the row alone: each is found once (the half-even
+            // rounded, clamped position; the tests hold it to a cell-by-cell
+            // transcription).
+            std::vector<int> column(static_cast<std::size_t>(d.cols), 0);
+            const double xShift = (d.xmin - s.xmin) / s.cx, xScale = d.cx / s.cx;
+            for (int j = 0; j < d.cols; ++j) {
+                const double px = xShift + (j + 0.5) * xScale - 0.5;
+                if (px == px)
+                    column[static_cast<std::size_t>(j)] =
+                        static_cast<int>(clampTo(nearestEven(px), s.cols - 1));
+            }
+            double rowPy = std::numeric_limits<double>::quiet_NaN();
+            const float* row = nullptr;
+            visitCells(s, d, destination, columnDone, [&](int j, double, double py) {
+                if (!(py == rowPy)) {
+                    rowPy = py;
+                    row =
+                        source.rowPtr(static_cast<int>(clampTo(nearestEven(py), s.rows - 1)) + 1) +
+                        1;
+                }
+                return row[column[static_cast<std::size_t>(j)]];
+            });
             break;
+        }
         case ResampleMethod::Bilinear:
             visitCells(s, d, destination, columnDone,
-                       [&](double px, double py) { return sampler.bilinear(px, py); });
+                       [&](int, double px, double py) { return sampler.bilinear(px, py); });
             break;
         case ResampleMethod::Cubic:
             visitCells(s, d, destination, columnDone,
-                       [&](double px, double py) { return sampler.cubic(px, py); });
+                       [&](int, double px, double py) { return sampler.cubic(px, py); });
             break;
     }
 }

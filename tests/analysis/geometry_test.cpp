@@ -1,5 +1,6 @@
 // Rotate and reflect, crop to a sub-region, pixel aggregation and resample.
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -325,6 +326,37 @@ TEST(Resample, OntoItselfOutsideAndTheTrueGeometry) {
     resampleGrid(wide, headerOf(100, 1, 1, 0, 100, 0), lin, headerOf(10, 1, 1, 0, 100, 0),
                  ResampleMethod::Bilinear);
     EXPECT_EQ(lin(10, 1), 94.5f);
+}
+
+// Nearest neighbour cell by cell: the centre, the extent test, the position
+// and its half-even rounding and clamping.
+TEST(Resample, NearestEqualsACellByCellTranscription) {
+    std::vector<float> v(37 * 23);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(i) * 0.5f;
+    const BorderedGrid src = bordered(37, 23, v);
+    const ImageHeader s = headerOf(37, 23, 230, 0, 370, 0);
+    const ImageHeader dests[] = {
+        headerOf(50, 40, 250, -20, 400, -5), headerOf(11, 7, 180, 30, 200, 15),
+        headerOf(37, 23, 230, 0, 370, 0), headerOf(74, 46, 230, 0, 370, 0)};
+    for (const ImageHeader& d : dests) {
+        BorderedGrid out = bordered(d.cols, d.rows, std::vector<float>(d.cols * d.rows, -1.0f));
+        resampleGrid(src, s, out, d, ResampleMethod::Nearest);
+        const double scx = 370.0 / 37, scy = 230.0 / 23;
+        const double dcx = (d.east - d.west) / d.cols, dcy = (d.north - d.south) / d.rows;
+        for (int i = 0; i < d.rows; ++i)
+            for (int j = 0; j < d.cols; ++j) {
+                const double x = d.west + dcx * (j + 0.5), y = d.north - dcy * (i + 0.5);
+                float want = -1.0f;
+                if (x >= 0 && x <= 370 && y >= 0 && y <= 230) {
+                    const double px = (d.west - 0) / scx + (j + 0.5) * (dcx / scx) - 0.5;
+                    const double py = (230 - d.north) / scy + (i + 0.5) * (dcy / scy) - 0.5;
+                    const int c = std::clamp(static_cast<int>(std::nearbyint(px)), 0, 36);
+                    const int r = std::clamp(static_cast<int>(std::nearbyint(py)), 0, 22);
+                    want = src(c + 1, r + 1);
+                }
+                ASSERT_EQ(bitsOf(out(j + 1, i + 1)), bitsOf(want)) << j << " " << i;
+            }
+    }
 }
 
 TEST(Resample, ConstantSourcesStayConstantAndMarkersAreReplaced) {
