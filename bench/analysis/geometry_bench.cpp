@@ -63,8 +63,9 @@ BENCHMARK(RotateReflect)
 void Aggregate(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const auto output = static_cast<kuv::AggregationOutput>(state.range(1));
+    const BorderedGrid& in = dem(size);
     for (auto _ : state) {
-        BorderedGrid out = kuv::aggregateBlocks(dem(size), 3, output);
+        BorderedGrid out = kuv::aggregateBlocks(in, 3, output);
         benchmark::DoNotOptimize(out.data());
     }
     rate(state, static_cast<double>(size) * size);
@@ -80,8 +81,9 @@ void Resample(benchmark::State& state) {
     d.west += 3.3;
     d.east += 3.3;
     BorderedGrid out = BorderedGrid::withRing(size, size);
+    const BorderedGrid& in = dem(size);
     for (auto _ : state) {
-        kuv::resampleGrid(dem(size), s, out, d, method);
+        kuv::resampleGrid(in, s, out, d, method);
         benchmark::DoNotOptimize(out.data());
     }
     rate(state, static_cast<double>(size) * size);
