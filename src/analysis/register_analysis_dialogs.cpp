@@ -1,11 +1,21 @@
 #include "analysis/register_analysis_dialogs.h"
 
+#include "analysis/frmAggregation.h"
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
+#include "analysis/frmComposite.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmDataGrid.h"
 #include "analysis/frmFilter.h"
+#include "analysis/frmFuzzy.h"
+#include "analysis/frmFuzzyCombine.h"
+#include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
+#include "analysis/frmReclass.h"
+#include "analysis/frmResample.h"
 #include "analysis/frmSpread.h"
+#include "analysis/frmSubregion.h"
+#include "analysis/frmTransform.h"
 
 namespace kuv::gui {
 
@@ -16,6 +26,16 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmFilter", [] { return new frmFilter; });
     registerDialog("frmPatternAnalysis", [] { return new frmPatternAnalysis; });
     registerDialog("frmSpread", [] { return new frmSpread; });
+    registerDialog("frmAggregation", [] { return new frmAggregation; });
+    registerDialog("frmComposite", [] { return new frmComposite; });
+    registerDialog("frmDataGrid", [] { return new frmDataGrid; });
+    registerDialog("frmFuzzy", [] { return new frmFuzzy; });
+    registerDialog("frmFuzzyCombine", [] { return new frmFuzzyCombine; });
+    registerDialog("frmOverlay", [] { return new frmOverlay; });
+    registerDialog("frmReclass", [] { return new frmReclass; });
+    registerDialog("frmResample", [] { return new frmResample; });
+    registerDialog("frmSubregion", [] { return new frmSubregion; });
+    registerDialog("frmTransform", [] { return new frmTransform; });
 }
 
 }  // namespace kuv::gui

@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/tool_input.h"
 #include "settings/settings_file.h"
 
 namespace kuv::gui {
@@ -81,6 +82,16 @@ ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips
         adoptChild(this, ChildFrame::Fixed);
         watchFrame();
     }
+}
+
+void ToolDialog::frameMaximisedWhenActive() {
+    const QSize client = size();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(client);
+    adoptChild(this, ChildFrame::Sizeable);
+    maximiseWhenActive_ = true;
+    watchFrame();
 }
 
 void ToolDialog::watchFrame() {
@@ -164,10 +175,12 @@ void ToolDialog::openOnDoubleClick(QLineEdit* box, std::function<void()> open) {
 }
 
 void ToolDialog::requestFile(const std::string& filter, const std::string& preselect,
-                             std::function<void(const std::string&)> onAnswer) {
+                             std::function<void(const std::string&)> onAnswer,
+                             const std::string& caption) {
     FileRequest request;
     request.requester = this;
     request.filter = filter;
+    request.caption = caption;
     request.preselect = preselect;
     QPointer<ToolDialog> self(this);
     request.onResult = [self, answer = std::move(onAnswer)](const std::string& name) {
@@ -185,6 +198,39 @@ void ToolDialog::openImageFile(QLineEdit* box, std::function<void()> afterAnswer
                     target->setText(fromBytes(name));
                     if (after) after();
                 });
+}
+
+void ToolDialog::filterNumberKeys(QLineEdit* box, std::function<void()> onEnter, KeyPhase phase) {
+    numberBoxes_.push_back({box, std::move(onEnter), phase});
+    box->installEventFilter(this);
+}
+
+bool ToolDialog::numberBoxKey(NumberBox& entry, QEvent* event) {
+    const QEvent::Type wanted =
+        entry.phase == KeyPhase::Press ? QEvent::KeyPress : QEvent::KeyRelease;
+    if (event->type() != wanted) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (entry.onEnter) {
+            const std::function<void()> run = entry.onEnter;
+            run();
+        }
+        return true;
+    }
+    const QString typed = key->text();
+    // Keys that type nothing (arrows, Home, End, Shift, Control, Alt) and
+    // the editing shortcuts pass.
+    if (typed.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
+    if (typed.size() == 1) {
+        const QChar ch = typed.at(0);
+        if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.') return false;
+        // Backspace, Tab and Delete type control characters.
+        if (ch == QChar(8) || ch == QChar(9) || ch == QChar(127)) return false;
+    }
+    QPointer<QLineEdit> box = entry.box;
+    refuse(kTitleError, kInvalidValue);
+    if (box) box->clear();
+    return true;
 }
 
 void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
@@ -234,6 +280,14 @@ void ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
 bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     filterNumberKey(watched, event);
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        for (NumberBox& entry : numberBoxes_)
+            if (entry.box.data() == watched) {
+                NumberBox copy = entry;  // the handler may add boxes
+                if (numberBoxKey(copy, event)) return true;
+                break;
+            }
+    }
     if (type == QEvent::FocusIn) {
         for (const QPointer<QLineEdit>& box : selectOnFocus_)
             if (box.data() == watched)
@@ -249,6 +303,10 @@ bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    }
+    if (type == QEvent::WindowActivate && maximiseWhenActive_ && watched == watchedFrame_.data()) {
+        QWidget* frame = watchedFrame_.data();
+        if (frame != this && !frame->isMaximized()) frame->showMaximized();
     }
     if (type == QEvent::Close && watched == watchedFrame_.data()) {
         // A closed dialog is no longer loaded, though its deletion comes later.

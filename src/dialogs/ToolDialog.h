@@ -142,10 +142,27 @@ class ToolDialog : public QWidget {
     void openOnDoubleClick(QLineEdit* box, std::function<void()> open);
 
     // Asks the shared file dialog for a file of `filter` (preselecting
-    // `preselect`). Only this dialog takes the answer, and only while it is
-    // loaded: `onAnswer` gets the chosen name.
+    // `preselect`) under `caption` ("" keeps the dialog's own, "Open File";
+    // "Save File" answers with the typed name and the filter's extension).
+    // Only this dialog takes the answer, and only while it is loaded:
+    // `onAnswer` gets the chosen name.
     void requestFile(const std::string& filter, const std::string& preselect,
-                     std::function<void(const std::string&)> onAnswer);
+                     std::function<void(const std::string&)> onAnswer,
+                     const std::string& caption = "");
+
+    // When a number box judges its keys: as they are pressed, or as they
+    // are released.
+    enum class KeyPhase { Press, Release };
+    // Filters the keys of a number box: Enter (main or keypad) runs
+    // `onEnter`. A key is judged by the character it types: digits (main
+    // keyboard or keypad), "-" and "." pass, as do Backspace, Delete, Tab
+    // and every key that types nothing on its own (the arrows, Home, End,
+    // Shift, Control, Alt) and the editing shortcuts with Control (a pasted
+    // text is checked when the tool runs). Any other character shows
+    // "Invalid value" (exclamation, "An Error Has Occurred") and empties the
+    // box.
+    void filterNumberKeys(QLineEdit* box, std::function<void()> onEnter,
+                          KeyPhase phase = KeyPhase::Press);
     // Asks for a KUV image; the answer goes into `box` of this dialog only,
     // after which `afterAnswer` runs (if any).
     void openImageFile(QLineEdit* box, std::function<void()> afterAnswer = {});
@@ -155,8 +172,6 @@ class ToolDialog : public QWidget {
         WarnAndType,   // "Invalid value", and the character is typed anyway
         WarnAndEmpty,  // "Invalid value", the box is emptied, then the character typed
     };
-    // When the filter looks at a key.
-    enum class KeyPhase { Press, Release };
     // The key filter of a number box: a key is judged by the character it
     // types, so keys that type nothing (Shift, Home, End, the arrows) always
     // pass. Enter runs `onEnter` (when given); backspace and the characters
@@ -221,6 +236,11 @@ class ToolDialog : public QWidget {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Makes the dialog a sizeable child window that maximises itself
+    // whenever it is activated (for windows the Parts want maximised); call
+    // on a dialog built with framed = false, in place of its framing.
+    void frameMaximisedWhenActive();
+
     // Watches the dialog's frame, so that closing it unloads the dialog;
     // called by the constructor for a framed dialog, and by a dialog that
     // frames itself later.
@@ -229,6 +249,7 @@ class ToolDialog : public QWidget {
   private:
     bool running_ = false;
     bool unloading_ = false;
+    bool maximiseWhenActive_ = false;
     QPointer<QWidget> watchedFrame_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> leaving_;
     std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> doubleClick_;
@@ -243,6 +264,14 @@ class ToolDialog : public QWidget {
     std::vector<QPointer<QLineEdit>> selectOnFocus_;
     // The number-box filter's part of eventFilter.
     void filterNumberKey(QObject* watched, QEvent* event);
+    struct NumberBox {
+        QPointer<QLineEdit> box;
+        std::function<void()> onEnter;
+        KeyPhase phase;
+    };
+    std::vector<NumberBox> numberBoxes_;
+    // Whether the filter took the key (true: the box does not see it).
+    bool numberBoxKey(NumberBox& entry, QEvent* event);
 };
 
 }  // namespace kuv::gui

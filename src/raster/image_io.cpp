@@ -191,9 +191,11 @@ namespace {
 struct Range {
     float min = std::numeric_limits<float>::infinity();
     float max = -std::numeric_limits<float>::infinity();
-    // Strict comparisons skip NaN cells. Eight independent lanes keep the
-    // loop from waiting on one comparison chain (and let it vectorise); the
-    // lanes' results combine to the same minimum and maximum.
+    // Only finite cells count: NaN and infinite cells are skipped (v - v is
+    // 0 for a finite v and NaN otherwise), so the header stays readable.
+    // Eight independent lanes keep the loop from waiting on one comparison
+    // chain (and let it vectorise); the lanes' results combine to the same
+    // minimum and maximum.
     void take(const float* p, std::size_t n) {
         constexpr std::size_t kLanes = 8;
         float lo[kLanes], hi[kLanes];
@@ -205,20 +207,22 @@ struct Range {
         for (; i + kLanes <= n; i += kLanes)
             for (std::size_t k = 0; k < kLanes; ++k) {
                 const float v = p[i + k];
-                lo[k] = v < lo[k] ? v : lo[k];
-                hi[k] = v > hi[k] ? v : hi[k];
+                const bool finite = v - v == 0.0f;
+                lo[k] = finite && v < lo[k] ? v : lo[k];
+                hi[k] = finite && v > hi[k] ? v : hi[k];
             }
         for (; i < n; ++i) {
             const float v = p[i];
-            lo[0] = v < lo[0] ? v : lo[0];
-            hi[0] = v > hi[0] ? v : hi[0];
+            const bool finite = v - v == 0.0f;
+            lo[0] = finite && v < lo[0] ? v : lo[0];
+            hi[0] = finite && v > hi[0] ? v : hi[0];
         }
         for (std::size_t k = 0; k < kLanes; ++k) {
             if (lo[k] < min) min = lo[k];
             if (hi[k] > max) max = hi[k];
         }
     }
-    // An empty block (or one of NaN cells only) gets the search's starting values.
+    // An empty block (or one without finite cells) gets the search's starting values.
     void finish() {
         if (min > max) {
             min = 9999999.0f;
@@ -237,14 +241,14 @@ bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 // is checked and made to end in ".dep", the template's lines are read (before
 // anything is replaced, as the output may be the template) and the block must
 // lie inside the grid. Empty on a failure, which has been reported.
-std::optional<std::array<std::string, 6>> prepareBlockWrite(const fs::path& templateHeader,
-                                                            fs::path& outHeader,
-                                                            const BorderedGrid& g, int firstRow,
-                                                            int lastRow, int firstCol,
-                                                            int lastCol) {
+// With `given` lines the template file is not read.
+std::optional<std::array<std::string, 6>> prepareBlockWrite(
+    const fs::path& templateHeader, fs::path& outHeader, const BorderedGrid& g, int firstRow,
+    int lastRow, int firstCol, int lastCol, const std::array<std::string, 6>* given = nullptr) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    auto lines = detail::templateLines(templateHeader);
+    auto lines = given ? std::optional<std::array<std::string, 6>>(*given)
+                       : detail::templateLines(templateHeader);
     if (!lines) {
         detail::reportTemplateFailure(templateHeader, outHeader);
         return std::nullopt;
@@ -304,11 +308,13 @@ bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& o
     return ok;
 }
 
-bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
-                     int firstRow, int lastRow, int firstCol, int lastCol,
-                     std::string_view dataType) {
-    const auto lines =
-        prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow, firstCol, lastCol);
+namespace {
+
+bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>* given,
+                const BorderedGrid& array, fs::path& outHeader, int firstRow, int lastRow,
+                int firstCol, int lastCol, std::string_view dataType) {
+    const auto lines = prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow,
+                                         firstCol, lastCol, given);
     if (!lines) return false;
 
     const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
@@ -324,6 +330,29 @@ bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, 
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
+}
+
+}  // namespace
+
+bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
+                     int firstRow, int lastRow, int firstCol, int lastCol,
+                     std::string_view dataType) {
+    return writeWhole(templateHeader, nullptr, array, outHeader, firstRow, lastRow, firstCol,
+                      lastCol, dataType);
+}
+
+bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
+                     fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+                     std::string_view dataType) {
+    return writeWhole({}, &headerLines, array, outHeader, firstRow, lastRow, firstCol, lastCol,
+                      dataType);
+}
+
+std::array<std::string, 6> headerLines(double north, double south, double east, double west,
+                                       int cols, int rows) {
+    return {"north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
+            "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
+            "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};
 }
 
 bool writeImageWithExtent(fs::path& outHeader, const BorderedGrid& array, double north,

@@ -1,7 +1,9 @@
 #pragma once
 // Reading images into bordered grids and writing grids back as image pairs.
 
+#include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "raster/grid.h"
@@ -46,9 +48,9 @@ enum class WriteMode { WholeArray = 0, Block = 1 };
 
 // Writes a block of a bordered grid as a new image pair (block mode): the
 // header takes "min:     " / "max:     " lines with the block's minimum and
-// maximum, lines 3 to 8 of `templateHeader` and "data type:" TAB dataType;
-// the data file holds exactly the block. The grid is released.
-// `outHeader` is corrected by the output-name check and made to end in
+// maximum over its finite cells (NaN and infinite cells are left out), lines 3 to 8 of
+// `templateHeader` and "data type:" TAB dataType; the data file holds exactly the block. The grid
+// is released. `outHeader` is corrected by the output-name check and made to end in
 // ".dep" in lower case (appended when missing; "dem.DEP" becomes "dem.dep",
 // so its data file is "dem.kuv"), and handed back. The pair is written
 // under temporary names and renamed into place, so a failed write leaves an
@@ -66,6 +68,15 @@ bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid
 bool writeImageWhole(const std::filesystem::path& templateHeader, const BorderedGrid& array,
                      std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                      int lastCol, std::string_view dataType = "float");
+// The same with header lines 3 to 8 given in memory (no template file).
+bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
+                     std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
+                     int lastCol, std::string_view dataType = "float");
+
+// Header lines 3 to 8 as "key" TAB "value": the edges as the general
+// decimal text of the double, cols and rows as whole numbers.
+std::array<std::string, 6> headerLines(double north, double south, double east, double west,
+                                       int cols, int rows);
 
 // Whole-array mode with the header's edges given in place of a template: the
 // ring-less array (columns 1..cols, rows 1..rows) written whole, "min:" TAB

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -78,10 +80,14 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
     return true;
 }
 
+namespace {
+
+// The legacy writer; `minimumText`, when given, is the header's minimum as
+// the caller formed it (otherwise the block's own, in the grid's precision).
 template <class T>
-bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
                       fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
-                      std::string_view dataType) {
+                      std::string_view dataType, const std::optional<std::string>& minimumText) {
     checkOutputName(outHeader, kLegacyNameCharacters);
     detail::ensureHeaderExtension(outHeader);
 
@@ -112,8 +118,9 @@ bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
                 for (std::size_t c = 0; c < row.size(); ++c) {
                     const T v = p[c];
                     row[c] = static_cast<float>(v);
+                    // NaN and infinite cells stay out of the minimum and maximum.
                     if constexpr (std::is_floating_point_v<T>)
-                        if (std::isnan(v)) continue;
+                        if (!std::isfinite(v)) continue;
                     if (!any) {
                         lo = hi = v;
                         any = true;
@@ -128,13 +135,31 @@ bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
         },
         [&] {
             const std::string minText =
-                any ? formatGeneral(static_cast<double>(lo), minimumDigits<T>())
-                    : formatSingle(9999999.0f);
+                !any          ? formatSingle(9999999.0f)
+                : minimumText ? *minimumText
+                              : formatGeneral(static_cast<double>(lo), minimumDigits<T>());
             const std::string maxText = formatSingle(any ? static_cast<float>(hi) : -9999999.0f);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
+}
+
+}  // namespace
+
+template <class T>
+bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+                      std::string_view dataType) {
+    return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
+                            dataType, std::nullopt);
+}
+
+bool writeLegacyImageRounded(const fs::path& templateHeader, const LegacyGrid<float>& grid,
+                             fs::path& outHeader, int firstRow, int lastRow, int firstCol,
+                             int lastCol, double exactMinimum, std::string_view dataType) {
+    return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
+                            dataType, formatDouble(exactMinimum));
 }
 
 template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, double, double, int,

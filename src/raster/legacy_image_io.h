@@ -23,14 +23,25 @@ bool readLegacyImage(const std::filesystem::path& headerPath, LegacyGrid<T>& gri
 // Writes the block rows firstRow..lastRow, columns firstCol..lastCol as a
 // new image pair: "min:     " with the minimum in the grid's own precision
 // (15 digits for double, 7 for float), "max:     " with the maximum as
-// single-precision text, lines 3 to 8 of the template, "data type:" TAB
-// dataType; the cells are stored as single precision. The output-name check
-// looks for + - * ( ). The caller's grid is kept. Atomic like writeImage;
-// returns false after a message on failure.
+// single-precision text, both over the finite cells (NaN and infinite cells
+// are left out), lines 3 to 8 of the template, "data type:" TAB dataType;
+// the cells are stored as single precision. The output-name check looks for
+// + - * ( ). The caller's grid is kept. Atomic like writeImage; returns
+// false after a message on failure.
 template <class T>
 bool writeLegacyImage(const std::filesystem::path& templateHeader, const LegacyGrid<T>& grid,
                       std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                       int lastCol, std::string_view dataType = "float");
+
+// The same for a single-precision grid whose cells are double-precision
+// results rounded to single: the header's minimum is `exactMinimum`, the
+// finite minimum of the unrounded results, at 15 digits, as the writer gives
+// it for a double grid (the maximum is single-precision text either way).
+// A block without a finite cell gets the 9999999 starting value as usual.
+bool writeLegacyImageRounded(const std::filesystem::path& templateHeader,
+                             const LegacyGrid<float>& grid, std::filesystem::path& outHeader,
+                             int firstRow, int lastRow, int firstCol, int lastCol,
+                             double exactMinimum, std::string_view dataType = "float");
 
 extern template bool readLegacyImage<double>(const std::filesystem::path&, LegacyGrid<double>&,
                                              double, double, int, int);

@@ -33,6 +33,8 @@ inline constexpr const char* kRingReached =
     "grid and cannot process it.";
 // A header whose cell size or extent is unusable (exclamation, kTitleError).
 inline constexpr const char* kBadCellSize = "The DEM's header gives no cell size above 0.";
+// A key a number box does not take (exclamation, kTitleError).
+inline constexpr const char* kInvalidValue = "Invalid value";
 // A grid too large for the memory left (exclamation, kTitleError).
 inline constexpr const char* kNoMemory = "There is not enough memory to process this image.";
 

@@ -1,5 +1,5 @@
 #pragma once
-// Rounding to whole numbers as the tools' rounding steps do it.
+// Rounding to whole numbers and to decimals as the tools' rounding steps do it.
 
 #include <cmath>
 
@@ -21,8 +21,9 @@ inline double nearestEven(double x) {
     return a < kTwo52 ? r : x;
 }
 
-// Rounds to n decimal places, a value lying exactly halfway (after scaling
-// by 10^n in double precision) going to the even digit.
+// Rounds to `decimals` decimal places: the value times 10^decimals, rounded
+// half to even, divided back, all in double. The power of ten is a product
+// of tens, exact for every count of decimals the tools use.
 inline double roundToDecimals(double value, int decimals) {
     double scale = 1.0;
     for (int i = 0; i < decimals; ++i) scale *= 10.0;

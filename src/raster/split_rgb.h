@@ -1,13 +1,22 @@
 #pragma once
-// Splitting a colour composite (red + 256 × green + 65536 × blue) into three
-// band images "_red", "_green" and "_blue".
+// Packing three colour components into one composite value (red + 256 ×
+// green + 65536 × blue) and splitting a composite image into three band
+// images "_red", "_green" and "_blue".
 
+#include <cstdint>
 #include <filesystem>
 
 #include "raster/grid.h"
 #include "raster/image_header.h"
 
 namespace kuv {
+
+// The packed colour red + 256 × green + 65536 × blue, each component taken
+// as 255 above 255 and as 0 below 0.
+inline std::int32_t rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    const auto component = [](std::int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    return component(red) + 256 * component(green) + 65536 * component(blue);
+}
 
 // The composite and its header as the last split left them.
 extern BorderedGrid sharedGrid;

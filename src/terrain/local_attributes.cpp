@@ -37,11 +37,7 @@ BorderedGrid ringPass(const BorderedGrid& dem, Rule&& rule) {
 }  // namespace
 
 double roundTo(double x, int decimals) {
-    // Powers of ten for the decimals the procedures use; others are computed.
-    static constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0};
-    const double scale =
-        decimals >= 0 && decimals <= 3 ? kScales[decimals] : std::pow(10.0, decimals);
-    return nearestEven(x * scale) / scale;
+    return roundToDecimals(x, decimals);
 }
 
 // ---- Single-cell pits, spikes and rounding ----

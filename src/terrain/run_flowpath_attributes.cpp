@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kInvalidValue = "Invalid value";
 constexpr const char* kMaskMissing = "Mask file does not exist.";
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 

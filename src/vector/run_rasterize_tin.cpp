@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kStatus = "Running: Rasterize TIN";
 constexpr const char* kNoNames = "It is necessary to enter an Input or Output image name.";
 constexpr const char* kNoResolution = "It is necessary to enter a grid resolution.";
-constexpr const char* kInvalidValue = "Invalid value";
 constexpr const char* kTinMissing = "TIN file does not exist.";
 constexpr const char* kTooLarge = "The grid resolution gives more than 32,767 rows or columns.";
 constexpr const char* kNoTriangles = "The TIN file holds no triangles.";

@@ -18,12 +18,21 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/frmAggregation.h"
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
+#include "analysis/frmComposite.h"
 #include "analysis/frmCostPath.h"
 #include "analysis/frmFilter.h"
+#include "analysis/frmFuzzy.h"
+#include "analysis/frmFuzzyCombine.h"
+#include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
+#include "analysis/frmReclass.h"
+#include "analysis/frmResample.h"
 #include "analysis/frmSpread.h"
+#include "analysis/frmSubregion.h"
+#include "analysis/frmTransform.h"
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
@@ -102,10 +111,20 @@ struct ToolCase {
     const char* ask;
     const char* answerBox;
     std::vector<const char*> untouched;
+    // A message every successful run ends with; empty: none.
+    const char* note = "";
     // A tool that does not consult "Keep dialog boxes open" hides for its run
     // all the same.
     bool hidesWhenKeptOpen = false;
 };
+
+// The messages of a run, its closing note left out.
+std::vector<std::string> runMessages(const ToolCase& c, const RecordingHost& h) {
+    std::vector<std::string> texts;
+    for (const std::string& t : h.messageTexts())
+        if (t != c.note) texts.push_back(t);
+    return texts;
+}
 
 template <class T>
 T* control(QWidget* d, const char* name) {
@@ -570,7 +589,182 @@ std::vector<ToolCase> toolCases() {
          "",
          "",
          {},
+         "",
          true},
+        {"frmReclass",
+         [] {
+             auto* d = shown(new gui::frmReclass);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             d->Text1->setPlainText("0/1/4");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdCancel",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { static_cast<gui::frmReclass*>(d)->Text1->setPlainText("1/2"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmOverlay",
+         [] {
+             auto* d = shown(new gui::frmOverlay);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtDEM2", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM2", "missing"); },
+         "Command1",
+         "txtDEM2",
+         {"txtDEM", "txtOutput"}},
+        {"frmFuzzy",
+         [] {
+             auto* d = shown(new gui::frmFuzzy);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtLB0", "2");
+             setText(d, "txtLB1", "1");
+             setText(d, "txtUB0", "4");
+             setText(d, "txtUB1", "1");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtUB0", "-"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtLB0"}},
+        {"frmFuzzyCombine",
+         [] {
+             // A group of two: the DEM and the stream image.
+             const fs::path wd = host().workingDirectory();
+             fs::copy_file(wd / "dem.dep", wd / "g1.dep", fs::copy_options::overwrite_existing);
+             fs::copy_file(wd / "dem.kuv", wd / "g1.kuv", fs::copy_options::overwrite_existing);
+             fs::copy_file(wd / "streams.dep", wd / "g2.dep", fs::copy_options::overwrite_existing);
+             fs::copy_file(wd / "streams.kuv", wd / "g2.kuv", fs::copy_options::overwrite_existing);
+             auto* d = shown(new gui::frmFuzzyCombine);
+             setText(d, "txtPrefix", "g");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdCancel",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtPrefix", "nogroup"); },
+         "",
+         "",
+         {}},
+        {"frmComposite",
+         [] {
+             auto* d = shown(new gui::frmComposite);
+             setText(d, "txtRed", "dem");
+             setText(d, "txtGreen", "streams");
+             setText(d, "txtBlue", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtBlue", "missing"); },
+         "cmdOpenFile2",
+         "txtGreen",
+         {"txtRed", "txtBlue", "txtOutput"},
+         "out must be displayed using the 'RGB' palette."},
+        {"frmTransform",
+         [] {
+             auto* d = shown(new gui::frmTransform);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmSubregion",
+         [] {
+             auto* d = shown(new gui::frmSubregion);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMask", "streams");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtOutput"}},
+        {"frmAggregation",
+         [] {
+             auto* d = shown(new gui::frmAggregation);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtAggFactor",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtAggFactor", "9"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput", "txtAggFactor"}},
+        {"frmResample",
+         [] {
+             // The destination is overwritten: a copy of the stream image.
+             const fs::path wd = host().workingDirectory();
+             fs::copy_file(wd / "streams.dep", wd / "dst.dep",
+                           fs::copy_options::overwrite_existing);
+             fs::copy_file(wd / "streams.kuv", wd / "dst.kuv",
+                           fs::copy_options::overwrite_existing);
+             auto* d = shown(new gui::frmResample);
+             setText(d, "txtSource", "dem");
+             setText(d, "txtDestination", "dst");
+             return d;
+         },
+         "cmdOK",
+         "txtDestination",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtSource", " "); },
+         "cmdOpenFile2",
+         "txtDestination",
+         {"txtSource"}},
     };
 }
 
@@ -680,7 +874,7 @@ TEST_F(ToolDialogTable, ASecondStartIsRefusedWhileARunIsInProgress) {
             EXPECT_FALSE(d->running()) << c.name;
             EXPECT_TRUE(ok->isEnabled()) << c.name;
         }
-        EXPECT_TRUE(host_.messages.empty())
+        EXPECT_TRUE(runMessages(c, host_).empty())
             << c.name << ": " << ::testing::PrintToString(host_.messageTexts());
         reset();
     }
@@ -700,7 +894,7 @@ TEST_F(ToolDialogTable, KeepDialogsOpenDecidesWhetherTheDialogHidesAndCloses) {
             click(d, c.ok);
             host_.probe = nullptr;
             settle();
-            EXPECT_TRUE(host_.messages.empty())
+            EXPECT_TRUE(runMessages(c, host_).empty())
                 << what << ": " << ::testing::PrintToString(host_.messageTexts());
             ASSERT_FALSE(visible.empty()) << what;
             const bool visibleWhileRunning = keep ? !c.hidesWhenKeptOpen : !c.hidesWhileRunning;

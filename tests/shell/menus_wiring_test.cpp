@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -154,7 +155,18 @@ TEST_F(MainWindowWiringTest, TheShellsDialogsOpenFromTheMenusAndTheToolbar) {
     QWidget* fill = existingSharedDialog("frmRemoveDeps");
     ASSERT_NE(fill, nullptr);
     EXPECT_TRUE(fill->isVisible());
-    EXPECT_FALSE(window.toolbar()->control("imgReclass")->isEnabled());
+    // The Reclass button opens the one shared Reclass dialog.
+    ASSERT_TRUE(window.toolbar()->control("imgReclass")->isEnabled());
+    QTest::mouseClick(window.toolbar()->control("imgReclass"), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, 6));
+    QWidget* reclass = existingSharedDialog("frmReclass");
+    ASSERT_NE(reclass, nullptr);
+    EXPECT_TRUE(reclass->isVisible());
+    // The menu item finds the same instance, its entries kept.
+    reclass->findChild<QLineEdit*>("txtDEM")->setText("kept");
+    window.menus()->trigger("mnuReclass");
+    EXPECT_EQ(existingSharedDialog("frmReclass"), reclass);
+    EXPECT_EQ(reclass->findChild<QLineEdit*>("txtDEM")->text(), "kept");
     window.menus()->trigger("mnuToolBar");
     EXPECT_TRUE(window.Picture1()->isHidden());
 }

@@ -1,0 +1,104 @@
+#include "analysis/grid_image_file.h"
+
+#include <cstdio>
+
+#include "host/host.h"
+#include "raster/image_io.h"
+#include "raster/image_pair_writer.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+std::string GridImage::text(int row, int column) const {
+    const auto it = edits.find(index(row, column));
+    if (it != edits.end()) return it->second;
+    return formatSingle(values[index(row, column)]);
+}
+
+void GridImage::edit(int row, int column, const std::string& text) {
+    edits[index(row, column)] = text;
+}
+
+bool readGridImage(const std::filesystem::path& header, GridImage& image) {
+    image = GridImage{};
+    ImageHeader h;
+    if (!readHeader(header, h) || h.cols <= 0 || h.rows <= 0) return showFileNotRead();
+    const detail::FilePtr file = detail::openDataFile(dataPathOf(header), h.rows, h.cols);
+    if (!file) return showFileNotRead();
+    std::vector<float> values(static_cast<std::size_t>(h.rows) * static_cast<std::size_t>(h.cols));
+    if (std::fread(values.data(), sizeof(float), values.size(), file.get()) != values.size())
+        return showFileNotRead();
+    image.header = header;
+    image.cols = h.cols;
+    image.rows = h.rows;
+    image.values = std::move(values);
+    return true;
+}
+
+bool gridValues(const GridImage& image, std::vector<float>& out, GridCell* firstBad) {
+    out = image.values;
+    // The first bad entry in row order, whatever order the map holds them in.
+    bool bad = false;
+    std::size_t worst = 0;
+    for (const auto& [i, text] : image.edits) {
+        const std::optional<double> v = parseNumber(text);
+        if (v) {
+            out[i] = static_cast<float>(*v);
+        } else if (!bad || i < worst) {
+            bad = true;
+            worst = i;
+        }
+    }
+    if (bad && firstBad) {
+        firstBad->row = static_cast<int>(worst / static_cast<std::size_t>(image.cols));
+        firstBad->column = static_cast<int>(worst % static_cast<std::size_t>(image.cols));
+    }
+    return !bad;
+}
+
+bool saveGridImage(GridImage& image, GridCell* firstBad) {
+    if (!image.open()) {
+        host().message(MessageIcon::None, kTitleError, "There is no file open to be saved.");
+        return false;
+    }
+    std::vector<float> values;
+    GridCell bad;
+    if (!gridValues(image, values, &bad)) {
+        if (firstBad) *firstBad = bad;
+        return refuse(kTitleError, "The value in row " + std::to_string(bad.row) + ", column " +
+                                       std::to_string(bad.column) +
+                                       " is not a number: " + image.text(bad.row, bad.column));
+    }
+    const auto lines = detail::templateLines(image.header);
+    if (!lines) {
+        detail::reportTemplateFailure(image.header, image.header);
+        return false;
+    }
+    bool any = false;
+    float lo = 9999999.0f, hi = -9999999.0f;
+    for (const float v : values) {
+        if (!(v - v == 0.0f)) continue;  // NaN and infinite cells stay out
+        lo = any && lo < v ? lo : v;
+        hi = any && hi > v ? hi : v;
+        any = true;
+    }
+    const bool ok = detail::writeImagePair(
+        image.header,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(values.data()),
+                      static_cast<std::streamsize>(values.size() * sizeof(float)));
+        },
+        [&] {
+            return detail::headerText("     ", formatSingle(lo), formatSingle(hi), *lines, "float");
+        });
+    if (!ok) {
+        detail::reportWriteFailure(image.header);
+        return false;
+    }
+    image.values = std::move(values);
+    image.edits.clear();
+    return true;
+}
+
+}  // namespace kuv

@@ -1,0 +1,40 @@
+#pragma once
+// Resampling one image onto the cell grid of another: nearest neighbour,
+// bilinear interpolation or cubic convolution.
+
+#include <functional>
+
+#include "raster/grid.h"
+#include "raster/image_header.h"
+
+namespace kuv {
+
+enum class ResampleMethod { Nearest, Bilinear, Cubic };
+
+// Fills the interior of `destination` (a bordered grid of the destination
+// image) from `source` (a bordered grid with the 999999 ring). Cell sizes
+// are W / cols and H / rows on both images; the centre of destination
+// column j, row i (0-based) lies at x = xmin + cx·(j + 0.5), y = ymax −
+// cy·(i + 0.5). A centre outside the source's extent (on its edge counts as
+// inside) keeps the destination's value; any other takes the method's
+// value at px = (x − xmin_s) / cx_s − 0.5, py = (ymax_s − y) / cy_s − 0.5
+// (source cells from the centre of column and row 0), formed so that a grid
+// resampled onto itself has px = j exactly:
+//   Nearest: the cell at the half-even rounded, clamped position, as stored;
+//   Bilinear: px and py clamped, the 2 × 2 block of the case table around
+//     the nearest cell, ring and 999999 values replaced by the nearest
+//     cell's, weighted in double;
+//   Cubic: px and py clamped, the 4 × 4 cells around floor(px), floor(py)
+//     with the a = −1 kernel in two passes in double, cells outside the
+//     image and 999999 values replaced by the value at (floor(px),
+//     floor(py)); the cells are read through the bounds test rather than a
+//     padded copy.
+// The cells are visited in bands of columns, each band row by row (the
+// order changes no value); `columnDone` (column, columns) follows each band
+// with its last column.
+void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
+                  BorderedGrid& destination, const ImageHeader& destinationHeader,
+                  ResampleMethod method,
+                  const std::function<void(int column, int columns)>& columnDone = {});
+
+}  // namespace kuv

@@ -1,0 +1,69 @@
+#include "analysis/run_fuzzy_membership.h"
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "analysis/transforms_run_support.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace {
+
+constexpr const char* kBadBoundary = "Invalid boundary condition.";
+
+// A boundary box's value in single precision; no value for a blank box or
+// one that is no number.
+std::optional<float> boundaryValue(const std::string& text) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+}  // namespace
+
+bool runFuzzyMembership(FuzzyMembershipOptions& o, const std::function<void()>& onAccepted) {
+    if (trimmed(o.inputName).empty() || trimmed(o.outputName).empty())
+        return refuse(kTitleErrorLowerHas,
+                      "It is necessary to enter an Input or Output image name.");
+    const std::filesystem::path input = resolveName(o.inputName);
+    if (!fileExists(input)) {
+        showDemMissing();
+        return false;
+    }
+
+    float b1 = 0.0f, d1 = 0.0f, b2 = 0.0f, d2 = 0.0f;
+    if (o.model != FuzzyModel::Upper) {
+        const std::optional<float> b = boundaryValue(o.b1Text), d = boundaryValue(o.d1Text);
+        if (!b || !d) return refuse(kTitleError, kBadBoundary);
+        b1 = *b;
+        d1 = std::fabs(*d);
+    }
+    if (o.model != FuzzyModel::Lower) {
+        const std::optional<float> b = boundaryValue(o.b2Text), d = boundaryValue(o.d2Text);
+        if (!b || !d) return refuse(kTitleError, kBadBoundary);
+        b2 = *b;
+        d2 = std::fabs(*d);
+    }
+    if (o.model == FuzzyModel::Both && b1 > b2)
+        return refuse(kTitleError, "Lower boundary value must be less than upper boundary value.");
+    ImageHeader header;
+    if (!readInputHeader(input, header)) return false;
+    std::filesystem::path output = resolveName(o.outputName);
+
+    if (onAccepted) onAccepted();
+    StatusForRun status("Running: Fuzzy Membership");
+    return withMemoryGuard([&] {
+        BorderedGrid grid;
+        if (!readInputImage(input, header, grid, kBorder, 1.0)) return false;
+        fuzzyMembership(grid, o.model, b1, d1, b2, d2, o.percentages, hostRowProgress());
+        return writeImage(input, std::move(grid), output, 1, header.rows, 1, header.cols);
+    });
+}
+
+}  // namespace kuv

@@ -1,0 +1,32 @@
+#pragma once
+// The Resample tool's run procedure.
+
+#include <functional>
+#include <string>
+
+#include "analysis/resample_grid.h"
+
+namespace kuv {
+
+// What the Resample dialog's controls hold, as typed.
+struct ResampleOptions {
+    std::string sourceName;       // txtSource
+    std::string destinationName;  // txtDestination
+    ResampleMethod method = ResampleMethod::Nearest;
+    // Set on return: 1 when the source box is to be emptied (its file is
+    // missing), 2 for the destination box, 0 otherwise.
+    int emptiedBox = 0;
+};
+
+// Refuses a blank box ("Image name not specified."), a missing source, then
+// a missing destination ("File does not exist."), and a source without an
+// extent, before anything is read; calls `onAccepted`; reads both images,
+// resamples the source onto the destination's grid with progress per
+// destination column and writes the result into the destination image
+// itself, its own header lines kept (read before anything is replaced;
+// the pair is renamed into place, so a failed write leaves it as it was).
+// The status label is cleared on every path. True once the destination
+// holds the result.
+bool runResample(ResampleOptions& options, const std::function<void()>& onAccepted = {});
+
+}  // namespace kuv

@@ -1,0 +1,26 @@
+#pragma once
+// The Crop to a Sub-region tool's run procedure.
+
+#include <functional>
+#include <string>
+
+namespace kuv {
+
+// What the Crop to a Sub-region dialog's boxes hold, as typed.
+struct SubregionOptions {
+    std::string demName;        // txtDEM
+    std::string subregionName;  // txtMask
+    std::string outputName;     // txtOutput
+};
+
+// Refuses blank names, a missing input header or data file, a missing
+// sub-region header, a sub-region outside the input and one that covers no
+// whole cell, all before anything is read (the dialog stays open); only the
+// sub-region's header is read. Calls `onAccepted`; copies the window's rows
+// with progress per row and writes the pair (the name as typed, resolved by
+// resolveName, with no character check) with its own padded header, under
+// temporary names. The status label is cleared on every path. True once
+// the output is in place.
+bool runSubregion(SubregionOptions& options, const std::function<void()>& onAccepted = {});
+
+}  // namespace kuv
