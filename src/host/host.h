@@ -15,6 +15,13 @@
 
 namespace kuv {
 
+// A uniform single-precision value in [0, 1) from `generator`: 24 random
+// bits give every float on the 2^-24 lattice. The host's rnd() draws this
+// way; algorithms handed the host's generator draw the same values.
+inline float uniformSingle(std::mt19937& generator) {
+    return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f);
+}
+
 enum class MessageIcon { None, Exclamation, Information, Question, Critical };
 
 enum class MessageButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
@@ -73,7 +80,7 @@ class Host {
     // A uniform single-precision value in [0, 1): 24 random bits give every
     // float on the 2^-24 lattice. Inline, so that a loop drawing one value
     // a cell costs the generator's step and no call.
-    float rnd() { return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f); }
+    float rnd() { return uniformSingle(random_); }
 
     // Convenience forms of message().
     MessageAnswer message(MessageIcon icon, const std::string& title, const std::string& text,

@@ -87,6 +87,15 @@ std::string formatDecimals(double value, int decimals) {
     return s;
 }
 
+std::string formatFixed(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
 std::string formatPattern(double value, std::string_view pattern) {
     const size_t point = pattern.find('.');
     int decimals = 0;

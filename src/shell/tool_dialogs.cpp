@@ -1,5 +1,6 @@
 #include "shell/tool_dialogs.h"
 
+#include "analysis/register_analysis_dialogs.h"
 #include "calculator/register_calculator_dialogs.h"
 #include "conditioning/register_conditioning_dialogs.h"
 #include "display/register_display_dialogs.h"
@@ -23,6 +24,7 @@ void registerToolDialogs() {
     registerCalculatorDialogs(registrar);
     registerVectorDialogs(registrar);
     registerDisplayDialogs(registrar);
+    registerAnalysisDialogs(registrar);
 }
 
 }  // namespace kuv::gui

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/run_zscores.h"
 #include "host/host.h"
 #include "hydrology/stream_network_analysis.h"
 #include "raster/file_tests.h"
@@ -75,6 +76,10 @@ bool checkMaskEntries(DepitRun& run) {
 
 bool splitRgbMode(const fs::path& input, fs::path& output, DepitRun&) {
     return splitRGB(input, output);
+}
+
+bool zScoresMode(const fs::path& input, fs::path& output, DepitRun&) {
+    return convertToZScores(input, output);
 }
 
 bool slopeD8Mode(const fs::path& input, fs::path& output, DepitRun&) {
@@ -154,11 +159,7 @@ std::vector<DepitModeRow> makeTable() {
         {"Number of upslope neighbours", numUpslopeNeighbours},
         {"Find depressions", findDepressions},
         {"Depth In Sink", depthInSink},
-        {"Convert to Z-Scores",
-         {},
-         nullptr,
-         kImage,
-         kImage,
+        {"Convert to Z-Scores", zScoresMode, nullptr, kImage, kImage,
          "An error has occurred during the z-score procedure"},
         {"Visibility Index", {}},
         {"Average Downslope Elevation Change", avgDownslopeElevChange},
