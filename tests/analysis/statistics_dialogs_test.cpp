@@ -449,8 +449,9 @@ TEST_F(StatisticsDialogs, RefusalsLeaveTheDialogShownAndTheStatusClear) {
         EXPECT_FALSE(host.statusVisible()) << c.message;
         EXPECT_FALSE(exists("out.dep")) << c.message;
         EXPECT_FALSE(exists("out.txt")) << c.message;
-        if (auto* s = qobject_cast<frmStretch*>(d.data()); s && s->txtRed->text() == "none")
+        if (auto* s = qobject_cast<frmStretch*>(d.data()); s && s->txtRed->text() == "none") {
             EXPECT_TRUE(s->txtRed->hasFocus());
+        }
         d->unload();
         settle();
         host.clear();

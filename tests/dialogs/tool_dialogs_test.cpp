@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/frmExtract.h"
+#include "analysis/frmRandom.h"
+#include "analysis/frmStretch.h"
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
@@ -314,6 +317,58 @@ std::vector<ToolCase> toolCases() {
          "",
          "",
          {}},
+        {"frmExtract",
+         [] {
+             auto* d = shown(new gui::frmExtract);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtDEM2", "streams");
+             setText(d, "txtOutputImage", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutputImage",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtBackground", "none"); },
+         "Command1",
+         "txtDEM2",
+         {"txtDEM", "txtOutputImage"}},
+        {"frmRandom",
+         [] {
+             auto* d = shown(new gui::frmRandom);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMinValue", ""); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmStretch",
+         [] {
+             auto* d = shown(new gui::frmStretch);
+             setText(d, "txtRed", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMax", "x"); },
+         "cmdOpenFile",
+         "txtRed",
+         {"txtOutput"}},
     };
 }
 

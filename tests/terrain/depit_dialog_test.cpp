@@ -413,7 +413,7 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
                 runCommand(r.open, r.key() + " without a mask", true);
         }
     }
-    EXPECT_EQ(ran, 31);
+    EXPECT_EQ(ran, 32);
     // Strahler order, Shreve magnitude, the link classes and the link slope
     // and length report their statistics (ticked by default); the link
     // index and the flow-path length have no report.

@@ -146,6 +146,7 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "mean upslope slope",
                                             "local drainage direction network",
                                             "Number of Inflowing Pixels",
+                                            "Convert to Z-Scores",
                                             "Average Channel Slope",
                                             "Channel Length",
                                             "Create TIN",
