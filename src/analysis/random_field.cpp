@@ -81,18 +81,29 @@ bool makeNormalTable(float mean, float sd, NormalTable& t) {
 
 int normalDecile(double shifted) {
     static constexpr double kTenths[9] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
-    for (int k = 0; k < 9; ++k)
-        if (shifted < kTenths[k]) return k + 1;
-    return 10;
+    // The tenth by the product, then set against the tenths themselves, so
+    // that a draw on a boundary falls as the comparisons with 0.1 .. 0.9 put
+    // it.
+    int k = static_cast<int>(shifted * 10.0);
+    k = std::clamp(k, 0, 9);
+    if (k < 9 && shifted >= kTenths[k]) ++k;
+    if (k > 0 && shifted < kTenths[k - 1]) --k;
+    return k + 1;
 }
 
 int normalTableRow(const NormalTable& t, double shifted) {
     const int k = normalDecile(shifted);
-    const float* begin = t.p.data() + t.first[k];
-    const float* end = t.p.data() + t.last[k] + 1;
-    const float* found = std::lower_bound(
-        begin, end, shifted, [](float p, double u) { return static_cast<double>(p) < u; });
-    int j = static_cast<int>(found - t.p.data());
+    // The first row of the decile's rows whose p is not below u', by a
+    // binary search without branches on the comparisons.
+    const float* base = t.p.data() + t.first[k];
+    std::ptrdiff_t n = t.last[k] - t.first[k] + 1;
+    while (n > 1) {
+        const std::ptrdiff_t half = n / 2;
+        base = static_cast<double>(base[half]) < shifted ? base + half : base;
+        n -= half;
+    }
+    int j = static_cast<int>(base - t.p.data());
+    if (static_cast<double>(t.p[j]) < shifted) ++j;
     // The decile's rows end where p reaches the next tenth, above every u'
     // of the tenth; a draw past them is looked for further on all the same.
     while (j <= 500 && static_cast<double>(t.p[j]) < shifted) ++j;
@@ -159,7 +170,7 @@ std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generato
     // The cells of the coming attempts are drawn (in the order the attempts
     // take them) a few attempts ahead, and their rows fetched meanwhile; the
     // draws do not depend on the values, so the attempts are the same.
-    constexpr int kAhead = 16;
+    constexpr int kAhead = 32;
     struct Attempt {
         std::ptrdiff_t s, t;
     };

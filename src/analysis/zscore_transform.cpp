@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace kuv {
 
@@ -25,20 +26,30 @@ std::optional<ZScoreStatistics> zScoreStatistics(const BorderedGrid& grid,
                                                  const ProgressFn& progress) {
     const int cols = grid.cols();
     const int rows = grid.rows();
-    const std::size_t width = static_cast<std::size_t>(grid.width());
-    const float* cells = grid.data();
     // The sums follow the column-by-column order exactly: column c's cells
-    // are added top to bottom before column c + 1's.
+    // are added top to bottom before column c + 1's. A strip of columns is
+    // first copied row by row into a column-major buffer, so that the grid
+    // is read along its rows and each column's cells lie together.
+    std::vector<float> strip(static_cast<std::size_t>(kStrip) * static_cast<std::size_t>(rows));
     double sum = 0.0;
     double sumOfSquares = 0.0;
-    for (int c = 1; c <= cols; ++c) {
-        const float* p = cells + width + static_cast<std::size_t>(c);
-        for (int r = 1; r <= rows; ++r, p += width) {
-            const double v = *p;
-            sum += v;
-            sumOfSquares += v * v;
+    for (int c0 = 1; c0 <= cols; c0 += kStrip) {
+        const int width = std::min(cols, c0 + kStrip - 1) - c0 + 1;
+        for (int r = 1; r <= rows; ++r) {
+            const float* row = grid.rowPtr(r) + (c0 - grid.colLo());
+            for (int k = 0; k < width; ++k)
+                strip[static_cast<std::size_t>(k) * static_cast<std::size_t>(rows) +
+                      static_cast<std::size_t>(r - 1)] = row[k];
         }
-        if (progress) progress(static_cast<float>(c) / static_cast<float>(cols));
+        for (int k = 0; k < width; ++k) {
+            const float* column = strip.data() + static_cast<std::size_t>(k) * rows;
+            for (int r = 0; r < rows; ++r) {
+                const double v = column[r];
+                sum += v;
+                sumOfSquares += v * v;
+            }
+            if (progress) progress(static_cast<float>(c0 + k) / static_cast<float>(cols));
+        }
     }
     const std::int64_t n = static_cast<std::int64_t>(rows) * cols;
     if (n - 1 <= 0) return std::nullopt;

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "../conditioning/file_fixtures.h"
 #include "analysis/run_zscores.h"
+#include "analysis/zscore_transform.h"
+#include "support/grid_builders.h"
 #include "terrain/run_depit.h"
 
 namespace kuv::test {
@@ -112,6 +116,30 @@ TEST_F(ZScores, TwoPassesEachWithItsStatusAndProgressThenTheWritingText) {
     std::vector<float> twice = third;
     twice.insert(twice.end(), third.begin(), third.end());
     EXPECT_EQ(host.progressValues, twice);
+}
+
+TEST(ZScoreStatistics, TheStripsSumInTheColumnByColumnOrder) {
+    std::mt19937 gen(21);
+    for (const auto& [cols, rows] : {std::pair{150, 37}, {64, 5}, {65, 1}, {1, 300}}) {
+        BorderedGrid grid = randomDem(gen, cols, rows, 0.01f);
+        double sum = 0.0, squares = 0.0;
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r) {
+                const double v = grid(c, r);
+                sum += v;
+                squares += v * v;
+            }
+        const double n = static_cast<double>(cols) * rows;
+        const double mean = sum / n;
+        const double variance = (squares - n * (mean * mean)) / (n - 1.0);
+        std::vector<float> progress;
+        const auto stats = zScoreStatistics(grid, [&](float f) { progress.push_back(f); });
+        ASSERT_TRUE(stats);
+        EXPECT_EQ(stats->mean, mean) << cols << "x" << rows;
+        EXPECT_EQ(stats->sd, static_cast<float>(std::sqrt(variance)));
+        ASSERT_EQ(progress.size(), static_cast<std::size_t>(cols));
+        EXPECT_EQ(progress.back(), 1.0f);
+    }
 }
 
 TEST_F(ZScores, TheTerrainAttributeModeRunsTheProcedure) {
