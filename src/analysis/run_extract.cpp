@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/box_numbers.h"
 #include "analysis/feature_statistics.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
@@ -143,10 +144,9 @@ bool runExtract(ExtractOptions& options, const std::function<void()>& onAccepted
     if (!fileExists(featureHeader)) return refuse(kTitleError, kImageMissing);
     float background = -9999999.0f;
     if (!trimmed(options.txtBackground).empty()) {
-        const auto value = parseNumber(options.txtBackground);
-        if (!value || !std::isfinite(static_cast<float>(*value)))
-            return refuse(kTitleError, "Inappropriate background value.");
-        background = static_cast<float>(*value);
+        const auto value = singleFromText(options.txtBackground);
+        if (!value) return refuse(kTitleError, "Inappropriate background value.");
+        background = *value;
     }
     float fraction = 0.0f;
     if (options.statistic == ExtractStatistic::Percentile) {

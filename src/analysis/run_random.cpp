@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/box_numbers.h"
 #include "analysis/random_field.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -18,14 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStatus = "Running: generate a random field";
-
-std::optional<float> singleOf(const std::string& text) {
-    const auto value = parseNumber(text);
-    if (!value) return std::nullopt;
-    const float single = static_cast<float>(*value);
-    if (!std::isfinite(single)) return std::nullopt;
-    return single;
-}
 
 }  // namespace
 
@@ -84,8 +77,8 @@ bool generateRandomField(const fs::path& baseHeader, fs::path& outputHeader,
 bool runRandom(RandomOptions& options, const std::function<void()>& onAccepted) {
     if (trimmed(options.txtMinValue).empty() || trimmed(options.txtMaxValue).empty())
         return refuse(kTitleError, "Min or Max Value Not Specified.");
-    const auto value1 = singleOf(options.txtMinValue);
-    const auto value2 = singleOf(options.txtMaxValue);
+    const auto value1 = singleFromText(options.txtMinValue);
+    const auto value2 = singleFromText(options.txtMaxValue);
     if (!value1 || !value2) return refuse(kTitleError, "Inappropriate Min or Max Value.");
     if (trimmed(options.txtOutput).empty())
         return refuse(kTitleError, "Output image name not specified.");

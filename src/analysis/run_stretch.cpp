@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/box_numbers.h"
 #include "analysis/contrast_stretch.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -18,15 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBadMinMax = "Inappropriate Min or Max value.";
-
-// A box's number as a finite single, or no value.
-std::optional<float> singleOf(const std::string& text) {
-    const auto value = parseNumber(text);
-    if (!value) return std::nullopt;
-    const float single = static_cast<float>(*value);
-    if (!std::isfinite(single)) return std::nullopt;
-    return single;
-}
 
 const char* methodWord(StretchOption option) {
     switch (option) {
@@ -100,8 +92,8 @@ bool runStretch(StretchOptions& options, const std::function<void()>& onAccepted
     fs::path output = resolveName(options.txtOutput);
     if (trimmed(options.txtMin).empty() || trimmed(options.txtMax).empty())
         return refuse(kTitleError, "Min or Max value not specified.");
-    const auto minValue = singleOf(options.txtMin);
-    const auto maxValue = singleOf(options.txtMax);
+    const auto minValue = singleFromText(options.txtMin);
+    const auto maxValue = singleFromText(options.txtMax);
     if (!minValue || !maxValue) return refuse(kTitleError, kBadMinMax);
     if (!(*minValue < *maxValue))
         return refuse(kTitleError, "Min value must be less than Max value.");
@@ -114,7 +106,7 @@ bool runStretch(StretchOptions& options, const std::function<void()>& onAccepted
             return refuse(kTitleError,
                           "The histogram equalization can use at most 16,777,216 levels.");
     }
-    const auto typedSaturation = singleOf(options.txtSaturation);
+    const auto typedSaturation = singleFromText(options.txtSaturation);
     float saturation = typedSaturation.value_or(0.0f);
     if (options.method == StretchOption::LinearSaturation) {
         if (!typedSaturation) return refuse(kTitleError, "Inappropriate saturation value.");

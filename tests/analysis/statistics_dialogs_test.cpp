@@ -60,15 +60,9 @@ class StatisticsDialogs : public ::testing::Test {
         host.seedRandom(77);
         keepOpenBefore = settings().keepDialogsOpen;
         settings().keepDialogsOpen = false;
-        window = std::make_unique<QMainWindow>();
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
         QPixmap icon(16, 16);
         icon.fill(Qt::darkGreen);
-        window->setWindowIcon(QIcon(icon));
-        gui::setMainWindow(window.get(), area);
-        window->show();
+        main->window->setWindowIcon(QIcon(icon));
         const auto registrar = [](const std::string& name, std::function<QWidget*()> factory) {
             gui::registerDialog(name, std::move(factory));
         };
@@ -81,8 +75,7 @@ class StatisticsDialogs : public ::testing::Test {
         for (const char* name : {"frmExtract", "frmRandom", "frmStretch", "frmFlat", "frmDepit"})
             gui::unregisterDialog(name);
         gui::setModeQuery("frmDepit", nullptr);
-        gui::setMainWindow(nullptr, nullptr);
-        window.reset();
+        main.reset();
         closeTopLevelWindows();
         settings().keepDialogsOpen = keepOpenBefore;
     }
@@ -117,8 +110,7 @@ class StatisticsDialogs : public ::testing::Test {
     RecordingHost host;
     ScopedHost scope{host};
     bool keepOpenBefore = false;
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area = nullptr;
+    std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 
 template <class T>
