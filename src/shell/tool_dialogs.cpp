@@ -3,6 +3,7 @@
 #include "analysis/register_analysis_dialogs.h"
 #include "calculator/register_calculator_dialogs.h"
 #include "conditioning/register_conditioning_dialogs.h"
+#include "depressions/register_depressions_dialogs.h"
 #include "display/register_display_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/tool_opener.h"
@@ -25,6 +26,7 @@ void registerToolDialogs() {
     registerVectorDialogs(registrar);
     registerDisplayDialogs(registrar);
     registerAnalysisDialogs(registrar);
+    registerDepressionsDialogs(registrar);
 }
 
 }  // namespace kuv::gui

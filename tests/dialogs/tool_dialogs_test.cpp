@@ -24,6 +24,7 @@
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "depressions/frmContourDepressions.h"
 #include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -42,6 +43,7 @@
 #include "vector/frmContour.h"
 #include "vector/frmPolygon.h"
 #include "vector/frmStreamVec.h"
+#include "vector/vector_file.h"
 
 namespace kuv::test {
 namespace {
@@ -369,6 +371,28 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtRed",
          {"txtOutput"}},
+        {"frmContourDepressions",
+         [] {
+             VectorFileWriter w(host().workingDirectory() / "contours.vtr", {},
+                                VectorFileWriter::Range::Fixed);
+             const VectorVertex ring[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+             w.write(3, ring, 5);
+             EXPECT_TRUE(w.finish());
+             auto* d = shown(new gui::frmContourDepressions);
+             setText(d, "txtDEM", "contours");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtContourInterval", "-"); },
+         "",
+         "",
+         {}},
     };
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// The depression analysis dialogs, by the form names the menus open them
+// by: frmContourDepressions (Find Depressions in Contours), a new instance
+// per use. Each factory returns a hidden dialog, already framed as a child
+// window; the opener places and shows it.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kuv::gui {
+
+using DepressionsDialogRegistrar =
+    std::function<void(const std::string& dialogClass, std::function<QWidget*()> factory)>;
+
+// Calls `registerDialog` once for each dialog class of the area.
+void registerDepressionsDialogs(const DepressionsDialogRegistrar& registerDialog);
+
+}  // namespace kuv::gui
