@@ -1,8 +1,8 @@
 #pragma once
 // The depression analysis dialogs, by the form names the menus open them
-// by: frmContourDepressions (Find Depressions in Contours), a new instance
-// per use. Each factory returns a hidden dialog, already framed as a child
-// window; the opener places and shows it.
+// by: frmContourDepressions (Find Depressions in Contours) and frmDepShape
+// (Stochastic Shape Analysis), each a new instance per use. Each factory returns a hidden dialog,
+// already framed as a child window; the opener places and shows it.
 
 #include <functional>
 #include <string>

@@ -62,6 +62,13 @@ class Host {
 
     // A text report for the user (a report window in the GUI).
     virtual void showReport(const std::string& title, const std::string& text) = 0;
+    // A report that grows while a tool runs: startReport opens a new report
+    // window captioned `title`, widthTwips wide, centred in the main window
+    // and belonging to no file, and returns its number; appendReport adds
+    // text (lines ending in CR LF) to it and shows its end. A host without
+    // such windows ignores both.
+    virtual int startReport(const std::string& title, int widthTwips);
+    virtual void appendReport(int report, const std::string& text);
     // Puts `text` into the one shared text window ("ASCII Text Editor",
     // loaded when it is not), sized widthTwips × heightTwips, centred in the
     // main window, belonging to no file, and shows it. A host without such
@@ -128,6 +135,9 @@ class HeadlessHost : public Host {
     void progress(float) override {}
     void processEvents() override {}
     void showReport(const std::string& title, const std::string& text) override;
+    // A growing report goes to standard output as it grows.
+    int startReport(const std::string& title, int widthTwips) override;
+    void appendReport(int report, const std::string& text) override;
 };
 
 }  // namespace kuv

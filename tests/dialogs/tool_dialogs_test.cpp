@@ -25,6 +25,7 @@
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
 #include "depressions/frmContourDepressions.h"
+#include "depressions/frmDepShape.h"
 #include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -393,6 +394,24 @@ std::vector<ToolCase> toolCases() {
          "",
          "",
          {}},
+        {"frmDepShape",
+         [] {
+             auto* d = shown(new gui::frmDepShape);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtRealizations", "2");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMaxValue", "0"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtOutput"}},
     };
 }
 
