@@ -7,6 +7,7 @@
 
 #include "display/display_numbers.h"
 #include "raster/neighbours.h"
+#include "raster/number_text.h"
 
 namespace kuv {
 
@@ -192,22 +193,17 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
     return TraceResult::Traced;
 }
 
-std::string fixed2(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    if (res.ec != std::errc()) return "0.00";
-    return std::string(buf, res.ptr);
-}
-
 std::string lineProfileReport(const std::vector<ProfilePoint>& points) {
     std::string text;
-    for (const auto& p : points) text += fixed2(p.distance) + "\t\t" + fixed2(p.elevation) + "\r\n";
+    for (const auto& p : points)
+        text += formatFixed(p.distance, 2) + "\t\t" + formatFixed(p.elevation, 2) + "\r\n";
     return text;
 }
 
 std::string flowPathReport(const std::vector<ProfilePoint>& points) {
     std::string text;
-    for (const auto& p : points) text += fixed2(p.elevation) + "\t\t" + fixed2(p.distance) + "\r\n";
+    for (const auto& p : points)
+        text += formatFixed(p.elevation, 2) + "\t\t" + formatFixed(p.distance, 2) + "\r\n";
     return text;
 }
 
@@ -240,14 +236,15 @@ ChartDrawing profileChart(ProfileChartKind kind, const std::vector<ProfilePoint>
         const double y = R - k * R / 4.0;
         d.line(0, y, tx, y);
     }
-    for (int k = 0; k <= 4; ++k) d.text(7.0 * tx, R - k * R / 4.0 - ty, fixed2(minZ + k * R / 4.0));
+    for (int k = 0; k <= 4; ++k)
+        d.text(7.0 * tx, R - k * R / 4.0 - ty, formatFixed(minZ + k * R / 4.0, 2));
     for (int k = 0; k <= 10; ++k) {
         const double x = k * D / 10.0;
         d.line(x, R, x, R + ty);
     }
     d.text(1.5 * tx, R + 1.5 * ty, "0.00");
     for (int k = 1; k <= 10; ++k)
-        d.text(k * D / 10.0 + 2.0 * tx, R + 1.5 * ty, fixed2(k * D / 10.0));
+        d.text(k * D / 10.0 + 2.0 * tx, R + 1.5 * ty, formatFixed(k * D / 10.0, 2));
     const ChartColour red{255, 0, 0};
     for (std::size_t i = 1; i < points.size(); ++i)
         d.line(points[i - 1].distance, maxZ - points[i - 1].elevation, points[i].distance,

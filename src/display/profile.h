@@ -89,8 +89,6 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
 // "elevation TAB TAB distance".
 std::string lineProfileReport(const std::vector<ProfilePoint>& points);
 std::string flowPathReport(const std::vector<ProfilePoint>& points);
-// A number with two decimals and "." ("0.00", "-12.35").
-std::string fixed2(double v);
 
 // The chart windows: `length` is the horizontal axis's end, the window's
 // border sizes (pixels) are added to its 10000 × 4000 twips. A profile of

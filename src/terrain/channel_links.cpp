@@ -135,13 +135,6 @@ void fillLinkCells(const BorderedGrid& links, double background, LinkSlots& slot
 
 // "0.000" and "0.00": fixed decimals with a leading zero, "." whatever the
 // locale, the exact binary value rounded.
-std::string fixedText(double value, int decimals) {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
-
 // The lines of a report after its header: every whole number from the
 // smallest to the largest link value (each rounded) while that range is
 // narrow enough, else the numbers that occur.
@@ -289,7 +282,7 @@ std::string linkSlopeReport(const LinkSummary& summary) {
     text += "Link Number\tAvg Channel Slope (deg.)\r\n";
     text += std::string(53, '-') + "\r\n";
     listLinks(summary, text,
-              [](const double* mean) { return mean ? fixedText(*mean, 3) : std::string(); });
+              [](const double* mean) { return mean ? formatFixed(*mean, 3) : std::string(); });
     return text;
 }
 
@@ -297,7 +290,7 @@ std::string linkLengthReport(const LinkSummary& summary) {
     std::string text = "\r\nLink Number\tChannel Length\r\n";
     text += std::string(48, '-') + "\r\n";
     listLinks(summary, text,
-              [](const double* length) { return fixedText(length ? *length : 0.0, 2); });
+              [](const double* length) { return formatFixed(length ? *length : 0.0, 2); });
     return text;
 }
 

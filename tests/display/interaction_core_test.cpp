@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/number_text.h"
+
 #include <cmath>
 #include <filesystem>
 
@@ -441,9 +443,9 @@ TEST(ProfileChart, DegenerateProfilesGetAFiniteScale) {
 }
 
 TEST(ProfileReport, TwoDecimalsWithAPoint) {
-    EXPECT_EQ(fixed2(0), "0.00");
-    EXPECT_EQ(fixed2(12.345678), "12.35");
-    EXPECT_EQ(fixed2(-3.5), "-3.50");
+    EXPECT_EQ(formatFixed(0, 2), "0.00");
+    EXPECT_EQ(formatFixed(12.345678, 2), "12.35");
+    EXPECT_EQ(formatFixed(-3.5, 2), "-3.50");
     EXPECT_EQ(lineProfileReport({{12.5f, 7.25f}}), "7.25\t\t12.50\r\n");
 }
 

@@ -216,7 +216,7 @@ TEST_F(Interaction, DrawnProfileEndsWithADoubleClick) {
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0]->caption(), "Profile");
     std::string text = open[0]->editorText();
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "0.00\t\t" + fixed2(z(5, 2)));
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "0.00\t\t" + formatFixed(z(5, 2), 2));
     int lines = 0;
     for (std::size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
     EXPECT_EQ(lines, 5);
@@ -232,7 +232,7 @@ TEST_F(Interaction, FlowPathTracedOnRelease) {
     auto open = reports();
     ASSERT_EQ(open.size(), 1u);
     std::string text = open[0]->editorText();
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), fixed2(z(50, 70)) + "\t\t0.00");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), formatFixed(z(50, 70), 2) + "\t\t0.00");
     // The click did not change the view; the blue path stays drawn.
     EXPECT_EQ(w->state().view(), fullExtent(240, 180));
     save(w, "interaction_flowpath");
