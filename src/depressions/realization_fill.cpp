@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "conditioning/flat_increment.h"
@@ -17,24 +18,39 @@ constexpr int kDc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
 constexpr int kDr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 
 struct Fill {
-    const BorderedGrid& z;
-    BorderedGrid& w;
-    BorderedGrid& flats;
+    const float* z;
+    float* w;
+    float* flats;
+    std::uint8_t* dirty;  // null: every cell is visited
+    std::ptrdiff_t width;
     int rows;
     int cols;
     float eps;
+    std::ptrdiff_t off[8];
     bool changed = false;
 
+    struct Frame {
+        int c, r, next;
+    };
+    std::vector<Frame> stack;
+
+    std::ptrdiff_t at(int c, int r) const {
+        return static_cast<std::ptrdiff_t>(r + 1) * width + (c + 1);
+    }
     bool isData(int c, int r) const { return c >= 0 && c < cols && r >= 0 && r < rows; }
+
+    // A cell's surface changed: it and its neighbours are visited again.
+    void touched(std::ptrdiff_t i) {
+        if (!dirty) return;
+        dirty[i] = 1;
+        for (const std::ptrdiff_t o : off) dirty[i + o] = 1;
+    }
 
     // The dry-upward step on (c, r), depth first, on an explicit stack: a
     // frame is a cell and the next neighbour to look at. A step entered
     // deeper than kMaxDryDepth does nothing.
     void dryUpward(int c, int r) {
-        struct Frame {
-            int c, r, next;
-        };
-        std::vector<Frame> stack;
+        stack.clear();
         stack.push_back({c, r, 0});
         while (!stack.empty()) {
             Frame& f = stack.back();
@@ -45,33 +61,43 @@ struct Fill {
             const int k = f.next++;
             const int nc = f.c + kDc[k];
             const int nr = f.r + kDr[k];
-            if (!isData(nc, nr) || w(nc, nr) != kUnreached) continue;
-            if (z(nc, nr) >= w(f.c, f.r) + flats(f.c, f.r) + eps) {
-                w(nc, nr) = z(nc, nr);
-                flats(nc, nr) = 0.0f;
+            if (!isData(nc, nr)) continue;
+            const std::ptrdiff_t n = at(nc, nr);
+            if (w[n] != kUnreached) continue;
+            const std::ptrdiff_t p = at(f.c, f.r);
+            if (z[n] >= w[p] + flats[p] + eps) {
+                w[n] = z[n];
+                flats[n] = 0.0f;
                 changed = true;
+                touched(n);
                 stack.push_back({nc, nr, 0});
             }
         }
     }
 
     void visit(int c, int r) {
-        if (!(w(c, r) > z(c, r))) return;
+        const std::ptrdiff_t p = at(c, r);
+        if (dirty) {
+            if (!dirty[p]) return;
+            dirty[p] = 0;
+        }
+        if (!(w[p] > z[p])) return;
         for (int k = 0; k < 8; ++k) {
-            const int nc = c + kDc[k];
-            const int nr = r + kDr[k];
-            const float level = w(nc, nr) + flats(nc, nr) + eps;
-            if (z(c, r) >= level) {
-                w(c, r) = z(c, r);
-                flats(c, r) = 0.0f;
+            const std::ptrdiff_t n = p + off[k];
+            const float level = w[n] + flats[n] + eps;
+            if (z[p] >= level) {
+                w[p] = z[p];
+                flats[p] = 0.0f;
                 changed = true;
+                touched(p);
                 dryUpward(c, r);
                 return;
             }
-            if (w(c, r) > level) {
-                w(c, r) = w(nc, nr);
-                flats(c, r) = flats(nc, nr) + eps;
+            if (w[p] > level) {
+                w[p] = w[n];
+                flats[p] = flats[n] + eps;
                 changed = true;
+                touched(p);
             }
         }
     }
@@ -94,13 +120,22 @@ struct Fill {
 
 }  // namespace
 
-void fillRealization(const BorderedGrid& z, StochasticState& state) {
+void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnchanged) {
     const int rows = state.numRows;
     const int cols = state.numCols;
     state.waterSurface = stochasticFrame(state);
     BorderedGrid flats = stochasticFrame(state);
     BorderedGrid& w = state.waterSurface;
-    Fill fill{z, w, flats, rows, cols, flatIncrementForMax(state.headerMax)};
+    // A cell is visited again by the scans only once its surface or a
+    // neighbour's has changed since its last visit: a visit with nothing
+    // changed around it changes nothing, so the scans skip it and keep
+    // their order and their result.
+    Grid<std::uint8_t> dirty;
+    if (skipUnchanged) dirty = Grid<std::uint8_t>(-1, cols, -1, rows, 1);
+    Fill fill{z.data(),  w.data(), flats.data(), skipUnchanged ? dirty.data() : nullptr,
+              w.width(), rows,     cols,         flatIncrementForMax(state.headerMax),
+              {}};
+    for (int k = 0; k < 8; ++k) fill.off[k] = kDc[k] + kDr[k] * fill.width;
 
     for (int r = -1; r <= rows; ++r)
         for (int c = -1; c <= cols; ++c) {

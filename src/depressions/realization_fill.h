@@ -15,7 +15,10 @@ inline constexpr int kMaxDryDepth = 1500;
 
 // Fills the perturbed DEM `z` (a frame of the state's size, only read) into
 // state.waterSurface: W + flats with includeFlats, max(W, Z) cell by cell
-// without it, so that no cell ends below its own elevation.
-void fillRealization(const BorderedGrid& z, StochasticState& state);
+// without it, so that no cell ends below its own elevation. The scans pass
+// over cells around which nothing has changed since their last visit;
+// `skipUnchanged` false visits every cell, as the plain rule does, with the
+// same result.
+void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnchanged = true);
 
 }  // namespace kuv

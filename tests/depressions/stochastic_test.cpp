@@ -178,6 +178,32 @@ TEST(RealizationFill, ACellJustAboveItsOutletIsNotLoweredBelowItself) {
     EXPECT_GT(s.waterSurface(1, 1), z(1, 1));
 }
 
+TEST(RealizationFill, SkippingUnchangedCellsGivesThePlainScansResult) {
+    std::mt19937 gen(17);
+    for (int round = 0; round < 12; ++round) {
+        const int cols = 20 + round * 3, rows = 15 + round * 2;
+        StochasticState s;
+        s.numCols = cols;
+        s.numRows = rows;
+        s.headerMax = round % 3 == 0 ? 1500.0f : 50.0f;
+        s.includeFlats = round % 2 == 0;
+        BorderedGrid z = stochasticFrame(s, 999999.0f);
+        s.maskGrid = stochasticFrame(s);
+        std::uniform_int_distribution<int> level(0, 6);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                // Quantised noise: pits, flats and ties.
+                z(c, r) = static_cast<float>(level(gen)) * (round % 4 == 1 ? 0.00001f : 0.5f);
+                s.maskGrid(c, r) = (round % 5 == 2 && (c * 7 + r * 3) % 29 == 0) ? 0.0f : 1.0f;
+            }
+        fillRealization(z, s, false);
+        const BorderedGrid plain = s.waterSurface;
+        fillRealization(z, s, true);
+        ASSERT_TRUE(std::equal(plain.data(), plain.data() + plain.size(), s.waterSurface.data()))
+            << "round " << round;
+    }
+}
+
 TEST(RealizationFill, ALongRampEndsOnTheGround) {
     // A ramp of 2,000 cells rising from the west edge in a corridor.
     std::vector<std::vector<float>> rows(3, std::vector<float>(2002, 9000.0f));
