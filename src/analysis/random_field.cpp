@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "analysis/probability_bands.h"
 #include "host/host.h"
 #include "raster/rounding.h"
 
@@ -61,53 +62,16 @@ bool makeNormalTable(float mean, float sd, NormalTable& t) {
     if (!(total > 0.0) || !std::isfinite(total)) return false;
     for (int i = 1; i <= 500; ++i)
         t.p[i] = static_cast<float>(static_cast<double>(t.running[i]) / total * 0.99994 + 0.00003);
-    for (int k = 1; k <= 10; ++k) {
-        t.first[k] = 1;
-        t.last[k] = 500;
-    }
-    double threshold = 0.1;
-    int k = 1;
-    for (int i = 1; i <= 500; ++i) {
-        if (static_cast<double>(t.p[i]) >= threshold) {
-            t.last[k] = static_cast<std::int16_t>(i);
-            ++k;
-            t.first[k] = static_cast<std::int16_t>(i);
-            if (k == 10) break;
-            threshold += 0.1;
-        }
-    }
+    tenthBands(t.p, t.first, t.last);
     return true;
 }
 
 int normalDecile(double shifted) {
-    static constexpr double kTenths[9] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
-    // The tenth by the product, then set against the tenths themselves, so
-    // that a draw on a boundary falls as the comparisons with 0.1 .. 0.9 put
-    // it.
-    int k = static_cast<int>(shifted * 10.0);
-    k = std::clamp(k, 0, 9);
-    if (k < 9 && shifted >= kTenths[k]) ++k;
-    if (k > 0 && shifted < kTenths[k - 1]) --k;
-    return k + 1;
+    return tenthOf(shifted);
 }
 
 int normalTableRow(const NormalTable& t, double shifted) {
-    const int k = normalDecile(shifted);
-    // The first row of the decile's rows whose p is not below u', by a
-    // binary search without branches on the comparisons.
-    const float* base = t.p.data() + t.first[k];
-    std::ptrdiff_t n = t.last[k] - t.first[k] + 1;
-    while (n > 1) {
-        const std::ptrdiff_t half = n / 2;
-        base = static_cast<double>(base[half]) < shifted ? base + half : base;
-        n -= half;
-    }
-    int j = static_cast<int>(base - t.p.data());
-    if (static_cast<double>(t.p[j]) < shifted) ++j;
-    // The decile's rows end where p reaches the next tenth, above every u'
-    // of the tenth; a draw past them is looked for further on all the same.
-    while (j <= 500 && static_cast<double>(t.p[j]) < shifted) ++j;
-    return std::clamp(j, 2, 500);
+    return firstRowAtOrAbove(t.p, t.first, t.last, shifted);
 }
 
 void drawNormalField(BorderedGrid& field, const NormalTable& table, std::mt19937& generator,

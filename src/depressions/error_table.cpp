@@ -1,8 +1,9 @@
 #include "depressions/error_table.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
+
+#include "analysis/probability_bands.h"
 
 namespace kuv {
 
@@ -24,47 +25,17 @@ NormalErrorTable normalErrorTable(float rmse) {
     const double total = t.running[500];
     for (int i = 1; i <= 500; ++i)
         t.p[i] = static_cast<float>(static_cast<double>(t.running[i]) / total * 0.99994 + 0.00003);
-    for (int k = 1; k <= 10; ++k) {
-        t.first[k] = 1;
-        t.last[k] = 500;
-    }
-    double threshold = 0.1;
-    int k = 1;
-    for (int i = 1; i <= 500; ++i) {
-        if (static_cast<double>(t.p[i]) >= threshold) {
-            t.last[k] = static_cast<std::int16_t>(i);
-            ++k;
-            t.first[k] = static_cast<std::int16_t>(i);
-            if (k == 10) break;
-            threshold += 0.1;
-        }
-    }
+    tenthBands(t.p, t.first, t.last);
     return t;
 }
 
 int errorBand(double u) {
-    static constexpr double kBounds[9] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
-    for (int k = 0; k < 9; ++k)
-        if (u < kBounds[k]) return k + 1;
-    return 10;
+    return tenthOf(u);
 }
 
 float drawNormalError(const NormalErrorTable& t, float r) {
     const double u = 0.00003 + 0.99994 * static_cast<double>(r);
-    const int k = errorBand(u);
-    const float* base = t.p.data() + t.first[k];
-    std::ptrdiff_t n = t.last[k] - t.first[k] + 1;
-    while (n > 1) {
-        const std::ptrdiff_t half = n / 2;
-        base = static_cast<double>(base[half]) < u ? base + half : base;
-        n -= half;
-    }
-    int j = static_cast<int>(base - t.p.data());
-    if (static_cast<double>(t.p[j]) < u) ++j;
-    // Past the band's last row (a band ends where p reaches its upper tenth,
-    // above every u of the band) the search goes on all the same.
-    while (j <= 500 && static_cast<double>(t.p[j]) < u) ++j;
-    return t.x[static_cast<std::size_t>(std::clamp(j, 2, 500) - 1)];
+    return t.x[static_cast<std::size_t>(firstRowAtOrAbove(t.p, t.first, t.last, u) - 1)];
 }
 
 }  // namespace kuv

@@ -256,7 +256,9 @@ TEST_F(Stochastic, ProbabilitiesAreMultiplesOfOneOverNAndTheEdgeIsZero) {
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 12; ++c) {
                 const float v = p[static_cast<std::size_t>(r * 12 + c)];
-                if (r == 0 || r == 9 || c == 0 || c == 11) EXPECT_EQ(v, 0.0f);
+                if (r == 0 || r == 9 || c == 0 || c == 11) {
+                    EXPECT_EQ(v, 0.0f);
+                }
                 EXPECT_EQ(std::nearbyint(v * 5.0f), v * 5.0f) << v;
                 some = some || v > 0.0f;
             }
