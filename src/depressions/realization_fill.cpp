@@ -132,8 +132,16 @@ void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnc
     // their order and their result.
     Grid<std::uint8_t> dirty;
     if (skipUnchanged) dirty = Grid<std::uint8_t>(-1, cols, -1, rows, 1);
-    Fill fill{z.data(),  w.data(), flats.data(), skipUnchanged ? dirty.data() : nullptr,
-              w.width(), rows,     cols,         flatIncrementForMax(state.headerMax),
+    Fill fill{z.data(),
+              w.data(),
+              flats.data(),
+              skipUnchanged ? dirty.data() : nullptr,
+              w.width(),
+              rows,
+              cols,
+              flatIncrementForMax(state.headerMax),
+              {},
+              false,
               {}};
     for (int k = 0; k < 8; ++k) fill.off[k] = kDc[k] + kDr[k] * fill.width;
 
