@@ -3,81 +3,98 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace kuv {
 
-void partitionList(std::span<float> list, int low, int high, int& pivot) {
-    const float x = list[low];
-    pivot = low;
-    int lo = low + 1, hi = high;
-    for (;;) {
-        while (hi != pivot && !(list[hi] < x)) --hi;
-        if (hi > pivot) {
-            std::swap(list[hi], list[pivot]);
-            pivot = hi;
-            --hi;
-        } else {
-            return;
-        }
-        while (lo != pivot && !(list[lo] > x)) ++lo;
-        if (lo < pivot) {
-            std::swap(list[lo], list[pivot]);
-            pivot = lo;
-            ++lo;
-        } else {
-            return;
-        }
-    }
-}
+namespace {
 
-void quickSortBySteps(std::span<float> list, int low, int high) {
-    // The two parts are disjoint: the smaller is sorted first by a call,
-    // the larger by the loop, so the arrangement is that of the recursive
-    // steps and the depth stays below 64.
-    while (high - low > 0) {
-        float smallest = list[low], largest = list[low];
-        for (int k = low + 1; k <= high; ++k) {
-            if (list[k] < smallest) smallest = list[k];
-            if (list[k] > largest) largest = list[k];
+// One slice of the quick sort steps without its two recursive calls: the
+// pivot position, or -1 when the slice is left as it is.
+std::ptrdiff_t quickSortStep(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high) {
+    if (high - low <= 0) return -1;
+    float smallest = list[low];
+    float largest = list[low];
+    for (std::ptrdiff_t i = low + 1; i <= high; ++i) {
+        if (list[i] < smallest) smallest = list[i];
+        if (list[i] > largest) largest = list[i];
+    }
+    if (smallest == largest) return -1;
+    if (list[low] == smallest) {
+        std::ptrdiff_t k = -1;
+        for (std::ptrdiff_t i = low + 1; i <= high; ++i) {
+            if (list[i] != smallest && list[i] != largest) {
+                k = i;
+                break;
+            }
         }
-        if (smallest == largest) return;
-        if (list[low] == smallest) {
-            int k = -1;
-            for (int q = low + 1; q < high; ++q)
-                if (list[q] != smallest && list[q] != largest) {
-                    k = q;
+        if (k < 0 || k >= high) {
+            k = -1;
+            for (std::ptrdiff_t i = low + 1; i <= high; ++i) {
+                if (list[i] == largest) {
+                    k = i;
                     break;
                 }
-            if (k < 0)
-                for (int q = low + 1; q <= high; ++q)
-                    if (list[q] == largest) {
-                        k = q;
-                        break;
-                    }
-            if (k >= 0) std::swap(list[low], list[k]);
+            }
         }
-        int p = low;
-        partitionList(list, low, high, p);
-        if (p - low < high - p) {
-            quickSortBySteps(list, low, p - 1);
-            low = p + 1;
-        } else {
-            quickSortBySteps(list, p + 1, high);
-            high = p - 1;
-        }
+        if (k >= 0) std::swap(list[low], list[k]);
     }
+    std::ptrdiff_t p = low;
+    partitionList(list, low, high, p);
+    return p;
 }
 
-void quickSort(std::span<float> list, int low, int high) {
-    if (high - low <= 0) return;
-    for (int k = low; k <= high; ++k) {
-        const float v = list[k];
-        if (std::isnan(v) || (v == 0.0f && std::signbit(v))) {
-            quickSortBySteps(list, low, high);
-            return;
-        }
+}  // namespace
+
+void partitionList(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high,
+                   std::ptrdiff_t& pivot) {
+    std::ptrdiff_t p = low;
+    std::ptrdiff_t lo = low + 1;
+    std::ptrdiff_t hi = high;
+    for (;;) {
+        while (hi != p && !(list[hi] < list[p])) --hi;
+        if (hi <= p) break;
+        std::swap(list[hi], list[p]);
+        p = hi;
+        --hi;
+        while (lo != p && !(list[lo] > list[p])) ++lo;
+        if (lo >= p) break;
+        std::swap(list[lo], list[p]);
+        p = lo;
+        ++lo;
     }
-    std::sort(list.begin() + low, list.begin() + high + 1);
+    pivot = p;
+}
+
+bool plainSortable(std::span<const float> list, std::ptrdiff_t low, std::ptrdiff_t high) {
+    bool positiveZero = false, negativeZero = false;
+    for (std::ptrdiff_t i = low; i <= high; ++i) {
+        const float v = list[i];
+        if (std::isnan(v)) return false;
+        if (v == 0.0f) (std::signbit(v) ? negativeZero : positiveZero) = true;
+    }
+    return !(positiveZero && negativeZero);
+}
+
+void quickSort(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high) {
+    if (high <= low) return;
+    if (plainSortable(list, low, high)) {
+        std::sort(list.begin() + low, list.begin() + high + 1);
+        return;
+    }
+    // The two halves are disjoint, so the order they are sorted in does not
+    // change the result; the larger waits on the stack, which keeps it short.
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> pending{{low, high}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        const std::ptrdiff_t p = quickSortStep(list, a, b);
+        if (p < 0) continue;
+        std::pair<std::ptrdiff_t, std::ptrdiff_t> left{a, p - 1}, right{p + 1, b};
+        if (left.second - left.first > right.second - right.first) std::swap(left, right);
+        pending.push_back(right);
+        pending.push_back(left);
+    }
 }
 
 }  // namespace kuv

@@ -1,27 +1,32 @@
 #pragma once
-// The shared sort of the moving-window filters and the distribution
-// comparison: a quicksort whose pivot is never the smallest value of a
-// range that holds two different values.
+// The ascending sort of a single-precision list slice that the median,
+// diversity and percentile tools share, with its partition step.
+//
+// quickSort follows the quick sort steps: a slice whose smallest and
+// largest values are equal is left alone, a pivot that is the slice's
+// smallest value is exchanged for a middle value (or the largest), and
+// partitionList moves the pivot to its place. Slices without NaN, and
+// without both +0 and -0, have one sorted order bit for bit, which std::sort
+// gives directly; the others take the steps themselves, with an explicit
+// stack in place of the recursion.
 
+#include <cstddef>
 #include <span>
 
 namespace kuv {
 
-// Sorts the values at positions low..high of `list` into ascending order in
-// place; every other position is left alone. A range holding a NaN or a
-// -0 is arranged by the steps of the pivot rule (partitionList, then the
-// two parts); any other range ends in ascending order, which is the same
-// bits whatever the algorithm, so it is sorted in O(n log n) at once.
-void quickSort(std::span<float> list, int low, int high);
+// Sorts list[low..high] (inclusive) ascending in place; other positions are
+// left alone. Nothing happens unless high > low.
+void quickSort(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high);
 
-// Moves the value at `low` (the pivot) to its final place among positions
-// low..high, handed back in `pivot`: everything left of it is at most the
-// pivot, everything right of it at least. Values equal to the pivot are
-// never moved by the scans.
-void partitionList(std::span<float> list, int low, int high, int& pivot);
+// Moves the value at `low` to its final place in list[low..high] and returns
+// that place in `pivot`: no value before it is greater, none after it
+// smaller; values equal to it are not moved by the scans.
+void partitionList(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high,
+                   std::ptrdiff_t& pivot);
 
-// The pivot rule's steps alone, with no shortcut for plain ranges (the
-// arrangement quickSort gives a range holding a NaN or a -0).
-void quickSortBySteps(std::span<float> list, int low, int high);
+// Whether list[low..high] would be ordered by std::sort exactly as by the
+// quick sort steps (no NaN, not both signs of zero).
+bool plainSortable(std::span<const float> list, std::ptrdiff_t low, std::ptrdiff_t high);
 
 }  // namespace kuv

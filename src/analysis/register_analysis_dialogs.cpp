@@ -6,14 +6,17 @@
 #include "analysis/frmComposite.h"
 #include "analysis/frmCostPath.h"
 #include "analysis/frmDataGrid.h"
+#include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
+#include "analysis/frmRandom.h"
 #include "analysis/frmReclass.h"
 #include "analysis/frmResample.h"
 #include "analysis/frmSpread.h"
+#include "analysis/frmStretch.h"
 #include "analysis/frmSubregion.h"
 #include "analysis/frmTransform.h"
 
@@ -36,6 +39,9 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmResample", [] { return new frmResample; });
     registerDialog("frmSubregion", [] { return new frmSubregion; });
     registerDialog("frmTransform", [] { return new frmTransform; });
+    registerDialog("frmExtract", [] { return new frmExtract; });
+    registerDialog("frmRandom", [] { return new frmRandom; });
+    registerDialog("frmStretch", [] { return new frmStretch; });
 }
 
 }  // namespace kuv::gui

@@ -1,13 +1,17 @@
 #include "depressions/register_depressions_dialogs.h"
 
 #include "depressions/Velm.h"
+#include "depressions/frmContourDepressions.h"
 #include "depressions/frmDRT.h"
+#include "depressions/frmDepShape.h"
 
 namespace kuv::gui {
 
 void registerDepressionsDialogs(const DepressionsDialogRegistrar& registerDialog) {
     registerDialog("Velm", [] { return new Velm; });
     registerDialog("frmDRT", [] { return new frmDRT; });
+    registerDialog("frmContourDepressions", [] { return new frmContourDepressions; });
+    registerDialog("frmDepShape", [] { return new frmDepShape; });
 }
 
 }  // namespace kuv::gui

@@ -81,4 +81,19 @@ void HeadlessHost::showReport(const std::string& title, const std::string& text)
     std::cout << "== " << title << " ==\n" << text << "\n";
 }
 
+int Host::startReport(const std::string&, int) {
+    return 0;
+}
+
+void Host::appendReport(int, const std::string&) {}
+
+int HeadlessHost::startReport(const std::string& title, int) {
+    std::cout << title << '\n';
+    return 0;
+}
+
+void HeadlessHost::appendReport(int, const std::string& text) {
+    std::cout << text << std::flush;
+}
+
 }  // namespace kuv

@@ -15,6 +15,13 @@
 
 namespace kuv {
 
+// A uniform single-precision value in [0, 1) from `generator`: 24 random
+// bits give every float on the 2^-24 lattice. The host's rnd() draws this
+// way; algorithms handed the host's generator draw the same values.
+inline float uniformSingle(std::mt19937& generator) {
+    return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f);
+}
+
 enum class MessageIcon { None, Exclamation, Information, Question, Critical };
 
 enum class MessageButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
@@ -60,6 +67,13 @@ class Host {
 
     // A text report for the user (a report window in the GUI).
     virtual void showReport(const std::string& title, const std::string& text) = 0;
+    // A report that grows while a tool runs: startReport opens a new report
+    // window captioned `title`, widthTwips wide, centred in the main window
+    // and belonging to no file, and returns its number; appendReport adds
+    // text (lines ending in CR LF) to it and shows its end. A host without
+    // such windows ignores both.
+    virtual int startReport(const std::string& title, int widthTwips);
+    virtual void appendReport(int report, const std::string& text);
     // Puts `text` into the one shared text window ("ASCII Text Editor",
     // loaded when it is not), sized widthTwips × heightTwips, centred in the
     // main window, belonging to no file, and shows it. A host without such
@@ -78,7 +92,7 @@ class Host {
     // A uniform single-precision value in [0, 1): 24 random bits give every
     // float on the 2^-24 lattice. Inline, so that a loop drawing one value
     // a cell costs the generator's step and no call.
-    float rnd() { return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f); }
+    float rnd() { return uniformSingle(random_); }
 
     // Convenience forms of message().
     MessageAnswer message(MessageIcon icon, const std::string& title, const std::string& text,
@@ -126,6 +140,9 @@ class HeadlessHost : public Host {
     void progress(float) override {}
     void processEvents() override {}
     void showReport(const std::string& title, const std::string& text) override;
+    // A growing report goes to standard output as it grows.
+    int startReport(const std::string& title, int widthTwips) override;
+    void appendReport(int report, const std::string& text) override;
 };
 
 }  // namespace kuv

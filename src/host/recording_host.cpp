@@ -41,6 +41,16 @@ void RecordingHost::showReport(const std::string& title, const std::string& text
     reports.push_back({title, text});
 }
 
+int RecordingHost::startReport(const std::string& title, int widthTwips) {
+    growingReports.push_back({title, widthTwips, {}});
+    return static_cast<int>(growingReports.size()) - 1;
+}
+
+void RecordingHost::appendReport(int report, const std::string& text) {
+    if (report >= 0 && report < static_cast<int>(growingReports.size()))
+        growingReports[static_cast<std::size_t>(report)].text += text;
+}
+
 void RecordingHost::showSharedText(const std::string& text, int widthTwips, int heightTwips) {
     sharedTexts.push_back({text, widthTwips, heightTwips});
 }
@@ -56,6 +66,7 @@ void RecordingHost::clear() {
     statusEvents.clear();
     progressValues.clear();
     reports.clear();
+    growingReports.clear();
     sharedTexts.clear();
     answers.clear();
     eventPumps = 0;

@@ -21,6 +21,11 @@ class RecordingHost : public Host {
         std::string title;
         std::string text;
     };
+    struct GrowingReport {
+        std::string title;
+        int widthTwips = 0;
+        std::string text;
+    };
     struct SharedText {
         std::string text;
         int widthTwips = 0;
@@ -40,6 +45,8 @@ class RecordingHost : public Host {
     void pause(double seconds) override { pauses.push_back(seconds); }
     void showReport(const std::string& title, const std::string& text) override;
     void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
+    int startReport(const std::string& title, int widthTwips) override;
+    void appendReport(int report, const std::string& text) override;
 
     // Answers given to the next questions, in order.
     void queueAnswer(MessageAnswer answer) { answers.push_back(answer); }
@@ -60,6 +67,7 @@ class RecordingHost : public Host {
     std::vector<float> progressValues;
     std::vector<Report> reports;
     std::vector<SharedText> sharedTexts;
+    std::vector<GrowingReport> growingReports;
     std::deque<MessageAnswer> answers;
     int eventPumps = 0;
     std::vector<double> pauses;

@@ -26,12 +26,11 @@ std::string formatDouble(double value);
 std::string formatPattern(double value, std::string_view pattern);
 // The same with the number of decimals given directly.
 std::string formatDecimals(double value, int decimals);
-
-// Fixed decimals with a leading zero ("0.50", "12.000", "-3.50"): the exact
-// binary value rounded to `decimals` places (ties to even), "." whatever
-// the locale, every decimal written (none below 0). Not finite: "NaN",
-// "Infinity" or "-Infinity".
+// Fixed decimals with a leading zero, as a "0.000" mask writes them: the
+// exact binary value rounded to `decimals` places (ties to even), every
+// decimal kept ("0.500", "-12.250", "3.000").
 std::string formatFixed(double value, int decimals);
+
 
 // Parses a whole text as a number: blanks and TABs around it are ignored,
 // an optional sign, digits with an optional point, an optional exponent.

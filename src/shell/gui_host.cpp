@@ -8,8 +8,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "dialogs/app_context.h"
+#include "dialogs/child_windows.h"
+#include "dialogs/frmValue.h"
 
 namespace kuv::gui {
 
@@ -184,6 +188,25 @@ void GuiHost::showReport(const std::string& title, const std::string& text) {
 
 void GuiHost::showSharedText(const std::string& text, int widthTwips, int heightTwips) {
     openSharedText(text, widthTwips, heightTwips);
+}
+
+int GuiHost::startReport(const std::string& title, int widthTwips) {
+    frmValue* w = frmValue::openReport(title, "");
+    QWidget* frame = frameOf(w);
+    frame->resize(twips(widthTwips), frame->height());
+    placeInClientCentre(w);
+    growingReports_.push_back(w);
+    pump(true);
+    return static_cast<int>(growingReports_.size()) - 1;
+}
+
+void GuiHost::appendReport(int report, const std::string& text) {
+    if (report < 0 || report >= static_cast<int>(growingReports_.size())) return;
+    auto* w = qobject_cast<frmValue*>(growingReports_[static_cast<std::size_t>(report)].data());
+    if (!w) return;
+    w->appendText(text);
+    w->txtEditor->moveCursor(QTextCursor::End);
+    pump(false);
 }
 
 void GuiHost::pump(bool force) {

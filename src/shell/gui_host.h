@@ -5,6 +5,7 @@
 // second, but takes no user input.
 
 #include <memory>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -35,6 +36,8 @@ class GuiHost : public Host {
     void pause(double seconds) override;
     void showReport(const std::string& title, const std::string& text) override;
     void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
+    int startReport(const std::string& title, int widthTwips) override;
+    void appendReport(int report, const std::string& text) override;
 
     // The box message() shows: the request's icon, title (the application's
     // name when empty), text and buttons, its default answer as the default button.
@@ -54,6 +57,8 @@ class GuiHost : public Host {
     QPointer<QFrame> picProgress_;
     QPointer<QFrame> shpProgress_;
     QElapsedTimer sinceLastPump_;
+    // The growing reports, by number; a closed window leaves a null entry.
+    std::vector<QPointer<QWidget>> growingReports_;
 };
 
 }  // namespace kuv::gui

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/run_clump.h"
+#include "analysis/run_zscores.h"
 #include "host/host.h"
 #include "hydrology/stream_network_analysis.h"
 #include "raster/file_tests.h"
@@ -89,6 +90,10 @@ bool splitRgbMode(const fs::path& input, fs::path& output, DepitRun&) {
     return splitRGB(input, output);
 }
 
+bool zScoresMode(const fs::path& input, fs::path& output, DepitRun&) {
+    return convertToZScores(input, output);
+}
+
 bool slopeD8Mode(const fs::path& input, fs::path& output, DepitRun&) {
     return calcSlopeD8(input, output);
 }
@@ -162,11 +167,7 @@ std::vector<DepitModeRow> makeTable() {
         {"Number of upslope neighbours", numUpslopeNeighbours},
         {"Find depressions", findDepressions},
         {"Depth In Sink", depthInSink},
-        {"Convert to Z-Scores",
-         {},
-         nullptr,
-         kImage,
-         kImage,
+        {"Convert to Z-Scores", zScoresMode, nullptr, kImage, kImage,
          "An error has occurred during the z-score procedure"},
         {"Visibility Index", visibilityIndex, checkVisibilityEntries},
         {"Average Downslope Elevation Change", avgDownslopeElevChange},

@@ -223,7 +223,7 @@ void sortOracle(std::vector<float>& l, int low, int high) {
         }
         std::swap(l[low], l[k]);
     }
-    int p = low;
+    std::ptrdiff_t p = low;
     partitionList(l, low, high, p);
     sortOracle(l, low, p - 1);
     sortOracle(l, p + 1, high);

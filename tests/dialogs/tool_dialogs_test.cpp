@@ -23,21 +23,26 @@
 #include "analysis/frmBuffer.h"
 #include "analysis/frmComposite.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
+#include "analysis/frmRandom.h"
 #include "analysis/frmReclass.h"
 #include "analysis/frmResample.h"
 #include "analysis/frmSpread.h"
+#include "analysis/frmStretch.h"
 #include "analysis/frmSubregion.h"
 #include "analysis/frmTransform.h"
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
 #include "depressions/Velm.h"
+#include "depressions/frmContourDepressions.h"
 #include "depressions/frmDRT.h"
+#include "depressions/frmDepShape.h"
 #include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -61,6 +66,7 @@
 #include "vector/frmContour.h"
 #include "vector/frmPolygon.h"
 #include "vector/frmStreamVec.h"
+#include "vector/vector_file.h"
 
 namespace kuv::test {
 namespace {
@@ -765,6 +771,98 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile2",
          "txtDestination",
          {"txtSource"}},
+        {"frmExtract",
+         [] {
+             auto* d = shown(new gui::frmExtract);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtDEM2", "streams");
+             setText(d, "txtOutputImage", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutputImage",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtBackground", "none"); },
+         "Command1",
+         "txtDEM2",
+         {"txtDEM", "txtOutputImage"}},
+        {"frmRandom",
+         [] {
+             auto* d = shown(new gui::frmRandom);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMinValue", ""); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmStretch",
+         [] {
+             auto* d = shown(new gui::frmStretch);
+             setText(d, "txtRed", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMax", "x"); },
+         "cmdOpenFile",
+         "txtRed",
+         {"txtOutput"}},
+        {"frmContourDepressions",
+         [] {
+             VectorFileWriter w(host().workingDirectory() / "contours.vtr", {},
+                                VectorFileWriter::Range::Fixed);
+             const VectorVertex ring[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+             w.write(3, ring, 5);
+             EXPECT_TRUE(w.finish());
+             auto* d = shown(new gui::frmContourDepressions);
+             setText(d, "txtDEM", "contours");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtContourInterval", "-"); },
+         "",
+         "",
+         {}},
+        {"frmDepShape",
+         [] {
+             auto* d = shown(new gui::frmDepShape);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             setText(d, "txtRealizations", "2");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMaxValue", "0"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtOutput"}},
     };
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/number_text.h"
+
 #include <cmath>
 #include <filesystem>
 
@@ -13,7 +15,6 @@
 #include "display/view_interaction.h"
 #include "host/recording_host.h"
 #include "raster/image_header.h"
-#include "raster/number_text.h"
 #include "support/test_support.h"
 
 namespace kuv {

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "dialogs/app_context.h"
+#include "dialogs/child_windows.h"
+#include "dialogs/frmValue.h"
 #include "gui_fixture.h"
 #include "shell/frmKUV.h"
 
@@ -107,6 +110,32 @@ TEST(GuiHostReport, GoesToTheReportWindow) {
     setReportOpener({});
     EXPECT_EQ(seenTitle, "Network Summary");
     EXPECT_EQ(seenText, "links\t4\r\n");
+}
+
+TEST(GuiHostReport, AGrowingReportOpensItsWindowAndShowsItsEnd) {
+    kuv::test::ScopedMainWindow main;
+    GuiHost host;
+    const int first = host.startReport("Stochastic Depression Analysis Results", 7275);
+    const int second = host.startReport("Other", 4000);
+    EXPECT_NE(first, second);
+    host.appendReport(first, "DEM Name: dem\r\n");
+    host.appendReport(first, "1\t\t3\t\t1.00000\r\n");
+    host.appendReport(second, "x\r\n");
+    frmValue* window = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* v = qobject_cast<frmValue*>(w);
+            v && v->windowTitle() == "Stochastic Depression Analysis Results")
+            window = v;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->editorText(), "DEM Name: dem\r\n1\t\t3\t\t1.00000\r\n");
+    EXPECT_EQ(window->tag(), "");
+    EXPECT_EQ(frameOf(window)->width(), twips(7275));
+    EXPECT_TRUE(window->txtEditor->textCursor().atEnd());
+    // A closed window's report takes no more text.
+    frameOf(window)->close();
+    kuv::test::settle();
+    host.appendReport(first, "more\r\n");
+    host.appendReport(99, "nowhere\r\n");
 }
 
 }  // namespace

@@ -186,7 +186,8 @@ TEST_F(DepitDialog, EveryCommandIsEnabledExactlyWhenItsRowIsBuilt) {
         for (const gui::MenuRow& r : m.rows) check(r.open, r.key());
     for (const gui::ToolbarRow& r : gui::toolbarTable()) check(r.open, r.name);
     EXPECT_GT(built, 0);
-    EXPECT_GT(unbuilt, 0);
+    // Every row of the mode table is built now.
+    EXPECT_EQ(unbuilt, 0);
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuRemovePeaks"))) << "tag set after show";
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuFindDep")));
     EXPECT_TRUE(gui::isCommandAvailable(*menuCommand("mnuGroup")));
@@ -420,7 +421,7 @@ TEST_F(DepitDialog, EveryBuiltCommandRunsOnTheSampleDem) {
                 runCommand(r.open, r.key() + " without a mask", true);
         }
     }
-    EXPECT_EQ(ran, 33);
+    EXPECT_EQ(ran, 34);
     // Strahler order, Shreve magnitude, the link classes and the link slope
     // and length report their statistics (ticked by default); the link
     // index and the flow-path length have no report.

@@ -149,6 +149,7 @@ TEST_F(DepitRunTest, TheModeTableHasEveryWordOnceInItsOrder) {
                                             "Number of Inflowing Pixels",
                                             "Visibility Index",
                                             "Elevation Above Target",
+                                            "Convert to Z-Scores",
                                             "Average Channel Slope",
                                             "Channel Length",
                                             "Create TIN",

@@ -1,0 +1,196 @@
+// The statistics procedures end to end on the benchmark DEM at 4,000 × 4,000
+// (files in the temporary folder, warm cache): z-scores, the three contrast
+// stretches, the feature statistics over 10,000 blocks of 40 × 40 cells
+// beside the cost of reading both images and writing one, and the random
+// fields with one swap pass.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "analysis/random_field.h"
+#include "analysis/run_extract.h"
+#include "analysis/run_random.h"
+#include "analysis/run_stretch.h"
+#include "analysis/run_zscores.h"
+#include "host/host.h"
+#include "raster/image_io.h"
+#include "raster/tool_input.h"
+#include "support/synthetic_dem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kuv::BorderedGrid;
+
+constexpr int kSize = 4000;
+constexpr int kBlock = 40;
+
+fs::path folder() {
+    return fs::temp_directory_path() / "kuv_bench_analysis";
+}
+
+// Writes a ringed grid's interior as an image pair with the given range.
+fs::path writePair(const std::string& name, const BorderedGrid& g, float lo, float hi) {
+    fs::create_directories(folder());
+    const fs::path header = folder() / (name + ".dep");
+    if (fs::exists(header)) return header;
+    std::ofstream f(header, std::ios::binary);
+    f << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << kSize
+      << "\r\nsouth:\t0\r\neast:\t" << kSize << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t"
+      << kSize << "\r\ndata type:\tfloat\r\n";
+    std::ofstream d(folder() / (name + ".kuv"), std::ios::binary);
+    for (int r = 1; r <= kSize; ++r)
+        d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * kSize);
+    return header;
+}
+
+fs::path demFile() {
+    const BorderedGrid dem = kuv::bench::syntheticDem(kSize);
+    float lo = dem(1, 1), hi = lo;
+    for (int r = 1; r <= kSize; ++r)
+        for (int c = 1; c <= kSize; ++c) {
+            lo = std::min(lo, dem(c, r));
+            hi = std::max(hi, dem(c, r));
+        }
+    return writePair("dem", dem, lo, hi);
+}
+
+fs::path featureFile() {
+    BorderedGrid f = BorderedGrid::withRing(kSize, kSize);
+    const int perRow = kSize / kBlock;
+    for (int r = 1; r <= kSize; ++r)
+        for (int c = 1; c <= kSize; ++c)
+            f(c, r) = static_cast<float>(((r - 1) / kBlock) * perRow + (c - 1) / kBlock + 1);
+    return writePair("features", f, 1, static_cast<float>(perRow * perRow));
+}
+
+void timeRun(benchmark::State& state, const std::function<bool()>& run) {
+    if (!run()) state.SkipWithError("the procedure failed");  // warms the file cache
+    for (auto _ : state)
+        if (!run()) state.SkipWithError("the procedure failed");
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ZScores(benchmark::State& state) {
+    const fs::path in = demFile();
+    timeRun(state, [&] {
+        fs::path out = folder() / "out.dep";
+        return kuv::convertToZScores(in, out);
+    });
+}
+
+void Stretch(benchmark::State& state, const char* method) {
+    const fs::path in = demFile();
+    timeRun(state, [&] {
+        fs::path out = folder() / "out.dep";
+        return kuv::contrastStretch(in, out, method, 255, 0, 1, true);
+    });
+}
+void StretchLinear(benchmark::State& s) {
+    Stretch(s, "linear");
+}
+void StretchSaturation(benchmark::State& s) {
+    Stretch(s, "linear saturation");
+}
+void StretchHisto(benchmark::State& s) {
+    Stretch(s, "histo");
+}
+
+// What the feature statistics are measured against: both images read and
+// one image written.
+void ReadBothWriteOne(benchmark::State& state) {
+    const fs::path data = demFile();
+    const fs::path features = featureFile();
+    timeRun(state, [&] {
+        kuv::ImageHeader h;
+        BorderedGrid a, b;
+        if (!kuv::readInputImage(data, h, a, kuv::kBorder, 1.0)) return false;
+        if (!kuv::readInputImage(features, h, b, kuv::kBorder, 1.0)) return false;
+        fs::path out = folder() / "out.dep";
+        return kuv::writeImage(features, std::move(b), out, 1, kSize, 1, kSize);
+    });
+}
+
+void Extract(benchmark::State& state, const char* word, bool image) {
+    const fs::path data = demFile();
+    const fs::path features = featureFile();
+    timeRun(state, [&] {
+        return kuv::extractStats(data, features, folder() / "stats", folder() / "stats", word,
+                                 image, true, -9999999.0f, 0.5f);
+    });
+}
+void ExtractAverage(benchmark::State& s) {
+    Extract(s, "average", true);
+}
+void ExtractSd(benchmark::State& s) {
+    Extract(s, "sd", true);
+}
+void ExtractAll(benchmark::State& s) {
+    Extract(s, "all", false);
+}
+void ExtractPercentile(benchmark::State& s) {
+    Extract(s, "percentile", true);
+}
+void ExtractDiversity(benchmark::State& s) {
+    Extract(s, "diversity", true);
+}
+void ExtractDominant(benchmark::State& s) {
+    Extract(s, "dominant", true);
+}
+
+void Random(benchmark::State& state, const char* distribution) {
+    const fs::path base = demFile();
+    kuv::host().seedRandom(1);
+    timeRun(state, [&] {
+        fs::path out = folder() / "out.dep";
+        return kuv::generateRandomField(base, out, distribution, 0, 1, 0);
+    });
+}
+void RandomUniform(benchmark::State& s) {
+    Random(s, "uniform");
+}
+void RandomNormal(benchmark::State& s) {
+    Random(s, "normal");
+}
+
+// One swap pass (16 million attempts) and the recompute of S.
+void SwapPass(benchmark::State& state) {
+    BorderedGrid field = kuv::newRandomFieldGrid(kSize, kSize);
+    std::mt19937 gen(3);
+    kuv::drawUniformField(field, 0, 1, gen);
+    for (auto _ : state) {
+        kuv::swapPass(field, true, gen);
+        benchmark::DoNotOptimize(kuv::totalDeviation(field));
+    }
+    state.counters["attempts/s"] = benchmark::Counter(
+        static_cast<double>(kSize) * kSize, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+#define ONCE ->Unit(benchmark::kMillisecond)->MinTime(0.5)
+
+BENCHMARK(ZScores) ONCE;
+BENCHMARK(StretchLinear) ONCE;
+BENCHMARK(StretchSaturation) ONCE;
+BENCHMARK(StretchHisto) ONCE;
+BENCHMARK(ReadBothWriteOne) ONCE;
+BENCHMARK(ExtractAverage) ONCE;
+BENCHMARK(ExtractSd) ONCE;
+BENCHMARK(ExtractAll) ONCE;
+BENCHMARK(ExtractPercentile) ONCE;
+BENCHMARK(ExtractDiversity) ONCE;
+BENCHMARK(ExtractDominant) ONCE;
+BENCHMARK(RandomUniform) ONCE;
+BENCHMARK(RandomNormal) ONCE;
+BENCHMARK(SwapPass) ONCE;
+
+struct RemoveScratch {
+    ~RemoveScratch() { fs::remove_all(folder()); }
+} removeScratch;
+
+}  // namespace

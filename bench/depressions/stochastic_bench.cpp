@@ -1,0 +1,73 @@
+// The stochastic depression analysis's two heavy steps at 4,000 × 4,000:
+// the realization fill of the synthetic DEM plus normal errors of RMSE 1,
+// and the Gaussian error filter for the three window sizes.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "depressions/error_filter.h"
+#include "depressions/error_table.h"
+#include "depressions/realization_fill.h"
+#include "host/host.h"
+#include "support/synthetic_dem.h"
+
+namespace {
+
+using kuv::BorderedGrid;
+using kuv::StochasticState;
+
+constexpr int kSize = 4000;
+
+StochasticState state() {
+    StochasticState s;
+    s.numCols = s.numRows = kSize;
+    s.headerMax = 500.0f;
+    s.maskGrid = kuv::stochasticFrame(s);
+    for (int r = 0; r < kSize; ++r)
+        for (int c = 0; c < kSize; ++c) s.maskGrid(c, r) = 1.0f;
+    return s;
+}
+
+// The synthetic DEM on the analysis's frame plus one realization's errors.
+BorderedGrid perturbedDem(const StochasticState& s) {
+    const BorderedGrid dem = kuv::bench::syntheticDem(kSize);
+    const kuv::NormalErrorTable table = kuv::normalErrorTable(1.0f);
+    std::mt19937 gen(1);
+    BorderedGrid z = kuv::stochasticFrame(s, 999999.0f);
+    for (int r = 0; r < kSize; ++r)
+        for (int c = 0; c < kSize; ++c)
+            z(c, r) = dem(c + 1, r + 1) + kuv::drawNormalError(table, kuv::uniformSingle(gen));
+    return z;
+}
+
+void FillRealization(benchmark::State& st) {
+    StochasticState s = state();
+    const BorderedGrid z = perturbedDem(s);
+    for (auto _ : st) {
+        kuv::fillRealization(z, s);
+        benchmark::DoNotOptimize(s.waterSurface.data());
+    }
+    st.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void GaussianFilter(benchmark::State& st) {
+    StochasticState s = state();
+    BorderedGrid noise = kuv::stochasticFrame(s);
+    std::mt19937 gen(2);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise.data()[i] = 100.0f * kuv::uniformSingle(gen);
+    BorderedGrid out(0, kSize - 1, 0, kSize - 1);
+    for (auto _ : st) {
+        kuv::gaussianFilter(static_cast<std::uint8_t>(st.range(0)), out, noise, s);
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(FillRealization)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(GaussianFilter)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace

@@ -1,0 +1,420 @@
+#include "analysis/feature_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "analysis/quick_sort.h"
+#include "raster/number_text.h"
+#include "raster/rounding.h"
+
+namespace kuv {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// The index of a cell's feature, looked up once per run of equal feature
+// values along a row (features are patches, so most cells repeat their
+// left neighbour's value).
+class IndexCache {
+  public:
+    explicit IndexCache(const FeatureIds& ids) : ids_(ids) {}
+    std::size_t operator()(float featureValue) {
+        if (!valid_ || featureValue != last_) {
+            last_ = featureValue;
+            index_ = ids_.indexOf(*featureId(featureValue));
+            valid_ = true;
+        }
+        return index_;
+    }
+
+  private:
+    const FeatureIds& ids_;
+    float last_ = 0.0f;
+    std::size_t index_ = 0;
+    bool valid_ = false;
+};
+
+void rowDone(const ProgressFn& progress, int r, int rows) {
+    if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
+}
+
+// Calls body(dataValue, featureIndex) for every non-background cell, row by
+// row; progress after each row.
+template <class Body>
+void forFeatureCells(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
+                     const FeatureIds& ids, float backgroundValue, const ProgressFn& progress,
+                     Body&& body) {
+    const int cols = featureGrid.cols();
+    const int rows = featureGrid.rows();
+    IndexCache indexOf(ids);
+    for (int r = 1; r <= rows; ++r) {
+        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+        const float* d = dataGrid.rowPtr(r) - dataGrid.colLo();
+        for (int c = 1; c <= cols; ++c) {
+            if (f[c] == backgroundValue) continue;
+            body(d[c], indexOf(f[c]));
+        }
+        rowDone(progress, r, rows);
+    }
+}
+
+// Each feature's values gathered in one pass, in row-major order: feature k
+// holds values[offset[k] .. offset[k + 1]).
+struct FeatureBuckets {
+    std::vector<std::size_t> offset;
+    std::vector<float> values;
+};
+
+template <class Value>
+FeatureBuckets gatherBuckets(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
+                             const FeatureIds& ids, float backgroundValue, Value&& valueOf) {
+    FeatureBuckets b;
+    std::vector<std::size_t> count(ids.size(), 0);
+    forFeatureCells(dataGrid, featureGrid, ids, backgroundValue, {}, [&](float d, std::size_t k) {
+        if (valueOf(d)) ++count[k];
+    });
+    b.offset.assign(ids.size() + 1, 0);
+    for (std::size_t k = 0; k < ids.size(); ++k) b.offset[k + 1] = b.offset[k] + count[k];
+    b.values.resize(b.offset.back());
+    std::vector<std::size_t> next(b.offset.begin(), b.offset.end() - 1);
+    forFeatureCells(dataGrid, featureGrid, ids, backgroundValue, {}, [&](float d, std::size_t k) {
+        if (const auto v = valueOf(d)) b.values[next[k]++] = *v;
+    });
+    return b;
+}
+
+}  // namespace
+
+std::optional<FeatureStatistic> featureStatisticFromWord(const std::string& word) {
+    struct Entry {
+        const char* forms[3];
+        FeatureStatistic statistic;
+    };
+    static const Entry table[] = {
+        {{"average", "Average", "AVERAGE"}, FeatureStatistic::Average},
+        {{"range", "Range", "RANGE"}, FeatureStatistic::Range},
+        {{"minimum", "Minimum", "MINIMUM"}, FeatureStatistic::Minimum},
+        {{"maximum", "Maximum", "MAXIMUM"}, FeatureStatistic::Maximum},
+        {{"total", "Total", "TOTAL"}, FeatureStatistic::Total},
+        {{"sd", "Sd", "SD"}, FeatureStatistic::StandardDeviation},
+        {{"diversity", "Diversity", "DIVERSITY"}, FeatureStatistic::Diversity},
+        {{"dominant", "Dominant", "DOMINANT"}, FeatureStatistic::Dominant},
+        {{"percentile", "Percentile", "PERCENTILE"}, FeatureStatistic::Percentile},
+        {{"all", "All", "ALL"}, FeatureStatistic::All},
+    };
+    for (const Entry& e : table)
+        for (const char* form : e.forms)
+            if (word == form) return e.statistic;
+    return std::nullopt;
+}
+
+std::string featureStatisticTitle(FeatureStatistic statistic, float percentile) {
+    switch (statistic) {
+        case FeatureStatistic::Average:
+            return "Average";
+        case FeatureStatistic::Range:
+            return "Range";
+        case FeatureStatistic::Minimum:
+            return "Minimum";
+        case FeatureStatistic::Maximum:
+            return "Maximum";
+        case FeatureStatistic::Total:
+            return "Total";
+        case FeatureStatistic::StandardDeviation:
+            return "Standard Deviation";
+        case FeatureStatistic::Diversity:
+            return "Diversity";
+        case FeatureStatistic::Dominant:
+            return "Dominant Value";
+        case FeatureStatistic::Percentile:
+            return formatDouble(nearestEven(100.0 * static_cast<double>(percentile))) +
+                   "th Percentile";
+        case FeatureStatistic::All:
+            break;
+    }
+    return "Statistics";
+}
+
+std::optional<std::int64_t> featureId(float featureValue) {
+    const double id = nearestEven(static_cast<double>(featureValue));
+    // 2^63 is the first magnitude a 64-bit whole number cannot hold.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(id > -kLimit && id < kLimit)) return std::nullopt;
+    return static_cast<std::int64_t>(id);
+}
+
+std::optional<FeatureIds> FeatureIds::collect(const BorderedGrid& featureGrid,
+                                              float backgroundValue, const ProgressFn& progress) {
+    const int cols = featureGrid.cols();
+    const int rows = featureGrid.rows();
+    std::unordered_set<std::int64_t> seen;
+    for (int r = 1; r <= rows; ++r) {
+        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+        bool haveLast = false;
+        float last = 0.0f;
+        for (int c = 1; c <= cols; ++c) {
+            const float v = f[c];
+            if (v == backgroundValue) continue;
+            if (haveLast && v == last) continue;
+            const auto id = featureId(v);
+            if (!id) return std::nullopt;
+            seen.insert(*id);
+            last = v;
+            haveLast = true;
+        }
+        rowDone(progress, r, rows);
+    }
+    FeatureIds ids;
+    ids.ids_.assign(seen.begin(), seen.end());
+    std::sort(ids.ids_.begin(), ids.ids_.end());
+    if (ids.ids_.empty()) return ids;
+    // A table from the smallest to the largest ID when it is no larger than
+    // a quarter of the cells (or 65,536 entries); a hash of the IDs present
+    // otherwise.
+    const double span =
+        static_cast<double>(ids.ids_.back()) - static_cast<double>(ids.ids_.front()) + 1.0;
+    const double cells = static_cast<double>(cols) * static_cast<double>(rows);
+    if (span <= std::max(65536.0, cells / 4.0)) {
+        ids.dense_.assign(static_cast<std::size_t>(span), -1);
+        for (std::size_t k = 0; k < ids.ids_.size(); ++k)
+            ids.dense_[static_cast<std::size_t>(ids.ids_[k] - ids.ids_.front())] =
+                static_cast<std::int32_t>(k);
+    } else {
+        ids.sparse_.reserve(ids.ids_.size());
+        for (std::size_t k = 0; k < ids.ids_.size(); ++k)
+            ids.sparse_.emplace(ids.ids_[k], static_cast<std::int32_t>(k));
+    }
+    return ids;
+}
+
+std::size_t FeatureIds::indexOf(std::int64_t id) const {
+    if (!dense_.empty())
+        return static_cast<std::size_t>(dense_[static_cast<std::size_t>(id - ids_.front())]);
+    return static_cast<std::size_t>(sparse_.at(id));
+}
+
+double FeatureAccumulator::standardDeviation() const {
+    const double variance = (sumOfSquares - total * total / count) / count;
+    return variance > 0.0 ? std::sqrt(variance) : 0.0;
+}
+
+std::vector<FeatureAccumulator> accumulateFeatures(const BorderedGrid& dataGrid,
+                                                   const BorderedGrid& featureGrid,
+                                                   const FeatureIds& ids, float backgroundValue,
+                                                   const ProgressFn& progress) {
+    std::vector<FeatureAccumulator> acc(ids.size());
+    forFeatureCells(dataGrid, featureGrid, ids, backgroundValue, progress,
+                    [&](float value, std::size_t k) {
+                        FeatureAccumulator& a = acc[k];
+                        const double d = value;
+                        if (!a.present) {
+                            a.minimum = d;
+                            a.maximum = d;
+                            a.present = true;
+                        } else {
+                            if (d < a.minimum) a.minimum = d;
+                            if (d > a.maximum) a.maximum = d;
+                        }
+                        a.total += d;
+                        a.count += 1.0;
+                        a.sumOfSquares += d * d;
+                    });
+    return acc;
+}
+
+std::int64_t percentileRank(float fraction, std::int64_t n) {
+    constexpr std::int64_t kMillion = 1000000;
+    double scaled = nearestEven(static_cast<double>(fraction) * 1e6);
+    if (!(scaled >= 0.0)) scaled = 0.0;
+    if (scaled > 1e6) scaled = 1e6;
+    const std::int64_t p = static_cast<std::int64_t>(scaled);
+    const std::int64_t m = (p * n + kMillion - 1) / kMillion;
+    return std::max<std::int64_t>(1, m);
+}
+
+void featurePercentiles(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
+                        const FeatureIds& ids, float backgroundValue, float fraction,
+                        std::vector<FeatureAccumulator>& accumulators, const ProgressFn& progress) {
+    FeatureBuckets b = gatherBuckets(dataGrid, featureGrid, ids, backgroundValue,
+                                     [](float d) { return std::optional<float>(d); });
+    const double minID = static_cast<double>(ids.minID());
+    const double spanID = static_cast<double>(ids.maxID()) - minID;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(b.offset[k]);
+        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(b.offset[k + 1] - b.offset[k]);
+        if (n > 0) {
+            const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(percentileRank(fraction, n));
+            const std::span<float> all(b.values);
+            float value;
+            if (plainSortable(all, first, first + n - 1)) {
+                std::nth_element(b.values.begin() + first, b.values.begin() + first + m - 1,
+                                 b.values.begin() + first + n);
+                value = b.values[static_cast<std::size_t>(first + m - 1)];
+            } else {
+                quickSortValues(all, first, first + n - 1);
+                value = b.values[static_cast<std::size_t>(first + m - 1)];
+            }
+            accumulators[k].percentileValue = value;
+        }
+        if (progress) {
+            const bool last = k + 1 == ids.size();
+            progress(last || spanID <= 0.0
+                         ? 1.0f
+                         : static_cast<float>((static_cast<double>(ids.id(k)) - minID) / spanID));
+        }
+    }
+}
+
+const ValueSummary* FeatureValueSummary::find(std::int64_t id) const {
+    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return nullptr;
+    return &rows[static_cast<std::size_t>(it - ids.begin())];
+}
+
+void featureValueTable(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
+                       std::int64_t minID, std::int64_t maxID, FeatureValueSummary& valueSummary,
+                       float backgroundValue) {
+    valueSummary = {};
+    const auto ids = FeatureIds::collect(featureGrid, backgroundValue);
+    if (!ids) return;
+    // Whole values, -0 made +0 so that both zeros are one value.
+    FeatureBuckets b = gatherBuckets(dataGrid, featureGrid, *ids, backgroundValue, [](float d) {
+        if (std::isnan(d)) return std::optional<float>();
+        return std::optional<float>(static_cast<float>(nearestEven(d)) + 0.0f);
+    });
+    for (std::size_t k = 0; k < ids->size(); ++k) {
+        const std::int64_t id = ids->id(k);
+        if (id < minID || id > maxID) continue;
+        ValueSummary s;
+        auto first = b.values.begin() + static_cast<std::ptrdiff_t>(b.offset[k]);
+        auto end = b.values.begin() + static_cast<std::ptrdiff_t>(b.offset[k + 1]);
+        std::sort(first, end);
+        for (auto it = first; it != end;) {
+            auto runEnd = std::upper_bound(it, end, *it);
+            const float c = static_cast<float>(runEnd - it);
+            s.diversity += 1.0f;
+            if (c > s.bestCount) {
+                s.bestCount = c;
+                s.dominant = *it;
+            }
+            it = runEnd;
+        }
+        valueSummary.ids.push_back(id);
+        valueSummary.rows.push_back(s);
+    }
+}
+
+void quickSortValues(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high) {
+    quickSort(list, low, high);
+}
+
+void partitionValues(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high,
+                     std::ptrdiff_t& pivotIndex) {
+    partitionList(list, low, high, pivotIndex);
+}
+
+float featureImageValue(FeatureStatistic statistic, const FeatureAccumulator& acc,
+                        const ValueSummary* summary) {
+    switch (statistic) {
+        case FeatureStatistic::Average:
+            return static_cast<float>(acc.average());
+        case FeatureStatistic::Range:
+            return static_cast<float>(acc.range());
+        case FeatureStatistic::Minimum:
+            return static_cast<float>(acc.minimum);
+        case FeatureStatistic::Maximum:
+            return static_cast<float>(acc.maximum);
+        case FeatureStatistic::Total:
+            return static_cast<float>(acc.total);
+        case FeatureStatistic::StandardDeviation:
+            return static_cast<float>(acc.standardDeviation());
+        case FeatureStatistic::Diversity:
+            return summary ? summary->diversity : 0.0f;
+        case FeatureStatistic::Dominant:
+            return summary ? summary->dominant : 0.0f;
+        case FeatureStatistic::Percentile:
+            return static_cast<float>(acc.percentileValue);
+        case FeatureStatistic::All:
+            break;
+    }
+    return 0.0f;
+}
+
+BorderedGrid featureStatisticImage(const BorderedGrid& featureGrid, const FeatureIds& ids,
+                                   float backgroundValue, FeatureStatistic statistic,
+                                   const std::vector<FeatureAccumulator>& accumulators,
+                                   const FeatureValueSummary* summary, const ProgressFn& progress) {
+    const int cols = featureGrid.cols();
+    const int rows = featureGrid.rows();
+    std::vector<float> value(ids.size());
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        value[k] = featureImageValue(statistic, accumulators[k],
+                                     summary ? summary->find(ids.id(k)) : nullptr);
+    BorderedGrid image(1, cols, 1, rows);
+    IndexCache indexOf(ids);
+    for (int r = 1; r <= rows; ++r) {
+        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+        float* out = image.rowPtr(r) - 1;
+        for (int c = 1; c <= cols; ++c)
+            out[c] = f[c] == backgroundValue ? backgroundValue : value[indexOf(f[c])];
+        rowDone(progress, r, rows);
+    }
+    return image;
+}
+
+std::string featureStatisticTable(FeatureStatistic statistic, float percentile,
+                                  const FeatureIds& ids,
+                                  const std::vector<FeatureAccumulator>& accumulators,
+                                  const FeatureValueSummary* summary) {
+    std::string text = featureStatisticTitle(statistic, percentile) + kLineEnd + kLineEnd;
+    if (statistic == FeatureStatistic::All) {
+        text += "ID\tMin.\tMax.\tAvg.\tRange\tTotal\tSt. Dev.";
+        text += kLineEnd;
+        text += kLineEnd;
+    }
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const FeatureAccumulator& a = accumulators[k];
+        if (!a.present) continue;
+        text += std::to_string(ids.id(k));
+        text += '\t';
+        switch (statistic) {
+            case FeatureStatistic::All:
+                text += formatFixed(a.minimum, 3) + '\t' + formatFixed(a.maximum, 3) + '\t' +
+                        formatFixed(a.average(), 3) + '\t' + formatFixed(a.range(), 3) + '\t' +
+                        formatFixed(a.total, 3) + '\t' + formatFixed(a.standardDeviation(), 3);
+                break;
+            case FeatureStatistic::Diversity:
+            case FeatureStatistic::Dominant:
+                text += formatSingle(
+                    featureImageValue(statistic, a, summary ? summary->find(ids.id(k)) : nullptr));
+                break;
+            case FeatureStatistic::Percentile:
+                text += formatDouble(a.percentileValue);
+                break;
+            case FeatureStatistic::Average:
+                text += formatFixed(a.average(), 3);
+                break;
+            case FeatureStatistic::Range:
+                text += formatFixed(a.range(), 3);
+                break;
+            case FeatureStatistic::Minimum:
+                text += formatFixed(a.minimum, 3);
+                break;
+            case FeatureStatistic::Maximum:
+                text += formatFixed(a.maximum, 3);
+                break;
+            case FeatureStatistic::Total:
+                text += formatFixed(a.total, 3);
+                break;
+            case FeatureStatistic::StandardDeviation:
+                text += formatFixed(a.standardDeviation(), 3);
+                break;
+        }
+        text += kLineEnd;
+    }
+    return text;
+}
+
+}  // namespace kuv

@@ -1,0 +1,34 @@
+#include "analysis/run_zscores.h"
+
+#include "analysis/zscore_transform.h"
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+bool convertToZScores(const std::filesystem::path& inputHeader,
+                      std::filesystem::path& outputHeader) {
+    Host& h = host();
+    if (!fileExists(inputHeader)) {
+        h.message(MessageIcon::None, kTitleError, "Input file not found");
+        return false;
+    }
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid grid;
+        if (!readInputImage(inputHeader, header, grid, kBorder, 1.0)) return false;
+        h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
+        const ProgressFn progress = hostProgress();
+        const auto stats = zScoreStatistics(grid, progress);
+        if (!stats) return false;
+        h.setStatus("Running: Convert to Z-Scores (Pass 2 of 2)");
+        applyZScores(grid, *stats, progress);
+        h.setStatus("Running: writing file");
+        return writeImage(inputHeader, std::move(grid), outputHeader, 1, header.rows, 1,
+                          header.cols, "float");
+    });
+}
+
+}  // namespace kuv

@@ -1,0 +1,236 @@
+#include "depressions/run_stochastic.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "depressions/error_filter.h"
+#include "depressions/error_table.h"
+#include "depressions/realization_fill.h"
+#include "depressions/stochastic_state.h"
+#include "host/host.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// The window half-width of a degree of autocorrelation; 0 for "none", -1
+// for a word that is none of the four.
+int bufferOf(const std::string& degree) {
+    if (degree == "none") return 0;
+    if (degree == "low") return 2;
+    if (degree == "medium") return 4;
+    if (degree == "high") return 7;
+    return -1;
+}
+
+// The DEM's name for the report: its file name up to its last point.
+std::string baseNameOf(const fs::path& path) {
+    std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+// Reads an image into a frame over columns -1..cols and rows -1..rows.
+bool readFrame(const fs::path& header, BorderedGrid& frame, int cols, int rows) {
+    frame = BorderedGrid(-1, cols, -1, rows);
+    return readImage(header, frame, -1, rows, -1, cols, cols, kBorder, 1.0);
+}
+
+}  // namespace
+
+fs::path depthImagePath(const fs::path& outputHeader) {
+    std::string s = outputHeader.string();
+    if (hasExtension(outputHeader, ".dep")) s.resize(s.size() - 4);
+    return fs::path(s + "_depth_in_dep.dep");
+}
+
+bool runStochasticAnalysis(StochasticOptions& options, const std::function<void()>& onAccepted) {
+    Host& h = host();
+    const fs::path demHeader = resolveName(options.demName);
+    if (!fileExists(demHeader)) return refuse(kTitleError, kDemMissing);
+    const bool useMask = !trimmed(options.maskName).empty();
+    const fs::path maskHeader = useMask ? resolveName(options.maskName) : fs::path();
+    if (useMask && !fileExists(maskHeader)) return refuse(kTitleError, "Mask file does not exist.");
+    fs::path output = resolveName(options.outputName);
+    if (trimmed(options.demName).empty() || trimmed(options.outputName).empty())
+        return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
+    float threshold = 0.0f;
+    if (options.useThreshold) {
+        const auto value = parseNumber(options.thresholdText);
+        if (!value)
+            return refuse(kTitleErrorLowerHas,
+                          "Inappropriate maximum difference stopping condition.");
+        threshold = static_cast<float>(*value);
+    }
+    const auto rmseValue = parseNumber(options.rmseText);
+    const float rmse = rmseValue ? std::fabs(static_cast<float>(*rmseValue)) : 0.0f;
+    if (!(rmse > 0.0f) || !std::isfinite(rmse))
+        return refuse(kTitleErrorLowerHas, "Inappropriate root-mean-square error value.");
+    const auto realizationsValue = parseNumber(options.realizationsText);
+    const double realizations = realizationsValue ? roundHalfEven(*realizationsValue) : 0.0;
+    if (!realizationsValue || !(realizations >= 1.0 && realizations <= 32767.0))
+        return refuse(kTitleErrorLowerHas, "Inappropriate maximum number of realizations.");
+    const int maximum = static_cast<int>(realizations);
+    const int buffer = bufferOf(options.degree);
+    if (buffer < 0)
+        return refuse(kTitleErrorLowerHas, "Inappropriate degree of spatial autocorrelation.");
+
+    ImageHeader demInfo;
+    if (!readInputHeader(demHeader, demInfo)) return false;
+    if (useMask) {
+        ImageHeader maskInfo;
+        if (!readInputHeader(maskHeader, maskInfo)) return false;
+        if (maskInfo.cols != demInfo.cols || maskInfo.rows != demInfo.rows)
+            return refuse(kTitleErrorLowerHas, "Mask file has different dimensions than DEM.");
+    }
+    if (buffer > 0 && (demInfo.cols <= buffer || demInfo.rows <= buffer))
+        return refuse(kTitleErrorLowerHas,
+                      "The DEM must have more than " + std::to_string(buffer) +
+                          " rows and columns for this degree of spatial autocorrelation.");
+
+    if (onAccepted) onAccepted();
+    StatusForRun status("Running: Stochastic Analysis");
+    const auto started = std::chrono::steady_clock::now();
+    return withMemoryGuard([&] {
+        StochasticState state;
+        state.numCols = demInfo.cols;
+        state.numRows = demInfo.rows;
+        state.headerMax = demInfo.max;
+        state.includeFlats = options.includeFlats;
+        const int cols = state.numCols;
+        const int rows = state.numRows;
+
+        BorderedGrid dem;
+        if (!readFrame(demHeader, dem, cols, rows)) return false;
+        if (useMask) {
+            if (!readFrame(maskHeader, state.maskGrid, cols, rows)) return false;
+        } else {
+            state.maskGrid = stochasticFrame(state);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) state.maskGrid(c, r) = 1.0f;
+        }
+
+        const NormalErrorTable table = normalErrorTable(rmse);
+        int report = -1;
+        if (options.useThreshold) {
+            report = h.startReport("Stochastic Depression Analysis Results", 7275);
+            h.appendReport(report, "DEM Name: " + baseNameOf(demHeader) + kLineEnd +
+                                       "Error mean value: 0" + kLineEnd +
+                                       "Error standard deviation: " + formatSingle(rmse) +
+                                       kLineEnd + "Degree of autocorrelation: " + options.degree +
+                                       kLineEnd + "Convergence summary" + kLineEnd +
+                                       "Realization\tNum Cells\tRMSD" + kLineEnd);
+            h.processEvents();
+        }
+
+        BorderedGrid sinkCount = stochasticFrame(state);
+        BorderedGrid sinkDepth = stochasticFrame(state);
+        BorderedGrid prevProbability(0, cols - 1, 0, rows - 1);
+        std::mt19937& generator = h.random();
+        int n = 0;
+        double rmsd = 0.0;
+        do {
+            ++n;
+            BorderedGrid matImage = stochasticFrame(state);
+            if (buffer == 0) {
+                for (int r = -1; r <= rows; ++r)
+                    for (int c = -1; c <= cols; ++c)
+                        matImage(c, r) = drawNormalError(table, uniformSingle(generator));
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c) matImage(c, r) = dem(c, r) + matImage(c, r);
+            } else {
+                for (int c = -1; c <= cols; ++c)
+                    for (int r = -1; r <= rows; ++r)
+                        matImage(c, r) = 100.0f * uniformSingle(generator);
+                BorderedGrid matFilter(0, cols - 1, 0, rows - 1);
+                state.filterMax = -999999.0f;
+                state.filterMin = 999999.0f;
+                gaussianFilter(static_cast<std::uint8_t>(buffer), matFilter, matImage, state);
+                const float range = state.filterMax - state.filterMin;
+                const float low = 0.0f - 4.0f * rmse;
+                const float span = (0.0f + 4.0f * rmse) - low;
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c) {
+                        const float e =
+                            range == 0.0f
+                                ? 0.0f
+                                : low + span * (matFilter(c, r) - state.filterMin) / range;
+                        matImage(c, r) = dem(c, r) + e;
+                    }
+            }
+            fillRealization(matImage, state);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    const float w = state.waterSurface(c, r);
+                    const float z = matImage(c, r);
+                    if (w > z) {
+                        sinkCount(c, r) += 1.0f;
+                        sinkDepth(c, r) += w - z;
+                    }
+                }
+            if (options.useThreshold) {
+                std::int64_t counted = 0;
+                double squares = 0.0;
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c) {
+                        if (sinkCount(c, r) == 0.0f) continue;
+                        ++counted;
+                        const float p = sinkCount(c, r) / static_cast<float>(n);
+                        const double d =
+                            static_cast<double>(p) - static_cast<double>(prevProbability(c, r));
+                        squares += d * d;
+                        prevProbability(c, r) = p;
+                    }
+                rmsd = counted > 0 ? std::sqrt(squares / static_cast<double>(counted)) : 0.0;
+                h.appendReport(report, std::to_string(n) + "\t\t" + std::to_string(counted) +
+                                           "\t\t" + formatFixed(rmsd, 5) + kLineEnd);
+                if (rmsd <= static_cast<double>(threshold)) break;
+            }
+            h.progress(static_cast<float>(n) / static_cast<float>(maximum));
+        } while (n < maximum);
+
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                if (sinkCount(c, r) == 0.0f) continue;
+                sinkDepth(c, r) = sinkDepth(c, r) / sinkCount(c, r);
+                sinkCount(c, r) = sinkCount(c, r) / static_cast<float>(n);
+            }
+            h.progress(static_cast<float>(r + 1) / static_cast<float>(rows));
+        }
+        state.waterSurface.release();
+        if (!writeImage(demHeader, std::move(sinkCount), output, 0, rows - 1, 0, cols - 1, "float"))
+            return false;
+        if (options.depthInSink) {
+            fs::path depth = depthImagePath(output);
+            if (!writeImage(demHeader, std::move(sinkDepth), depth, 0, rows - 1, 0, cols - 1,
+                            "float"))
+                return false;
+        }
+        if (options.useThreshold) {
+            const double minutes =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+                60.0;
+            h.appendReport(
+                report,
+                std::string(kLineEnd) + "Stochastic analysis stopped after: " + std::to_string(n) +
+                    " realizations" + kLineEnd +
+                    "Root-mean-sqare-difference between realizations: " + formatFixed(rmsd, 5) +
+                    kLineEnd + "Completion Time: " + formatFixed(minutes, 3) + " min" + kLineEnd);
+        }
+        return true;
+    });
+}
+
+}  // namespace kuv
