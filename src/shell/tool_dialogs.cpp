@@ -4,6 +4,7 @@
 #include "conditioning/register_conditioning_dialogs.h"
 #include "display/register_display_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
+#include "io/register_io_dialogs.h"
 #include "shell/tool_opener.h"
 #include "terrain/register_terrain_dialogs.h"
 #include "vector/register_vector_dialogs.h"
@@ -23,6 +24,7 @@ void registerToolDialogs() {
     registerCalculatorDialogs(registrar);
     registerVectorDialogs(registrar);
     registerDisplayDialogs(registrar);
+    registerIODialogs(registrar);
 }
 
 }  // namespace kuv::gui

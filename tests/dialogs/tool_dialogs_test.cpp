@@ -32,6 +32,8 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "io/frmIE.h"
+#include "io/frmImportSRTM.h"
 #include "shell/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
@@ -286,6 +288,46 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenDEMFile",
          "txtDEM",
          {"txtPalette"}},
+        {"frmIE",
+         [] {
+             auto* d = shown(new gui::frmIE);
+             d->optTtoG->click();
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", ""); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmImportSRTM",
+         [] {
+             // A 3″ tile of zero heights.
+             writeTextFile(host().workingDirectory() / "N45W080.hgt",
+                           std::string(2 * 1201 * 1201, '\0'));
+             auto* d = shown(new gui::frmImportSRTM);
+             d->opt3Arcsecond->setChecked(true);
+             setText(d, "txtDEM", "N45W080.hgt");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing.hgt"); },
+         // Its file box lists .hgt tiles only: tests/io covers it.
+         "",
+         "",
+         {}},
         {"frmNewImage",
          [] {
              gui::DisplayRequest r;

@@ -1,0 +1,13 @@
+#include "io/register_io_dialogs.h"
+
+#include "io/frmIE.h"
+#include "io/frmImportSRTM.h"
+
+namespace kuv::gui {
+
+void registerIODialogs(const IODialogRegistrar& registerDialog) {
+    registerDialog("frmIE", [] { return new frmIE; });
+    registerDialog("frmImportSRTM", [] { return new frmImportSRTM; });
+}
+
+}  // namespace kuv::gui
