@@ -50,13 +50,6 @@ QLabel* wrapped(const char* text, QWidget* parent) {
     return label;
 }
 
-QFrame* separator(QWidget* parent, const char* colour) {
-    auto* line = new QFrame(parent);
-    line->setAutoFillBackground(true);
-    line->setStyleSheet(QString("background-color: %1;").arg(colour));
-    return line;
-}
-
 }  // namespace
 
 frmIE::frmIE() : ToolDialog("frmIE", "Import/Export Raster", 9165, 5100) {
@@ -86,8 +79,8 @@ frmIE::frmIE() : ToolDialog("frmIE", "Import/Export Raster", 9165, 5100) {
     }
     optIbinToT->setChecked(true);
     // The etched separator: grey, with white beside it once loaded (showEvent).
-    Line1 = place(separator(Frame3, "#808080"), "Line1", kLineLeft, kLineTop, 15, kLineLength);
-    Line2 = place(separator(Frame3, "#FFFFFF"), "Line2", kLineLeft, kLineTop, 15, kLineLength);
+    Line1 = place(separatorLine(Frame3, "#808080"), "Line1", kLineLeft, kLineTop, 15, kLineLength);
+    Line2 = place(separatorLine(Frame3, "#FFFFFF"), "Line2", kLineLeft, kLineTop, 15, kLineLength);
 
     chkBatch =
         place(new QCheckBox("Operate in batch mode", this), "chkBatch", 5940, 960, 3105, 300);

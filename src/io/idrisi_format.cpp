@@ -45,21 +45,57 @@ std::string idrisiDocumentationText(const ImageHeader& h, bool binary) {
     return t;
 }
 
+void appendIdrisiValue(std::string& out, float value) {
+    // The 7-digit text's own digits, moved into the form d.dddddddddddddd
+    // E±eeee: its significant digits and decimal exponent are read off the
+    // general text.
+    std::string general;
+    appendSingle(general, value);
+    const char* p = general.data();
+    const char* end = p + general.size();
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end || (*p < '0' || *p > '9')) {  // NaN and the infinities keep their words
+        out += general;
+        return;
+    }
+    char digits[16];
+    int count = 0, exponent = 0, intDigits = 0;
+    bool seenPoint = false, leading = true;
+    for (; p < end && *p != 'E'; ++p) {
+        if (*p == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (leading && *p == '0') {
+            if (seenPoint) --exponent;  // a zero after the point before any digit
+            continue;
+        }
+        leading = false;
+        if (!seenPoint) ++intDigits;
+        if (count < 15) digits[count++] = *p;
+    }
+    if (count == 0) {
+        out += "0.00000000000000E+0000";
+        return;
+    }
+    exponent = intDigits > 0 ? intDigits - 1 : exponent - 1;
+    if (p < end) exponent += std::atoi(p + 1);  // "E+07"; the text is terminated
+    if (negative) out += '-';
+    out += digits[0];
+    out += '.';
+    for (int i = 1; i < 15; ++i) out += i < count ? digits[i] : '0';
+    out += exponent < 0 ? "E-" : "E+";
+    const int a = exponent < 0 ? -exponent : exponent;
+    char e4[5] = {static_cast<char>('0' + a / 1000 % 10), static_cast<char>('0' + a / 100 % 10),
+                  static_cast<char>('0' + a / 10 % 10), static_cast<char>('0' + a % 10), 0};
+    out += e4;
+}
+
 std::string idrisiValueText(float value) {
-    const std::string general = formatSingle(value);
-    const std::optional<double> d = parseNumber(general);
-    if (!d) return general;  // NaN and the infinities keep their words
-    if (*d == 0.0) return "0.00000000000000E+0000";
-    // The 7-digit text's value, shown with 15 significant digits: its own
-    // digits followed by zeros.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, *d, std::chars_format::scientific, 14);
-    std::string s(buf, res.ptr);
-    const std::size_t e = s.find('e');
-    const int exponent = std::atoi(s.c_str() + e + 1);
-    std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    return s.substr(0, e) + "E" + (exponent < 0 ? "-" : "+") + digits;
+    std::string s;
+    appendIdrisiValue(s, value);
+    return s;
 }
 
 std::string_view idrisiLineValue(std::string_view line) {

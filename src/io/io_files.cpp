@@ -122,6 +122,30 @@ bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::
     return true;
 }
 
+bool exportTextRows(
+    const fs::path& inputHeader, const fs::path& outputFile,
+    const std::function<bool(const ImageHeader&)>& accept,
+    const std::function<std::string(const ImageHeader&)>& head,
+    const std::function<void(std::string&, const ImageHeader&, int, const float*)>& appendRow) {
+    if (!inputExists(inputHeader)) return false;
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        if (!readInputHeader(inputHeader, header)) return false;
+        if (accept && !accept(header)) return false;
+        std::vector<float> cells;
+        if (!readImageCells(inputHeader, header, cells)) return false;
+        TextFileOut out(outputFile);
+        if (head) out.buffer() += head(header);
+        const std::size_t cols = static_cast<std::size_t>(header.cols);
+        for (int r = 1; r <= header.rows; ++r) {
+            appendRow(out.buffer(), header, r, cells.data() + (r - 1) * cols);
+            out.flushIfLarge();
+            rowProgress(r, header.rows);
+        }
+        return out.commit();
+    });
+}
+
 bool copyFileBytes(std::FILE* from, std::ostream& out, unsigned long long count) {
     std::vector<char> block(1 << 20);
     while (count > 0) {

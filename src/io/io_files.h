@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -76,6 +77,18 @@ bool readGridValues(LineReader& reader, const std::string* firstLine,
 // The same with the range given (an import that fills only some cells).
 bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
                         HeaderForm form, const ImportExtent& extent, float min, float max);
+
+// A text export of an image: reads its header and cells, lets `accept`
+// refuse the image (after its own message), writes `head` and then, row by
+// row from the north (r = 1 .. rows), what `appendRow` appends, with
+// progress per row; the file is renamed into place when complete. True
+// when it was written.
+bool exportTextRows(const std::filesystem::path& inputHeader,
+                    const std::filesystem::path& outputFile,
+                    const std::function<bool(const ImageHeader&)>& accept,
+                    const std::function<std::string(const ImageHeader&)>& head,
+                    const std::function<void(std::string& out, const ImageHeader&, int r,
+                                             const float* row)>& appendRow);
 
 // Copies `count` bytes from `from` to `out` in blocks; false when a read
 // fails.

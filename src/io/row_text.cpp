@@ -4,14 +4,6 @@
 
 namespace kuv::io {
 
-void appendSingle(std::string& out, float value) {
-    out += formatSingle(value);
-}
-
-void appendDouble(std::string& out, double value) {
-    out += formatDouble(value);
-}
-
 void appendValuesEachFollowed(std::string& out, const float* row, int cols, char after) {
     for (int c = 0; c < cols; ++c) {
         appendSingle(out, row[c]);

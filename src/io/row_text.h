@@ -1,16 +1,12 @@
 #pragma once
-// Number text appended to a growing buffer, as the text exports write it
-// cell after cell: the general single and double forms of formatSingle and
-// formatDouble.
+// Rows of number text appended to a growing buffer, as the text exports
+// write them cell after cell (appendSingle, the form of formatSingle).
 
 #include <string>
 
-namespace kuv::io {
+#include "raster/number_text.h"
 
-// Appends formatSingle(value).
-void appendSingle(std::string& out, float value);
-// Appends formatDouble(value).
-void appendDouble(std::string& out, double value);
+namespace kuv::io {
 
 // Appends the row's values, each followed by `after` (GRASS: a blank after
 // every value).

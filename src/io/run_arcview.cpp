@@ -94,26 +94,14 @@ bool exportArcViewBinary(const fs::path& inputHeader, const fs::path& outputBase
 }
 
 bool exportArcViewASCII(const fs::path& inputHeader, const fs::path& outputFile) {
-    if (!inputExists(inputHeader)) return false;
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        if (!readInputHeader(inputHeader, header)) return false;
-        double cellSize = 0;
-        if (!exportCellSize(header, cellSize)) return false;
-        std::vector<float> cells;
-        if (!readImageCells(inputHeader, header, cells)) return false;
-        TextFileOut out(outputFile);
-        out.buffer() = arcViewHeaderText(header, cellSize, false);
-        const int cols = header.cols;
-        for (int r = 0; r < header.rows; ++r) {
-            appendValuesSeparated(out.buffer(), cells.data() + static_cast<std::size_t>(r) * cols,
-                                  cols, ' ');
-            out.buffer() += "\r\n";
-            out.flushIfLarge();
-            rowProgress(r + 1, header.rows);
-        }
-        return out.commit();
-    });
+    double cellSize = 0;
+    return exportTextRows(
+        inputHeader, outputFile, [&](const ImageHeader& h) { return exportCellSize(h, cellSize); },
+        [&](const ImageHeader& h) { return arcViewHeaderText(h, cellSize, false); },
+        [](std::string& out, const ImageHeader& h, int, const float* row) {
+            appendValuesSeparated(out, row, h.cols, ' ');
+            out += "\r\n";
+        });
 }
 
 bool importArcViewBinary(const fs::path& hdrFile, const fs::path& outputHeader) {

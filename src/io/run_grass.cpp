@@ -19,23 +19,11 @@ namespace fs = std::filesystem;
 using namespace io;
 
 bool exportGRASS(const fs::path& inputHeader, const fs::path& outputFile) {
-    if (!inputExists(inputHeader)) return false;
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        std::vector<float> cells;
-        if (!readImageCells(inputHeader, header, cells)) return false;
-        TextFileOut out(outputFile);
-        out.buffer() += grassHeaderText(header);
-        const int cols = header.cols;
-        for (int r = 0; r < header.rows; ++r) {
-            appendValuesEachFollowed(out.buffer(), cells.data() + static_cast<size_t>(r) * cols,
-                                     cols, ' ');
-            out.buffer() += "\r\n";
-            out.flushIfLarge();
-            rowProgress(r + 1, header.rows);
-        }
-        return out.commit();
-    });
+    return exportTextRows(inputHeader, outputFile, {}, grassHeaderText,
+                          [](std::string& out, const ImageHeader& h, int, const float* row) {
+                              appendValuesEachFollowed(out, row, h.cols, ' ');
+                              out += "\r\n";
+                          });
 }
 
 bool importGRASS(const fs::path& grassFile, const fs::path& outputHeader) {

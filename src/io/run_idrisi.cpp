@@ -201,7 +201,7 @@ bool exportIdrisiASCII(const fs::path& inputHeader, const fs::path& outputBase) 
         for (int r = 0; r < header.rows; ++r) {
             const float* row = cells.data() + static_cast<std::size_t>(r) * cols;
             for (std::size_t c = 0; c < cols; ++c) {
-                data.buffer() += idrisiValueText(row[c]);
+                appendIdrisiValue(data.buffer(), row[c]);
                 data.buffer() += "\r\n";
             }
             data.flushIfLarge();

@@ -12,20 +12,7 @@ namespace fs = std::filesystem;
 using namespace io;
 
 bool exportXYZ(const fs::path& inputHeader, const fs::path& outputFile) {
-    if (!inputExists(inputHeader)) return false;
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        std::vector<float> cells;
-        if (!readImageCells(inputHeader, header, cells)) return false;
-        TextFileOut out(outputFile);
-        const std::size_t cols = static_cast<std::size_t>(header.cols);
-        for (int r = 1; r <= header.rows; ++r) {
-            appendXYZRow(out.buffer(), header, r, cells.data() + (r - 1) * cols);
-            out.flushIfLarge();
-            rowProgress(r, header.rows);
-        }
-        return out.commit();
-    });
+    return exportTextRows(inputHeader, outputFile, {}, {}, appendXYZRow);
 }
 
 }  // namespace kuv

@@ -1,7 +1,9 @@
 #include "io/value_scan.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "raster/number_text.h"
 
@@ -12,11 +14,47 @@ namespace {
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
+bool isDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
+std::optional<double> parseToken(std::string_view t) {
+    // The plain numbers are read here at once: sign, digits with a point,
+    // exponent, checked as parseNumber checks them; words (infinity, NaN)
+    // and anything with blanks go through parseNumber itself.
+    const char* p = t.data();
+    const char* end = p + t.size();
+    const char* first = p;
+    if (p < end && (*p == '+' || *p == '-')) {
+        if (*p == '+') first = p + 1;
+        ++p;
+    }
+    if (p == end || !(isDigitChar(*p) || *p == '.')) return parseNumber(t);
+    std::size_t mantissaDigits = 0;
+    while (p < end && isDigitChar(*p)) ++p, ++mantissaDigits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && isDigitChar(*p)) ++p, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) return std::nullopt;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        std::size_t expDigits = 0;
+        while (p < end && isDigitChar(*p)) ++p, ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+    }
+    if (p != end) return parseNumber(t);
+    double v = 0.0;
+    const auto res = std::from_chars(first, end, v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
+    return v;
+}
+
 std::optional<float> parseSingle(std::string_view token) {
-    const std::optional<double> v = parseNumber(token);
+    const std::optional<double> v = parseToken(token);
     if (!v) return std::nullopt;
     const double d = *v;
     // A conversion out of the single range is not defined; say what it means.

@@ -10,6 +10,9 @@
 
 namespace kuv::io {
 
+// The number a token (a text without blanks) gives, as parseNumber gives it.
+std::optional<double> parseToken(std::string_view token);
+
 // One value from the text of a token; no value when it is no number.
 // Magnitudes beyond the single range become infinities.
 std::optional<float> parseSingle(std::string_view token);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/idrisi_format.h"
 #include "io/io_fixture.h"
 #include "io/run_arcview.h"
 #include "io/run_bitmap.h"
@@ -11,7 +12,13 @@
 #include "io/run_ie.h"
 #include "io/run_surfer.h"
 #include "io/run_xyz.h"
+#include "io/value_scan.h"
 #include "raster/image_header.h"
+#include "raster/number_text.h"
+
+#include <bit>
+#include <charconv>
+#include <random>
 
 namespace kuv::test {
 namespace {
@@ -19,6 +26,65 @@ namespace {
 namespace fs = std::filesystem;
 
 using Converters = IOFiles;
+using io::idrisiValueText;
+using io::parseToken;
+
+// ---- Number text --------------------------------------------------------
+
+// The Idrisi form by its definition: the 7-digit text's value shown with 15
+// significant digits, the exponent in four digits.
+std::string idrisiOracle(float v) {
+    const std::string general = formatSingle(v);
+    const double d = *parseNumber(general);
+    if (d == 0) return "0.00000000000000E+0000";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 14);
+    std::string s(buf, r.ptr);
+    const size_t e = s.find('e');
+    const int x = std::stoi(s.substr(e + 1));
+    std::string digits = std::to_string(std::abs(x));
+    digits.insert(0, 4 - digits.size(), '0');
+    return s.substr(0, e) + "E" + (x < 0 ? "-" : "+") + digits;
+}
+
+TEST(IdrisiValueText, MatchesItsDefinition) {
+    EXPECT_EQ(idrisiValueText(250), "2.50000000000000E+0002");
+    EXPECT_EQ(idrisiValueText(0), "0.00000000000000E+0000");
+    EXPECT_EQ(idrisiValueText(-0.0025f), "-2.50000000000000E-0003");
+    std::mt19937 random(3);
+    for (int i = 0; i < 300000; ++i) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (!std::isfinite(v)) continue;
+        ASSERT_EQ(idrisiValueText(v), idrisiOracle(v)) << formatSingle(v);
+    }
+}
+
+TEST(ValueScan, TokensReadAsParseNumberReadsThem) {
+    const char* tokens[] = {
+        "1",   "-2.5", "+3",    ".5",     "5.",    "1e5",  "1E-05", "-1.5e+3",   "1e",  "e5",
+        ".",   "-",    "+",     "1..2",   "1e5e",  "0x10", "inf",   "-Infinity", "NaN", "-nan",
+        "1,5", "*",    "1e400", "1e-400", "00012", "-0",   "1.2.3", "--1",       "+-1", "١"};
+    for (const char* t : tokens) {
+        const auto a = parseToken(t);
+        const auto b = parseNumber(t);
+        ASSERT_EQ(a.has_value(), b.has_value()) << t;
+        if (a && !std::isnan(*a)) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*a), std::bit_cast<std::uint64_t>(*b)) << t;
+        }
+    }
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 200000; ++i) {
+        const double d = std::bit_cast<double>(random());
+        for (const std::string& t : {formatDouble(d), formatSingle(static_cast<float>(d))}) {
+            const auto a = parseToken(t);
+            const auto b = parseNumber(t);
+            ASSERT_EQ(a.has_value(), b.has_value()) << t;
+            if (a && !std::isnan(*a)) {
+                ASSERT_EQ(*a, *b) << t;
+            }
+        }
+    }
+}
 
 // ---- GRASS -------------------------------------------------------------
 

@@ -10,33 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/recording_host.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
-
-// Joins lines with CR LF after each.
-inline std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
-
-// The text with every CR LF replaced by `end`.
-inline std::string withLineEnds(const std::string& crlfText, const std::string& end) {
-    std::string out;
-    for (size_t i = 0; i < crlfText.size(); ++i) {
-        if (crlfText.compare(i, 2, "\r\n") == 0) {
-            out += end;
-            ++i;
-        } else {
-            out += crlfText[i];
-        }
-    }
-    return out;
-}
 
 inline std::string floatBytes(const std::vector<float>& values) {
     return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
@@ -63,6 +43,17 @@ struct Bytes {
 // bottom-up unless `topDown`; `infoSize` 40 or more; palette entries of
 // b, g, r, 0.
 struct BitmapSpec {
+    BitmapSpec(int w = 1, int h = 1, int b = 24, std::vector<std::vector<unsigned char>> r = {},
+               std::vector<std::array<unsigned char, 3>> p = {}, std::uint32_t info = 40,
+               std::uint32_t compressed = 0, bool down = false)
+        : width(w),
+          height(h),
+          bits(b),
+          rows(std::move(r)),
+          palette(std::move(p)),
+          infoSize(info),
+          compression(compressed),
+          topDown(down) {}
     int width = 1;
     int height = 1;
     int bits = 24;
