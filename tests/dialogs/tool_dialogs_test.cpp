@@ -32,6 +32,8 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "io/frmBlankImage.h"
+#include "io/frmDEMFormat.h"
 #include "io/frmIE.h"
 #include "io/frmImportSRTM.h"
 #include "shell/settings_file.h"
@@ -325,6 +327,41 @@ std::vector<ToolCase> toolCases() {
          false,
          [](ToolDialog* d) { setText(d, "txtDEM", "missing.hgt"); },
          // Its file box lists .hgt tiles only: tests/io covers it.
+         "",
+         "",
+         {}},
+        {"frmBlankImage",
+         [] {
+             auto* d = shown(new gui::frmBlankImage);
+             d->optFromImage->click();
+             setText(d, "txtImage", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtRows", "0"); },
+         "cmdOpenFile",
+         "txtImage",
+         {"txtOutput"}},
+        {"frmDEMFormat",
+         [] {
+             writeTextFile(host().workingDirectory() / "grid.asc", "1 2\n3 4\n");
+             auto* d = shown(new gui::frmDEMFormat);
+             setText(d, "txtDEM", "grid.asc");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing.asc"); },
          "",
          "",
          {}},

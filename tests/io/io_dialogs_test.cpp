@@ -18,6 +18,8 @@
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
+#include "io/frmBlankImage.h"
+#include "io/frmDEMFormat.h"
 #include "io/frmIE.h"
 #include "io/frmImportSRTM.h"
 #include "io/io_fixture.h"
@@ -68,8 +70,9 @@ class IODialogs : public IOFiles {
     }
     ~IODialogs() override {
         closeTopLevelWindows();
-        for (const char* c : {"frmIE", "frmImportSRTM", "frmPoints", "frmIEVec", "frmContour",
-                              "frmPolygon", "frmStreamVec", "frmTIN2Grid"})
+        for (const char* c :
+             {"frmIE", "frmImportSRTM", "frmBlankImage", "frmDEMFormat", "frmPoints", "frmIEVec",
+              "frmContour", "frmPolygon", "frmStreamVec", "frmTIN2Grid"})
             gui::unregisterDialog(c);
         settings().keepDialogsOpen = keepOpenBefore_;
     }
@@ -346,6 +349,72 @@ TEST_F(IODialogs, SrtmDialogDesignAndRun) {
     d->cmdOK->click();
     EXPECT_TRUE(texts().empty()) << texts().front();
     EXPECT_TRUE(exists("srtm.dep"));
+    settle();
+    EXPECT_FALSE(d);
+}
+
+TEST_F(IODialogs, BlankImageDialogModesAndRun) {
+    ScopedMainWindow main;
+    QPointer<gui::frmBlankImage> d = qobject_cast<gui::frmBlankImage*>(open("mnuBlankImage"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Create Blank Image");
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(1000));
+    EXPECT_TRUE(d->optManual->isChecked());
+    EXPECT_FALSE(d->txtImage->isVisible());
+    EXPECT_FALSE(d->cmdOpenFile->isVisible());
+    EXPECT_EQ(d->Label5->text(), "Number of columns:");
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmBlankImage"));
+    d->txtMinX->setText("0");
+    d->txtCols->setText("7");
+    d->txtRows->setText("7");
+    // From an image: the boxes empty, the image fills them again.
+    d->optFromImage->click();
+    EXPECT_TRUE(d->txtImage->isVisible());
+    EXPECT_FALSE(d->txtMinX->isVisible());
+    EXPECT_EQ(d->txtMinX->text(), "0") << "kept";
+    EXPECT_EQ(d->txtCols->text(), "");
+    d->txtImage->setText("dem");
+    EXPECT_EQ(d->txtCols->text(), "3");
+    EXPECT_EQ(d->txtRows->text(), "2");
+    EXPECT_TRUE(savePicture(d, "frmBlankImage_fromImage"));
+    d->txtRows->setText("40000");
+    d->txtOutput->setText("blank");
+    d->cmdOK->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"Inappropriate rows value."});
+    EXPECT_EQ(d->txtRows->text(), "");
+    EXPECT_TRUE(d->txtRows->hasFocus() || !d->isActiveWindow());
+    host.clear();
+    d->txtRows->setText("4");
+    d->cmdOK->click();
+    EXPECT_TRUE(texts().empty()) << texts().front();
+    EXPECT_EQ(fs::file_size(p("blank.kuv")), 4u * 3 * 4);
+    settle();
+    EXPECT_FALSE(d);
+}
+
+TEST_F(IODialogs, LineEndDialogIsSharedAndRepairs) {
+    ScopedMainWindow main;
+    write("grid.asc", "1 2\n3 4");
+    QPointer<gui::frmDEMFormat> d = qobject_cast<gui::frmDEMFormat*>(open("mnuEOL"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(open("mnuEOL"), d.data());
+    EXPECT_EQ(d->windowTitle(), "Format DEM 'End of Line' Characters");
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(750));
+    EXPECT_EQ(d->Frame1->title(), "Input ASCII DEM:");
+    EXPECT_FALSE(d->Frame2->isVisible());
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmDEMFormat"));
+    d->cmdOpenFile->click();
+    gui::frmDialog* f = gui::frmDialog::current();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->selectFile("grid.asc"));
+    f->doYourThing();
+    settle();
+    EXPECT_EQ(d->txtDEM->text(), "grid.asc");
+    d->cmdOK->click();
+    EXPECT_TRUE(texts().empty()) << texts().front();
+    EXPECT_EQ(bytes("grid.asc"), "1 2\r\n3 4\r\n");
     settle();
     EXPECT_FALSE(d);
 }
