@@ -17,9 +17,15 @@
 
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
+#include "display/display_fixture.h"
+#include "display/display_hooks.h"
+#include "display/frmDisplay.h"
+#include "display/frmPic.h"
+#include "display/register_display_dialogs.h"
 #include "host/recording_host.h"
 #include "io/frmBlankImage.h"
 #include "io/frmDEMFormat.h"
+#include "io/frmFileAtts.h"
 #include "io/frmIE.h"
 #include "io/frmImportSRTM.h"
 #include "io/io_fixture.h"
@@ -417,6 +423,153 @@ TEST_F(IODialogs, LineEndDialogIsSharedAndRepairs) {
     EXPECT_EQ(bytes("grid.asc"), "1 2\r\n3 4\r\n");
     settle();
     EXPECT_FALSE(d);
+}
+
+class FileAttsDialog : public IODialogs {
+  protected:
+    FileAttsDialog() {
+        writeImage("b", 2, 1, {1, 2}, 1, 0, 2, 0);
+        // A vector file of one point.
+        Bytes v;
+        for (float x : {3.0f, 3.0f}) v.s.append(reinterpret_cast<const char*>(&x), 4);
+        for (double x : {10.0, 0.0, 10.0, 0.0}) v.s.append(reinterpret_cast<const char*>(&x), 8);
+        for (float x : {1.0f, 3.0f, 5.0f, 5.0f}) v.s.append(reinterpret_cast<const char*>(&x), 4);
+        write("pts.vtr", v.s);
+    }
+    gui::frmFileAtts* openManager() { return qobject_cast<gui::frmFileAtts*>(open("mnuFileAtts")); }
+    void select(gui::frmFileAtts* d, const char* entry) {
+        const auto items = d->File1->findItems(entry, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty()) << entry;
+        d->File1->setCurrentItem(items.front());
+    }
+};
+
+TEST_F(FileAttsDialog, OpensOnTheDisplayDialogsImageAndShowsItsHeader) {
+    ScopedMainWindow main;
+    gui::registerDisplayDialogs(
+        [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
+    auto* display = gui::frmDisplay::instance();
+    ASSERT_NE(display, nullptr);
+    display->txtDEM->setText("dem");
+    ASSERT_TRUE(gui::displayHooks().openFileAttributes);
+    gui::displayHooks().openFileAttributes();
+    auto all = main.window->findChildren<gui::frmFileAtts*>();
+    ASSERT_EQ(all.size(), 1);
+    gui::frmFileAtts* d = all[0];
+    EXPECT_EQ(d->windowTitle(), "File Attributes");
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(1000));
+    EXPECT_EQ(d->selectedEntry(), "dem.dep");
+    EXPECT_EQ(d->lblName->text(), "dem");
+    EXPECT_EQ(d->txtMaxY->text(), "260");
+    EXPECT_EQ(d->txtCols->text(), "3");
+    EXPECT_EQ(d->lblGridRes->text(), "30");
+    EXPECT_EQ(d->txtMinVal->alignment() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmFileAtts"));
+    // Without the Display Image dialog's name: the first entry.
+    display->txtDEM->setText(" ");
+    gui::frmFileAtts* second = openManager();
+    EXPECT_NE(second, d);
+    EXPECT_EQ(second->selectedEntry(), "b.dep");
+    for (const char* c : {"frmDisplay", "frmDisplayVec", "frmPalette", "frmColour", "frmCoord"})
+        gui::unregisterDialog(c);
+}
+
+TEST_F(FileAttsDialog, VectorFilesWarningsAndSaving) {
+    ScopedMainWindow main;
+    gui::frmFileAtts* d = openManager();
+    ASSERT_NE(d, nullptr);
+    d->cboFileType->setCurrentIndex(1);
+    QMetaObject::invokeMethod(d->cboFileType, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(d->selectedEntry(), "pts.vtr");
+    EXPECT_FALSE(d->txtMinX->isEnabled());
+    EXPECT_FALSE(d->txtRows->isEnabled());
+    EXPECT_TRUE(d->txtMinVal->isEnabled());
+    EXPECT_EQ(d->txtRows->text(), "n/a");
+    EXPECT_EQ(d->lblGridRes->text(), "n/a");
+    EXPECT_EQ(d->txtMaxVal->text(), "3");
+    EXPECT_TRUE(savePicture(d, "frmFileAtts_vector"));
+    QTest::keyClicks(d->txtMaxVal, "0");
+    EXPECT_TRUE(d->unsavedChanges());
+    d->cmdSave->click();
+    EXPECT_TRUE(texts().empty()) << texts().front();
+    EXPECT_FALSE(d->unsavedChanges());
+    float range[2];
+    std::memcpy(range, bytes("pts.vtr").data(), 8);
+    EXPECT_EQ(range[1], 30.0f);
+
+    // Back to images: typing then choosing another file warns once.
+    d->cboFileType->setCurrentIndex(0);
+    QMetaObject::invokeMethod(d->cboFileType, "activated", Q_ARG(int, 0));
+    EXPECT_TRUE(d->txtMinX->isEnabled());
+    EXPECT_EQ(d->selectedEntry(), "b.dep");
+    QTest::keyClicks(d->txtMinVal, "9");
+    select(d, "dem.dep");
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "The changes that you have made to this file have not been saved."});
+    EXPECT_EQ(d->txtMinVal->text(), "1");
+    select(d, "b.dep");
+    EXPECT_EQ(texts().size(), 1u);
+    // OK with an edit asks; No drops it and closes.
+    host.clear();
+    QTest::keyClicks(d->txtMaxVal, "9");
+    host.queueAnswer(MessageAnswer::No);
+    QPointer<gui::frmFileAtts> guard(d);
+    d->cmdOK->click();
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Would you like to save the changes that you have made."});
+    settle();
+    EXPECT_FALSE(guard);
+}
+
+TEST_F(FileAttsDialog, DeleteRenameCopyExportAndDisplay) {
+    ScopedMainWindow main;
+    gui::frmFileAtts* d = openManager();
+    select(d, "b.dep");
+    // The Delete key asks as the button does; No keeps the files.
+    host.queueAnswer(MessageAnswer::No);
+    QTest::keyClick(d->File1, Qt::Key_Delete);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Are you sure you want to delete: b"});
+    EXPECT_TRUE(exists("b.kuv"));
+    // Rename, cancelled; then Copy with a name.
+    d->cmdRename->click();
+    gui::frmDialog* f = gui::frmDialog::current();
+    ASSERT_NE(f, nullptr);
+    f->close();
+    settle();
+    d->Command1->click();
+    f = gui::frmDialog::current();
+    ASSERT_NE(f, nullptr);
+    f->txtFileName->setText("c");
+    f->doYourThing();
+    settle();
+    EXPECT_TRUE(exists("c.dep"));
+    EXPECT_TRUE(exists("c.kuv"));
+    EXPECT_TRUE(exists("b.dep")) << "a copy";
+    // Delete with Yes takes both files.
+    select(d, "c.dep");
+    host.clear();
+    host.queueAnswer(MessageAnswer::Yes);
+    d->cmdDelete->click();
+    EXPECT_FALSE(exists("c.dep"));
+    EXPECT_FALSE(exists("c.kuv"));
+    // Export opens the raster dialog preset.
+    select(d, "dem.dep");
+    d->cmdExport->click();
+    auto ie = main.window->findChildren<gui::frmIE*>();
+    ASSERT_EQ(ie.size(), 1);
+    EXPECT_EQ(ie[0]->txtDEM->text(), "dem");
+    EXPECT_TRUE(ie[0]->optTtoIbin->isChecked());
+    // Display opens an image window.
+    gui::registerDisplayDialogs(
+        [](const std::string& c, std::function<QWidget*()> fn) { gui::registerDialog(c, fn); });
+    writePalettes(dir.path());
+    host.setProgramFolder(dir.path());
+    d->cmdDisplay->click();
+    settle();
+    EXPECT_FALSE(gui::ImageWindows::all().empty());
+    for (const char* c : {"frmDisplay", "frmDisplayVec", "frmPalette", "frmColour", "frmCoord"})
+        gui::unregisterDialog(c);
 }
 
 }  // namespace
