@@ -108,18 +108,23 @@ std::optional<FileAttributes> readFileAttributes(const fs::path& path, FileKind 
     FileAttributes a;
     a.name = less4(path.filename().string());
     a.date = dateText(path);
+    // The range and the edges, as both kinds of header hold them.
+    const auto setRange = [&a](float min, float max, double north, double south, double east,
+                               double west) {
+        a.minVal = formatSingle(min);
+        a.maxVal = formatSingle(max);
+        a.minX = formatDouble(west);
+        a.maxX = formatDouble(east);
+        a.minY = formatDouble(south);
+        a.maxY = formatDouble(north);
+    };
     if (kind == FileKind::Image) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) return std::nullopt;
         ImageHeader h;
         readHeader(path, h);
         a.fileSize = sizeText(dataPathOf(path));
-        a.minVal = formatSingle(h.min);
-        a.maxVal = formatSingle(h.max);
-        a.minX = formatDouble(h.west);
-        a.maxX = formatDouble(h.east);
-        a.minY = formatDouble(h.south);
-        a.maxY = formatDouble(h.north);
+        setRange(h.min, h.max, h.north, h.south, h.east, h.west);
         a.rows = std::to_string(h.rows);
         a.cols = std::to_string(h.cols);
         a.gridRes = formatSingle(h.gridRes);
@@ -129,12 +134,7 @@ std::optional<FileAttributes> readFileAttributes(const fs::path& path, FileKind 
     if (!reader.isOpen()) return std::nullopt;
     const VectorFileHeader& h = reader.header();
     a.fileSize = sizeText(path);
-    a.minVal = formatSingle(h.minValue);
-    a.maxVal = formatSingle(h.maxValue);
-    a.minX = formatDouble(h.west);
-    a.maxX = formatDouble(h.east);
-    a.minY = formatDouble(h.south);
-    a.maxY = formatDouble(h.north);
+    setRange(h.minValue, h.maxValue, h.north, h.south, h.east, h.west);
     a.rows = a.cols = a.gridRes = "n/a";
     return a;
 }
