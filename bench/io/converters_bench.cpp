@@ -3,7 +3,9 @@
 // ASCII exports and the text imports; the binary converters (ArcView and
 // Idrisi, both ways) beside copying the data file with
 // std::filesystem::copy_file; a 1″ SRTM tile and a 24-bit bitmap of 4,000²;
-// and the number text of a row of the DEM beside std::to_chars.
+// the line-ending repair of the ArcView ASCII grid with LF line ends beside
+// copying it; a blank image of 4,000²; and the number text of the DEM's
+// cells beside std::to_chars.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,8 @@
 
 #include "io/run_arcview.h"
 #include "io/run_bitmap.h"
+#include "io/run_blank_image.h"
+#include "io/run_dem_format.h"
 #include "io/run_grass.h"
 #include "io/run_idrisi.h"
 #include "io/run_srtm.h"
@@ -185,6 +189,53 @@ void ImportBitmap24(benchmark::State& s) {
     runConverter(s, [](const fs::path& d) { return kuv::BMPtoKUV(d / "pic.bmp", d / "pic.dep"); });
 }
 
+// The line-ending repair of the ArcView ASCII grid with LF line ends (a
+// fresh LF copy before each run, not timed), beside copying the same file.
+void RepairLineEnds(benchmark::State& s) {
+    Workspace& w = workspace();
+    const fs::path lf = w.dir / "lf.asc";
+    for (auto _ : s) {
+        s.PauseTiming();
+        {
+            std::ifstream in(w.dir / "arc.asc", std::ios::binary);
+            std::ofstream out(lf, std::ios::binary);
+            std::string block(1 << 20, '\0');
+            while (in.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+                   in.gcount() > 0) {
+                std::string part(block.data(), static_cast<std::size_t>(in.gcount()));
+                std::string unix;
+                unix.reserve(part.size());
+                for (char ch : part)
+                    if (ch != '\r') unix += ch;
+                out << unix;
+            }
+        }
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(kuv::repairLineEnds(lf));
+    }
+    s.SetBytesProcessed(static_cast<long long>(s.iterations()) *
+                        static_cast<long long>(fs::file_size(lf)));
+}
+void CopyTextFile(benchmark::State& s) {
+    Workspace& w = workspace();
+    for (auto _ : s)
+        benchmark::DoNotOptimize(fs::copy_file(w.dir / "arc.asc", w.dir / "copy.asc",
+                                               fs::copy_options::overwrite_existing));
+    s.SetBytesProcessed(static_cast<long long>(s.iterations()) *
+                        static_cast<long long>(fs::file_size(w.dir / "arc.asc")));
+}
+void WriteBlankImage(benchmark::State& s) {
+    Workspace& w = workspace();
+    kuv::ImageHeader extent;
+    extent.north = extent.east = 4000;
+    extent.rows = extent.cols = kSize;
+    for (auto _ : s) {
+        fs::path out = w.dir / "blank.dep";
+        benchmark::DoNotOptimize(kuv::writeBlankImage(extent, out));
+    }
+    s.SetItemsProcessed(static_cast<long long>(s.iterations()) * kCells);
+}
+
 // Number text of the DEM's cells: formatSingle's digits beside to_chars'
 // shortest ones.
 void NumberText(benchmark::State& s) {
@@ -229,5 +280,8 @@ BENCHMARK(ExportIdrisiBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportIdrisiBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportSRTM1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportBitmap24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RepairLineEnds)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CopyTextFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WriteBlankImage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NumberText)->Unit(benchmark::kMillisecond);
 BENCHMARK(NumberTextToChars)->Unit(benchmark::kMillisecond);
