@@ -279,6 +279,7 @@ void frmFileAtts::takeTarget(const std::string& answer) {
     else
         copyFilePair(from, target, k);
     refreshList();
+    showAttributes();
 }
 
 void frmFileAtts::deleteClicked() {
