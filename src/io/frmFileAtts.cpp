@@ -42,7 +42,8 @@ std::string withoutEvery(std::string s, const std::string& part) {
 
 }  // namespace
 
-frmFileAtts::frmFileAtts() : ToolDialog("frmFileAtts", "File Attributes", 9360, 5370) {
+frmFileAtts::frmFileAtts()
+    : ToolDialog("frmFileAtts", "File Attributes", 9360, 5370, true, ChildFrame::Sizeable) {
     Label2 = place(new QLabel("File Type:", this), "Label2", 120, 165, 1000, 285);
     cboFileType = place(new QComboBox(this), "cboFileType", 1200, 120, 3000, 345);
     File1 = place(new QListWidget(this), "File1", 120, 570, 4080, 3405);

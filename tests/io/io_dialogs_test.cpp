@@ -457,6 +457,7 @@ TEST_F(FileAttsDialog, OpensOnTheDisplayDialogsImageAndShowsItsHeader) {
     ASSERT_EQ(all.size(), 1);
     gui::frmFileAtts* d = all[0];
     EXPECT_EQ(d->windowTitle(), "File Attributes");
+    EXPECT_NE(gui::frameOf(d)->minimumSize(), gui::frameOf(d)->maximumSize()) << "sizable";
     EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(1000));
     EXPECT_EQ(d->selectedEntry(), "dem.dep");
     EXPECT_EQ(d->lblName->text(), "dem");
