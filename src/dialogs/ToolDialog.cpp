@@ -71,15 +71,18 @@ std::optional<ElevationUnit> UnitOptions::elevationUnitOrNone() const {
 }
 
 ToolDialog::ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
-                       bool framed) {
+                       bool framed, ChildFrame frame) {
     setObjectName(formName);
     setWindowTitle(caption);
     // The main window's face (frmKUV sets the forms' font) and icon.
     setFont(formFont());
     if (QMainWindow* main = mainWindow()) setWindowIcon(main->windowIcon());
-    setFixedSize(twips(widthTwips), twips(heightTwips));
+    if (frame == ChildFrame::Fixed)
+        setFixedSize(twips(widthTwips), twips(heightTwips));
+    else
+        resize(twips(widthTwips), twips(heightTwips));
     if (framed) {
-        adoptChild(this, ChildFrame::Fixed);
+        adoptChild(this, frame);
         watchFrame();
     }
 }

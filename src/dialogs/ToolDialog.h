@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "dialogs/child_windows.h"
 #include "dialogs/dialog_registry.h"
 #include "dialogs/form_controls.h"
 #include "raster/elevation_unit.h"
@@ -124,8 +125,10 @@ class ToolDialog : public QWidget {
     // A fixed client area of widthTwips × heightTwips with the main window's
     // icon and font. With `framed`, it is made a hidden fixed child window
     // of the main window at once.
+    // `frame` is the one switch for a window the user may size (its client
+    // area then starts at that size instead of being fixed).
     ToolDialog(const char* formName, const char* caption, int widthTwips, int heightTwips,
-               bool framed = true);
+               bool framed = true, ChildFrame frame = ChildFrame::Fixed);
 
     // A frame of this dialog holding a file-name box and its "..." button,
     // laid out by `layout`; the button and a double-click in the box run

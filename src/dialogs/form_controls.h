@@ -4,6 +4,7 @@
 // label ("CIT:        m^2").
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -42,6 +43,16 @@ inline QLineEdit* boxInLabel(const QString& text, QWidget* parent, const char* n
     box->setObjectName(QString::fromLatin1(name));
     fitIntoLabel(box, label, lead);
     return box;
+}
+
+// A filled strip of `colour` ("#808080"), as the etched separators between
+// the option columns of the import/export dialogs are drawn; placed by the
+// caller.
+inline QFrame* separatorLine(QWidget* parent, const char* colour) {
+    auto* line = new QFrame(parent);
+    line->setAutoFillBackground(true);
+    line->setStyleSheet(QString("background-color: %1;").arg(QLatin1String(colour)));
+    return line;
 }
 
 }  // namespace kuv::gui

@@ -331,7 +331,8 @@ bool frmDisplay::readHeaderIntoRange(bool leavingBox) {
     lblMin->setText(mn);
     txtMax->setText(mx);
     lblMax->setText(mx);
-    if (leavingBox) cmdImageAtts->setEnabled(true);
+    // "View Image Attributes" only where a file attributes manager can open.
+    if (leavingBox) cmdImageAtts->setEnabled(static_cast<bool>(displayHooks().openFileAttributes));
     return true;
 }
 

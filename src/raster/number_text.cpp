@@ -1,5 +1,7 @@
 #include "raster/number_text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -107,12 +109,146 @@ std::string formatPattern(double value, std::string_view pattern) {
     return formatDecimals(value, decimals);
 }
 
+namespace {
+
+// Powers of ten from 1E-400 to 1E+400 would overflow; the grids compared
+// below need 10^-360 to 10^310 at most, taken from the decimal text so that
+// each is the double nearest the power.
+double powerOfTen(int k) {
+    static const auto table = [] {
+        std::array<double, 700> t{};
+        for (int i = 0; i < 700; ++i) {
+            const std::string text = "1e" + std::to_string(i - 360);
+            t[i] = std::strtod(text.c_str(), nullptr);
+        }
+        return t;
+    }();
+    if (k < -360) return 0.0;
+    if (k > 339) return HUGE_VAL;
+    return table[static_cast<size_t>(k + 360)];
+}
+
+// The significant digits and decimal exponent of a text in to_chars'
+// scientific form ("-1.2345e+02": "12345", 2).
+struct Decimal {
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+};
+
+Decimal fromScientific(const char* first, const char* last) {
+    Decimal d;
+    const char* p = first;
+    if (*p == '-') ++p;
+    for (; p < last && *p != 'e'; ++p)
+        if (*p != '.') d.digits[d.count++] = *p;
+    // The text is not terminated: the exponent's digits end at `last`.
+    bool negative = false;
+    for (++p; p < last; ++p) {
+        if (*p == '-')
+            negative = true;
+        else if (*p >= '0' && *p <= '9')
+            d.exponent = d.exponent * 10 + (*p - '0');
+    }
+    if (negative) d.exponent = -d.exponent;
+    while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+    return d;
+}
+
+// The general form (formatGeneral's rules) of a finite, non-zero value from
+// its digits rounded to `digits` significant digits.
+void appendGeneral(std::string& out, bool negative, const Decimal& d, int digits) {
+    char buf[64];
+    int n = 0;
+    if (negative) buf[n++] = '-';
+    const int e = d.exponent;
+    if (e < -4 || e >= digits) {
+        buf[n++] = d.digits[0];
+        if (d.count > 1) {
+            buf[n++] = '.';
+            for (int i = 1; i < d.count; ++i) buf[n++] = d.digits[i];
+        }
+        buf[n++] = 'E';
+        buf[n++] = e < 0 ? '-' : '+';
+        const int a = e < 0 ? -e : e;
+        if (a >= 100) buf[n++] = static_cast<char>('0' + a / 100);
+        buf[n++] = static_cast<char>('0' + a / 10 % 10);
+        buf[n++] = static_cast<char>('0' + a % 10);
+    } else if (e >= 0) {
+        // Integer part: digits 0..e (zeros past the last significant one).
+        for (int i = 0; i <= e; ++i) buf[n++] = i < d.count ? d.digits[i] : '0';
+        if (d.count > e + 1) {
+            buf[n++] = '.';
+            for (int i = e + 1; i < d.count; ++i) buf[n++] = d.digits[i];
+        }
+    } else {
+        buf[n++] = '0';
+        buf[n++] = '.';
+        for (int i = 0; i < -e - 1; ++i) buf[n++] = '0';
+        for (int i = 0; i < d.count; ++i) buf[n++] = d.digits[i];
+    }
+    out.append(buf, static_cast<size_t>(n));
+}
+
+// Appends formatGeneral(value, digits) for a value of `mantissaBits`
+// significant bits (24 for singles, 53 for doubles). The shortest text that
+// reads back as the value is used when it has at most `digits` digits and
+// the grid of `digits`-digit decimals at its exponent is coarser than the
+// value's spacing: then it is the only such decimal within half a spacing,
+// so it is the rounding to `digits` digits. Otherwise the value is rounded
+// to `digits` digits directly.
+template <class T>
+void appendFast(std::string& out, T value, int digits, int mantissaBits, int minExponent) {
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    if (!std::isfinite(value)) {
+        out += formatGeneral(static_cast<double>(value), digits);
+        return;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    Decimal d = fromScientific(buf, res.ptr);
+    bool shortestHolds = false;
+    // A power of ten may stand for a value just below it, whose rounding
+    // lies on the finer grid of the decade below: rounded directly.
+    const bool powerOfTenText = d.count == 1 && d.digits[0] == '1';
+    if (d.count <= digits && !powerOfTenText) {
+        int binaryExponent = 0;
+        std::frexp(static_cast<double>(value), &binaryExponent);
+        // Spacing of the values around `value` (subnormals: the least one).
+        const int spacingExponent = std::max(binaryExponent, minExponent) - mantissaBits;
+        shortestHolds = powerOfTen(d.exponent - (digits - 1)) > std::ldexp(1.0, spacingExponent);
+    }
+    if (!shortestHolds) {
+        res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                            std::chars_format::scientific, digits - 1);
+        d = fromScientific(buf, res.ptr);
+    }
+    appendGeneral(out, value < 0, d, digits);
+}
+
+}  // namespace
+
+void appendSingle(std::string& out, float value) {
+    appendFast(out, value, 7, 24, -125);
+}
+
+void appendDouble(std::string& out, double value) {
+    appendFast(out, value, 15, 53, -1021);
+}
+
 std::string formatSingle(float value) {
-    return formatGeneral(static_cast<double>(value), 7);
+    std::string s;
+    appendSingle(s, value);
+    return s;
 }
 
 std::string formatDouble(double value) {
-    return formatGeneral(value, 15);
+    std::string s;
+    appendDouble(s, value);
+    return s;
 }
 
 std::optional<double> parseNumber(std::string_view text) {

@@ -16,6 +16,10 @@ std::string formatGeneral(double value, int digits);
 std::string formatSingle(float value);
 // Double precision: 15 significant digits.
 std::string formatDouble(double value);
+// The same texts appended to `out`, for writers of many numbers: the
+// shortest round-trip digits where they are the rounding, else one rounding.
+void appendSingle(std::string& out, float value);
+void appendDouble(std::string& out, double value);
 
 // A digit pattern of "#" signs and a point ("######.##"): the exact binary
 // value rounded to as many decimals as there are "#" signs after the point
@@ -30,7 +34,6 @@ std::string formatDecimals(double value, int decimals);
 // exact binary value rounded to `decimals` places (ties to even), every
 // decimal kept ("0.500", "-12.250", "3.000").
 std::string formatFixed(double value, int decimals);
-
 
 // Parses a whole text as a number: blanks and TABs around it are ignored,
 // an optional sign, digits with an optional point, an optional exponent.

@@ -7,6 +7,7 @@
 #include "display/register_display_dialogs.h"
 #include "georeferencing/register_georeferencing_dialogs.h"
 #include "hydrology/register_hydrology_dialogs.h"
+#include "io/register_io_dialogs.h"
 #include "shell/tool_opener.h"
 #include "terrain/register_terrain_dialogs.h"
 #include "vector/register_vector_dialogs.h"
@@ -29,6 +30,7 @@ void registerToolDialogs() {
     registerAnalysisDialogs(registrar);
     registerDepressionsDialogs(registrar);
     registerGeoreferencingDialogs(registrar);
+    registerIODialogs(registrar);
 }
 
 }  // namespace kuv::gui

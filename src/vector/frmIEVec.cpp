@@ -12,14 +12,6 @@ namespace {
 // (1695 high) shows it.
 constexpr int kLineLength = 1695 - 120 - 60;
 
-// A one-pixel vertical line of the given colour.
-QFrame* separator(QWidget* parent, const char* colour) {
-    auto* line = new QFrame(parent);
-    line->setAutoFillBackground(true);
-    line->setStyleSheet(QString("background-color: %1;").arg(colour));
-    return line;
-}
-
 }  // namespace
 
 frmIEVec::frmIEVec() : ToolDialog("frmIEVec", "Import/Export Vector File", 6630, 3135) {
@@ -46,8 +38,8 @@ frmIEVec::frmIEVec() : ToolDialog("frmIEVec", "Import/Export Vector File", 6630,
     optGtoT->setChecked(true);
     // The etched separator between the columns: grey, with white beside it
     // once loaded (showEvent).
-    Line1 = place(separator(Frame3, "#808080"), "Line1", 3140, 120, 15, kLineLength);
-    Line2 = place(separator(Frame3, "#FFFFFF"), "Line2", 3140, 120, 15, kLineLength);
+    Line1 = place(separatorLine(Frame3, "#808080"), "Line1", 3140, 120, 15, kLineLength);
+    Line2 = place(separatorLine(Frame3, "#FFFFFF"), "Line2", 3140, 120, 15, kLineLength);
 
     cmdOK = place(new QPushButton("OK", this), "cmdOK", 1268, 2640, 1215, 315);
     cmdExit = place(new QPushButton("Cancel", this), "cmdExit", 2708, 2640, 1215, 315);

@@ -57,6 +57,10 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "io/frmBlankImage.h"
+#include "io/frmDEMFormat.h"
+#include "io/frmIE.h"
+#include "io/frmImportSRTM.h"
 #include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
@@ -863,6 +867,81 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtMask",
          {"txtDEM", "txtOutput"}},
+        {"frmIE",
+         [] {
+             auto* d = shown(new gui::frmIE);
+             d->optTtoG->click();
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", ""); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtOutput"}},
+        {"frmImportSRTM",
+         [] {
+             // A 3″ tile of zero heights.
+             writeTextFile(host().workingDirectory() / "N45W080.hgt",
+                           std::string(2 * 1201 * 1201, '\0'));
+             auto* d = shown(new gui::frmImportSRTM);
+             d->opt3Arcsecond->setChecked(true);
+             setText(d, "txtDEM", "N45W080.hgt");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing.hgt"); },
+         // Its file box lists .hgt tiles only: tests/io covers it.
+         "",
+         "",
+         {}},
+        {"frmBlankImage",
+         [] {
+             auto* d = shown(new gui::frmBlankImage);
+             d->optFromImage->click();
+             setText(d, "txtImage", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtRows", "0"); },
+         "cmdOpenFile",
+         "txtImage",
+         {"txtOutput"}},
+        {"frmDEMFormat",
+         [] {
+             writeTextFile(host().workingDirectory() / "grid.asc", "1 2\n3 4\n");
+             auto* d = shown(new gui::frmDEMFormat);
+             setText(d, "txtDEM", "grid.asc");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing.asc"); },
+         "",
+         "",
+         {}},
     };
 }
 

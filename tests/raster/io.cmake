@@ -1,6 +1,7 @@
 # Image files: header, number text, names, readers and writers, file tests.
 kuv_add_test(raster_io_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/number_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/number_text_fast_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/line_reader_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/header_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image_names_test.cpp

@@ -68,6 +68,25 @@ void writeImageFile(const fs::path& headerPath, int cols, int rows,
     if (!f) throw std::runtime_error("cannot write fixture data");
 }
 
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+std::string withLineEnds(const std::string& crlfText, const std::string& end) {
+    std::string out;
+    for (size_t i = 0; i < crlfText.size(); ++i) {
+        if (crlfText.compare(i, 2, "\r\n") == 0) {
+            out += end;
+            ++i;
+        } else {
+            out += crlfText[i];
+        }
+    }
+    return out;
+}
+
 std::vector<float> readDataFile(const fs::path& dataPath) {
     std::ifstream f(dataPath, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 // fixture images written byte by byte (independent of the writers under test).
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ void writeImageFile(const std::filesystem::path& headerPath, int cols, int rows,
 // The data file's floats.
 std::vector<float> readDataFile(const std::filesystem::path& dataPath);
 std::string readTextFile(const std::filesystem::path& path);
+// Joins lines with CR LF after each.
+std::string crlf(std::initializer_list<std::string> lines);
+// The text with every CR LF replaced by `end` ("\n", "\r").
+std::string withLineEnds(const std::string& crlfText, const std::string& end);
 void writeTextFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace kuv::test

@@ -14,25 +14,8 @@ namespace {
 
 using test::VtrBytes;
 
-// Joins lines with CR LF after each.
-std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
-
-std::string withLineEnds(const std::string& crlfText, const std::string& end) {
-    std::string out;
-    for (size_t i = 0; i < crlfText.size(); ++i) {
-        if (crlfText.compare(i, 2, "\r\n") == 0) {
-            out += end;
-            ++i;
-        } else {
-            out += crlfText[i];
-        }
-    }
-    return out;
-}
+using test::crlf;
+using test::withLineEnds;
 
 class Interchange : public test::VectorFiles {
   protected:

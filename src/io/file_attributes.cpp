@@ -1,0 +1,257 @@
+#include "io/file_attributes.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "raster/atomic_file.h"
+#include "raster/image_header.h"
+#include "raster/image_names.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+#include "vector/vector_file.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string less4(const std::string& s) {
+    return s.size() >= 4 ? s.substr(0, s.size() - 4) : std::string();
+}
+
+std::string dateText(const fs::path& path) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    if (ec) return "";
+    // The file clock's distance from now, applied to the system clock.
+    const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return buf;
+}
+
+std::string sizeText(const fs::path& path) {
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    const double k = ec ? 0.0 : roundHalfEven(static_cast<double>(bytes) / 1024.0);
+    return std::to_string(static_cast<unsigned long long>(k)) + " KB";
+}
+
+// The files of a pair: the header and its data file, or the one vector file.
+std::vector<fs::path> pairOf(const fs::path& path, FileKind kind) {
+    if (kind == FileKind::Image) return {path, dataPathOf(path)};
+    return {path};
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+bool present(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Moves every source onto its target as one step: existing targets are set
+// aside first and removed once every move succeeded; on a failure the moves
+// are undone and the old targets put back.
+bool moveAllOrNothing(const std::vector<std::pair<fs::path, fs::path>>& moves) {
+    std::error_code ec;
+    std::vector<std::pair<fs::path, fs::path>> aside;  // target, its place aside
+    std::vector<std::pair<fs::path, fs::path>> done;   // source, target
+    const auto undo = [&] {
+        std::error_code ignored;
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            fs::rename(it->second, it->first, ignored);
+        for (const auto& [target, place] : aside) fs::rename(place, target, ignored);
+        return false;
+    };
+    for (const auto& [source, target] : moves) {
+        if (!present(target)) continue;
+        // A folder in the way is never moved, nor removed afterwards.
+        if (fs::is_directory(fs::symlink_status(target, ec))) return undo();
+        const fs::path place =
+            uniqueScratchName(target.parent_path(), "." + target.filename().string(), ".old");
+        fs::rename(target, place, ec);
+        if (ec) return undo();
+        aside.emplace_back(target, place);
+    }
+    for (const auto& [source, target] : moves) {
+        fs::rename(source, target, ec);
+        if (ec) return undo();
+        done.emplace_back(source, target);
+    }
+    for (const auto& [target, place] : aside) fs::remove_all(place, ec);
+    return true;
+}
+
+bool notNumber(const char* label) {
+    return refuse(kTitleError, std::string(label) + " is not a number.");
+}
+
+}  // namespace
+
+std::optional<FileAttributes> readFileAttributes(const fs::path& path, FileKind kind) {
+    FileAttributes a;
+    a.name = less4(path.filename().string());
+    a.date = dateText(path);
+    // The range and the edges, as both kinds of header hold them.
+    const auto setRange = [&a](float min, float max, double north, double south, double east,
+                               double west) {
+        a.minVal = formatSingle(min);
+        a.maxVal = formatSingle(max);
+        a.minX = formatDouble(west);
+        a.maxX = formatDouble(east);
+        a.minY = formatDouble(south);
+        a.maxY = formatDouble(north);
+    };
+    if (kind == FileKind::Image) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) return std::nullopt;
+        ImageHeader h;
+        readHeader(path, h);
+        a.fileSize = sizeText(dataPathOf(path));
+        setRange(h.min, h.max, h.north, h.south, h.east, h.west);
+        a.rows = std::to_string(h.rows);
+        a.cols = std::to_string(h.cols);
+        a.gridRes = formatSingle(h.gridRes);
+        return a;
+    }
+    VectorFileReader reader(path);
+    if (!reader.isOpen()) return std::nullopt;
+    const VectorFileHeader& h = reader.header();
+    a.fileSize = sizeText(path);
+    setRange(h.minValue, h.maxValue, h.north, h.south, h.east, h.west);
+    a.rows = a.cols = a.gridRes = "n/a";
+    return a;
+}
+
+bool saveImageAttributes(const fs::path& headerPath, const ImageAttributeTexts& t) {
+    const struct {
+        const std::string* text;
+        const char* label;
+    } numbers[] = {{&t.minVal, "Minimum Value"}, {&t.maxVal, "Maximum Value"},
+                   {&t.minX, "Minimum X"},       {&t.maxX, "Maximum X"},
+                   {&t.minY, "Minimum Y"},       {&t.maxY, "Maximum Y"}};
+    for (const auto& n : numbers)
+        if (!parseNumber(*n.text)) return notNumber(n.label);
+    const auto whole = [](const std::string& text) -> std::optional<long long> {
+        const std::optional<double> v = parseNumber(text);
+        if (!v || *v != std::floor(*v) || *v < 1 || *v > kMaxImageDimension) return std::nullopt;
+        return static_cast<long long>(*v);
+    };
+    const auto rows = whole(t.rows), cols = whole(t.cols);
+    if (!rows || !cols)
+        return refuse(kTitleError, "Rows and Columns must be whole numbers from 1 to 32,767.");
+    const fs::path data = dataPathOf(headerPath);
+    std::error_code ec;
+    const unsigned long long held = fs::file_size(data, ec);
+    const unsigned long long needed = 4ull * static_cast<unsigned long long>(*rows * *cols);
+    if (ec || held != needed)
+        return refuse(kTitleError, std::to_string(*rows) + " rows of " + std::to_string(*cols) +
+                                       " columns need " + std::to_string(needed) + " bytes, but " +
+                                       data.string() + " holds " +
+                                       std::to_string(ec ? 0ull : held) +
+                                       "; the header was not saved.");
+    const float maxValue = static_cast<float>(*parseNumber(t.maxVal));
+    const std::string text = "min:\t" + trimmed(t.minVal) + "\r\nmax:\t" + formatSingle(maxValue) +
+                             "\r\nnorth:\t" + trimmed(t.maxY) + "\r\nsouth:\t" + trimmed(t.minY) +
+                             "\r\neast:\t" + trimmed(t.maxX) + "\r\nwest:\t" + trimmed(t.minX) +
+                             "\r\ncols:\t" + trimmed(t.cols) + "\r\nrows:\t" + trimmed(t.rows) +
+                             "\r\ndata type:\tfloat\r\n";
+    if (!writeTextFileAtomically(headerPath, text))
+        return refuse(kTitleError, "The file " + headerPath.string() + " could not be written.");
+    return true;
+}
+
+bool saveVectorAttributes(const fs::path& vtrPath, const std::string& minText,
+                          const std::string& maxText) {
+    const std::optional<double> lo = parseNumber(minText);
+    if (!lo) return notNumber("Minimum Value");
+    const std::optional<double> hi = parseNumber(maxText);
+    if (!hi) return notNumber("Maximum Value");
+    {
+        VectorFileReader reader(vtrPath);
+        if (!reader.isOpen()) return showVectorFileDamaged(vtrPath, 0);
+        VectorFeatureRecord record;
+        VectorFileReader::Next next;
+        while ((next = reader.next(record)) == VectorFileReader::Next::Record) {
+        }
+        if (next == VectorFileReader::Next::Damaged)
+            return showVectorFileDamaged(vtrPath, reader.damagedAt());
+    }
+    const float range[2] = {static_cast<float>(*lo), static_cast<float>(*hi)};
+    std::FILE* f = std::fopen(vtrPath.string().c_str(), "r+b");
+    if (!f) return showVectorFileNotWritten(vtrPath);
+    const bool written = std::fwrite(range, sizeof(float), 2, f) == 2;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) return showVectorFileNotWritten(vtrPath);
+    return true;
+}
+
+fs::path fileTargetOf(const std::string& answer, FileKind kind) {
+    if (kind == FileKind::Image) return outputHeaderPath(resolveName(answer, ".dep"));
+    const std::string s = answer.size() >= 3 ? answer.substr(0, answer.size() - 3) + "vtr" : answer;
+    return resolveName(s, "");
+}
+
+bool renameFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
+    if (sameFile(from, to)) return true;
+    const std::vector<fs::path> sources = pairOf(from, kind), targets = pairOf(to, kind);
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (i == 0 || present(sources[i])) moves.emplace_back(sources[i], targets[i]);
+    if (moveAllOrNothing(moves)) return true;
+    host().message(
+        MessageIcon::None, kTitleError,
+        "An error has occurred during renaming; " + from.string() + " was left as it was.");
+    return false;
+}
+
+bool copyFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
+    if (sameFile(from, to)) return true;
+    const std::vector<fs::path> sources = pairOf(from, kind), targets = pairOf(to, kind);
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    std::error_code ec;
+    bool ok = true;
+    for (std::size_t i = 0; i < sources.size() && ok; ++i) {
+        if (i > 0 && !present(sources[i])) continue;
+        const fs::path temp = uniqueScratchName(targets[i].parent_path(),
+                                                "." + targets[i].filename().string(), ".new");
+        ok = fs::copy_file(sources[i], temp, ec) && !ec;
+        if (ok) moves.emplace_back(temp, targets[i]);
+    }
+    if (ok && moveAllOrNothing(moves)) return true;
+    for (const auto& m : moves) fs::remove(m.first, ec);
+    host().message(MessageIcon::None, kTitleError,
+                   "An error has occurred during copying; nothing was changed.");
+    return false;
+}
+
+bool deleteFilePair(const fs::path& path, FileKind kind) {
+    bool ok = true;
+    for (const fs::path& p : pairOf(path, kind)) {
+        std::error_code ec;
+        if (!present(p)) continue;
+        if (!fs::remove(p, ec) || ec) {
+            refuse(kTitleError, p.string() + " could not be deleted.");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace kuv

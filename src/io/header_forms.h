@@ -1,0 +1,38 @@
+#pragma once
+// The image header forms the importers write, and the minimum and maximum
+// they take from the data.
+
+#include <cstddef>
+#include <string>
+
+namespace kuv::io {
+
+// What an imported image's header states besides its range.
+struct ImportExtent {
+    double north = 0.0;
+    double south = 0.0;
+    double east = 0.0;
+    double west = 0.0;
+    int cols = 0;
+    int rows = 0;
+};
+
+enum class HeaderForm {
+    // Every key, a TAB and the value; "data type:" TAB "float".
+    Tab,
+    // "min:" and "max:" with five blanks, the other keys with a TAB.
+    FiveBlankRange,
+    // Each key left-justified in 12 columns; line 9 "data:       float".
+    TwelveColumns,
+    // Each key followed by five blanks; line 9 "data:     single".
+    FiveBlanks,
+};
+
+// The nine header lines, each ended by CR LF.
+std::string importHeaderText(HeaderForm form, float min, float max, const ImportExtent& extent);
+
+// The least and greatest of the values (NaN passed over); for no values
+// the empty-block starts 9999999 and -9999999.
+void minMaxOf(const float* values, std::size_t count, float& min, float& max);
+
+}  // namespace kuv::io

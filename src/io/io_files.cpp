@@ -1,0 +1,194 @@
+#include "io/io_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "io/value_scan.h"
+#include "raster/file_tests.h"
+#include "raster/image_io.h"
+#include "raster/image_pair_writer.h"
+#include "raster/tool_input.h"
+#include "vector/vector_interchange.h"
+
+namespace kuv::io {
+
+namespace fs = std::filesystem;
+
+bool inputExists(const fs::path& input) {
+    std::error_code ec;
+    if (fileExists(input) && !fs::is_directory(input, ec)) return true;
+    return showInputMissing();
+}
+
+bool showInputMissing() {
+    return refuse(kTitleError, kInputMissing);
+}
+
+bool showWriteFailed(const fs::path& path) {
+    return refuse(kTitleError, "The file " + path.string() + " could not be written.");
+}
+
+bool showLineNotRead(std::size_t line, const fs::path& file) {
+    return refuse(kTitleError, lineNotReadText(line, file));
+}
+
+bool showHeaderGivesNo(const fs::path& path, const std::string& key) {
+    return refuse(kTitleError, "The header of " + path.string() + " gives no " + key + ".");
+}
+
+bool showValueCount(const fs::path& file, std::size_t count, long long rows, long long cols) {
+    return refuse(kTitleError, file.string() + " holds " + std::to_string(count) +
+                                   " values; its header gives " + std::to_string(rows) +
+                                   " rows of " + std::to_string(cols) + ".");
+}
+
+bool showShortData(const fs::path& path, unsigned long long bytes, long long rows, long long cols,
+                   unsigned long long needed) {
+    return refuse(kTitleError, "The data file " + path.string() + " holds " +
+                                   std::to_string(bytes) + " bytes; " + std::to_string(rows) +
+                                   " rows of " + std::to_string(cols) + " cells need " +
+                                   std::to_string(needed) + ".");
+}
+
+bool acceptSize(const fs::path& file, long long cols, long long rows, const char* colsKey,
+                const char* rowsKey) {
+    if (cols < 1) return showHeaderGivesNo(file, colsKey);
+    if (rows < 1) return showHeaderGivesNo(file, rowsKey);
+    const auto tooMany = [&](long long n, const char* what) {
+        return refuse(kTitleError, file.string() + " has " + std::to_string(n) + " " + what +
+                                       "; an image holds at most 32,767 rows and columns.");
+    };
+    if (cols > kMaxImageDimension) return tooMany(cols, "columns");
+    if (rows > kMaxImageDimension) return tooMany(rows, "rows");
+    return true;
+}
+
+bool readImageCells(const fs::path& headerPath, ImageHeader& header, std::vector<float>& cells) {
+    if (!readInputHeader(headerPath, header)) return false;
+    const long long rows = header.rows, cols = header.cols;
+    detail::FilePtr f = detail::openDataFile(dataPathOf(headerPath), rows, cols);
+    if (!f) return showFileNotRead();
+    cells.resize(static_cast<std::size_t>(rows * cols));
+    const std::size_t n = std::fread(cells.data(), sizeof(float), cells.size(), f.get());
+    if (n != cells.size()) {
+        cells.clear();
+        return showFileNotRead();
+    }
+    return true;
+}
+
+bool writeImportedImage(const fs::path& outHeader, const std::vector<float>& cells, HeaderForm form,
+                        const ImportExtent& extent) {
+    float lo = 0.0f, hi = 0.0f;
+    minMaxOf(cells.data(), cells.size(), lo, hi);
+    return writeImportedImage(outHeader, cells, form, extent, lo, hi);
+}
+
+bool writeImportedImage(const fs::path& outHeader, const std::vector<float>& cells, HeaderForm form,
+                        const ImportExtent& extent, float lo, float hi) {
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(cells.data()),
+                      static_cast<std::streamsize>(cells.size() * sizeof(float)));
+        },
+        [&] { return importHeaderText(form, lo, hi, extent); });
+    if (!ok) return showWriteFailed(outHeader);
+    return true;
+}
+
+bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::path& file,
+                    long long cols, long long rows, std::vector<float>& cells) {
+    const std::size_t total = static_cast<std::size_t>(cols * rows);
+    cells.assign(total, 0.0f);
+    ValueCollector values(cells.data(), total);
+    long long rowsDone = 0;
+    const auto take = [&](const std::string& line) {
+        if (!values.addLine(line)) return showLineNotRead(reader.lineNumber(), file);
+        const long long now = static_cast<long long>(std::min(values.count(), total)) / cols;
+        if (now != rowsDone) {
+            rowsDone = now;
+            rowProgress(rowsDone, rows);
+        }
+        return true;
+    };
+    if (firstLine && !take(*firstLine)) return false;
+    std::string line;
+    while (reader.next(line))
+        if (!take(line)) return false;
+    if (reader.failed()) return showFileNotRead();
+    if (values.count() != total) return showValueCount(file, values.count(), rows, cols);
+    return true;
+}
+
+bool exportTextRows(
+    const fs::path& inputHeader, const fs::path& outputFile,
+    const std::function<bool(const ImageHeader&)>& accept,
+    const std::function<std::string(const ImageHeader&)>& head,
+    const std::function<void(std::string&, const ImageHeader&, int, const float*)>& appendRow) {
+    if (!inputExists(inputHeader)) return false;
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        if (!readInputHeader(inputHeader, header)) return false;
+        if (accept && !accept(header)) return false;
+        std::vector<float> cells;
+        if (!readImageCells(inputHeader, header, cells)) return false;
+        TextFileOut out(outputFile);
+        if (head) out.buffer() += head(header);
+        const std::size_t cols = static_cast<std::size_t>(header.cols);
+        for (int r = 1; r <= header.rows; ++r) {
+            appendRow(out.buffer(), header, r, cells.data() + (r - 1) * cols);
+            out.flushIfLarge();
+            rowProgress(r, header.rows);
+        }
+        return out.commit();
+    });
+}
+
+bool copyFileBytes(std::FILE* from, std::ostream& out, unsigned long long count) {
+    std::vector<char> block(1 << 20);
+    while (count > 0) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<unsigned long long>(count, block.size()));
+        if (std::fread(block.data(), 1, n, from) != n) return false;
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        count -= n;
+    }
+    return true;
+}
+
+void rowProgress(long long done, long long total) {
+    float f = total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total))
+                        : 1.0f;
+    updateProgress(f);
+}
+
+TextFileOut::TextFileOut(const fs::path& target) : file_(target) {
+    buffer_.reserve(kFlushSize + 4096);
+}
+
+void TextFileOut::flush() {
+    if (!buffer_.empty() && file_.good())
+        file_.stream().write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+}
+
+bool TextFileOut::finish() {
+    flush();
+    if (!file_.finish()) return showWriteFailed(file_.target());
+    return true;
+}
+
+bool TextFileOut::rename() {
+    if (!file_.commit()) return showWriteFailed(file_.target());
+    return true;
+}
+
+bool TextFileOut::commit() {
+    flush();
+    if (!file_.commit()) return showWriteFailed(file_.target());
+    return true;
+}
+
+}  // namespace kuv::io

@@ -1,0 +1,128 @@
+#pragma once
+// What the converters share when they touch files and the user: the
+// refusals they word alike, reading an image's cells whole, writing an
+// imported image pair from its cells, and text files written under a
+// temporary name and renamed into place when complete.
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "io/header_forms.h"
+#include "raster/atomic_file.h"
+#include "raster/image_header.h"
+#include "raster/line_reader.h"
+
+namespace kuv::io {
+
+// "Input file does not exist" (exclamation, "An Error Has Occurred") when
+// `input` is missing or a folder; true when it is a file.
+bool inputExists(const std::filesystem::path& input);
+
+// "Input file does not exist" (exclamation); returns false.
+bool showInputMissing();
+
+// "The file <path> could not be written." (exclamation); returns false.
+bool showWriteFailed(const std::filesystem::path& path);
+
+// "Line <n> of <file> could not be read." (exclamation); returns false.
+bool showLineNotRead(std::size_t line, const std::filesystem::path& file);
+
+// "The header of <path> gives no <key>." (exclamation); returns false.
+bool showHeaderGivesNo(const std::filesystem::path& path, const std::string& key);
+
+// "<file> holds <k> values; its header gives <rows> rows of <cols>."
+// (exclamation); returns false.
+bool showValueCount(const std::filesystem::path& file, std::size_t count, long long rows,
+                    long long cols);
+
+// "The data file <path> holds <k> bytes; <rows> rows of <cols> cells need
+// <n>." (exclamation); returns false.
+bool showShortData(const std::filesystem::path& path, unsigned long long bytes, long long rows,
+                   long long cols, unsigned long long needed);
+
+// Refuses (after "<file> has <n> columns; an image holds at most 32,767
+// rows and columns.", likewise for rows) a size an image cannot take;
+// true when cols and rows are both 1 to 32,767. A size below 1 is refused
+// with the header message of `colsKey` or `rowsKey`.
+bool acceptSize(const std::filesystem::path& file, long long cols, long long rows,
+                const char* colsKey, const char* rowsKey);
+
+// Reads an image's header (readInputHeader) and its cells, north row first,
+// into `cells`. "File not read." when the data file is missing or of
+// another size.
+bool readImageCells(const std::filesystem::path& headerPath, ImageHeader& header,
+                    std::vector<float>& cells);
+
+// Writes the pair of an imported image from its cells (north row first):
+// the header at `outHeader` in `form` with the range taken from the cells,
+// the data file beside it, both under temporary names renamed into place.
+// A failed write shows showWriteFailed and returns false.
+bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
+                        HeaderForm form, const ImportExtent& extent);
+
+// Reads the values of a text grid from `reader` (starting with `firstLine`
+// when it is given: the line that ended the header) into `cells`, rows × cols
+// of them in the file's order, with progress per row. A token that is no
+// number gets showLineNotRead, another count of values showValueCount.
+bool readGridValues(LineReader& reader, const std::string* firstLine,
+                    const std::filesystem::path& file, long long cols, long long rows,
+                    std::vector<float>& cells);
+
+// The same with the range given (an import that fills only some cells).
+bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
+                        HeaderForm form, const ImportExtent& extent, float min, float max);
+
+// A text export of an image: reads its header and cells, lets `accept`
+// refuse the image (after its own message), writes `head` and then, row by
+// row from the north (r = 1 .. rows), what `appendRow` appends, with
+// progress per row; the file is renamed into place when complete. True
+// when it was written.
+bool exportTextRows(const std::filesystem::path& inputHeader,
+                    const std::filesystem::path& outputFile,
+                    const std::function<bool(const ImageHeader&)>& accept,
+                    const std::function<std::string(const ImageHeader&)>& head,
+                    const std::function<void(std::string& out, const ImageHeader&, int r,
+                                             const float* row)>& appendRow);
+
+// Copies `count` bytes from `from` to `out` in blocks; false when a read
+// fails.
+bool copyFileBytes(std::FILE* from, std::ostream& out, unsigned long long count);
+
+// The progress after `done` of `total` rows (updateProgress).
+void rowProgress(long long done, long long total);
+
+// A text file written through a buffer into a temporary file beside its
+// target; commit() renames it into place (or shows showWriteFailed).
+class TextFileOut {
+  public:
+    explicit TextFileOut(const std::filesystem::path& target);
+    std::string& buffer() { return buffer_; }
+    // Hands the buffer to the file once it has grown large.
+    void flushIfLarge() {
+        if (buffer_.size() >= kFlushSize) flush();
+    }
+    void flush();
+    // Writes what is left and renames the file into place; false (after
+    // showWriteFailed) when any write failed.
+    bool commit();
+    // Writes what is left and closes the file without renaming it, so that
+    // several files can be finished before any replaces an old one.
+    bool finish();
+    // Renames a finished file into place.
+    bool rename();
+    bool good() const { return file_.good(); }
+    const std::filesystem::path& target() const { return file_.target(); }
+
+  private:
+    static constexpr std::size_t kFlushSize = 1 << 20;
+    AtomicFile file_;
+    std::string buffer_;
+};
+
+}  // namespace kuv::io

@@ -1,0 +1,169 @@
+#include "io/run_arcview.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "io/arcview_format.h"
+#include "io/io_files.h"
+#include "io/row_text.h"
+#include "io/value_scan.h"
+#include "raster/file_tests.h"
+#include "raster/image_pair_writer.h"
+#include "raster/line_reader.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+using namespace io;
+
+namespace {
+
+// The cell size of an image to export; refused (false) for cells that are
+// not square.
+bool exportCellSize(const ImageHeader& header, double& cellSize) {
+    double ew = 0, ns = 0;
+    const std::optional<double> size = squareCellSize(header, ew, ns);
+    if (!size)
+        return refuse(kTitleError, "ArcView grids have square cells; the cells of this image are " +
+                                       formatDouble(ew) + " wide and " + formatDouble(ns) +
+                                       " high.");
+    cellSize = *size;
+    return true;
+}
+
+// Reads the header lines of an ArcView grid up to the first line that
+// begins with a number (left in `line`, `haveLine` set). In an ASCII grid a
+// line of another key cannot be read; the binary header passes over it.
+bool readArcViewHeader(LineReader& reader, const fs::path& file, bool binary, ArcViewHeader& h,
+                       std::string& line, bool& haveLine, ImportExtent& extent) {
+    haveLine = false;
+    while (reader.next(line)) {
+        if (trimBlanks(line).empty()) continue;
+        if (startsWithNumber(line)) {
+            haveLine = true;
+            break;
+        }
+        const ArcViewLine kind = readArcViewHeaderLine(line, h, binary);
+        if (kind == ArcViewLine::Bad || (kind == ArcViewLine::Other && !binary))
+            return showLineNotRead(reader.lineNumber(), file);
+    }
+    if (reader.failed()) return showFileNotRead();
+    if (const char* key = missingArcViewKey(h)) return showHeaderGivesNo(file, key);
+    const long long cols = static_cast<long long>(roundHalfEven(std::clamp(*h.ncols, -1.0, 1e9)));
+    const long long rows = static_cast<long long>(roundHalfEven(std::clamp(*h.nrows, -1.0, 1e9)));
+    if (!acceptSize(file, cols, rows, "ncols", "nrows")) return false;
+    const double cs = *h.cellsize;
+    extent.cols = static_cast<int>(cols);
+    extent.rows = static_cast<int>(rows);
+    extent.west = h.xllCenter ? *h.xll - cs / 2 : *h.xll;
+    extent.south = h.yllCenter ? *h.yll - cs / 2 : *h.yll;
+    extent.north = extent.south + cs * rows;
+    extent.east = extent.west + cols * cs;
+    return true;
+}
+
+}  // namespace
+
+bool exportArcViewBinary(const fs::path& inputHeader, const fs::path& outputBase) {
+    if (!inputExists(inputHeader)) return false;
+    ImageHeader header;
+    if (!readInputHeader(inputHeader, header)) return false;
+    double cellSize = 0;
+    if (!exportCellSize(header, cellSize)) return false;
+    detail::FilePtr in = detail::openDataFile(dataPathOf(inputHeader), header.rows, header.cols);
+    if (!in) return showFileNotRead();
+    TextFileOut hdr(fs::path(outputBase.string() + ".hdr"));
+    hdr.buffer() = arcViewHeaderText(header, cellSize, true);
+    const fs::path fltPath(outputBase.string() + ".flt");
+    AtomicFile flt(fltPath);
+    const unsigned long long bytes = 4ull * static_cast<unsigned long long>(header.rows) *
+                                     static_cast<unsigned long long>(header.cols);
+    if (flt.good() && !copyFileBytes(in.get(), flt.stream(), bytes)) return showFileNotRead();
+    rowProgress(1, 1);
+    if (!hdr.finish()) return false;
+    if (!flt.finish()) return showWriteFailed(fltPath);
+    if (!hdr.rename()) return false;
+    if (!flt.commit()) return showWriteFailed(fltPath);
+    return true;
+}
+
+bool exportArcViewASCII(const fs::path& inputHeader, const fs::path& outputFile) {
+    double cellSize = 0;
+    return exportTextRows(
+        inputHeader, outputFile, [&](const ImageHeader& h) { return exportCellSize(h, cellSize); },
+        [&](const ImageHeader& h) { return arcViewHeaderText(h, cellSize, false); },
+        [](std::string& out, const ImageHeader& h, int, const float* row) {
+            appendValuesSeparated(out, row, h.cols, ' ');
+            out += "\r\n";
+        });
+}
+
+bool importArcViewBinary(const fs::path& hdrFile, const fs::path& outputHeader) {
+    if (!inputExists(hdrFile)) return false;
+    LineReader reader(hdrFile);
+    if (!reader.isOpen()) return showInputMissing();
+    ArcViewHeader h;
+    std::string line;
+    bool haveLine = false;
+    ImportExtent extent;
+    if (!readArcViewHeader(reader, hdrFile, true, h, line, haveLine, extent)) return false;
+
+    const std::string s = hdrFile.string();
+    fs::path data(s.substr(0, s.size() >= 3 ? s.size() - 3 : 0) + "flt");
+    std::error_code ec;
+    if (!fs::is_regular_file(data, ec))
+        data = fs::path(s.substr(0, s.size() >= 4 ? s.size() - 4 : 0));
+    if (!fs::is_regular_file(data, ec)) return showFileNotRead();
+    const unsigned long long bytes = fs::file_size(data, ec);
+    const unsigned long long needed = 4ull * static_cast<unsigned long long>(extent.rows) *
+                                      static_cast<unsigned long long>(extent.cols);
+    if (ec) return showFileNotRead();
+    if (bytes < needed) return showShortData(data, bytes, extent.rows, extent.cols, needed);
+    return withMemoryGuard([&] {
+        std::FILE* f = std::fopen(data.string().c_str(), "rb");
+        if (!f) return showFileNotRead();
+        detail::FilePtr closer(f);
+        const std::size_t cols = static_cast<std::size_t>(extent.cols);
+        std::vector<float> cells(cols * static_cast<std::size_t>(extent.rows));
+        for (int r = 0; r < extent.rows; ++r) {
+            float* row = cells.data() + static_cast<std::size_t>(r) * cols;
+            if (std::fread(row, sizeof(float), cols, f) != cols) return showFileNotRead();
+            if (h.msbFirst) {
+                for (std::size_t c = 0; c < cols; ++c) {
+                    std::uint32_t u;
+                    std::memcpy(&u, &row[c], 4);
+                    u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
+                    std::memcpy(&row[c], &u, 4);
+                }
+            }
+            rowProgress(r + 1, extent.rows);
+        }
+        return writeImportedImage(outputHeader, cells, HeaderForm::Tab, extent);
+    });
+}
+
+bool importArcViewASCII(const fs::path& ascFile, const fs::path& outputHeader) {
+    if (!inputExists(ascFile)) return false;
+    LineReader reader(ascFile);
+    if (!reader.isOpen()) return showInputMissing();
+    ArcViewHeader h;
+    std::string line;
+    bool haveLine = false;
+    ImportExtent extent;
+    if (!readArcViewHeader(reader, ascFile, false, h, line, haveLine, extent)) return false;
+    return withMemoryGuard([&] {
+        std::vector<float> cells;
+        if (!readGridValues(reader, haveLine ? &line : nullptr, ascFile, extent.cols, extent.rows,
+                            cells))
+            return false;
+        return writeImportedImage(outputHeader, cells, HeaderForm::Tab, extent);
+    });
+}
+
+}  // namespace kuv

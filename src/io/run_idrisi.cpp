@@ -1,0 +1,241 @@
+#include "io/run_idrisi.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "io/idrisi_format.h"
+#include "io/io_files.h"
+#include "io/value_scan.h"
+#include "raster/file_tests.h"
+#include "raster/image_pair_writer.h"
+#include "raster/line_reader.h"
+#include "raster/number_text.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+using namespace io;
+
+namespace {
+
+constexpr const char* kKuvMissing = "KUV file does not exist.";
+
+bool showMissing(const fs::path& path) {
+    return refuse(kTitleError, "Missing " + path.string() + ".");
+}
+
+// The documentation file of a data file: its name with the last three
+// characters replaced by "rdc", found in any letter case. The lower-case
+// name when there is none.
+fs::path documentationOf(const fs::path& rst) {
+    std::string s = rst.string();
+    const std::string stem = s.size() >= 3 ? s.substr(0, s.size() - 3) : s;
+    const fs::path wanted(stem + "rdc");
+    std::error_code ec;
+    if (fs::is_regular_file(wanted, ec)) return wanted;
+    const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    const std::string name = wanted.filename().string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (equalsIgnoreCase(candidate, name) && it->is_regular_file(ec)) return it->path();
+    }
+    return wanted;
+}
+
+// What an import takes from the documentation file.
+struct Documentation {
+    fs::path path;
+    std::string dataType;
+    std::string fileType;
+    long long cols = 0;
+    long long rows = 0;
+    ImportExtent extent;
+};
+
+// Reads the documentation file of `rst`, refusing a missing file or a used
+// line that gives no value.
+bool readDocumentation(const fs::path& rst, Documentation& doc) {
+    if (!fileExists(rst)) return showMissing(rst);
+    doc.path = documentationOf(rst);
+    if (!fileExists(doc.path)) return showMissing(doc.path);
+    LineReader reader(doc.path);
+    if (!reader.isOpen()) return showMissing(doc.path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line)) lines.push_back(line);
+    if (reader.failed()) return showFileNotRead();
+    const auto text = [&](std::size_t n, std::string& out) {
+        if (lines.size() < n) return showLineNotRead(n, doc.path);
+        out = std::string(idrisiLineValue(lines[n - 1]));
+        return true;
+    };
+    const auto number = [&](std::size_t n, double& out) {
+        std::string t;
+        if (!text(n, t)) return false;
+        const std::optional<double> v = parseNumber(t);
+        if (!v) return showLineNotRead(n, doc.path);
+        out = *v;
+        return true;
+    };
+    if (!text(3, doc.dataType) || !text(4, doc.fileType)) return false;
+    double cols = 0, rows = 0;
+    if (!number(5, cols) || !number(6, rows)) return false;
+    if (!number(10, doc.extent.west) || !number(11, doc.extent.east) ||
+        !number(12, doc.extent.south) || !number(13, doc.extent.north))
+        return false;
+    doc.cols = static_cast<long long>(roundHalfEven(std::min(std::max(cols, -1.0), 1e9)));
+    doc.rows = static_cast<long long>(roundHalfEven(std::min(std::max(rows, -1.0), 1e9)));
+    return true;
+}
+
+bool isAscii(const std::string& fileType) {
+    return fileType == "ASCII" || fileType == "ascii";
+}
+
+}  // namespace
+
+bool importIdrisiASCII(const fs::path& rstFile, const fs::path& outputHeader) {
+    Documentation doc;
+    if (!readDocumentation(rstFile, doc)) return false;
+    if (!isAscii(doc.fileType))
+        return refuse(kTitleError, "This import function requires Idrisi ASCII files.");
+    if (!acceptSize(doc.path, doc.cols, doc.rows, "columns", "rows")) return false;
+    return withMemoryGuard([&] {
+        const std::size_t total = static_cast<std::size_t>(doc.cols * doc.rows);
+        std::vector<float> cells(total, 0.0f);
+        ValueCollector values(cells.data(), total);
+        LineReader reader(rstFile);
+        if (!reader.isOpen()) return showMissing(rstFile);
+        std::string line;
+        long long rowsDone = 0;
+        while (reader.next(line)) {
+            if (!values.addLine(line)) return showLineNotRead(reader.lineNumber(), rstFile);
+            const long long now =
+                static_cast<long long>(std::min(values.count(), total)) / doc.cols;
+            if (now != rowsDone) {
+                rowsDone = now;
+                rowProgress(rowsDone, doc.rows);
+            }
+        }
+        if (reader.failed()) return showFileNotRead();
+        if (values.count() > total)
+            return showValueCount(rstFile, values.count(), doc.rows, doc.cols);
+        // A short file leaves its last cells 0, outside the range.
+        float lo = 0.0f, hi = 0.0f;
+        minMaxOf(cells.data(), values.count(), lo, hi);
+        ImportExtent e = doc.extent;
+        e.cols = static_cast<int>(doc.cols);
+        e.rows = static_cast<int>(doc.rows);
+        return writeImportedImage(outputHeader, cells, HeaderForm::FiveBlankRange, e, lo, hi);
+    });
+}
+
+bool importIdrisiBinary(const fs::path& rstFile, const fs::path& outputHeader) {
+    Documentation doc;
+    if (!readDocumentation(rstFile, doc)) return false;
+    if (isAscii(doc.fileType))
+        return refuse(kTitleError, "This import function requires Idrisi binary files.");
+    int cellBytes = 0;
+    if (equalsIgnoreCase(doc.dataType, "real"))
+        cellBytes = 4;
+    else if (equalsIgnoreCase(doc.dataType, "integer"))
+        cellBytes = 2;
+    else if (equalsIgnoreCase(doc.dataType, "byte"))
+        cellBytes = 1;
+    else
+        return refuse(kTitleError, "The Idrisi data type " + doc.dataType +
+                                       " cannot be imported; real, integer and byte can.");
+    if (!acceptSize(doc.path, doc.cols, doc.rows, "columns", "rows")) return false;
+    std::error_code ec;
+    const unsigned long long bytes = fs::file_size(rstFile, ec);
+    if (ec) return showFileNotRead();
+    const unsigned long long needed =
+        static_cast<unsigned long long>(doc.cols * doc.rows) * static_cast<unsigned>(cellBytes);
+    if (bytes < needed) return showShortData(rstFile, bytes, doc.rows, doc.cols, needed);
+    return withMemoryGuard([&] {
+        std::FILE* f = std::fopen(rstFile.string().c_str(), "rb");
+        if (!f) return showFileNotRead();
+        detail::FilePtr closer(f);
+        const std::size_t cols = static_cast<std::size_t>(doc.cols);
+        std::vector<float> cells(cols * static_cast<std::size_t>(doc.rows));
+        std::vector<unsigned char> row(cols * static_cast<std::size_t>(cellBytes));
+        for (long long r = 0; r < doc.rows; ++r) {
+            if (std::fread(row.data(), 1, row.size(), f) != row.size()) return showFileNotRead();
+            float* out = cells.data() + static_cast<std::size_t>(r) * cols;
+            for (std::size_t c = 0; c < cols; ++c) {
+                if (cellBytes == 4) {
+                    std::memcpy(&out[c], &row[4 * c], 4);
+                } else if (cellBytes == 2) {
+                    const auto v = static_cast<std::int16_t>(
+                        static_cast<std::uint16_t>(row[2 * c] | (row[2 * c + 1] << 8)));
+                    out[c] = static_cast<float>(v);
+                } else {
+                    out[c] = static_cast<float>(row[c]);
+                }
+            }
+            rowProgress(r + 1, doc.rows);
+        }
+        ImportExtent e = doc.extent;
+        e.cols = static_cast<int>(doc.cols);
+        e.rows = static_cast<int>(doc.rows);
+        return writeImportedImage(outputHeader, cells, HeaderForm::FiveBlankRange, e);
+    });
+}
+
+bool exportIdrisiASCII(const fs::path& inputHeader, const fs::path& outputBase) {
+    if (!inputExists(inputHeader)) return false;
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        std::vector<float> cells;
+        if (!readImageCells(inputHeader, header, cells)) return false;
+        TextFileOut doc(fs::path(outputBase.string() + ".RDC"));
+        doc.buffer() = idrisiDocumentationText(header, false);
+        TextFileOut data(fs::path(outputBase.string() + ".rst"));
+        const std::size_t cols = static_cast<std::size_t>(header.cols);
+        for (int r = 0; r < header.rows; ++r) {
+            const float* row = cells.data() + static_cast<std::size_t>(r) * cols;
+            for (std::size_t c = 0; c < cols; ++c) {
+                appendIdrisiValue(data.buffer(), row[c]);
+                data.buffer() += "\r\n";
+            }
+            data.flushIfLarge();
+            rowProgress(r + 1, header.rows);
+        }
+        // Both complete before either replaces an old file.
+        if (!doc.finish() || !data.finish()) return false;
+        return doc.rename() && data.rename();
+    });
+}
+
+bool exportIdrisiBinary(const fs::path& inputHeader, const fs::path& outputHeader) {
+    if (!fileExists(inputHeader)) return refuse(kTitleError, kKuvMissing);
+    ImageHeader header;
+    if (!readInputHeader(inputHeader, header)) return false;
+    const fs::path data = dataPathOf(inputHeader);
+    if (!fileExists(data)) return refuse(kTitleError, kKuvMissing);
+    detail::FilePtr in = detail::openDataFile(data, header.rows, header.cols);
+    if (!in) return showFileNotRead();
+    fs::path rdcPath = outputHeader, rstPath = outputHeader;
+    rdcPath.replace_extension(".rdc");
+    rstPath.replace_extension(".rst");
+    TextFileOut doc(rdcPath);
+    doc.buffer() = idrisiDocumentationText(header, true);
+    AtomicFile rst(rstPath);
+    const unsigned long long bytes = 4ull * static_cast<unsigned long long>(header.rows) *
+                                     static_cast<unsigned long long>(header.cols);
+    if (rst.good() && !copyFileBytes(in.get(), rst.stream(), bytes)) return showFileNotRead();
+    rowProgress(1, 1);
+    if (!doc.finish()) return false;
+    if (!rst.finish()) return showWriteFailed(rstPath);
+    if (!doc.rename()) return false;
+    if (!rst.commit()) return showWriteFailed(rstPath);
+    return true;
+}
+
+}  // namespace kuv

@@ -1,0 +1,143 @@
+// The file attributes manager's procedures: the panel's texts, saving with
+// every box checked, and image pairs renamed, copied and deleted together.
+
+#include <gtest/gtest.h>
+
+#include "io/file_attributes.h"
+#include "io/io_fixture.h"
+#include "vector/vector_file.h"
+
+namespace kuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileAttributesTest : public IOFiles {
+  protected:
+    FileAttributesTest() { writeImage("dem", 3, 2, {1, 2, 3, 4, 5, 6}, 260, 200, 190, 100); }
+    // A vector file of two records.
+    void writeVector(const std::string& name) {
+        Bytes b;
+        for (float v : {1.0f, 9.0f}) b.s.append(reinterpret_cast<const char*>(&v), 4);
+        for (double v : {50.0, 0.0, 40.0, 0.0}) b.s.append(reinterpret_cast<const char*>(&v), 8);
+        for (float v : {1.0f, 1.0f, 2.0f, 3.0f, 2.0f, 9.0f, 0.5f, 0.5f, 1.5f, 1.5f})
+            b.s.append(reinterpret_cast<const char*>(&v), 4);
+        write(name, b.s);
+    }
+    ImageAttributeTexts boxes(const std::string& minVal, const std::string& maxVal) {
+        return {minVal, maxVal, "100", "190", "200", "260", "2", "3"};
+    }
+};
+
+TEST_F(FileAttributesTest, PanelTexts) {
+    const auto a = readFileAttributes(p("dem.dep"), FileKind::Image);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, "dem");
+    EXPECT_EQ(std::tie(a->minVal, a->maxVal, a->minX, a->maxX, a->minY, a->maxY, a->rows, a->cols),
+              std::make_tuple("1", "6", "100", "190", "200", "260", "2", "3"));
+    EXPECT_EQ(a->gridRes, "30");
+    EXPECT_EQ(a->fileSize, "0 KB");
+    EXPECT_EQ(a->date.size(), 19u) << a->date;
+    writeVector("v.vtr");
+    const auto v = readFileAttributes(p("v.vtr"), FileKind::Vector);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(std::tie(v->minVal, v->maxVal, v->maxY, v->rows, v->gridRes),
+              std::make_tuple("1", "9", "50", "n/a", "n/a"));
+    EXPECT_FALSE(readFileAttributes(p("none.dep"), FileKind::Image));
+}
+
+TEST_F(FileAttributesTest, ImageSaveChecksEveryBoxAndTheDataSize) {
+    ASSERT_TRUE(saveImageAttributes(p("dem.dep"), boxes("0.0", "2.50")));
+    EXPECT_EQ(bytes("dem.dep"),
+              crlf({"min:\t0.0", "max:\t2.5", "north:\t260", "south:\t200", "east:\t190",
+                    "west:\t100", "cols:\t3", "rows:\t2", "data type:\tfloat"}));
+    const std::string saved = bytes("dem.dep");
+    struct Case {
+        ImageAttributeTexts t;
+        std::string message;
+    } cases[] = {
+        {{"0", "x", "100", "190", "200", "260", "2", "3"}, "Maximum Value is not a number."},
+        {{"0", "1", "100", "190", "", "260", "2", "3"}, "Minimum Y is not a number."},
+        {{"0", "1", "100", "190", "200", "260", "2.5", "3"},
+         "Rows and Columns must be whole numbers from 1 to 32,767."},
+        {{"0", "1", "100", "190", "200", "260", "2", "40000"},
+         "Rows and Columns must be whole numbers from 1 to 32,767."},
+        {{"0", "1", "100", "190", "200", "260", "3", "3"},
+         "3 rows of 3 columns need 36 bytes, but " + p("dem.kuv").string() +
+             " holds 24; the header was not saved."},
+    };
+    for (const auto& c : cases) {
+        host.clear();
+        EXPECT_FALSE(saveImageAttributes(p("dem.dep"), c.t));
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("dem.dep"), saved);
+    }
+}
+
+TEST_F(FileAttributesTest, VectorSaveWritesOnlyTheRange) {
+    writeVector("v.vtr");
+    const std::string before = bytes("v.vtr");
+    ASSERT_TRUE(saveVectorAttributes(p("v.vtr"), "-2", "12.5"));
+    const std::string after = bytes("v.vtr");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(8), before.substr(8));
+    float range[2];
+    std::memcpy(range, after.data(), 8);
+    EXPECT_EQ(range[0], -2.0f);
+    EXPECT_EQ(range[1], 12.5f);
+    // A damaged file (a record cut short) is refused and left alone.
+    write("bad.vtr", before.substr(0, before.size() - 4));
+    EXPECT_FALSE(saveVectorAttributes(p("bad.vtr"), "0", "1"));
+    EXPECT_EQ(texts(), std::vector<std::string>{"The vector file " + p("bad.vtr").string() +
+                                                " is damaged at byte 56."});
+    EXPECT_EQ(bytes("bad.vtr"), before.substr(0, before.size() - 4));
+    host.clear();
+    EXPECT_FALSE(saveVectorAttributes(p("v.vtr"), "low", "1"));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Minimum Value is not a number."});
+}
+
+TEST_F(FileAttributesTest, PairsMoveCopyAndGoTogether) {
+    const std::string header = bytes("dem.dep"), data = bytes("dem.kuv");
+    ASSERT_TRUE(copyFilePair(p("dem.dep"), fileTargetOf(p("copy").string(), FileKind::Image),
+                             FileKind::Image));
+    EXPECT_EQ(bytes("copy.dep"), header);
+    EXPECT_EQ(bytes("copy.kuv"), data);
+    // Rename onto an existing pair: the old one is replaced, nothing else left.
+    write("old.dep", "old header");
+    write("old.kuv", "old data");
+    ASSERT_TRUE(renameFilePair(p("copy.dep"), p("old.dep"), FileKind::Image));
+    EXPECT_EQ(bytes("old.dep"), header);
+    EXPECT_EQ(bytes("old.kuv"), data);
+    EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv", "old.dep", "old.kuv"}));
+    // Onto itself: left alone.
+    EXPECT_TRUE(renameFilePair(p("dem.dep"), p("dem.dep"), FileKind::Image));
+    EXPECT_EQ(bytes("dem.dep"), header);
+    // A second step that fails (the data file's target is a folder) is undone.
+    fs::create_directory(p("blocked.kuv"));
+    fs::create_directory(p("blocked.kuv/inside"));
+    EXPECT_FALSE(renameFilePair(p("dem.dep"), p("blocked.dep"), FileKind::Image));
+    EXPECT_EQ(texts(), std::vector<std::string>{"An error has occurred during renaming; " +
+                                                p("dem.dep").string() + " was left as it was."});
+    EXPECT_EQ(bytes("dem.dep"), header);
+    EXPECT_EQ(bytes("dem.kuv"), data);
+    EXPECT_FALSE(exists("blocked.dep"));
+    EXPECT_TRUE(fs::is_directory(p("blocked.kuv/inside")));
+    // A copy into a missing folder changes nothing.
+    host.clear();
+    EXPECT_FALSE(copyFilePair(p("dem.dep"), p("no/folder/x.dep"), FileKind::Image));
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "An error has occurred during copying; nothing was changed."});
+    // Delete takes both files; a vector file is one.
+    ASSERT_TRUE(deleteFilePair(p("old.dep"), FileKind::Image));
+    EXPECT_FALSE(exists("old.dep"));
+    EXPECT_FALSE(exists("old.kuv"));
+    writeVector("v.vtr");
+    ASSERT_TRUE(renameFilePair(p("v.vtr"), fileTargetOf(p("w.abc").string(), FileKind::Vector),
+                               FileKind::Vector));
+    EXPECT_TRUE(exists("w.vtr"));
+    ASSERT_TRUE(deleteFilePair(p("w.vtr"), FileKind::Vector));
+    EXPECT_EQ(fileTargetOf("x.txt", FileKind::Image), p("x.txt.dep"));
+}
+
+}  // namespace
+}  // namespace kuv::test
