@@ -26,12 +26,13 @@ void rowProgress(int done, int total) {
 }
 
 // Reads the DEM for a mode procedure. With refuseRing a DEM reaching the
-// 999999 ring is refused; with needCellSize a cell size not above 0 is.
+// 999999 ring is refused, without it one with a cell that is not finite;
+// with needCellSize a cell size not above 0 is.
 bool readDem(const fs::path& asciiDEM, float border, double factor, bool refuseRing,
              bool needCellSize, ImageHeader& header, BorderedGrid& dem) {
     if (!readInputImage(asciiDEM, header, dem, border, factor)) return false;
     if (needCellSize && refuseCellSize(header)) return false;
-    if (refuseRing && refuseRingValues(dem)) return false;
+    if (refuseRing ? refuseRingValues(dem) : refuseNonFiniteValues(dem)) return false;
     return true;
 }
 
