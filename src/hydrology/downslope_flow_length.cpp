@@ -38,6 +38,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
         if (!fileExists(asciiDEM)) return failPlain("DEM file not found");
         ImageHeader header;
         if (!readInputHeader(asciiDEM, header)) return false;
+        if (refuseCellSize(header)) return false;
         const int rows = header.rows, cols = header.cols;
         PointerGrid pointer;
         BorderedGrid mask;
