@@ -33,6 +33,20 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 4)
 
+# The main window sits at the top of the interface: only src/app/ and
+# src/shell/ itself include "shell/..." headers. The run stops with the list
+# of includes that break the rule.
+check_layers() {
+    local offending
+    offending=$(grep -rn '#include "shell/' src --include='*.cpp' --include='*.h' |
+                grep -v -e '^src/app/' -e '^src/shell/' || true)
+    if [ -n "$offending" ]; then
+        echo "Only src/app/ and src/shell/ may include shell headers; these do:" >&2
+        echo "$offending" >&2
+        exit 1
+    fi
+}
+
 # Every C++ file under src/, tests/ and bench/ must be as the repository's
 # .clang-format writes it; the run stops with the list of those that are not.
 check_format() {
@@ -64,6 +78,7 @@ case "$mode" in
     test)
         install_missing
         check_format
+        check_layers
         # Qt wants a private runtime folder; a CI machine has none.
         if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
             XDG_RUNTIME_DIR=$(mktemp -d)
@@ -71,6 +86,10 @@ case "$mode" in
         fi
         build build
         (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+        # The oracle and bit-equality programs once more on the plain copies of
+        # the speed paths: what a processor without the wide registers runs.
+        (cd build && KUV_PLAIN_PATHS=1 QT_QPA_PLATFORM=offscreen \
+            ctest --output-on-failure -j "$jobs" -L speed)
         build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_BENCH=OFF
         (cd build-sanitize && QT_QPA_PLATFORM=offscreen \
             ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

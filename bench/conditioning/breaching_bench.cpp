@@ -20,6 +20,7 @@
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/impact_reduction.h"
+#include "conditioning/run_breaching.h"
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "support/synthetic_dem.h"

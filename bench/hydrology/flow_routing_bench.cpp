@@ -20,7 +20,7 @@
 
 #include "host/host.h"
 #include "hydrology/calc_d8_contrib_area.h"
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 #include "raster/neighbours.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "hydrology/run_secondary_attributes.h"
 #include "hydrology/secondary_attributes.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "hydrology/delineate_watersheds.h"
 #include "hydrology/hillslope_groups.h"
+#include "hydrology/run_watershed.h"
 #include "hydrology/stream_seeds.h"
 #include "hydrology/watershed_from_seeds.h"
 #include "hydrology/watershed_labelling.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "conditioning/fill_worker.h"
 #include "conditioning/run_fill.h"
+#include "conditioning/run_fill_worker.h"
 #include "host/host.h"
 #include "support/synthetic_dem.h"
 #include "terrain/local_attributes.h"

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "vector/run_create_tin.h"
+#include "vector/run_rasterize_tin.h"
 #include "vector/tin_files.h"
 #include "vector/tin_oracles.h"
 #include "vector/tin_raster.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

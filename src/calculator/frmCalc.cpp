@@ -13,10 +13,10 @@
 #include "calculator/calc_function_list.h"
 #include "calculator/calc_script.h"
 #include "calculator/do_calc.h"
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "host/host.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
 
 namespace kuv::gui {
 

@@ -3,7 +3,8 @@
 // instead of filling them. Regular breaching and constrained breaching find
 // the pits of the DEM again and again in a pass loop and treat each pit of a
 // pass; fast breaching lowers the DEM once along the flow paths of a filled
-// copy. The run procedures of the two breaching dialogs are here too.
+// copy. The run procedures of the two breaching dialogs are in
+// run_breaching.h.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,6 @@
 
 #include "conditioning/pass_loop.h"
 #include "conditioning/pit_analysis.h"
-#include "conditioning/run_fill.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -50,38 +50,4 @@ void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerG
 
 // "The breaching passes stopped with n pits left, so the output still holds
 // depressions." (exclamation, "Warning").
-void warnPitsLeft(std::int32_t pitsLeft);
-
-enum class BreachingMethod { Regular, Fast };
-
-// What frmBreaching's controls hold, as typed; the defaults are the
-// dialog's initial state.
-struct BreachingOptions {
-    std::string demName;     // txtDEM
-    std::string outputName;  // txtOutput
-    ElevationUnit unit = ElevationUnit::Meters;
-    BreachingMethod method = BreachingMethod::Regular;  // optRegularBreach / optFastBreach
-    bool fixFlats = true;                               // chkFlats
-    std::string breachLengthText = "5";                 // txtBreachLen (hidden)
-    std::string maxDepthText = "10";                    // txtMaxDepth (hidden)
-};
-
-// What frmConstrainedBreaching's controls hold.
-struct ConstrainedBreachingOptions {
-    std::string demName;
-    std::string outputName;
-    ElevationUnit unit = ElevationUnit::Meters;
-    bool fixFlats = true;
-};
-
-// The run procedures: validate the names, resolve them against the working
-// directory, call `onAccepted` (where the dialog hides itself), read the DEM
-// (elevations times the unit's factor; refused when it reaches 999999 or
-// has no cell size), breach it and write the output, through the
-// flat-drainage worker when fixFlats is set. Return true once the output has
-// been written; every failure has been reported.
-bool runBreaching(BreachingOptions& options, const std::function<void()>& onAccepted = {});
-bool runConstrainedBreaching(ConstrainedBreachingOptions& options,
-                             const std::function<void()>& onAccepted = {});
-
 }  // namespace kuv

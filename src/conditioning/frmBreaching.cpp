@@ -1,6 +1,7 @@
 #include "conditioning/frmBreaching.h"
 
 #include "conditioning/depression_frames.h"
+#include "conditioning/run_breaching.h"
 
 namespace kuv::gui {
 

@@ -1,4 +1,5 @@
 #include "conditioning/frmBurnStreams.h"
+#include "conditioning/run_burn_streams.h"
 
 #include <QEvent>
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "conditioning/run_burn_streams.h"
 #include "conditioning/stream_burning.h"
 #include "dialogs/ToolDialog.h"
 

@@ -1,6 +1,7 @@
 #include "conditioning/frmComboTrenchFill.h"
 
 #include "conditioning/depression_frames.h"
+#include "conditioning/run_impact_reduction.h"
 
 namespace kuv::gui {
 

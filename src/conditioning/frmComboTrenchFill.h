@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include "conditioning/impact_reduction.h"
+#include "conditioning/run_impact_reduction.h"
 #include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {

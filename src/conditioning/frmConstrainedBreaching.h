@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "conditioning/breaching.h"
+#include "conditioning/run_breaching.h"
 #include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "conditioning/flat_increment.h"
+#include "conditioning/run_flat_drainage.h"
 #include "dialogs/child_windows.h"
 
 namespace kuv::gui {

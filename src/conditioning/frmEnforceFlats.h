@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "conditioning/flat_drainage.h"
+#include "conditioning/run_flat_drainage.h"
 #include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {

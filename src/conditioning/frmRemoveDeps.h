@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "conditioning/fill_worker.h"
+#include "conditioning/run_fill_worker.h"
 #include "dialogs/ToolDialog.h"
 
 namespace kuv::gui {

@@ -13,7 +13,6 @@
 
 #include "conditioning/pit_analysis.h"
 #include "conditioning/progress.h"
-#include "conditioning/run_fill.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -58,21 +57,4 @@ std::vector<ImpactArea> reduceImpact(BorderedGrid& dem, const PointerGrid& d8,
 
 // What frmComboTrenchFill's controls hold, as typed; the defaults are the
 // dialog's initial state.
-struct ImpactReductionOptions {
-    std::string demName;     // txtDEM
-    std::string outputName;  // txtOutput
-    ElevationUnit unit = ElevationUnit::Meters;
-    bool minimizeCells = true;       // chkNMC
-    bool minimizeDifference = true;  // chkMAD
-    bool fixFlats = true;            // chkFlats
-};
-
-// The run procedure: validates the names, the DEM's existence and that a
-// criterion is ticked (all before anything is read), calls `onValidated`,
-// reads the DEM (times the unit's factor; refused when it reaches 999999 or
-// has no cell size), runs the passes and writes the output, flat-fixed when
-// fixFlats is set. True once the output has been written.
-bool runImpactReduction(ImpactReductionOptions& options,
-                        const std::function<void()>& onValidated = {});
-
 }  // namespace kuv

@@ -16,10 +16,10 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
 
 namespace kuv::gui {
 

@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "dialogs/frmDialog.h"
 #include "host/host.h"
 #include "raster/image_io.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace kuv::gui {
 

@@ -16,9 +16,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "dialogs/dialog_registry.h"
 #include "dialogs/form_controls.h"
 #include "raster/elevation_unit.h"
-#include "shell/tool_opener.h"
 
 class QGroupBox;
 class QLineEdit;

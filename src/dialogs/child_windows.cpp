@@ -5,7 +5,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
 
 namespace kuv::gui {
 

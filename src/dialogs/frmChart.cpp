@@ -8,9 +8,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
+#include "dialogs/form_style.h"
 
 namespace kuv::gui {
 

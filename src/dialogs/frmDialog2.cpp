@@ -3,8 +3,8 @@
 #include <QLineEdit>
 
 #include "dialogs/child_windows.h"
+#include "dialogs/dialog_registry.h"
 #include "host/host.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 

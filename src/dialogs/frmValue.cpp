@@ -12,14 +12,14 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/dialog_registry.h"
 #include "dialogs/editor_text_file.h"
 #include "dialogs/frmDialog.h"
 #include "dialogs/text_printer.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 

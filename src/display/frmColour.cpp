@@ -16,11 +16,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/dialog_registry.h"
+#include "dialogs/form_style.h"
 #include "raster/number_text.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 

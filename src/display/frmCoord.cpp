@@ -17,8 +17,10 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/file_dialog_rules.h"
+#include "dialogs/form_style.h"
 #include "dialogs/frmDialog.h"
 #include "display/display_hooks.h"
 #include "display/display_numbers.h"
@@ -28,9 +30,7 @@
 #include "display/legend_bitmap.h"
 #include "host/host.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace kuv::gui {
 

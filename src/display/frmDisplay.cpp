@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "dialogs/app_context.h"
 #include "display/display_hooks.h"
 #include "display/display_numbers.h"
 #include "display/palette.h"
@@ -20,7 +21,6 @@
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
 
 namespace kuv::gui {
 

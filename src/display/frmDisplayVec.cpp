@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "dialogs/app_context.h"
 #include "dialogs/frmChart.h"
 #include "dialogs/frmDialog.h"
 #include "display/device_drawing.h"
@@ -19,7 +20,6 @@
 #include "raster/file_tests.h"
 #include "raster/message_texts.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
 
 namespace kuv::gui {
 

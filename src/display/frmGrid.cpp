@@ -5,10 +5,10 @@
 #include <QTimer>
 
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "display/display_hooks.h"
 #include "display/frmColour.h"
 #include "display/frmPic.h"
-#include "shell/form_style.h"
 
 namespace kuv::gui {
 

@@ -11,13 +11,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "dialogs/frmDialog2.h"
 #include "display/frmColour.h"
 #include "display/legend_bitmap.h"
 #include "host/host.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
 
 namespace kuv::gui {
 

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/app_context.h"
+#include "dialogs/dialog_registry.h"
 #include "display/ScaleBarBox.h"
 #include "display/composition.h"
 #include "display/display_hooks.h"
@@ -28,8 +30,6 @@
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/dialog_registry.h"
 #include "dialogs/frmValue.h"
 #include "display/ScaleBarBox.h"
 #include "display/annotation_geometry.h"
@@ -21,8 +23,6 @@
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 

@@ -7,14 +7,14 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "dialogs/frmDialog.h"
 #include "display/frmCoord.h"
 #include "display/frmPic.h"
 #include "display/overlay_layers.h"
 #include "host/host.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
 
 namespace kuv::gui {
 

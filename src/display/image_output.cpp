@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "dialogs/printers.h"
 #include "display/PainterDevice.h"
 #include "display/ScaleBarBox.h"
 #include "display/display_hooks.h"
@@ -16,8 +17,7 @@
 #include "display/metafile_export.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
-#include "shell/printers.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace kuv::gui {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace kuv {
 

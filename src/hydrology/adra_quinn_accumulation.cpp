@@ -14,14 +14,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "hydrology/adra_quinn_rows.h"
 #include "hydrology/grid_passes.h"
 #include "hydrology/partition_rules.h"
 #include "hydrology/routing_engine.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
 namespace {
 
+using namespace adrarows;
 using partition::ShareKind;
 
 // How a giving cell splits its area: the kind, its steepest-descent
@@ -84,62 +87,20 @@ Split adraSplit(const RoutingContext& ctx, const Grids& gr, std::size_t g, float
 // a start cell (no neighbour lower) and, for ADRA, bits 0-2 hold its
 // steepest descent; at its split it becomes kSettled, the kind and the
 // steepest descent (a start cell is never split: it has no receiver).
-inline constexpr std::uint8_t kSettled = 0x80;
-inline constexpr std::uint8_t kStartCell = 0x40;
-
-// The parts of the ADRA split that do not depend on the area, for every cell
-// of a row of `count` cells (cell j at zc[j], its northern and southern rows
-// zn and zs): the sum of the magnitudes of its downhill slopes, dx² + dy² of
-// its local gradient (the root is taken at the split) and its steepest
-// descent, with kStartCell when no neighbour is lower. Each lane does the operations of
-// neighbourSlopes, downhillSum, steepestLast and localGradient in their order, the branches written
-// as selects, so that the loop runs on vectors with the same values.
-__attribute__((target_clones("avx2", "default"),
-               optimize("O3", "no-trapping-math", "fp-contract=off"))) void
-adraRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
-        int count, double cardinal, double diagonal, double twoCells, double* __restrict sum,
-        double* __restrict gradient2, std::uint8_t* __restrict info) {
-    for (int j = 0; j < count; ++j) {
-        const float z0 = zc[j];
-        const float zk[8] = {zn[j + 1], zc[j + 1], zs[j + 1], zs[j],
-                             zs[j - 1], zc[j - 1], zn[j - 1], zn[j]};
-        double s[8];
-        for (int k = 0; k < 8; ++k)
-            s[k] = static_cast<double>(zk[k] - z0) / ((k & 1) == 0 ? diagonal : cardinal);
-        double m = s[0];
-        for (int k = 1; k < 8; ++k) m = s[k] < m ? s[k] : m;
-        int last = 0;
-        for (int k = 0; k < 8; ++k) last = s[k] == m ? k : last;
-        double total = 0.0;
-        for (int k = 0; k < 8; ++k) total += s[k] < 0.0 ? std::fabs(s[k]) : 0.0;
-        // Directions: E 1, S 3, W 5, N 7.
-        auto axis = [&](float ahead, float behind) {
-            const bool aheadRing = ahead == partition::kRing;
-            const bool behindRing = behind == partition::kRing;
-            const float d = aheadRing ? z0 - behind : (behindRing ? ahead - z0 : ahead - behind);
-            const double v = static_cast<double>(d) / twoCells;
-            return aheadRing && behindRing ? 0.0 : v;
-        };
-        const double dx = axis(zk[1], zk[5]);
-        const double dy = axis(zk[7], zk[3]);
-        bool lower = false;
-        for (int k = 0; k < 8; ++k) lower = lower || zk[k] < z0;
-        sum[j] = total;
-        gradient2[j] = dx * dx + dy * dy;
-        info[j] = static_cast<std::uint8_t>(last | (lower ? 0 : kStartCell));
-    }
+// The ADRA row parts and the start flags of a row, in the AVX2 copies where
+// the processor has them (adra_quinn_avx2.cpp).
+void adraRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
+             int count, double cardinal, double diagonal, double twoCells, double* __restrict sum,
+             double* __restrict gradient2, std::uint8_t* __restrict info) {
+    if (speed::useAvx2())
+        return adraRowAvx2(zn, zc, zs, count, cardinal, diagonal, twoCells, sum, gradient2, info);
+    adraRowRule(zn, zc, zs, count, cardinal, diagonal, twoCells, sum, gradient2, info);
 }
 
-// For every cell of a row, kStartCell when no neighbour is lower.
-__attribute__((target_clones("avx2", "default"), optimize("O3", "no-trapping-math"))) void startRow(
-    const float* __restrict zn, const float* __restrict zc, const float* __restrict zs, int count,
-    std::uint8_t* __restrict info) {
-    for (int j = 0; j < count; ++j) {
-        const float z0 = zc[j];
-        const bool lower = zn[j + 1] < z0 || zc[j + 1] < z0 || zs[j + 1] < z0 || zs[j] < z0 ||
-                           zs[j - 1] < z0 || zc[j - 1] < z0 || zn[j - 1] < z0 || zn[j] < z0;
-        info[j] = lower ? 0 : kStartCell;
-    }
+void startRow(const float* __restrict zn, const float* __restrict zc, const float* __restrict zs,
+              int count, std::uint8_t* __restrict info) {
+    if (speed::useAvx2()) return startRowAvx2(zn, zc, zs, count, info);
+    startRowRule(zn, zc, zs, count, info);
 }
 
 // The FD8-Quinn exponent of a cell of total area a (not a channel cell).

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "hydrology/flow_outputs.h"
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 #include "raster/image_io.h"
 
 namespace kuv {

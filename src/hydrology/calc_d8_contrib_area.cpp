@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/routing_engine.h"
+#include "hydrology/run_flow_routing.h"
 #include "raster/d8_pointer.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"

@@ -5,9 +5,7 @@
 // attribute units per map unit; positive where the attribute falls
 // downslope, 0 where the cell has no lower neighbour.
 
-#include <filesystem>
 #include <functional>
-#include <string>
 
 #include "raster/grid.h"
 
@@ -25,29 +23,4 @@ BorderedGrid downslopeChangeRate(const PointerGrid& pointer, const BorderedGrid&
                                  const std::function<void(int col)>& afterColumn = {});
 
 // The controls of the Rate of Downslope Change dialog, as typed.
-struct DownslopeChangeOptions {
-    std::string demName;        // txtDEM
-    std::string attributeName;  // txtStreams
-    std::string outputName;     // txtOutput
-};
-
-namespace slopechangetext {
-inline constexpr const char* kNoDemOrOutput =
-    "It is necessary to enter an Input or Output image name.";
-inline constexpr const char* kNoAttribute = "It is necessary to enter an attribute image name.";
-inline constexpr const char* kAttributeMissing = "Stream file does not exist.";
-inline constexpr const char* kDimensions = "Images do not have the same dimensions.";
-// The title of the dimension refusal, as this tool has it.
-inline constexpr const char* kDimensionsTitle = "An error Has Occurred";
-inline constexpr const char* kRunning = "Running: Downslope change in attribute";
-}  // namespace slopechangetext
-
-// Runs the tool: checks the names in order, reads the DEM (refusing one
-// that reaches 999999 or has no cell size), builds its D8 pointer, reads
-// the attribute image (same cols and rows), computes the rate with progress
-// after each column and writes it under the output name with the DEM's
-// header as template. Every refusal or failure clears the status and
-// writes nothing. Returns true once the output is written.
-bool calcDownslopeChange(DownslopeChangeOptions& options);
-
 }  // namespace kuv

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 
 namespace kuv {
 

@@ -15,7 +15,7 @@
 // toggled, the options to clicked.
 
 #include "dialogs/ToolDialog.h"
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 
 class QCheckBox;
 class QGroupBox;

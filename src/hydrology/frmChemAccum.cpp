@@ -10,6 +10,7 @@
 #include "dialogs/child_windows.h"
 #include "dialogs/form_controls.h"
 #include "host/host.h"
+#include "hydrology/run_mass_accumulation.h"
 
 namespace kuv::gui {
 

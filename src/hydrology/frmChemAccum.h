@@ -7,6 +7,7 @@
 
 #include "dialogs/ToolDialog.h"
 #include "hydrology/mass_accumulation.h"
+#include "hydrology/run_mass_accumulation.h"
 
 class QGroupBox;
 class QLabel;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "dialogs/child_windows.h"
+#include "hydrology/run_downslope_change.h"
 
 namespace kuv::gui {
 

@@ -6,6 +6,7 @@
 
 #include "dialogs/ToolDialog.h"
 #include "hydrology/downslope_change.h"
+#include "hydrology/run_downslope_change.h"
 
 class QGroupBox;
 class QLineEdit;

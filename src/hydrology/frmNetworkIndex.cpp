@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "dialogs/child_windows.h"
+#include "hydrology/run_network_index.h"
 #include "raster/message_texts.h"
 #include "raster/tool_input.h"
 

@@ -12,6 +12,7 @@
 
 #include "dialogs/ToolDialog.h"
 #include "hydrology/network_index.h"
+#include "hydrology/run_network_index.h"
 
 class QGroupBox;
 class QLabel;

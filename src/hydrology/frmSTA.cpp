@@ -13,6 +13,7 @@
 #include "dialogs/form_controls.h"
 #include "host/host.h"
 #include "hydrology/frmADRA.h"
+#include "hydrology/run_secondary_attributes.h"
 
 namespace kuv::gui {
 

@@ -12,6 +12,7 @@
 // routing. Every ADRA run closes it too.
 
 #include "dialogs/ToolDialog.h"
+#include "hydrology/run_secondary_attributes.h"
 #include "hydrology/secondary_attributes.h"
 
 class QCheckBox;

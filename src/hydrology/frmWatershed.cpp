@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "dialogs/child_windows.h"
+#include "dialogs/dialog_registry.h"
 #include "dialogs/file_dialog_rules.h"
 #include "dialogs/frmDialog.h"
 #include "display/display_hooks.h"
@@ -21,7 +22,6 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/tool_input.h"
-#include "shell/tool_opener.h"
 
 namespace kuv::gui {
 

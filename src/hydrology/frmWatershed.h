@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dialogs/ToolDialog.h"
-#include "hydrology/delineate_watersheds.h"
+#include "hydrology/run_watershed.h"
 
 class QGroupBox;
 class QLineEdit;

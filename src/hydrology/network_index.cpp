@@ -1,4 +1,4 @@
-// Network index, re-infiltration zones and their run procedure.
+// Network index and re-infiltration zones along the D8 flow paths.
 
 #include "hydrology/network_index.h"
 
@@ -9,20 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/host.h"
 #include "raster/d8_pointer.h"
-#include "raster/file_tests.h"
-#include "raster/image_header.h"
-#include "raster/image_io.h"
-#include "raster/image_names.h"
-#include "raster/message_texts.h"
 #include "raster/neighbours.h"
-#include "raster/number_text.h"
-#include "raster/tool_input.h"
 
 namespace kuv {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -133,96 +123,6 @@ BorderedGrid reinfiltrationZones(const PointerGrid& pointer, const BorderedGrid&
         if (afterColumn) afterColumn(c);
     }
     return out;
-}
-
-namespace {
-
-bool runActive = false;
-
-void showStatus(const char* text) {
-    host().setStatus(text);
-    host().processEvents();
-}
-
-// Reads an image of the DEM's cols and rows; false (after the message)
-// when its size differs or it cannot be read.
-bool readSameSize(const fs::path& path, int cols, int rows, const char* dimensionsText,
-                  BorderedGrid& grid) {
-    ImageHeader header;
-    if (!readInputHeader(path, header)) return false;
-    if (header.cols != cols || header.rows != rows)
-        return refuse(networktext::kDimensionsTitle, dimensionsText);
-    grid = BorderedGrid::withRing(cols, rows);
-    return readImage(path, grid, 999999.0f, 1.0);
-}
-
-}  // namespace
-
-bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>& onAccepted) {
-    RunGuard guard(runActive);
-    if (!guard.entered()) return false;
-
-    const std::string demName = trimmed(options.demName);
-    const std::string outputName = trimmed(options.outputName);
-    const std::string wetnessName = trimmed(options.wetnessIndexName);
-    if (demName.empty() || outputName.empty() || wetnessName.empty())
-        return refuse(kTitleErrorLowerHas, networktext::kNoNames);
-    const fs::path demPath = resolveName(demName, ".dep");
-    if (!fileExists(demPath)) {
-        showDemMissing();
-        return false;
-    }
-    const fs::path wetnessPath = resolveName(wetnessName, ".dep");
-    if (!fileExists(wetnessPath)) return refuse(kTitleError, networktext::kWetnessMissing);
-    fs::path maskPath;
-    float background = kNoMaskBackground;
-    if (options.useMask) {
-        maskPath = resolveName(trimmed(options.maskName), ".dep");
-        if (!fileExists(maskPath)) return refuse(kTitleError, networktext::kMaskMissing);
-        const std::string value = trimmed(options.backgroundText);
-        if (value.empty()) return refuse(kTitleError, networktext::kNoMaskValue);
-        const std::optional<double> v = parseNumber(value);
-        if (!v || !std::isfinite(static_cast<float>(*v)))
-            return refuse(kTitleError, networktext::kInvalidValue);
-        background = static_cast<float>(*v);
-    }
-    if (onAccepted) onAccepted();
-    StatusForRun status;
-    showStatus(networktext::kRunning);
-
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
-        const int cols = header.cols, rows = header.rows;
-        BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(demPath, dem, 999999.0f, 1.0)) return false;
-        if (refuseRingValues(dem)) return false;
-        BorderedGrid wetness, mask;
-        if (!readSameSize(wetnessPath, cols, rows, networktext::kWetnessDimensions, wetness))
-            return false;
-        if (options.useMask) {
-            if (!readSameSize(maskPath, cols, rows, networktext::kMaskDimensions, mask))
-                return false;
-        } else {
-            mask = BorderedGrid::withRing(cols, rows);
-        }
-        showStatus(networktext::kPreprocessing);
-        PointerGrid pointer = PointerGrid::withRing(cols, rows);
-        calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
-        dem.release();
-        showStatus(networktext::kRunning);
-        auto progress = [&](int c) {
-            host().progress(static_cast<float>(c) / static_cast<float>(cols));
-        };
-        BorderedGrid out = options.reinfiltrationZones
-                               ? reinfiltrationZones(pointer, wetness, mask, background, progress)
-                               : networkIndex(pointer, wetness, mask, background, progress);
-        pointer.release();
-        wetness.release();
-        mask.release();
-        fs::path outPath = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(out), outPath, 1, rows, 1, cols, "float");
-    });
 }
 
 }  // namespace kuv

@@ -8,7 +8,9 @@
 
 #include "host/host.h"
 #include "hydrology/monte_carlo_errors.h"
+#include "hydrology/routing_engine_rows.h"
 #include "raster/rounding.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -49,38 +51,11 @@ float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes)
 
 namespace {
 
-// The rounded output value of a cell count v already in the output unit; 0
-// for a count of 0 or less.
-inline float roundedArea(double cells, double v) {
-    const float out = static_cast<float>(nearestEven(v * 100.0) / 100.0);
-    return cells <= 0.0 ? 0.0f : out;
-}
-
-// areaOutputValue over n cells without the logarithm, the choices made
-// once: each loop has no call and no branch, so it runs on vectors.
-__attribute__((target_clones("avx2", "default"))) void areaOutputRow(float* row, int n,
-                                                                     AreaOutputType type, double g,
-                                                                     double g2) {
-    switch (type) {
-        case AreaOutputType::TotalArea:
-            for (int c = 0; c < n; ++c) {
-                const double cells = static_cast<double>(row[c]);
-                row[c] = roundedArea(cells, cells * g2);
-            }
-            break;
-        case AreaOutputType::SpecificArea:
-            for (int c = 0; c < n; ++c) {
-                const double cells = static_cast<double>(row[c]);
-                row[c] = roundedArea(cells, cells * g2 / g);
-            }
-            break;
-        default:
-            for (int c = 0; c < n; ++c) {
-                const double cells = static_cast<double>(row[c]);
-                row[c] = roundedArea(cells, cells);
-            }
-            break;
-    }
+// areaOutputValue over a row, in the AVX2 copy where the processor has it
+// (routing_engine_avx2.cpp).
+void areaOutputRow(float* row, int n, AreaOutputType type, double g, double g2) {
+    if (speed::useAvx2()) return areaOutputRowAvx2(row, n, type, g, g2);
+    areaOutputRowRule(row, n, type, g, g2);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "host/host.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
 #include "shell/frmSplash.h"
 #include "shell/tool_opener.h"
 

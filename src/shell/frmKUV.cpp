@@ -10,10 +10,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "shell/app_context.h"
-#include "shell/form_style.h"
+#include "dialogs/app_context.h"
+#include "dialogs/form_style.h"
+#include "settings/settings_file.h"
 #include "shell/menu_wiring.h"
-#include "shell/settings_file.h"
 
 namespace kuv::gui {
 

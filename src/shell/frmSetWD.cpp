@@ -12,13 +12,13 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
+#include "settings/working_directory.h"
 #include "shell/tool_opener.h"
-#include "shell/working_directory.h"
 
 namespace kuv::gui {
 

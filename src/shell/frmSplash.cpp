@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include "shell/app_context.h"
-#include "shell/form_style.h"
+#include "dialogs/app_context.h"
+#include "dialogs/form_style.h"
 
 namespace kuv::gui {
 

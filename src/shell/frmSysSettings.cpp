@@ -16,15 +16,15 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/form_style.h"
+#include "dialogs/printers.h"
 #include "display/frmColour.h"
 #include "display/palette.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
 #include "shell/frmKUV.h"
-#include "shell/printers.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::gui {
@@ -32,8 +32,6 @@ namespace kuv::gui {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool theSettingsOpen = false;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -110,13 +108,13 @@ frmSysSettings::frmSysSettings(QWidget* parent) : QWidget(parent) {
     setFont(formFont());
     setFixedSize(twips(kWidth), twips(kHeight));
     if (QMainWindow* main = mainWindow()) setWindowIcon(main->windowIcon());
-    theSettingsOpen = true;
+    setSettingsDialogLoaded(true);
     buildControls();
     load();
 }
 
 frmSysSettings::~frmSysSettings() {
-    theSettingsOpen = false;
+    setSettingsDialogLoaded(false);
 }
 
 frmSysSettings* frmSysSettings::instance() {
@@ -124,7 +122,7 @@ frmSysSettings* frmSysSettings::instance() {
 }
 
 bool frmSysSettings::settingsOpen() {
-    return theSettingsOpen;
+    return settingsDialogLoaded();
 }
 
 namespace {
@@ -470,7 +468,7 @@ void frmSysSettings::openColourChooser() {
 void frmSysSettings::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
-    theSettingsOpen = false;
+    setSettingsDialogLoaded(false);
     // A closed dialog is no longer the loaded one, though its deletion comes later.
     forgetSharedDialog(this);
 }

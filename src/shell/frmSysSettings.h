@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "shell/sys_settings.h"
+#include "settings/sys_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
 
 namespace kuv::gui {
 

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QVariant>
 
-#include "shell/app_context.h"
-#include "shell/shared_flags.h"
+#include "dialogs/app_context.h"
+#include "settings/shared_flags.h"
 #include "shell/toolbar.h"
 
 namespace kuv::gui {

@@ -15,11 +15,11 @@
 #include "display/frmPic.h"
 #include "display/image_output.h"
 #include "host/host.h"
+#include "settings/shared_flags.h"
 #include "shell/frmAbout.h"
 #include "shell/frmSetWD.h"
 #include "shell/frmSysSettings.h"
 #include "shell/main_menus.h"
-#include "shell/shared_flags.h"
 #include "shell/tool_dialogs.h"
 #include "shell/toolbar.h"
 

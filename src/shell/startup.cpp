@@ -11,22 +11,22 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "dialogs/app_context.h"
 #include "dialogs/frmChart.h"
 #include "dialogs/frmValue.h"
+#include "dialogs/printers.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
 #include "display/palette.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
+#include "settings/settings_file.h"
+#include "settings/shared_flags.h"
+#include "settings/working_directory.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSplash.h"
 #include "shell/frmSysSettings.h"
 #include "shell/gui_host.h"
-#include "shell/printers.h"
-#include "shell/settings_file.h"
-#include "shell/shared_flags.h"
-#include "shell/working_directory.h"
 
 namespace kuv::gui {
 

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "dialogs/ToolDialog.h"
-#include "terrain/terrain_attributes.h"
+#include "terrain/run_terrain_attributes.h"
 
 namespace kuv::gui {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "conditioning/fill_worker.h"
+#include "conditioning/run_fill_worker.h"
 #include "host/host.h"
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"

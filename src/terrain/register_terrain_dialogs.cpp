@@ -1,6 +1,6 @@
 #include "terrain/register_terrain_dialogs.h"
 
-#include "shell/tool_opener.h"
+#include "dialogs/dialog_registry.h"
 #include "terrain/frmDepit.h"
 #include "terrain/frmFlat.h"
 #include "terrain/run_depit.h"

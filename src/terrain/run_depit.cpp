@@ -13,6 +13,7 @@
 #include "terrain/channel_links.h"
 #include "terrain/flowpath_attributes.h"
 #include "terrain/slope_aspect.h"
+#include "vector/run_create_tin.h"
 #include "vector/tin_triangulation.h"
 
 namespace kuv {

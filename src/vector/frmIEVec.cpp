@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "shell/tool_opener.h"
+#include "dialogs/dialog_registry.h"
 
 namespace kuv::gui {
 
@@ -66,13 +66,8 @@ frmIEVec::frmIEVec() : ToolDialog("frmIEVec", "Import/Export Vector File", 6630,
     connect(txtOutput, &QLineEdit::returnPressed, this, [this] { doYourThing(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { doYourThing(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
-    connect(cmdRasterIE, &QPushButton::clicked, this, [] {
-        OpenCommand command;
-        command.dialogClass = "frmIE";
-        command.instance = Instance::New;
-        command.top = 750;
-        openTool(command);
-    });
+    connect(cmdRasterIE, &QPushButton::clicked, this,
+            [] { openDialog("frmIE", Instance::New, Placement::Standard, 750); });
     txtDEM->installEventFilter(this);
 }
 
@@ -83,15 +78,15 @@ void frmIEVec::showEvent(QShowEvent* event) {
 }
 
 frmIEVec* frmIEVec::openForExport(const std::string& fileName) {
-    OpenCommand command;
-    command.dialogClass = "frmIEVec";
-    command.instance = Instance::New;
-    command.top = 1000;
+    auto* dialog = qobject_cast<frmIEVec*>(openDialog("frmIEVec", Instance::New));
+    if (!dialog) return nullptr;
     std::string name = fileName;
     for (size_t p; (p = name.find(".vtr")) != std::string::npos;) name.erase(p, 4);
-    command.presets = {preset::afterShow(preset::text("txtDEM", name)),
-                       preset::afterShow(preset::select("optTtoI"))};
-    return qobject_cast<frmIEVec*>(openTool(command));
+    // As a user would: the name typed into the input box, then the Idrisi
+    // option clicked.
+    dialog->txtDEM->setText(QString::fromStdString(name));
+    dialog->optTtoI->click();
+    return dialog;
 }
 
 IEVecOptions frmIEVec::options() const {

@@ -6,6 +6,7 @@
 #include "display/frmCoord.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
+#include "vector/run_rasterize_tin.h"
 
 namespace kuv::gui {
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "dialogs/ToolDialog.h"
+#include "vector/run_rasterize_tin.h"
 #include "vector/tin_raster.h"
 
 namespace kuv::gui {

@@ -8,6 +8,7 @@
 #include "raster/atomic_file.h"
 #include "raster/file_tests.h"
 #include "raster/tool_input.h"
+#include "vector/vector_file.h"
 #include "vector/vector_interchange.h"
 
 namespace kuv {
@@ -143,6 +144,40 @@ bool readTIN(const fs::path& tinFile, LoadedTin& tin) {
                        "The TIN file " + tinFile.string() +
                            " ends with an incomplete triangle; it was left out.");
     return true;
+}
+
+bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
+    tin = TinTriangulation{};
+    tin.vertexList.resize(1);
+    if (!fileExists(path)) return refuse(kTitleError, kInputMissing);
+    VectorFileReader reader(path);
+    if (!reader.isOpen()) return showVectorFileDamaged(path, 0);
+    VectorFeatureRecord record;
+    for (;;) {
+        const auto next = reader.next(record);
+        if (next == VectorFileReader::Next::End) break;
+        if (next == VectorFileReader::Next::Damaged) {
+            tin = TinTriangulation{};
+            return showVectorFileDamaged(path, reader.damagedAt());
+        }
+        for (const VectorVertex& v : record.vertices)
+            tin.vertexList.push_back({static_cast<double>(v.x), static_cast<double>(v.y),
+                                      static_cast<double>(record.value)});
+    }
+    tin.pointCount = tin.vertexList.size() - 1;
+    tin.vertexList.resize(tin.pointCount + 4);
+    tin.triangleList.assign(1, IndexedTriangle{});
+    return true;
+}
+
+fs::path tinPathOf(const fs::path& outline) {
+    fs::path result = outline;
+    std::string ext = outline.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".tin") return fs::path(outline.string() + ".tin");
+    result.replace_extension(".tin");
+    return result;
 }
 
 }  // namespace kuv

@@ -62,4 +62,14 @@ bool readTIN(const std::filesystem::path& tinFile, LoadedTin& tin);
 // The 40-byte header of a TIN file alone; false when it cannot be read.
 bool readTINHeader(const std::filesystem::path& tinFile, VectorFileHeader& header);
 
+// Reads the points of a vector file into `tin` (its triangles cleared). A
+// missing file shows "Input file does not exist", a damaged one the vector
+// file's damage message; both return false.
+bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin);
+
+// The path of the TIN file that goes with an outline file: its final
+// extension (any case) replaced by ".tin", or ".tin" appended when it has
+// none; an outline already ending in ".tin" gets a second ".tin".
+std::filesystem::path tinPathOf(const std::filesystem::path& outline);
+
 }  // namespace kuv

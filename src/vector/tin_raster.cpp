@@ -18,13 +18,6 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kStatus = "Running: Rasterize TIN";
-constexpr const char* kNoNames = "It is necessary to enter an Input or Output image name.";
-constexpr const char* kNoResolution = "It is necessary to enter a grid resolution.";
-constexpr const char* kInvalidValue = "Invalid value";
-constexpr const char* kTinMissing = "TIN file does not exist.";
-constexpr const char* kTooLarge = "The grid resolution gives more than 32,767 rows or columns.";
-constexpr const char* kNoTriangles = "The TIN file holds no triangles.";
 constexpr std::int32_t kNone = -99;
 
 // One edge of the inside test, from (xj, yj) to (xk, yk).
@@ -103,12 +96,6 @@ std::int32_t replaySearch(const std::int32_t* hits, std::size_t count, const Lis
     }
     s.lastTriangle = i;
     return i;
-}
-
-std::string headerLine(const char* key, const std::string& value) {
-    std::string line = key;
-    line.resize(12, ' ');
-    return line + value + "\r\n";
 }
 
 }  // namespace
@@ -333,78 +320,6 @@ void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
         progressFraction = static_cast<float>(double(r + 1) / double(rows));
         updateProgress(progressFraction);
     }
-}
-
-bool writeTINGrid(const fs::path& outputHeader, const LoadedTin& tin, const TinGridShape& g) {
-    float minSeen = std::numeric_limits<float>::infinity();
-    float maxSeen = -std::numeric_limits<float>::infinity();
-    auto writeData = [&](std::ostream& out) {
-        interpolateTINGrid(tin, g, [&](std::int64_t, const float* values) {
-            for (std::int64_t c = 0; c < g.cols; ++c) {
-                minSeen = std::min(minSeen, values[c]);
-                maxSeen = std::max(maxSeen, values[c]);
-            }
-            out.write(reinterpret_cast<const char*>(values),
-                      static_cast<std::streamsize>(g.cols * sizeof(float)));
-        });
-    };
-    auto makeHeader = [&] {
-        const double east = g.west + static_cast<double>(g.cols) * g.resolution;
-        const double south = g.north - static_cast<double>(g.rows) * g.resolution;
-        return headerLine("min:", formatSingle(minSeen)) +
-               headerLine("max:", formatSingle(maxSeen)) +
-               headerLine("north:", formatDouble(g.north)) +
-               headerLine("south:", formatDouble(south)) + headerLine("east:", formatDouble(east)) +
-               headerLine("west:", formatDouble(g.west)) +
-               headerLine("cols:", std::to_string(g.cols)) +
-               headerLine("rows:", std::to_string(g.rows)) + headerLine("data:", "float");
-    };
-    return detail::writeImagePair(outputHeader, writeData, makeHeader);
-}
-
-bool rasterizeTIN(const fs::path& tinFile, const fs::path& outputHeader, float gridResolution) {
-    LoadedTin tin;
-    if (!readTIN(tinFile, tin)) return false;
-    if (tin.tinTriangleCount == 0) return refuse(kTitleError, kNoTriangles);
-    const TinGridShape shape =
-        tinGridShape(tin.hdrNorth, tin.hdrSouth, tin.hdrEast, tin.hdrWest, gridResolution);
-    if (!(gridResolution > 0.0f) || shape.cols < 1 || shape.rows < 1 ||
-        shape.cols > kMaxImageDimension || shape.rows > kMaxImageDimension)
-        return refuse(kTitleError, kTooLarge);
-    if (!writeTINGrid(outputHeader, tin, shape)) {
-        detail::reportWriteFailure(outputHeader);
-        return false;
-    }
-    return true;
-}
-
-bool runRasterizeTIN(RasterizeTinOptions& options, const std::function<void()>& onAccepted) {
-    options.writtenOutput.clear();
-    if (trimmed(options.txtInput).empty() || trimmed(options.txtOutput).empty())
-        return refuse(kTitleErrorLowerHas, kNoNames);
-    if (trimmed(options.txtGridRes).empty()) return refuse(kTitleErrorLowerHas, kNoResolution);
-    const auto number = numberFromBox(options.txtGridRes, kTitleError, kInvalidValue);
-    if (!number) return false;
-    const float resolution = static_cast<float>(*number);
-    if (!(resolution > 0.0f) || !std::isfinite(resolution))
-        return refuse(kTitleError, kInvalidValue);
-    const fs::path tinPath = resolveName(options.txtInput, ".tin");
-    if (!fileExists(tinPath)) return refuse(kTitleError, kTinMissing);
-    VectorFileHeader header;
-    if (readTINHeader(tinPath, header)) {
-        const TinGridShape shape =
-            tinGridShape(header.north, header.south, header.east, header.west, resolution);
-        if (shape.cols > kMaxImageDimension || shape.rows > kMaxImageDimension)
-            return refuse(kTitleError, kTooLarge);
-    }
-    const fs::path output = outputHeaderPath(resolveName(options.txtOutput, ".dep"));
-
-    if (onAccepted) onAccepted();
-    host().setStatus(kStatus);
-    const bool written = withMemoryGuard([&] { return rasterizeTIN(tinPath, output, resolution); });
-    host().clearStatus();
-    if (written) options.writtenOutput = output;
-    return written;
 }
 
 }  // namespace kuv

@@ -4,17 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define KUV_TIN_AVX 1
-#endif
-
 #include "host/host.h"
 #include "raster/file_tests.h"
+#include "raster/speed_paths.h"
 #include "raster/tool_input.h"
+#include "vector/tin_circles.h"
 #include "vector/tin_files.h"
 #include "vector/vector_file.h"
 #include "vector/vector_interchange.h"
@@ -26,8 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr double kTolerance = 0.000001;
 constexpr double kParallelDivisor = 0.00001;
-constexpr const char* kTooFewPoints =
-    "The vector file holds fewer than three points; no TIN was made.";
 
 // Progress of a long pass, reported only when it has moved on by a
 // thousandth, so that a million points do not cost a million repaints.
@@ -95,30 +87,6 @@ bool insideCircumcircle(const Circumcircle& circle, double xp, double yp) {
 bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, double y2,
                          double x3, double y3) {
     return insideCircumcircle(circumcircleOf(x1, y1, x2, y2, x3, y3), xp, yp);
-}
-
-bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
-    tin = TinTriangulation{};
-    tin.vertexList.resize(1);
-    if (!fileExists(path)) return refuse(kTitleError, kInputMissing);
-    VectorFileReader reader(path);
-    if (!reader.isOpen()) return showVectorFileDamaged(path, 0);
-    VectorFeatureRecord record;
-    for (;;) {
-        const auto next = reader.next(record);
-        if (next == VectorFileReader::Next::End) break;
-        if (next == VectorFileReader::Next::Damaged) {
-            tin = TinTriangulation{};
-            return showVectorFileDamaged(path, reader.damagedAt());
-        }
-        for (const VectorVertex& v : record.vertices)
-            tin.vertexList.push_back({static_cast<double>(v.x), static_cast<double>(v.y),
-                                      static_cast<double>(record.value)});
-    }
-    tin.pointCount = tin.vertexList.size() - 1;
-    tin.vertexList.resize(tin.pointCount + 4);
-    tin.triangleList.assign(1, IndexedTriangle{});
-    return true;
 }
 
 void placeSuperTriangle(TinTriangulation& tin, std::size_t n) {
@@ -383,26 +351,12 @@ class Insertion {
         // The same products, sum and comparison as insideCircumcircle, in
         // the same order, so the outcome is the same circle by circle.
         void collect(double px, double py, std::vector<std::int32_t>& hits) const {
-#if defined(KUV_TIN_AVX)
-            static const bool wide = __builtin_cpu_supports("avx");
-            if (wide) return collectFour(px, py, hits);
-#endif
-            const std::size_t n = id.size();
+            const tincircles::Circles c{xc.data(), yc.data(), rsqr.data(), id.data(), id.size()};
             std::size_t k = 0;
-#if defined(__SSE2__)
-            const __m128d x = _mm_set1_pd(px);
-            const __m128d y = _mm_set1_pd(py);
-            for (; k + 2 <= n; k += 2) {
-                const __m128d dx = _mm_sub_pd(x, _mm_loadu_pd(&xc[k]));
-                const __m128d dy = _mm_sub_pd(y, _mm_loadu_pd(&yc[k]));
-                const __m128d d = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-                const int inside = _mm_movemask_pd(_mm_cmple_pd(d, _mm_loadu_pd(&rsqr[k])));
-                if (inside != 0) {
-                    if (inside & 1) hits.push_back(id[k]);
-                    if (inside & 2) hits.push_back(id[k + 1]);
-                }
-            }
-#endif
+            if (speed::useAvx())
+                k = tincircles::collectAvx(c, px, py, hits);
+            else if (speed::useSse2())
+                k = tincircles::collectSse2(c, px, py, hits);
             collectTail(px, py, k, hits);
         }
 
@@ -414,29 +368,6 @@ class Insertion {
                 if (dx * dx + dy * dy <= rsqr[k]) hits.push_back(id[k]);
             }
         }
-
-#if defined(KUV_TIN_AVX)
-        // Four circles at a time where the processor has the wide registers
-        // (separate products and sum, no fused multiply-add).
-        __attribute__((target("avx"))) void collectFour(double px, double py,
-                                                        std::vector<std::int32_t>& hits) const {
-            const std::size_t n = id.size();
-            std::size_t k = 0;
-            const __m256d x = _mm256_set1_pd(px);
-            const __m256d y = _mm256_set1_pd(py);
-            for (; k + 4 <= n; k += 4) {
-                const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(&xc[k]));
-                const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(&yc[k]));
-                const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-                const int inside =
-                    _mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_loadu_pd(&rsqr[k]), _CMP_LE_OQ));
-                if (inside != 0)
-                    for (int b = 0; b < 4; ++b)
-                        if (inside & (1 << b)) hits.push_back(id[k + b]);
-            }
-            collectTail(px, py, k, hits);
-        }
-#endif
     };
     struct Where {
         std::int32_t cell = -1;  // -1 not filed; kFresh - k in tier k
@@ -551,44 +482,34 @@ class Insertion {
     // tested twice.
     void sortTier(int tier, std::size_t count, const TINVertex& p, double reach,
                   std::vector<std::int32_t>& hits) {
-#if defined(KUV_TIN_AVX)
-        static const bool wide = __builtin_cpu_supports("avx");
-        if (wide) return sortTierFour(tier, count, p, reach, hits);
-#endif
+        if (speed::useAvx()) return sortTierFour(tier, count, p, reach, hits);
         sortTierTail(tier, 0, count, p, reach, hits);
     }
 
-#if defined(KUV_TIN_AVX)
-    // Four circles at a time, with the same products, sums and comparisons.
-    __attribute__((target("avx"))) void sortTierFour(int tier, std::size_t count,
-                                                     const TINVertex& p, double reach,
-                                                     std::vector<std::int32_t>& hits) {
+    // Four circles at a time: the tests of every block of four are made
+    // first (tin_circles_avx.cpp, the same products, sums and comparisons
+    // as sortTierTail), then the blocks are sorted from the end down. Sorting
+    // a circle changes no slot below it, so the tests made first are the
+    // tests the circles would meet in turn.
+    void sortTierFour(int tier, std::size_t count, const TINVertex& p, double reach,
+                      std::vector<std::int32_t>& hits) {
         const std::size_t blocks = count / 4;
         sortTierTail(tier, blocks * 4, count, p, reach, hits);
-        const __m256d x = _mm256_set1_pd(p.x);
-        const __m256d y = _mm256_set1_pd(p.y);
-        const __m256d r = _mm256_set1_pd(reach);
-        const __m256d widen = _mm256_set1_pd(1.0 + kMargin);
-        const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+        const Tier& t = tiers_[tier];
+        insideMasks_.resize(blocks);
+        farMasks_.resize(blocks);
+        tincircles::tierMasksAvx({t.circles.xc.data(), t.circles.yc.data(), t.circles.rsqr.data(),
+                                  t.circles.id.data(), blocks * 4},
+                                 t.hi.data(), p.x, p.y, reach, 1.0 + kMargin, insideMasks_.data(),
+                                 farMasks_.data());
         const int stays = tier == kFar ? 15 : 0;
         for (std::size_t b = blocks; b-- > 0;) {
-            const std::size_t k = 4 * b;
-            const Tier& t = tiers_[tier];
-            const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(&t.circles.xc[k]));
-            const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(&t.circles.yc[k]));
-            const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-            const int inside = _mm256_movemask_pd(
-                _mm256_cmp_pd(d2, _mm256_loadu_pd(&t.circles.rsqr[k]), _CMP_LE_OQ));
-            const __m256d bound = _mm256_add_pd(_mm256_loadu_pd(&t.hi[k]), r);
-            const __m256d b2 = _mm256_mul_pd(_mm256_mul_pd(bound, bound), widen);
-            const int far = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(d2, largest, _CMP_LE_OQ),
-                                                             _mm256_cmp_pd(d2, b2, _CMP_GT_OQ)));
+            const int inside = insideMasks_[b], far = farMasks_[b];
             if (inside == 0 && far == stays) continue;
             for (int lane = 3; lane >= 0; --lane)
-                sortOne(tier, k + lane, (inside >> lane) & 1, (far >> lane) & 1, hits);
+                sortOne(tier, 4 * b + lane, (inside >> lane) & 1, (far >> lane) & 1, hits);
         }
     }
-#endif
 
     const std::vector<TINVertex>& v_;
     std::size_t n_;
@@ -608,6 +529,7 @@ class Insertion {
     std::int32_t sinceAnchor_ = 0;
     double lastX_ = 0.0, lastY_ = 0.0;
     Tier tiers_[3];
+    std::vector<std::uint8_t> insideMasks_, farMasks_;
     std::vector<std::int32_t> order_;
     std::vector<IndexedTriangle> tri_;
     std::vector<std::int32_t> pos_;
@@ -756,24 +678,6 @@ std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n,
     out.resize(static_cast<std::size_t>(t) + 1);
     tin.triangleCount = t;
     return t;
-}
-
-fs::path tinPathOf(const fs::path& outline) {
-    fs::path result = outline;
-    std::string ext = outline.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".tin") return fs::path(outline.string() + ".tin");
-    result.replace_extension(".tin");
-    return result;
-}
-
-bool createTIN(const fs::path& inputVector, fs::path& outputName) {
-    TinTriangulation tin;
-    if (!readVectorPoints(inputVector, tin)) return false;
-    if (tin.pointCount < 3) return refuse(kTitleError, kTooFewPoints);
-    delaunayTriangulate(tin, tin.pointCount);
-    return writeTIN(tin, inputVector, outputName);
 }
 
 }  // namespace kuv

@@ -63,11 +63,6 @@ bool insideCircumcircle(const Circumcircle& circle, double xp, double yp);
 bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, double y2,
                          double x3, double y3);
 
-// Reads the points of a vector file into `tin` (its triangles cleared). A
-// missing file shows "Input file does not exist", a damaged one the vector
-// file's damage message; both return false.
-bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin);
-
 // How the insertion finds the large circles, those whose box spans a good
 // part of the points' extent: by the cell of their centre in a coarse grid,
 // or by the way the points have gone since each circle was last tested (a
@@ -87,17 +82,5 @@ std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t pointCount,
 // n + 2, n + 3 (lower left, top, lower right): 2·dmax about the middle of
 // the points' bounding box, which is taken in single precision.
 void placeSuperTriangle(TinTriangulation& tin, std::size_t n);
-
-// The path of the TIN file that goes with an outline file: its final
-// extension (any case) replaced by ".tin", or ".tin" appended when it has
-// none; an outline already ending in ".tin" gets a second ".tin".
-std::filesystem::path tinPathOf(const std::filesystem::path& outline);
-
-// The Create TIN run: reads the points of `inputVector`, refuses fewer than
-// three ("The vector file holds fewer than three points; no TIN was
-// made."), triangulates them and writes the outline file `outputName` and
-// the TIN file beside it; on return `outputName` holds the TIN file's path.
-// Both files are written whole or not at all. True when both were written.
-bool createTIN(const std::filesystem::path& inputVector, std::filesystem::path& outputName);
 
 }  // namespace kuv

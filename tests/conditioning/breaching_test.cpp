@@ -1,4 +1,5 @@
 #include "conditioning/breaching.h"
+#include "conditioning/run_breaching.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "conditioning/fill_worker.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/pit_analysis.h"
+#include "conditioning/run_fill_worker.h"
 #include "file_fixtures.h"
 #include "oracles.h"
 #include "raster/d8_pointer.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/synthetic_dem.h"
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/run_fill.h"
@@ -15,6 +14,7 @@
 #include "oracles.h"
 #include "raster/message_texts.h"
 #include "support/grid_builders.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv {
 namespace {

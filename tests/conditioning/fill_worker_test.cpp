@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "conditioning/fill_planchon_darboux.h"
-#include "conditioning/fill_worker.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/run_fill.h"
+#include "conditioning/run_fill_worker.h"
 #include "file_fixtures.h"
 
 namespace kuv {

@@ -4,6 +4,7 @@
 
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/run_flat_drainage.h"
 #include "file_fixtures.h"
 #include "support/grid_builders.h"
 

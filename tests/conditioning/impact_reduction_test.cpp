@@ -11,6 +11,7 @@
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/pass_loop.h"
+#include "conditioning/run_impact_reduction.h"
 #include "file_fixtures.h"
 #include "oracles.h"
 #include "raster/message_texts.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "conditioning/run_burn_streams.h"
 #include "conditioning/stream_burning.h"
 #include "file_fixtures.h"
 #include "support/grid_builders.h"

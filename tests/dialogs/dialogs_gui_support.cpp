@@ -7,7 +7,7 @@
 #include <QMdiArea>
 #include <QPointer>
 
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
 
 namespace kuv::test {
 

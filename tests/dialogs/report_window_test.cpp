@@ -5,11 +5,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "dialogs/frmValue.h"
 #include "dialogs_gui_support.h"
-#include "shell/app_context.h"
 
 namespace kuv::test {
 namespace {

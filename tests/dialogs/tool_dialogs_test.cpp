@@ -32,7 +32,7 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 #include "terrain/frmFlat.h"

@@ -15,8 +15,8 @@
 #include "dialogs/frmDialog.h"
 #include "display/frmCoord.h"
 #include "display/frmNewImage.h"
-#include "shell/settings_file.h"
-#include "shell/text_file.h"
+#include "settings/settings_file.h"
+#include "settings/text_file.h"
 #include "window_fixture.h"
 
 namespace kuv::gui {

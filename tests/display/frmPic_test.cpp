@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "dialogs/app_context.h"
 #include "display/post_image.h"
 #include "raster/image_header.h"
-#include "shell/app_context.h"
 #include "window_fixture.h"
 
 namespace kuv::gui {

@@ -9,15 +9,15 @@
 #include <QPrinter>
 
 #include "device_window_fixture.h"
+#include "dialogs/printers.h"
 #include "display/PainterDevice.h"
 #include "display/ScaleBarBox.h"
 #include "display/image_output.h"
 #include "display/metafile_writer.h"
 #include "raster/message_texts.h"
+#include "settings/settings_file.h"
 #include "shell/frmKUV.h"
 #include "shell/main_menus.h"
-#include "shell/printers.h"
-#include "shell/settings_file.h"
 #include "shell/toolbar.h"
 #include "window_fixture.h"
 #include "wmf_player.h"

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/app_context.h"
+#include "dialogs/form_style.h"
 #include "dialogs/frmDialog2.h"
 #include "display/ScaleBarBox.h"
 #include "display/annotation_geometry.h"
@@ -22,10 +24,8 @@
 #include "display/frmPalette.h"
 #include "display/frmScale.h"
 #include "display/register_display_dialogs.h"
-#include "shell/app_context.h"
-#include "shell/form_style.h"
+#include "settings/settings_file.h"
 #include "shell/frmSysSettings.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 #include "window_fixture.h"
 

@@ -21,14 +21,14 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 

@@ -8,11 +8,12 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "host/recording_host.h"
 #include "hydrology/frmDownslopeChange.h"
-#include "shell/app_context.h"
-#include "shell/settings_file.h"
+#include "hydrology/run_downslope_change.h"
+#include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 

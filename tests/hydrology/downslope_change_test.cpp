@@ -6,6 +6,7 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
+#include "hydrology/run_downslope_change.h"
 #include "raster/d8_pointer.h"
 #include "raster/message_texts.h"
 #include "support/test_support.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/recording_host.h"
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 #include "hydrology/stream_network_derivation.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"

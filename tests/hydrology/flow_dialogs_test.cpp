@@ -21,16 +21,16 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/register_hydrology_dialogs.h"
+#include "hydrology/run_flow_routing.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 

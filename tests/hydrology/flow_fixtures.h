@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/recording_host.h"
-#include "hydrology/flow_routing.h"
+#include "hydrology/run_flow_routing.h"
 #include "raster/grid.h"
 #include "support/grid_builders.h"
 

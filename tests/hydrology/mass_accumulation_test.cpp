@@ -10,6 +10,7 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
+#include "hydrology/run_mass_accumulation.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"

@@ -12,12 +12,13 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "host/recording_host.h"
 #include "hydrology/frmNetworkIndex.h"
+#include "hydrology/run_network_index.h"
 #include "raster/message_texts.h"
-#include "shell/app_context.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
 

@@ -11,9 +11,9 @@
 
 #include "conditioning/file_fixtures.h"
 #include "conditioning/run_fill.h"
-#include "hydrology/delineate_watersheds.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/run_derive_network.h"
+#include "hydrology/run_flow_routing.h"
+#include "hydrology/run_watershed.h"
 #include "hydrology/stream_network_analysis.h"
 
 namespace kuv::test {

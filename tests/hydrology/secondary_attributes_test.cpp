@@ -12,6 +12,7 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
+#include "hydrology/run_secondary_attributes.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
 #include "support/test_support.h"

@@ -18,7 +18,7 @@
 #include "display/window_fixture.h"
 #include "hydrology/frmWatershed.h"
 #include "raster/message_texts.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::gui {

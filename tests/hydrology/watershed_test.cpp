@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "host/recording_host.h"
-#include "hydrology/delineate_watersheds.h"
 #include "hydrology/dig_file.h"
 #include "hydrology/hillslope_groups.h"
+#include "hydrology/run_watershed.h"
 #include "hydrology/stream_seeds.h"
 #include "hydrology/watershed_from_seeds.h"
 #include "hydrology/watershed_labelling.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "dialogs/form_style.h"
 #include "gui_fixture.h"
-#include "shell/form_style.h"
 
 namespace kuv::gui {
 namespace {

@@ -15,17 +15,17 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "dialogs/form_style.h"
+#include "dialogs/printers.h"
 #include "display/frmColour.h"
 #include "gui_fixture.h"
 #include "host/recording_host.h"
-#include "shell/form_style.h"
+#include "settings/settings_file.h"
+#include "settings/working_directory.h"
 #include "shell/frmAbout.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSetWD.h"
 #include "shell/frmSysSettings.h"
-#include "shell/printers.h"
-#include "shell/settings_file.h"
-#include "shell/working_directory.h"
 
 namespace kuv::gui {
 namespace {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "dialogs/app_context.h"
 #include "gui_fixture.h"
-#include "shell/app_context.h"
 #include "shell/frmKUV.h"
 
 namespace kuv::gui {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "menus_fixture.h"
+#include "settings/shared_flags.h"
 #include "shell/main_menus.h"
-#include "shell/shared_flags.h"
 
 namespace kuv::gui {
 namespace {

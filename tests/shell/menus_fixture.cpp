@@ -11,9 +11,9 @@
 #include <cmath>
 #include <set>
 
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
+#include "settings/shared_flags.h"
 #include "shell/menu_tables.h"
-#include "shell/shared_flags.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::test {

@@ -12,9 +12,9 @@
 
 #include "host/recording_host.h"
 #include "menus_fixture.h"
+#include "settings/shared_flags.h"
 #include "shell/frmKUV.h"
 #include "shell/main_menus.h"
-#include "shell/shared_flags.h"
 #include "shell/startup.h"
 #include "shell/toolbar.h"
 #include "support/gui_support.h"

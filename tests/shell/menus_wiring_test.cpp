@@ -13,19 +13,19 @@
 #include <chrono>
 #include <filesystem>
 
+#include "dialogs/app_context.h"
 #include "dialogs/frmValue.h"
 #include "display/display_hooks.h"
 #include "display/frmCoord.h"
 #include "display/frmPic.h"
 #include "host/recording_host.h"
 #include "menus_fixture.h"
-#include "shell/app_context.h"
+#include "settings/shared_flags.h"
 #include "shell/frmAbout.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSetWD.h"
 #include "shell/frmSysSettings.h"
 #include "shell/main_menus.h"
-#include "shell/shared_flags.h"
 #include "shell/startup.h"
 #include "shell/tool_opener.h"
 #include "shell/toolbar.h"

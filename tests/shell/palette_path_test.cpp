@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "dialogs/app_context.h"
 #include "dialogs/frmDialog.h"
 #include "dialogs/frmDialog2.h"
 #include "display/ScaleBarBox.h"
@@ -18,10 +19,9 @@
 #include "display/frmScale.h"
 #include "host/recording_host.h"
 #include "menus_fixture.h"
-#include "shell/app_context.h"
+#include "settings/shared_flags.h"
 #include "shell/frmKUV.h"
 #include "shell/main_menus.h"
-#include "shell/shared_flags.h"
 #include "shell/startup.h"
 #include "shell/toolbar.h"
 #include "support/gui_support.h"

@@ -6,17 +6,17 @@
 #include <QLabel>
 #include <QMdiArea>
 
+#include "dialogs/printers.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
 #include "gui_fixture.h"
 #include "host/recording_host.h"
+#include "settings/settings_file.h"
+#include "settings/shared_flags.h"
+#include "settings/working_directory.h"
 #include "shell/frmKUV.h"
 #include "shell/frmSplash.h"
 #include "shell/frmSysSettings.h"
-#include "shell/printers.h"
-#include "shell/settings_file.h"
-#include "shell/shared_flags.h"
-#include "shell/working_directory.h"
 
 namespace kuv::gui {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "dialogs/app_context.h"
 #include "menus_fixture.h"
-#include "shell/app_context.h"
-#include "shell/shared_flags.h"
+#include "settings/shared_flags.h"
 #include "shell/tool_opener.h"
 #include "shell/toolbar.h"
 

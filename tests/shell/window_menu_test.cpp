@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <memory>
 
+#include "dialogs/app_context.h"
 #include "menus_fixture.h"
-#include "shell/app_context.h"
+#include "settings/shared_flags.h"
 #include "shell/main_menus.h"
-#include "shell/shared_flags.h"
 #include "shell/tool_opener.h"
 
 namespace kuv::gui {

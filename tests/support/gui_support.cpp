@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "shell/app_context.h"
+#include "dialogs/app_context.h"
 
 namespace kuv::test {
 

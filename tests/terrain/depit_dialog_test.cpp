@@ -24,15 +24,15 @@
 #include <QTest>
 
 #include "conditioning/run_fill.h"
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "dialogs/frmValue.h"
 #include "host/recording_host.h"
-#include "hydrology/flow_routing.h"
 #include "hydrology/run_derive_network.h"
-#include "shell/app_context.h"
+#include "hydrology/run_flow_routing.h"
+#include "settings/settings_file.h"
 #include "shell/menu_tables.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"

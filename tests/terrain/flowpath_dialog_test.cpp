@@ -18,15 +18,15 @@
 #include <QPushButton>
 
 #include "conditioning/run_fill.h"
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "display/display_fixture.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
 #include "host/recording_host.h"
 #include "raster/image_header.h"
-#include "shell/app_context.h"
+#include "settings/settings_file.h"
 #include "shell/menu_tables.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"

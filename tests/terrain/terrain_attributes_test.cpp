@@ -7,7 +7,7 @@
 
 #include "conditioning/file_fixtures.h"
 #include "raster/tool_input.h"
-#include "terrain/terrain_attributes.h"
+#include "terrain/run_terrain_attributes.h"
 
 namespace kuv {
 namespace {

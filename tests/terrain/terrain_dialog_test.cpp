@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include "conditioning/run_fill.h"
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "display/display_fixture.h"
 #include "display/display_hooks.h"
@@ -34,9 +35,8 @@
 #include "host/recording_host.h"
 #include "raster/image_header.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
+#include "settings/settings_file.h"
 #include "shell/menu_tables.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"

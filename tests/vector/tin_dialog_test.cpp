@@ -12,19 +12,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "display/window_fixture.h"
 #include "raster/image_header.h"
 #include "raster/tool_input.h"
-#include "shell/app_context.h"
+#include "settings/settings_file.h"
 #include "shell/menu_tables.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 #include "terrain/frmDepit.h"
 #include "terrain/register_terrain_dialogs.h"
 #include "vector/frmTIN2Grid.h"
 #include "vector/register_vector_dialogs.h"
+#include "vector/run_create_tin.h"
 #include "vector/run_points.h"
 
 namespace kuv::gui {

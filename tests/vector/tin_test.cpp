@@ -6,6 +6,8 @@
 
 #include "raster/image_header.h"
 #include "terrain/run_depit.h"
+#include "vector/run_create_tin.h"
+#include "vector/run_rasterize_tin.h"
 #include "vector/tin_files.h"
 #include "vector/tin_oracles.h"
 #include "vector/tin_raster.h"

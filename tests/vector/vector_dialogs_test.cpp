@@ -14,12 +14,12 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"
-#include "shell/app_context.h"
+#include "settings/settings_file.h"
 #include "shell/menu_tables.h"
-#include "shell/settings_file.h"
 #include "shell/tool_opener.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"

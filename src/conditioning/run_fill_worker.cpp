@@ -1,0 +1,29 @@
+#include "conditioning/run_fill_worker.h"
+
+#include <filesystem>
+
+#include "host/host.h"
+#include "raster/atomic_file.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& filled) {
+    filled.release();
+    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpFill", ".dep");
+    ScratchImage removeOnExit(scratch);
+    FillOptions options;
+    options.demName = demName;
+    options.outputName = scratch.string();
+    options.fixFlats = fixFlats;
+    if (!runFill(options)) return false;
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        return readInputImage(scratch, header, filled, kBorder, 1.0);
+    });
+}
+
+}  // namespace kuv

@@ -1,0 +1,64 @@
+#include "conditioning/run_flat_drainage.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include "conditioning/flat_drainage.h"
+#include "host/host.h"
+#include "raster/atomic_file.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& onAccepted) {
+    Host& h = host();
+    const std::filesystem::path demHeader = resolveName(options.demName);
+    if (!fileExists(demHeader)) {
+        showDemMissing();
+        return false;
+    }
+    if (trimmed(options.demName).empty() || trimmed(options.outputName).empty())
+        return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
+    float increment = kDefaultDrainageIncrement;
+    if (!trimmed(options.incrementText).empty()) {
+        const auto value = numberFromBox(options.incrementText, kTitleErrorLowerHas,
+                                         "The increment value must be a number.");
+        if (!value) return false;
+        increment = static_cast<float>(*value);
+    }
+    std::filesystem::path output = resolveName(options.outputName);
+
+    if (onAccepted) onAccepted();
+    h.setStatus("Running: Enforce Flat Drainage (pre-processing)");
+    const bool written = withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem))
+            return false;
+        drainFlats(dem, increment);
+        h.progress(0.0f);
+        h.setStatusCaption("Running: Enforce Flat Drainage (writing file)");
+        return writeImage(demHeader, std::move(dem), output, 1, header.rows, 1, header.cols,
+                          "float");
+    });
+    h.clearStatus();
+    return written;
+}
+
+bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
+                        const std::string& outputName) {
+    std::filesystem::path scratch =
+        uniqueScratchName(host().workingDirectory(), "tmpBreach", ".dep");
+    const int rows = dem.rows(), cols = dem.cols();
+    if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float"))
+        return false;
+    ScratchImage removeOnExit(scratch);
+    FlatDrainageOptions options{scratch.string(), outputName, ""};
+    return runFlatDrainage(options);
+}
+
+}  // namespace kuv

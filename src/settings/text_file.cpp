@@ -1,0 +1,47 @@
+#include "settings/text_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+TextFileLines readTextFileLines(const fs::path& path) {
+    TextFileLines result;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) {
+        bool missing =
+            !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+        result.status = missing ? TextFileStatus::Missing : TextFileStatus::Unreadable;
+        return result;
+    }
+    result.status = TextFileStatus::Unreadable;
+    if (fs::is_directory(st)) return result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return result;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return result;
+
+    std::string line;
+    bool pending = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            result.lines.push_back(line);
+            line.clear();
+            pending = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+            pending = true;
+        }
+    }
+    if (pending) result.lines.push_back(line);
+    result.status = TextFileStatus::Ok;
+    return result;
+}
+
+}  // namespace kuv
