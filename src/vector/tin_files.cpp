@@ -1,5 +1,6 @@
 #include "vector/tin_files.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -146,7 +147,8 @@ bool readTIN(const fs::path& tinFile, LoadedTin& tin) {
     return true;
 }
 
-bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
+bool readVectorPoints(const fs::path& path, TinTriangulation& tin, std::size_t* unplaced) {
+    if (unplaced) *unplaced = 0;
     tin = TinTriangulation{};
     tin.vertexList.resize(1);
     if (!fileExists(path)) return refuse(kTitleError, kInputMissing);
@@ -160,9 +162,16 @@ bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
             tin = TinTriangulation{};
             return showVectorFileDamaged(path, reader.damagedAt());
         }
-        for (const VectorVertex& v : record.vertices)
+        for (const VectorVertex& v : record.vertices) {
+            // A vertex without a finite position has no place in the plane
+            // (and would make the enclosing triangle NaN or infinite).
+            if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+                if (unplaced) ++*unplaced;
+                continue;
+            }
             tin.vertexList.push_back({static_cast<double>(v.x), static_cast<double>(v.y),
                                       static_cast<double>(record.value)});
+        }
     }
     tin.pointCount = tin.vertexList.size() - 1;
     tin.vertexList.resize(tin.pointCount + 4);

@@ -63,9 +63,11 @@ bool readTIN(const std::filesystem::path& tinFile, LoadedTin& tin);
 bool readTINHeader(const std::filesystem::path& tinFile, VectorFileHeader& header);
 
 // Reads the points of a vector file into `tin` (its triangles cleared). A
-// missing file shows "Input file does not exist", a damaged one the vector
-// file's damage message; both return false.
-bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin);
+// vertex whose x or y is not finite is left out, and counted in *unplaced
+// when given. A missing file shows "Input file does not exist", a damaged
+// one the vector file's damage message; both return false.
+bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin,
+                      std::size_t* unplaced = nullptr);
 
 // The path of the TIN file that goes with an outline file: its final
 // extension (any case) replaced by ".tin", or ".tin" appended when it has

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "raster/image_header.h"
@@ -264,6 +265,61 @@ TEST_F(TinFiles, FewerThanThreePointsAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(exists("t.tin"));
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(texts()[0], "The vector file holds fewer than three points; no TIN was made.");
+}
+
+TEST_F(TinFiles, VerticesWithoutAFinitePositionAreLeftOutAndCountedOnce) {
+    // One NaN or infinite coordinate made the enclosing triangle NaN or
+    // infinite and the TIN empty. The finite points give their own TIN.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    writePoints("good", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}, {{10, 10, 4}}});
+    ASSERT_TRUE(create("good", "want"));
+    host.clear();
+    writePoints("odd", {{{nan, 5, 9}},
+                        {{0, 0, 1}},
+                        {{10, 0, 2}},
+                        {{4, inf, 9}},
+                        {{0, 10, 3}},
+                        {{-inf, nan, 9}},
+                        {{10, 10, 4}}});
+    ASSERT_TRUE(create("odd", "got"));
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"3 vertices without a finite position were left out."});
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(bytes("got.vtr"), bytes("want.vtr"));
+    EXPECT_EQ(bytes("got.tin").substr(40), bytes("want.tin").substr(40));
+    // Too few finite points: the count, then the refusal.
+    host.clear();
+    writePoints("few", {{{0, 0, 1}}, {{nan, 0, 2}}, {{0, 10, 3}}});
+    EXPECT_FALSE(create("few", "t"));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"1 vertices without a finite position were left out.",
+                                        "The vector file holds fewer than three points; no TIN "
+                                        "was made."}));
+    EXPECT_FALSE(exists("t.vtr") || exists("t.tin"));
+}
+
+TEST_F(TinFiles, PointsTooFarOutToBeEnclosedAreRefused) {
+    // The middle of the points' box overflows single precision: no
+    // enclosing triangle can be formed; nothing is written.
+    writePoints("far", {{{3.0e38f, 0, 1}}, {{3.1e38f, 0, 2}}, {{3.2e38f, 10, 3}}});
+    EXPECT_FALSE(create("far", "t"));
+    EXPECT_EQ(texts(), std::vector<std::string>{"The points' coordinates are too large to enclose "
+                                                "them in a triangle; no TIN was made."});
+    EXPECT_FALSE(exists("t.vtr") || exists("t.tin"));
+    // One far point among near ones (it gave an empty TIN and success):
+    // the enclosing triangle would reach beyond the coordinates' range.
+    host.clear();
+    writePoints("one", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}, {{3.0e38f, 5, 4}}});
+    EXPECT_FALSE(create("one", "u"));
+    EXPECT_EQ(texts().size(), 1u);
+    EXPECT_FALSE(exists("u.vtr") || exists("u.tin"));
+    // Far points within that range still triangulate.
+    host.clear();
+    writePoints("wide", {{{0, 0, 1}}, {{1e6f, 0, 2}}, {{0, 1e6f, 3}}, {{1e6f, 1e6f, 4}}});
+    ASSERT_TRUE(create("wide", "w"));
+    EXPECT_GT(bytes("w.tin").size(), 40u);
+    EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(TinFiles, NoTrianglesWriteTheTwoHeaderOnlyFiles) {
