@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "raster/image_header.h"
 #include "terrain/run_depit.h"
@@ -398,6 +401,36 @@ TEST_F(TinFiles, IncompleteDamagedAndMissingTinFiles) {
     EXPECT_EQ(texts().back(), "Input file does not exist");
 }
 
+TEST_F(TinFiles, ARecordThatIsNoCornerOrAHeaderThatIsNoTinsIsDamage) {
+    // A record of two vertices among the corners: damage at its offset,
+    // not a corner taken from its first vertex.
+    VtrBytes two;
+    two.header(0, 1, 10, 0, 10, 0).record(1, 0, {0, 0}).record(2, 1, {10, 0, 5, 5});
+    two.record(1, 2, {0, 10});
+    two.save(dir / "two.tin");
+    LoadedTin tin;
+    EXPECT_FALSE(readTIN(dir / "two.tin", tin));
+    EXPECT_EQ(texts().back(),
+              "The vector file " + (dir / "two.tin").string() + " is damaged at byte 56.");
+    EXPECT_EQ(tin.tinTriangleCount, 0);
+    // Edges or a value range that are not finite: no TIN header.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [mn, n] :
+         {std::pair<float, double>{0, std::nan("")}, {0, inf}, {std::nanf(""), 10}}) {
+        host.clear();
+        VtrBytes b;
+        b.header(mn, 1, n, 0, 10, 0).record(1, 0, {0, 0}).record(1, 1, {10, 0});
+        b.record(1, 2, {0, 10});
+        b.save(dir / "head.tin");
+        VectorFileHeader header;
+        EXPECT_FALSE(readTINHeader(dir / "head.tin", header));
+        EXPECT_FALSE(readTIN(dir / "head.tin", tin));
+        EXPECT_EQ(texts(),
+                  std::vector<std::string>{"The vector file " + (dir / "head.tin").string() +
+                                           " is damaged at byte 0."});
+    }
+}
+
 // ---- rasterisation -------------------------------------------------------
 
 TEST(TinGrid, ColumnsAndRowsRoundHalfToEvenPlusOne) {
@@ -548,7 +581,7 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
     struct Case {
         const char* tin;
         const char* res;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {"p", "", "It is necessary to enter a grid resolution."},
@@ -558,7 +591,19 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
         {"p", "0.0001", "The grid resolution gives more than 32,767 rows or columns."},
         {"nothing", "1", "TIN file does not exist."},
         {"empty", "1", "The TIN file holds no triangles."},
+        // Bytes that are no TIN: refused before anything else.
+        {"garbage", "1",
+         "The vector file " + (dir / "garbage.tin").string() + " is damaged at byte 0."},
     };
+    {
+        std::string junk(4000, '\0');
+        std::mt19937 gen(77);
+        for (char& ch : junk) ch = static_cast<char>(gen() & 0xFF);
+        // Make the edges NaN whatever the draw gave.
+        const double nan = std::nan("");
+        std::memcpy(junk.data() + 8, &nan, 8);
+        writeTextFile(dir / "garbage.tin", junk);
+    }
     for (const Case& c : cases) {
         host.messages.clear();
         EXPECT_FALSE(rasterize(c.tin, "old", c.res)) << c.res;
@@ -571,6 +616,48 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
     host.messages.clear();
     EXPECT_FALSE(rasterize("", "old", "1"));
     EXPECT_EQ(texts()[0], "It is necessary to enter an Input or Output image name.");
+}
+
+// Triangles that overlap (not written by this program, but a TIN file may
+// hold them): every cell keeps four numbers of the triangles holding it,
+// whatever their number, and the values are still those of the search
+// cell by cell.
+TEST_F(TinRaster, OverlappingTrianglesGiveTheSearchesValuesInBoundedMemory) {
+    std::mt19937 gen(2027);
+    std::uniform_real_distribution<double> at(0.0, 100.0);
+    std::uniform_real_distribution<float> z(-5.0f, 50.0f);
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        LoadedTin tin;
+        tin.tinTriangles.assign(1, TINTriangle{});
+        const int count = 20 + trial * 60;
+        for (int k = 0; k < count; ++k) {
+            if (k % 5 == 4) {
+                // A copy of an earlier triangle, as many as stacked.
+                tin.tinTriangles.push_back(tin.tinTriangles[1 + gen() % k]);
+                continue;
+            }
+            tin.tinTriangles.push_back(
+                {at(gen), at(gen), z(gen), at(gen), at(gen), z(gen), at(gen), at(gen), z(gen)});
+        }
+        tin.tinTriangleCount = count;
+        const TinGridShape shape = tinGridShape(100, 0, 100, 0, 2.5f + 0.5f * trial);
+        const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
+        std::vector<float> expected;
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
+            expected.push_back(numbers[k] > 0
+                                   ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
+                                                   shape.sampleX(c), shape.sampleY(r))
+                                   : 0.0f);
+        }
+        std::vector<float> got;
+        interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
+            got.insert(got.end(), v, v + shape.cols);
+        });
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+    }
 }
 
 TEST_F(TinRaster, ScanConversionAgreesWithTheSearchPerCell) {
