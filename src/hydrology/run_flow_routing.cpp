@@ -139,10 +139,11 @@ std::optional<float> exponentFromText(const std::string& text) {
     if (text.empty()) return 10.0f;
     const std::optional<double> v = parseNumber(text);
     if (!v) return std::nullopt;
+    // A value beyond the single-precision range is no usable number, as for
+    // FD8-Quinn and mass accumulation (1e40 is refused, not taken as 100).
     float mu = static_cast<float>(*v);
-    if (mu > 100.0f) mu = 100.0f;
-    // A value beyond the single-precision range below zero weighs no slope.
     if (!std::isfinite(mu)) return std::nullopt;
+    if (mu > 100.0f) mu = 100.0f;
     return mu;
 }
 

@@ -373,7 +373,7 @@ enum class DepressionOutput { Mask, Depth };
 
 bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
     BorderedGrid filled;
-    if (!runFillWorker(asciiDEM.string(), false, filled)) return false;
+    if (!runFillWorker(asciiDEM.string(), false, filled, outputFile)) return false;
     ImageHeader header;
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -504,6 +505,27 @@ TEST_F(BreachingRun, ACellThatIsNotFiniteIsRefusedAsTheRingValueIs) {
     }
 }
 
+TEST_F(BreachingRun, AWorkingFolderThatCannotBeWrittenStopsNoRunWritingElsewhere) {
+    // The scratch images of fast breaching (the fill worker's) and of the
+    // flat fixing go beside the output, never into the working folder.
+    writeDem("dem", kLine);
+    std::filesystem::create_directory(dir / "out");
+    host.setWorkingDirectory(dir / "gone");
+    const std::string dem = (dir / "dem.dep").string(), out = (dir / "out" / "b").string();
+    for (BreachingMethod m : {BreachingMethod::Regular, BreachingMethod::Fast}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        host.messages.clear();
+        ASSERT_TRUE(regular(dem, out, true, ElevationUnit::Meters, m)) << host.messageTexts()[0];
+        EXPECT_TRUE(host.messages.empty());
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"b.dep", "b.kuv"}));
+    }
+    ASSERT_TRUE(constrained(dem, out, true));
+}
+
 TEST_F(BreachingRun, AnOutputOverAMixedCasePairReplacesTheWholePair) {
     // dem.DEP reads dem.kuv; the output "dem" is written as dem.dep and
     // dem.kuv, so dem.DEP goes with the data it described.
@@ -547,7 +569,7 @@ TEST_F(BreachingRun, FastBreachingEqualsThePlainSweepOverTheFillWorker) {
         writeDem("dem", rowsOf(start));
         ASSERT_TRUE(regular("dem", "out", false, ElevationUnit::Decimeters, BreachingMethod::Fast));
         BorderedGrid filled;
-        ASSERT_TRUE(runFillWorker("dem", true, filled));
+        ASSERT_TRUE(runFillWorker("dem", true, filled, dir / "out.dep"));
         BorderedGrid dem = start;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {

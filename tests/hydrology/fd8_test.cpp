@@ -428,10 +428,11 @@ TEST(FD8ContributingArea, ExponentFromThePBox) {
         bool ok;
         float mu;
     };
-    for (Case c : {Case{"", true, 10.0f}, Case{"6", true, 6.0f}, Case{" 3 ", true, 3.0f},
-                   Case{"150", true, 100.0f}, Case{"0", true, 0.0f}, Case{"-2.5", true, -2.5f},
-                   Case{"1e30", true, 100.0f}, Case{"-1e400", false, 0.0f},
-                   Case{"six", false, 0.0f}, Case{"6,5", false, 0.0f}}) {
+    for (Case c :
+         {Case{"", true, 10.0f}, Case{"6", true, 6.0f}, Case{" 3 ", true, 3.0f},
+          Case{"150", true, 100.0f}, Case{"0", true, 0.0f}, Case{"-2.5", true, -2.5f},
+          Case{"1e30", true, 100.0f}, Case{"-1e400", false, 0.0f}, Case{"1e40", false, 0.0f},
+          Case{"-1e39", false, 0.0f}, Case{"six", false, 0.0f}, Case{"6,5", false, 0.0f}}) {
         const std::optional<float> mu = exponentFromText(c.text);
         EXPECT_EQ(mu.has_value(), c.ok) << c.text;
         if (c.ok) {

@@ -332,6 +332,13 @@ TEST_F(Run, RefusalsComeBeforeAnythingIsWritten) {
          },
          "An Error has Occurred", "The transition boundaries must be numbers."},
         // Values beyond the single-precision range are no usable numbers.
+        {"FD8 p beyond single precision",
+         [](auto& o) {
+             o.algorithm = A::FD8;
+             o.pointerFile = true;
+             o.exponentText = "1e40";
+         },
+         "An Error has Occurred", "The p value must be a number."},
         {"FD8-Quinn p beyond single precision",
          [](auto& o) {
              o.algorithm = A::FD8Quinn;

@@ -631,6 +631,20 @@ TEST_F(StaRun, RefusalsBeforeAnythingIsDone) {
              o.exponentText = "p";
          },
          kTitleErrorLowerHas, flowtext::kBadExponent},
+        // Beyond single precision: refused as FD8-Quinn and mass
+        // accumulation refuse it (it was taken as 100).
+        {"fd8 p 1e40",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::FD8;
+             o.exponentText = "1e40";
+         },
+         kTitleErrorLowerHas, flowtext::kBadExponent},
+        {"quinn p 1e40",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::FD8Quinn;
+             o.exponentText = "1e40";
+         },
+         kTitleErrorLowerHas, flowtext::kBadExponent},
         {"quinn cit",
          [](auto& o) {
              o.algorithm = FlowAlgorithm::FD8Quinn;
