@@ -618,6 +618,24 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
     EXPECT_EQ(texts()[0], "It is necessary to enter an Input or Output image name.");
 }
 
+// The rasteriser's grid against the plain search cell by cell, bit for bit.
+void expectTheSearchesValues(const LoadedTin& tin, const TinGridShape& shape) {
+    const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
+    std::vector<float> expected;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
+        expected.push_back(numbers[k] > 0 ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
+                                                          shape.sampleX(c), shape.sampleY(r))
+                                          : 0.0f);
+    }
+    std::vector<float> got;
+    interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
+        got.insert(got.end(), v, v + shape.cols);
+    });
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+}
+
 // Triangles that overlap (not written by this program, but a TIN file may
 // hold them): every cell keeps four numbers of the triangles holding it,
 // whatever their number, and the values are still those of the search
@@ -642,21 +660,7 @@ TEST_F(TinRaster, OverlappingTrianglesGiveTheSearchesValuesInBoundedMemory) {
         }
         tin.tinTriangleCount = count;
         const TinGridShape shape = tinGridShape(100, 0, 100, 0, 2.5f + 0.5f * trial);
-        const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
-        std::vector<float> expected;
-        for (std::size_t k = 0; k < numbers.size(); ++k) {
-            const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
-            expected.push_back(numbers[k] > 0
-                                   ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
-                                                   shape.sampleX(c), shape.sampleY(r))
-                                   : 0.0f);
-        }
-        std::vector<float> got;
-        interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
-            got.insert(got.end(), v, v + shape.cols);
-        });
-        ASSERT_EQ(got.size(), expected.size());
-        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+        expectTheSearchesValues(tin, shape);
     }
 }
 
@@ -691,21 +695,7 @@ TEST_F(TinRaster, ScanConversionAgreesWithTheSearchPerCell) {
         ASSERT_TRUE(readTIN(out, tin));
         const TinGridShape shape =
             tinGridShape(tin.hdrNorth, tin.hdrSouth, tin.hdrEast, tin.hdrWest, s.res);
-        const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
-        std::vector<float> expected;
-        for (std::size_t k = 0; k < numbers.size(); ++k) {
-            const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
-            expected.push_back(numbers[k] > 0
-                                   ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
-                                                   shape.sampleX(c), shape.sampleY(r))
-                                   : 0.0f);
-        }
-        std::vector<float> got;
-        interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
-            got.insert(got.end(), v, v + shape.cols);
-        });
-        ASSERT_EQ(got.size(), expected.size());
-        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+        expectTheSearchesValues(tin, shape);
     }
 }
 

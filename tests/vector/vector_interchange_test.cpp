@@ -157,7 +157,7 @@ TEST_F(Interchange, AnXYZFileWithoutAPointIsRefusedAndWritesNothing) {
         {"empty", ""},
         {"blank lines", "\r\n  \r\n"},
         {"no line with a point", "x,y,z\r\n7\r\n1\t2\tNaN\r\n"},
-        {"binary", std::string("\x00\x9f\xff\x01PK\x03\x04\n\xde\xad", 13)},
+        {"binary", std::string("\x00\x9f\xff\x01PK\x03\x04\n\xde\xad", 11)},
     };
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
@@ -256,7 +256,7 @@ TEST_F(Interchange, UnreadableLinesStopTheImportAndWriteNothing) {
         // header, binary, or features without a header.
         {"empty", "", 1},
         {"cut inside the header", crlf({"Vector Layer Name  : x", "Vector Layer Type  : Line"}), 3},
-        {"binary", std::string("\x00\x9f:\xff\x01PK\x03\x04\n\xde\xad\x00", 14), 2},
+        {"binary", std::string("\x00\x9f:\xff\x01PK\x03\x04\n\xde\xad\x00", 13), 2},
         {"count no number", crlf({"Vector Layer Name  : x", "Number of Features : many"}), 2},
         {"features without a header",
          crlf({"ID or Value        : 1", "Number of Vertices : 1", "Coordinates (X,Y)  : 1   2"}),
