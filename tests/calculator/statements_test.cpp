@@ -300,7 +300,9 @@ TEST_F(Statements, AnOutputOverAMixedCasePairReplacesTheWholePair) {
         ASSERT_TRUE(run("DEM", expression));
         EXPECT_TRUE(host.messages.empty()) << host.messageTexts()[0];
         EXPECT_EQ(files(), (Files{"DEM.dep", "DEM.kuv"}));
-        if (expression[0] == 'D') EXPECT_EQ(written("DEM"), pair(direct));
+        if (expression[0] == 'D') {
+            EXPECT_EQ(written("DEM"), pair(direct));
+        }
         EXPECT_EQ(cells("DEM").size(), kDem.size());
         fs::remove(dir / "DEM.dep");
         fs::remove(dir / "DEM.kuv");
