@@ -206,7 +206,8 @@ void FillWorkerOverFill(benchmark::State& state) {
         });
         const double worker = seconds([&] {
             BorderedGrid filled;
-            if (!kuv::runFillWorker("dem", false, filled)) state.SkipWithError("the worker failed");
+            if (!kuv::runFillWorker("dem", false, filled, kuv::host().workingDirectory() / "out"))
+                state.SkipWithError("the worker failed");
         });
         ratios.push_back(worker / fill);
     }

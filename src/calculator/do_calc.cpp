@@ -162,14 +162,9 @@ bool finish(CalcState& state, fs::path outHeader) {
     // A statement's result is its scratch pair, renamed into place, so the
     // output carries the header its procedure wrote.
     if (const auto pair = state.statementResults.find(n); pair != state.statementResults.end()) {
-        std::error_code ec;
-        fs::rename(dataPathOf(pair->second), dataPathOf(outHeader), ec);
-        if (!ec) fs::rename(pair->second, outHeader, ec);
-        if (ec) {
-            detail::reportWriteFailure(outHeader);
-            return false;
-        }
-        return true;
+        if (detail::renameImagePair(pair->second, outHeader)) return true;
+        detail::reportWriteFailure(outHeader);
+        return false;
     }
     const auto result = state.grids.find(n);
     if (result == state.grids.end())

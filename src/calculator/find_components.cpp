@@ -1,6 +1,8 @@
 #include "calculator/find_components.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calculator/calc_text.h"
 
@@ -42,11 +44,11 @@ bool isSymbol(std::string_view d) {
     return d.size() == 1;
 }
 
-std::string trimBlanks(std::string_view s) {
+std::string_view trimBlanks(std::string_view s) {
     const std::size_t b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
     const std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
+    return s.substr(b, e - b + 1);
 }
 
 bool isDigit(char c) {
@@ -66,18 +68,35 @@ bool isExponentStem(std::string_view t) {
     return digits > 0 && i == t.size();
 }
 
-// The delimiter nearest to the start of `rest` outside names, with its
-// position; npos when there is none.
-std::size_t nearestDelimiter(std::string_view rest, std::string_view& found) {
+// For each first character, the delimiters that start with it, in the
+// order they are searched; most characters start none.
+const std::array<std::vector<std::uint8_t>, 256>& delimitersByFirstCharacter() {
+    static const std::array<std::vector<std::uint8_t>, 256> table = [] {
+        std::array<std::vector<std::uint8_t>, 256> t;
+        for (std::size_t k = 0; k < kDelimiters.size(); ++k)
+            t[static_cast<unsigned char>(kDelimiters[k][0])].push_back(
+                static_cast<std::uint8_t>(k));
+        return t;
+    }();
+    return table;
+}
+
+// The delimiter nearest to `from` in `text` outside names, with its
+// position; npos when there is none. `from` is never inside a name (a token
+// starts after a delimiter found outside one). The operand in front of a
+// sign is text[from, i), so no tail of the text is copied.
+std::size_t nearestDelimiter(std::string_view text, std::size_t from, std::string_view& found) {
+    const auto& byFirst = delimitersByFirstCharacter();
     bool inName = false;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '\'') inName = !inName;
-        if (inName || rest[i] == '\'') continue;
-        for (std::string_view d : kDelimiters) {
-            if (rest.compare(i, d.size(), d) != 0) continue;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\'') inName = !inName;
+        if (inName || text[i] == '\'') continue;
+        for (const std::uint8_t k : byFirst[static_cast<unsigned char>(text[i])]) {
+            const std::string_view d = kDelimiters[k];
+            if (text.compare(i, d.size(), d) != 0) continue;
             // A signed exponent belongs to its number.
-            if ((d == "+" || d == "-") && i + 1 < rest.size() && isDigit(rest[i + 1]) &&
-                isExponentStem(trimBlanks(rest.substr(0, i))))
+            if ((d == "+" || d == "-") && i + 1 < text.size() && isDigit(text[i + 1]) &&
+                isExponentStem(trimBlanks(text.substr(from, i - from))))
                 break;
             found = d;
             return i;
@@ -92,40 +111,47 @@ void findComponents(CalcState& state) {
     state.components.clear();
     state.grids.clear();
     state.componentCount = 1;
-    std::string rest = state.normalisedExpression;
+    // One pass: `from` moves along the text, each token a view of it.
+    const std::string_view text = state.normalisedExpression;
+    std::size_t from = 0;
 
     auto reference = [&] { return "[" + std::to_string(state.componentCount) + "]"; };
-    auto addComponent = [&](std::string text) {
-        state.components.push_back(std::move(text));
+    auto addComponent = [&](std::string_view token) {
+        state.components.emplace_back(token);
         ++state.componentCount;
     };
 
     for (;;) {
         std::string_view delimiter;
-        const std::size_t nearest = nearestDelimiter(rest, delimiter);
+        const std::size_t nearest = nearestDelimiter(text, from, delimiter);
         if (nearest == std::string_view::npos) {
-            const std::string token = trimBlanks(rest);
+            const std::string_view token = trimBlanks(text.substr(from));
             if (!token.empty()) {
                 state.componentExpression += reference();
                 addComponent(token);
             }
             return;
         }
-        const std::string token = trimBlanks(std::string_view(rest).substr(0, nearest));
+        const std::string_view token = trimBlanks(text.substr(from, nearest - from));
         if (token.empty()) {
             // Leading blanks before a delimiter make no component.
             state.componentExpression += delimiter;
         } else if (isSymbol(delimiter)) {
-            state.componentExpression += reference() + std::string(delimiter);
+            state.componentExpression += reference();
+            state.componentExpression += delimiter;
             addComponent(token);
         } else if (isFunctionOpener(delimiter)) {
-            state.componentExpression += std::string(delimiter) + reference();
+            state.componentExpression += delimiter;
+            state.componentExpression += reference();
             addComponent(token);
         } else {
-            state.componentExpression += std::string(delimiter) + reference() + ",";
+            state.componentExpression += delimiter;
+            state.componentExpression += reference();
+            state.componentExpression += ',';
             addComponent(token);
         }
-        rest = trimBlanks(std::string_view(rest).substr(nearest + delimiter.size()));
+        from = nearest + delimiter.size();
+        while (from < text.size() && text[from] == ' ') ++from;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "calculator/normalise_expression.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -102,23 +103,41 @@ std::string masked(const std::string& text) {
 
 std::string normaliseExpression(const std::string& expression) {
     std::string text = expression;
+    // A spelling found nowhere in the text is found in no stretch of it
+    // either: its pass would copy the text unchanged.
     for (const Replacement& entry : kReplacements)
         for (std::string_view from : entry.from)
-            text = outsideNames(
-                text, [&](const std::string& part) { return replaceAll(part, from, entry.to); });
+            if (text.find(from) != std::string::npos)
+                text = outsideNames(text, [&](const std::string& part) {
+                    return replaceAll(part, from, entry.to);
+                });
 
-    // Each IF's condition is closed before the first comma behind the IF.
+    // Each IF's condition is closed before the first comma behind the IF:
+    // every IF adds one ")" in front of that comma (IFs before the same
+    // comma add one each), so the text is rebuilt once, not once an IF.
     std::string mask = masked(text);
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t p = mask.find("IF(", start);
-        if (p == std::string::npos) break;
-        const std::size_t c = mask.find(',', p);
-        if (c != std::string::npos) {
-            text.insert(c, ")");
-            mask.insert(c, ")");
+    std::vector<std::size_t> closing(mask.size(), 0);  // ")" to put before each comma
+    std::size_t nextComma = std::string::npos, searchedTo = 0;
+    for (std::size_t p = mask.find("IF("); p != std::string::npos; p = mask.find("IF(", p + 1)) {
+        if (nextComma == std::string::npos ? searchedTo <= p : nextComma < p) {
+            nextComma = mask.find(',', p);
+            searchedTo = nextComma == std::string::npos ? mask.size() : nextComma;
         }
-        start = p + 1;
+        if (nextComma != std::string::npos) ++closing[nextComma];
+    }
+    if (std::find_if(closing.begin(), closing.end(), [](std::size_t k) { return k > 0; }) !=
+        closing.end()) {
+        std::string closedText, closedMask;
+        closedText.reserve(text.size() + 16);
+        closedMask.reserve(text.size() + 16);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            closedText.append(closing[i], ')');
+            closedMask.append(closing[i], ')');
+            closedText += text[i];
+            closedMask += mask[i];
+        }
+        text = std::move(closedText);
+        mask = std::move(closedMask);
     }
 
     for (std::string_view pair : kImproperNegations) {

@@ -45,12 +45,12 @@ struct RunRequest {
 // Fast breaching of the DEM grid: fill a copy through the fill worker, and
 // lower the DEM along the filled copy's flow paths.
 bool fastBreach(const std::filesystem::path& demHeaderPath, BorderedGrid& dem, float gridRes,
-                double conversionFactor) {
+                double conversionFactor, const std::filesystem::path& output) {
     const int cols = dem.cols(), rows = dem.rows();
     PointerGrid filledD8 = PointerGrid::withRing(cols, rows, 0);
     {
         BorderedGrid filled;
-        if (!runFillWorker(demHeaderPath.string(), true, filled)) return false;
+        if (!runFillWorker(demHeaderPath.string(), true, filled, output)) return false;
         if (filled.cols() != cols || filled.rows() != rows) return showFileNotRead();
         host().setStatus("Calcualting flow directions");
         if (conversionFactor != 1.0)
@@ -87,7 +87,9 @@ bool runBreachingTool(const RunRequest& request, const std::function<void()>& on
 
         BreachingPassOutcome outcome;
         if (request.tool == Tool::Breaching && request.method == BreachingMethod::Fast) {
-            if (!fastBreach(demHeaderPath, dem, header.gridRes, conversionFactor)) return false;
+            if (!fastBreach(demHeaderPath, dem, header.gridRes, conversionFactor,
+                            resolveName(request.outputName)))
+                return false;
         } else {
             outcome = breachingPassLoop(dem, header.gridRes, increment,
                                         request.tool == Tool::Breaching

@@ -11,9 +11,13 @@
 
 namespace kuv {
 
-bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& filled) {
+bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& filled,
+                   const std::filesystem::path& output) {
     filled.release();
-    std::filesystem::path scratch = uniqueScratchName(host().workingDirectory(), "tmpFill", ".dep");
+    // Beside the caller's output, which the run must be able to write
+    // anyway: a working folder that cannot be written does not stop a run
+    // whose output goes elsewhere.
+    std::filesystem::path scratch = uniqueScratchName(output.parent_path(), "tmpFill", ".dep");
     ScratchImage removeOnExit(scratch);
     FillOptions options;
     options.demName = demName;

@@ -51,8 +51,9 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
 
 bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
                         const std::string& outputName) {
+    // Beside the output, not in a working folder that may not be writable.
     std::filesystem::path scratch =
-        uniqueScratchName(host().workingDirectory(), "tmpBreach", ".dep");
+        uniqueScratchName(resolveName(outputName).parent_path(), "tmpBreach", ".dep");
     const int rows = dem.rows(), cols = dem.cols();
     if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float"))
         return false;

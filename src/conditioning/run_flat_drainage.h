@@ -27,7 +27,8 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
 
 // The flat-drainage worker of the breaching tools: writes `dem` (a bordered
 // grid; its data cells) with the header lines of `templateHeader` as a
-// scratch image "tmpBreach…" in the working directory, runs the tool on it
+// scratch image "tmpBreach…" beside the output (the folder of the output
+// name resolved against the working directory), runs the tool on it
 // with the default increment and the caller's output name as typed, and
 // removes the scratch image on every path. Returns the tool's success.
 bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,

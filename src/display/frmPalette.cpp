@@ -72,7 +72,7 @@ frmPalette::frmPalette() : ToolDialog(kFormName, "Palette Manager", 7680, 3600, 
     label(body, "Click over palette region to display colour", "Label5", 3600, 90, 3735);
     Image1 = place(new QLabel(body), "Image1", 120, 390, 7215, 375);
     Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Image1->setScaledContents(true);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setMouseTracking(true);
     Image1->setCursor(Qt::CrossCursor);
     Image1->installEventFilter(this);
@@ -220,7 +220,17 @@ void frmPalette::cmdReverseClick() {
 void frmPalette::showPalette() {
     stripBytes_ = paletteStripBitmap(table_.colours, table_.count());
     strip_ = QImage::fromData(stripBytes_.data(), static_cast<int>(stripBytes_.size()), "BMP");
-    Image1->setPixmap(QPixmap::fromImage(strip_));
+    // The strip is widened column by column, not scaled (scaling blends
+    // neighbouring rows): each slice floor(x * n / W) shows its row's colour
+    // exactly, by the rule that picks the row under the pointer.
+    const QSize size = Image1->contentsRect().size();
+    QImage shown(size, QImage::Format_RGB32);
+    const int n = strip_.width();
+    for (int x = 0; x < size.width(); ++x) {
+        const QRgb colour = n > 0 ? strip_.pixel(rowUnderPointer(x, size.width(), n), 0) : 0;
+        for (int y = 0; y < size.height(); ++y) shown.setPixel(x, y, colour);
+    }
+    Image1->setPixmap(QPixmap::fromImage(shown));
 }
 
 // ---- the strip

@@ -291,7 +291,7 @@ void accumOf(RoutingContext& ctx, int row, int col, BorderedGrid& matrixCatchAre
                 a += fracFlowOf<R>(ctx, matrixB, Y, X, k + 1, matrixCatchArea, channels, matFlow);
             }
             ++ctx.cellsDone;
-            return static_cast<float>(a);
+            return storedArea(a);
         });
 }
 
@@ -399,7 +399,7 @@ class ProportionalRouting {
             a += shareFrom(n, d8::opposite(k), area) * static_cast<double>(area[n]);
         }
         ++ctx_.cellsDone;
-        return static_cast<float>(a);
+        return storedArea(a);
     }
 
     double shareFrom(std::size_t g, int towards, const float* area) {

@@ -81,7 +81,7 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
             for (int r = 1; r <= rows; ++r) {
                 const float* row = dem.rowPtr(r);
                 for (int c = 1; c <= cols; ++c)
-                    if (row[c] >= kFlowRing) return showRingReached();
+                    if (reachesRingOrNotFinite(row[c])) return showRingReached();
             }
             matrixFlow.allocate(0, cols + 1, 0, rows + 1, 0);
             calcD8Pointer(dem, asciiDEM, matrixFlow, 0, rows + 1, 0, cols + 1, g);

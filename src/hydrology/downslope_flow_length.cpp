@@ -38,6 +38,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
         if (!fileExists(asciiDEM)) return failPlain("DEM file not found");
         ImageHeader header;
         if (!readInputHeader(asciiDEM, header)) return false;
+        if (refuseCellSize(header)) return false;
         const int rows = header.rows, cols = header.cols;
         PointerGrid pointer;
         BorderedGrid mask;
@@ -49,7 +50,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
             for (int r = 1; r <= rows; ++r) {
                 const float* row = dem.rowPtr(r);
                 for (int c = 1; c <= cols; ++c)
-                    if (row[c] >= kBorder) return failPlain(kRingReached);
+                    if (reachesRingOrNotFinite(row[c])) return failPlain(kRingReached);
             }
             if (useMask) {
                 if (!fileExists(maskFile)) return failPlain("Mask file not found");

@@ -100,7 +100,7 @@ struct FD8Graph {
                 a += proportion(n, flow::opposite(k)) * static_cast<double>(area[n]);
             }
         }
-        return static_cast<float>(a);
+        return storedArea(a);
     }
 };
 
@@ -338,7 +338,7 @@ class FastFD8 {
                                                                         : rareShare(n, dz, k, r, s);
             a += share * static_cast<double>(area[n]);
         }
-        return static_cast<float>(a);
+        return storedArea(a);
     }
 
     // The tag of a slope's distance, the upper half of its power's key: 0

@@ -28,8 +28,10 @@
 // are worked out by walks down the flow paths instead, which give the same
 // bits sooner.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "hydrology/level_cut.h"
@@ -44,6 +46,17 @@ inline constexpr float kFlowRing = 999999.0f;
 inline constexpr float kPointerRing = -99.0f;
 // Memory mode cuts flow trees at this nesting depth.
 inline constexpr int kLevelDepthLimit = 1000;
+
+// An accumulated area as it is stored. Which NaN an operation returns when
+// both its operands are NaN is not fixed: the optimiser may swap the
+// operands of + and *, so that one build gives the NaN of one operand and
+// another build the other (x86 keeps the first operand's; a NaN made by
+// 0 × inf or inf - inf is negative, one read from a file usually
+// positive). A NaN area is therefore stored as the one quiet NaN, so that
+// every build writes the same bits.
+inline float storedArea(double a) {
+    return std::isnan(a) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(a);
+}
 
 // The unit an area is written in; None when no type is selected.
 enum class AreaOutputType { None, TotalArea, SpecificArea, UpslopeElements };

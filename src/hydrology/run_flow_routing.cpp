@@ -43,16 +43,19 @@ struct StatusScope {
     ~StatusScope() { host().clearStatus(); }
 };
 
-// The least and greatest interior value of a grid (NaN cells skipped).
+// The least and greatest interior value of a grid (NaN cells skipped), and
+// whether any interior cell is not finite.
 template <class At>
-void interiorRange(int rows, int cols, At at, float& lo, float& hi) {
+void interiorRange(int rows, int cols, At at, float& lo, float& hi, bool& notFinite) {
     lo = std::numeric_limits<float>::infinity();
     hi = -std::numeric_limits<float>::infinity();
+    notFinite = false;
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
             const float v = at(c, r);
             if (v < lo) lo = v;
             if (v > hi) hi = v;
+            if (!std::isfinite(v)) notFinite = true;
         }
 }
 
@@ -136,10 +139,11 @@ std::optional<float> exponentFromText(const std::string& text) {
     if (text.empty()) return 10.0f;
     const std::optional<double> v = parseNumber(text);
     if (!v) return std::nullopt;
+    // A value beyond the single-precision range is no usable number, as for
+    // FD8-Quinn and mass accumulation (1e40 is refused, not taken as 100).
     float mu = static_cast<float>(*v);
-    if (mu > 100.0f) mu = 100.0f;
-    // A value beyond the single-precision range below zero weighs no slope.
     if (!std::isfinite(mu)) return std::nullopt;
+    if (mu > 100.0f) mu = 100.0f;
     return mu;
 }
 
@@ -344,10 +348,10 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
 
     // The surfaces the passes route must stay below the ring: the DEM for a
     // catchment pass (and for the pointer alone), (header maximum - z) for a
-    // dispersal pass.
+    // dispersal pass (a header maximum that is not finite reaches it too).
     auto reachesRing = [&](float lo, float hi) {
         return ((passes == 2 || !chkDA) && hi >= kFlowRing) ||
-               (chkDA && headerMax - lo >= kFlowRing);
+               (chkDA && !(std::isfinite(headerMax) && headerMax - lo < kFlowRing));
     };
     // The area boxes as each pass leaves them: a dispersal-only run routes
     // the inverted surface under the dispersal names; a run with both areas
@@ -369,6 +373,7 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
         for (int pass = 1; pass <= passes; ++pass) {
             const bool invert = (passes == 1 && chkDA) || pass == 2;
             float lo = 0.0f, hi = 0.0f;
+            bool notFinite = false;
             if (alg == FlowAlgorithm::MonteCarlo) {
                 // The hidden option holds its DEM by (row, column) and inverts
                 // it in that layout.
@@ -377,8 +382,8 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
                                             totalCol))
                     return false;
                 interiorRange(
-                    totalRow, totalCol, [&](int c, int r) { return dem(r, c); }, lo, hi);
-                if (pass == 1 && reachesRing(lo, hi)) return showRingReached();
+                    totalRow, totalCol, [&](int c, int r) { return dem(r, c); }, lo, hi, notFinite);
+                if (pass == 1 && (notFinite || reachesRing(lo, hi))) return showRingReached();
                 if (invert)
                     for (int r = 1; r <= totalRow; ++r)
                         for (int c = 1; c <= totalCol; ++c) dem(r, c) = headerMax - dem(r, c);
@@ -391,8 +396,8 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
                            unitFactor))
                 return false;
             interiorRange(
-                totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo, hi);
-            if (pass == 1 && reachesRing(lo, hi)) return showRingReached();
+                totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo, hi, notFinite);
+            if (pass == 1 && (notFinite || reachesRing(lo, hi))) return showRingReached();
             if (invert) {
                 for (int r = 1; r <= totalRow; ++r) {
                     float* row = matrixB.rowPtr(r);

@@ -82,7 +82,8 @@ inline constexpr const char* kBadBounds = "The transition boundaries must be num
 RoutingHooks flowRoutingHooks(FlowAlgorithm algorithm, bool optimizeForMemory);
 
 // The exponent p of the p box for FD8 and FRho8: empty gives 10, above 100
-// gives 100. No value when the text is not a number.
+// gives 100. No value when the text is not a number or not finite in single
+// precision.
 std::optional<float> exponentFromText(const std::string& text);
 
 // The ADRA and FD8-Quinn area drivers of the flow routing tool, over the

@@ -40,6 +40,8 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
         return false;
     }
     if (!readInputHeader(asciiDEM, frame.dem)) return false;
+    // Lengths and link ends are measured in cells of the DEM's size.
+    if (refuseCellSize(frame.dem)) return false;
     const int rows = frame.dem.rows;
     const int cols = frame.dem.cols;
     frame.rows = rows;

@@ -30,7 +30,8 @@ struct StreamCellFrame {
 
 // Shows "Running: <name> (pre-processing)", then reads the frame in the
 // order the tools need: the DEM's header ("DEM file does not exist." when
-// it is missing), the DEM and its pointer grid (a DEM reaching 999999 is
+// it is missing; a cell size not above 0 or an unusable extent is refused),
+// the DEM and its pointer grid (a DEM reaching 999999 is
 // refused), the DEM released, then the stream image ("Stream file does not
 // exist.", "Rows and cols do not match."). False after a message.
 bool readStreamCellFrame(const std::string& name, const std::filesystem::path& asciiDEM,

@@ -38,6 +38,8 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     if (!readInputHeader(asciiDEM, demHeader)) return false;
     if (demHeader.rows != sca.rows || demHeader.cols != sca.cols)
         return refuse(kTitleError, kSizeMismatch);
+    // The pointer and the stream lengths are measured in the SCA's cells.
+    if (refuseCellSize(sca)) return false;
     BorderedGrid dem = BorderedGrid::withRing(sca.cols, sca.rows);
     if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kBorder,
                    static_cast<double>(conversionFactor)))

@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -29,7 +31,67 @@ static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 namespace detail {
 
-namespace {}  // namespace
+namespace {
+
+// The headers beside `outHeader` whose data file is `dataPath` by the
+// reading rule although they are not `outHeader`: the same stem with ".dep"
+// in another letter case ("dem.DEP" reads "dem.kuv" when there is no
+// "dem.KUV"). Writing the data file replaces their data, so they go with it.
+std::vector<fs::path> otherHeadersOfData(const fs::path& outHeader, const fs::path& dataPath) {
+    std::vector<fs::path> out;
+    const std::string data = dataPath.string();
+    if (!hasExtension(dataPath, ".kuv")) return out;
+    const std::string stem = data.substr(0, data.size() - 3);
+    std::error_code ec;
+    for (int pattern = 0; pattern < 8; ++pattern) {
+        std::string name = stem;
+        for (int i = 0; i < 3; ++i) {
+            const char letter = "dep"[i];
+            name += (pattern >> i & 1) ? static_cast<char>(letter - 'a' + 'A') : letter;
+        }
+        const fs::path candidate(name);
+        if (candidate == outHeader || !fs::is_regular_file(candidate, ec)) continue;
+        // A folder that ignores letter case shows the output's own header here.
+        if (fs::exists(outHeader, ec) && fs::equivalent(candidate, outHeader, ec)) continue;
+        if (dataPathOf(candidate) == dataPath) out.push_back(candidate);
+    }
+    return out;
+}
+
+// The headers otherHeadersOfData finds, moved aside while a pair is put in
+// place: put back by restore(), removed by drop().
+class ClaimantsAside {
+  public:
+    bool moveAside(const fs::path& outHeader, const fs::path& dataPath) {
+        std::error_code ec;
+        for (const fs::path& header : otherHeadersOfData(outHeader, dataPath)) {
+            const fs::path aside =
+                uniqueScratchName(header.parent_path(), "." + header.filename().string(), ".old");
+            fs::rename(header, aside, ec);
+            if (ec) {
+                restore();
+                return false;
+            }
+            moved_.emplace_back(header, aside);
+        }
+        return true;
+    }
+    void restore() {
+        std::error_code ignored;
+        for (const auto& [header, aside] : moved_) fs::rename(aside, header, ignored);
+        moved_.clear();
+    }
+    void drop() {
+        std::error_code ignored;
+        for (const auto& moved : moved_) fs::remove(moved.second, ignored);
+        moved_.clear();
+    }
+
+  private:
+    std::vector<std::pair<fs::path, fs::path>> moved_;  // header, where it is kept
+};
+
+}  // namespace
 
 std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
     auto lines = readHeaderLines(templateHeader, 8);
@@ -82,22 +144,40 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
         fs::rename(dataPath, backup, ec);
         if (ec) return false;
     }
+    // A header in another letter case that reads this data file would be
+    // left describing data it no longer has: it is replaced with the pair
+    // (kept aside until the pair is in place, removed then).
+    ClaimantsAside claimants;
     auto restore = [&] {
         std::error_code ignored;
         if (!backup.empty())
             fs::rename(backup, dataPath, ignored);
         else
             fs::remove(dataPath, ignored);
+        claimants.restore();
     };
-    if (!data.commit()) {
-        restore();
-        return false;
-    }
-    if (!head.commit()) {
+    if (!claimants.moveAside(outHeader, dataPath) || !data.commit() || !head.commit()) {
         restore();
         return false;
     }
     if (!backup.empty()) fs::remove(backup, ec);
+    claimants.drop();
+    return true;
+}
+
+bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
+    toHeader = outputHeaderPath(toHeader);
+    const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
+    ClaimantsAside claimants;
+    if (!claimants.moveAside(toHeader, toData)) return false;
+    std::error_code ec;
+    fs::rename(fromData, toData, ec);
+    if (!ec) fs::rename(fromHeader, toHeader, ec);
+    if (ec) {
+        claimants.restore();
+        return false;
+    }
+    claimants.drop();
     return true;
 }
 

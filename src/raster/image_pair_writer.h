@@ -31,10 +31,19 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // outHeader, and renames both into place, data first. Any failure leaves an
 // existing pair as it was and returns false. A header path ending in ".dep"
 // in another letter case is written with ".dep" in lower case (see
-// outputHeaderPath), so the pair never shares its data file with another.
+// outputHeaderPath), so the pair never shares its data file with another:
+// a header of the same stem with ".dep" in another letter case that reads
+// this data file by the case rule ("dem.DEP" over "dem.kuv") is replaced
+// with the pair (removed once the pair is in place, kept on a failure).
 bool writeImagePair(const std::filesystem::path& outHeader,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader);
+
+// Moves the pair of `fromHeader` (a scratch pair in the same folder) onto
+// `toHeader`, made to end in ".dep" in lower case and handed back, with the
+// same care for a header in another letter case that reads the target's
+// data file. Returns false when a rename failed.
+bool renameImagePair(const std::filesystem::path& fromHeader, std::filesystem::path& toHeader);
 
 // Makes the header path end in ".dep" in lower case (outputHeaderPath).
 void ensureHeaderExtension(std::filesystem::path& outHeader);

@@ -31,6 +31,10 @@ inline constexpr const char* kFileNotReadProperly = "File not read properly.";
 inline constexpr const char* kRingReached =
     "The DEM holds elevations of 999999 or more. This tool uses 999999 to mark the edge of the "
     "grid and cannot process it.";
+// A DEM with a cell that is not finite, for tools that make their own edge
+// (exclamation, kTitleError).
+inline constexpr const char* kNotFinite =
+    "The DEM holds cells that are not numbers or are infinite and cannot be processed.";
 // A header whose cell size or extent is unusable (exclamation, kTitleError).
 inline constexpr const char* kBadCellSize = "The DEM's header gives no cell size above 0.";
 // A key a number box does not take (exclamation, kTitleError).

@@ -84,24 +84,41 @@ bool showRingReached() {
     return refuse(kTitleError, kRingReached);
 }
 
-bool refuseRingValues(const BorderedGrid& dem) {
+namespace {
+
+template <class Refused>
+bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int r = 1; r <= rows; ++r) {
         const float* row = dem.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) {
-            if (row[c] >= kBorder) {
-                showRingReached();
-                return true;
-            }
-        }
+        for (int c = 1; c <= cols; ++c)
+            if (refused(row[c])) return true;
     }
     return false;
 }
 
+}  // namespace
+
+bool refuseRingValues(const BorderedGrid& dem) {
+    static_assert(kBorder == 999999.0f);
+    if (!anyInteriorCell(dem, reachesRingOrNotFinite)) return false;
+    showRingReached();
+    return true;
+}
+
+bool refuseNonFiniteValues(const BorderedGrid& dem) {
+    if (!anyInteriorCell(dem, [](float v) { return !std::isfinite(v); })) return false;
+    refuse(kTitleError, kNotFinite);
+    return true;
+}
+
 bool refuseCellSize(const ImageHeader& header) {
     // A zero extent on one axis leaves a usable mean cell size, but no
-    // difference along that axis can be formed.
-    const bool extents = header.north != header.south && header.east != header.west;
+    // difference along that axis can be formed; an edge that is not finite
+    // places no cell anywhere.
+    const bool finite = std::isfinite(header.north) && std::isfinite(header.south) &&
+                        std::isfinite(header.east) && std::isfinite(header.west);
+    const bool extents = finite && header.north != header.south && header.east != header.west;
     if (extents && std::isfinite(header.gridRes) && header.gridRes > 0.0f) return false;
     host().message(MessageIcon::Exclamation, kTitleError, kBadCellSize);
     return true;

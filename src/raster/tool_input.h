@@ -6,6 +6,7 @@
 // header and its data with those checks.
 
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -86,17 +87,27 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
                     BorderedGrid& grid, float borderValue, double conversionFactor);
 
+// True when a tool that relies on the 999999 ring cannot process the cell:
+// 999999 or more, or not finite (NaN, -inf and +inf would spread through
+// every difference and comparison made with them).
+inline bool reachesRingOrNotFinite(float v) {
+    return !(v < 999999.0f && v > -std::numeric_limits<float>::infinity());
+}
+
 // Tools whose neighbourhood code relies on the 999999 ring being higher than
 // every cell refuse a DEM that reaches it: true (after a message) when any
-// data cell is 999999 or more.
+// data cell is 999999 or more or is not finite.
 bool refuseRingValues(const BorderedGrid& dem);
+// Tools that replace the ring themselves refuse a DEM with a cell that is
+// not finite: true (after a message) when any data cell is NaN or infinite.
+bool refuseNonFiniteValues(const BorderedGrid& dem);
 // The message of refuseRingValues, for tools that test the values their own
 // way; returns false.
 bool showRingReached();
 
 // Tools that divide by the cell size refuse a header whose cell size is not
-// above 0 or whose north-south or east-west extent is 0: true (after a
-// message) when it is refused.
+// above 0 (or not finite), whose north-south or east-west extent is 0, or
+// whose edges are not all finite: true (after a message) when it is refused.
 bool refuseCellSize(const ImageHeader& header);
 
 // "There is not enough memory to process this image." (exclamation, "An

@@ -300,6 +300,9 @@ bool checkLinks(DepitRun& run, const fs::path& demPath, double* background = nul
     if (trimmed(run.txtStreamValue).empty()) return refuse(kTitleError, kNoBackground);
     const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
     if (!value) return false;
+    // As in the other stream modes: a value that is no finite single (NaN,
+    // 1e39) matches no cell the way the text means.
+    if (!std::isfinite(static_cast<float>(*value))) return refuse(kTitleError, kInvalidValue);
     // The link image's name is taken as typed.
     run.secondImage = resolveName(run.txtMask);
     if (run.txtMask.empty() || !fileExists(run.secondImage))
@@ -332,12 +335,13 @@ bool readLinkDem(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& de
     return true;
 }
 
-// The end of both procedures: the no-link message, the report when asked
-// for, the image.
+// The end of both procedures: the report when asked for, the image. A link
+// image without a link cell is refused after its message, as every refusal
+// is: nothing is written and the run fails.
 bool finishLinks(const fs::path& asciiDEM, fs::path& outputFile, const DepitRun& run,
                  const LinkSummary& summary, const BorderedGrid& out,
                  std::string (*report)(const LinkSummary&)) {
-    if (!summary.anyLink) refuse(kTitleError, kNoLinks);
+    if (!summary.anyLink) return refuse(kTitleError, kNoLinks);
     if (run.chkStats) host().showReport(asciiDEM.filename().string(), report(summary));
     host().setStatus("Running: Writing file");
     return writeImageWhole(asciiDEM, out, outputFile, out.rowLo(), out.rowHi(), out.colLo(),

@@ -14,7 +14,7 @@ bool readDerivativeInput(const std::filesystem::path& asciiDEM, double conversio
         dem.release();
         return false;
     }
-    if (refuseRing && refuseRingValues(dem)) {
+    if (refuseRing ? refuseRingValues(dem) : refuseNonFiniteValues(dem)) {
         dem.release();
         return false;
     }

@@ -28,12 +28,13 @@ using GridRule = BorderedGrid (*)(const BorderedGrid&);
 enum class DepressionOutput { Mask, Depth };
 
 // Reads the DEM for a mode procedure. With refuseRing a DEM reaching the
-// 999999 ring is refused; with needCellSize a cell size not above 0 is.
+// 999999 ring is refused, without it one with a cell that is not finite;
+// with needCellSize a cell size not above 0 is.
 bool readDem(const fs::path& asciiDEM, float border, double factor, bool refuseRing,
              bool needCellSize, ImageHeader& header, BorderedGrid& dem) {
     if (!readInputImage(asciiDEM, header, dem, border, factor)) return false;
     if (needCellSize && refuseCellSize(header)) return false;
-    if (refuseRing && refuseRingValues(dem)) return false;
+    if (refuseRing ? refuseRingValues(dem) : refuseNonFiniteValues(dem)) return false;
     return true;
 }
 
@@ -95,7 +96,7 @@ bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool any
 
 bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
     BorderedGrid filled;
-    if (!runFillWorker(asciiDEM.string(), false, filled)) return false;
+    if (!runFillWorker(asciiDEM.string(), false, filled, outputFile)) return false;
     ImageHeader header;
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;

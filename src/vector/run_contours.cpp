@@ -103,6 +103,8 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
         ImageHeader header;
         BorderedGrid grid;
         if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
+        // The lines are placed by the cell size and the edges.
+        if (refuseCellSize(header)) return false;
         h.setStatus("Running: Derive Contours (pass 1 of 2)");
         bandGrid(grid, contourBands(static_cast<float>(*interval), static_cast<float>(*lowest),
                                     static_cast<float>(*highest)));

@@ -88,13 +88,13 @@ bool runRasterizeTIN(RasterizeTinOptions& options, const std::function<void()>& 
         return refuse(kTitleError, kInvalidValue);
     const fs::path tinPath = resolveName(options.txtInput, ".tin");
     if (!fileExists(tinPath)) return refuse(kTitleError, kTinMissing);
+    // Bytes that are no TIN are refused before anything else.
     VectorFileHeader header;
-    if (readTINHeader(tinPath, header)) {
-        const TinGridShape shape =
-            tinGridShape(header.north, header.south, header.east, header.west, resolution);
-        if (shape.cols > kMaxImageDimension || shape.rows > kMaxImageDimension)
-            return refuse(kTitleError, kTooLarge);
-    }
+    if (!readTINHeader(tinPath, header)) return showVectorFileDamaged(tinPath, 0);
+    const TinGridShape shape =
+        tinGridShape(header.north, header.south, header.east, header.west, resolution);
+    if (shape.cols > kMaxImageDimension || shape.rows > kMaxImageDimension)
+        return refuse(kTitleError, kTooLarge);
     const fs::path output = outputHeaderPath(resolveName(options.txtOutput, ".dep"));
 
     if (onAccepted) onAccepted();

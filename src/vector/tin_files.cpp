@@ -1,5 +1,6 @@
 #include "vector/tin_files.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -83,11 +84,16 @@ bool writeTIN(const TinTriangulation& tin, const fs::path& inputVector, fs::path
     return true;
 }
 
+bool tinHeaderReadable(const VectorFileHeader& h) {
+    return std::isfinite(h.north) && std::isfinite(h.south) && std::isfinite(h.east) &&
+           std::isfinite(h.west) && std::isfinite(h.minValue) && std::isfinite(h.maxValue);
+}
+
 bool readTINHeader(const fs::path& tinFile, VectorFileHeader& header) {
     VectorFileReader reader(tinFile);
     if (!reader.isOpen()) return false;
     header = reader.header();
-    return true;
+    return tinHeaderReadable(header);
 }
 
 bool readTIN(const fs::path& tinFile, LoadedTin& tin) {
@@ -95,7 +101,8 @@ bool readTIN(const fs::path& tinFile, LoadedTin& tin) {
     tin.tinTriangles.assign(1, TINTriangle{});
     if (!fileExists(tinFile)) return refuse(kTitleError, kInputMissing);
     VectorFileReader reader(tinFile);
-    if (!reader.isOpen()) return showVectorFileDamaged(tinFile, 0);
+    if (!reader.isOpen() || !tinHeaderReadable(reader.header()))
+        return showVectorFileDamaged(tinFile, 0);
     const VectorFileHeader& h = reader.header();
     tin.hdrNorth = h.north;
     tin.hdrSouth = h.south;
@@ -117,8 +124,9 @@ bool readTIN(const fs::path& tinFile, LoadedTin& tin) {
     for (;;) {
         const auto next = reader.next(record);
         if (next == VectorFileReader::Next::End) break;
-        // A corner is a record of at least one vertex.
-        if (next == VectorFileReader::Next::Damaged || record.vertices.empty()) {
+        // A corner is a record of one vertex: any other record is no part
+        // of a triangle (and would shift every corner after it).
+        if (next == VectorFileReader::Next::Damaged || record.vertices.size() != 1) {
             const std::uint64_t at =
                 next == VectorFileReader::Next::Damaged ? reader.damagedAt() : offset;
             tin = LoadedTin{};
@@ -146,7 +154,8 @@ bool readTIN(const fs::path& tinFile, LoadedTin& tin) {
     return true;
 }
 
-bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
+bool readVectorPoints(const fs::path& path, TinTriangulation& tin, std::size_t* unplaced) {
+    if (unplaced) *unplaced = 0;
     tin = TinTriangulation{};
     tin.vertexList.resize(1);
     if (!fileExists(path)) return refuse(kTitleError, kInputMissing);
@@ -160,9 +169,16 @@ bool readVectorPoints(const fs::path& path, TinTriangulation& tin) {
             tin = TinTriangulation{};
             return showVectorFileDamaged(path, reader.damagedAt());
         }
-        for (const VectorVertex& v : record.vertices)
+        for (const VectorVertex& v : record.vertices) {
+            // A vertex without a finite position has no place in the plane
+            // (and would make the enclosing triangle NaN or infinite).
+            if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+                if (unplaced) ++*unplaced;
+                continue;
+            }
             tin.vertexList.push_back({static_cast<double>(v.x), static_cast<double>(v.y),
                                       static_cast<double>(record.value)});
+        }
     }
     tin.pointCount = tin.vertexList.size() - 1;
     tin.vertexList.resize(tin.pointCount + 4);

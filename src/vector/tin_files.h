@@ -53,19 +53,27 @@ struct LoadedTin {
 };
 
 // Loads a TIN file into `tin`, replacing all it held. A missing file shows
-// "Input file does not exist", a damaged record the vector file's damage
-// message; both return false. Records are read in complete triples; a
-// remainder shows "The TIN file <path> ends with an incomplete triangle; it
-// was left out." and the triples before it are kept (true).
+// "Input file does not exist"; a header that does not read as a TIN header
+// (tinHeaderReadable), a damaged record or a record of other than one
+// vertex the vector file's damage message; all return false. Records are read in complete triples;
+// a remainder shows "The TIN file <path> ends with an incomplete triangle; it was left out." and
+// the triples before it are kept (true).
 bool readTIN(const std::filesystem::path& tinFile, LoadedTin& tin);
 
-// The 40-byte header of a TIN file alone; false when it cannot be read.
+// Whether a header reads as a TIN's: its edges and value range finite
+// (bytes that are no TIN give NaN or infinite doubles there).
+bool tinHeaderReadable(const VectorFileHeader& header);
+
+// The 40-byte header of a TIN file alone; false when it cannot be read or
+// does not read as a TIN header.
 bool readTINHeader(const std::filesystem::path& tinFile, VectorFileHeader& header);
 
 // Reads the points of a vector file into `tin` (its triangles cleared). A
-// missing file shows "Input file does not exist", a damaged one the vector
-// file's damage message; both return false.
-bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin);
+// vertex whose x or y is not finite is left out, and counted in *unplaced
+// when given. A missing file shows "Input file does not exist", a damaged
+// one the vector file's damage message; both return false.
+bool readVectorPoints(const std::filesystem::path& path, TinTriangulation& tin,
+                      std::size_t* unplaced = nullptr);
 
 // The path of the TIN file that goes with an outline file: its final
 // extension (any case) replaced by ".tin", or ".tin" appended when it has

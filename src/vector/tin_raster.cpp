@@ -42,30 +42,44 @@ struct ListMarks {
           m(static_cast<std::int32_t>(roundHalfEven(n / 2.0))) {}
 };
 
-// The search for a point held by exactly the triangles `hits` (ascending):
-// the same result and state change as findTriangle, without testing.
-std::int32_t replaySearch(const std::int32_t* hits, std::size_t count, const ListMarks& k,
-                          TinSearch& s) {
-    if (count == 0) return kNone;
-    const std::int32_t* end = hits + count;
-    if (std::binary_search(hits, end, s.lastTriangle)) return s.lastTriangle;
-    // The largest hit at or below m and the smallest at or above it.
-    const std::int32_t* up = std::lower_bound(hits, end, k.m);
-    const std::int32_t* atOrBelow = std::upper_bound(hits, end, k.m);
-    const bool hasUp = up != end;
-    const bool hasDown = atOrBelow != hits;
+// What the search needs of the set of triangles holding a point, whatever
+// its size: the first and last of them, the largest at or below the
+// middle m and the smallest at or above it (kNone when there is none).
+// Whether the last hit is in the set is asked of the triangle itself.
+struct Hits {
+    std::int32_t first = kNone;
+    std::int32_t last = kNone;
+    std::int32_t down = kNone;
+    std::int32_t up = kNone;
+    // Adds triangle t, the triangles coming in ascending order.
+    void add(std::int32_t t, std::int32_t m) {
+        if (first == kNone) first = t;
+        last = t;
+        if (t <= m) down = t;
+        if (t >= m && up == kNone) up = t;
+    }
+};
+
+// The search for a point held by exactly the triangles of `hits`
+// (`holdsLast`: whether the last hit is one of them): the same result and
+// state change as findTriangle, without testing.
+std::int32_t replaySearch(const Hits& hits, bool holdsLast, const ListMarks& k, TinSearch& s) {
+    if (hits.first == kNone) return kNone;
+    if (holdsLast) return s.lastTriangle;
+    const bool hasUp = hits.up != kNone;
+    const bool hasDown = hits.down != kNone;
     std::int32_t i = kNone;
     switch (s.scanState) {
         case 0:
-            i = hits[0];
+            i = hits.first;
             if (i > k.q1) s.scanState = 1;
             break;
         case 1:
             if (hasDown) {
-                i = *(atOrBelow - 1);
+                i = hits.down;
                 if (i < k.q1) s.scanState = 0;
             } else {
-                i = *up;
+                i = hits.up;
                 if (i > k.q3)
                     s.scanState = 3;
                 else if (i > k.q2)
@@ -74,10 +88,10 @@ std::int32_t replaySearch(const std::int32_t* hits, std::size_t count, const Lis
             break;
         case 2:
             if (hasUp) {
-                i = *up;
+                i = hits.up;
                 if (i > k.q3) s.scanState = 3;
             } else {
-                i = *(atOrBelow - 1);
+                i = hits.down;
                 if (i < k.q1)
                     s.scanState = 0;
                 else if (i < k.q2)
@@ -85,7 +99,7 @@ std::int32_t replaySearch(const std::int32_t* hits, std::size_t count, const Lis
             }
             break;
         default:
-            i = *(end - 1);
+            i = hits.last;
             if (i < k.q1)
                 s.scanState = 0;
             else if (i < k.q2)
@@ -97,6 +111,47 @@ std::int32_t replaySearch(const std::int32_t* hits, std::size_t count, const Lis
     s.lastTriangle = i;
     return i;
 }
+
+// The cells the scan of one triangle tries, and the test it makes of each:
+// a cell holds the triangle when its sample point passes this test.
+struct TriangleScan {
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, westmost = 0.0;
+    std::int64_t colFrom = 0, colTo = -1, rowFrom = 0, rowTo = -1;
+
+    TriangleScan(const TINTriangle& tr, const TinGridShape& g) {
+        minX = std::min({tr.x1, tr.x2, tr.x3});
+        maxX = std::max({tr.x1, tr.x2, tr.x3});
+        minY = std::min({tr.y1, tr.y2, tr.y3});
+        maxY = std::max({tr.y1, tr.y2, tr.y3});
+        // A point west of the box can still count as inside when the
+        // crossing, rounded to single precision, falls west of it; that
+        // reaches two single-precision steps at most.
+        westmost = minX - (std::fabs(minX) + 1.0) * 2.5e-7;
+        // The cells whose centres may fall in the box, one more each way
+        // for rounding; the inside test decides.
+        const double res = g.resolution;
+        const double c0 = std::floor((westmost - g.west) / res - 0.5) - 1.0;
+        const double c1 = std::ceil((maxX - g.west) / res - 0.5) + 1.0;
+        const double r0 = std::floor((g.north - maxY) / res - 0.5) - 1.0;
+        const double r1 = std::ceil((g.north - minY) / res - 0.5) + 1.0;
+        if (!(c1 >= 0.0) || !(r1 >= 0.0) || !(c0 < double(g.cols)) || !(r0 < double(g.rows)))
+            return;  // no cell
+        colFrom = std::max<std::int64_t>(0, static_cast<std::int64_t>(c0));
+        colTo = std::min<std::int64_t>(g.cols - 1, static_cast<std::int64_t>(c1));
+        rowFrom = std::max<std::int64_t>(0, static_cast<std::int64_t>(r0));
+        rowTo = std::min<std::int64_t>(g.rows - 1, static_cast<std::int64_t>(r1));
+    }
+    bool rowMayHold(double y) const { return !(y < minY || y > maxY); }
+    bool holds(const TINTriangle& tr, double x, double y) const {
+        return !(x < westmost || x > maxX) && insideTinTriangle(tr, x, y);
+    }
+    bool holdsCell(const TINTriangle& tr, const TinGridShape& g, std::int64_t c,
+                   std::int64_t r) const {
+        if (c < colFrom || c > colTo || r < rowFrom || r > rowTo) return false;
+        const double y = g.sampleY(r);
+        return rowMayHold(y) && holds(tr, g.sampleX(c), y);
+    }
+};
 
 }  // namespace
 
@@ -248,44 +303,32 @@ void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
     for (std::int32_t t = 1; t <= n; ++t) planes[t] = tinPlaneOf(tin.tinTriangles[t]);
 
     // Each cell's triangle: 0 for none, t for one, -(k + 1) for the k-th
-    // list of several (vertices shared by triangles).
+    // summary of several (vertices shared by triangles, or triangles that
+    // overlap). A summary is four numbers however many triangles hold the
+    // cell, so the grid and its summaries stay within 20 bytes a cell.
+    const ListMarks marks(n);
     std::vector<std::int32_t> cell(static_cast<std::size_t>(cols * rows), 0);
-    std::vector<std::vector<std::int32_t>> several;
-    const double res = g.resolution;
+    std::vector<Hits> several;
     for (std::int32_t t = 1; t <= n; ++t) {
         const TINTriangle& tr = tin.tinTriangles[t];
-        const double minX = std::min({tr.x1, tr.x2, tr.x3}), maxX = std::max({tr.x1, tr.x2, tr.x3});
-        const double minY = std::min({tr.y1, tr.y2, tr.y3}), maxY = std::max({tr.y1, tr.y2, tr.y3});
-        // A point west of the box can still count as inside when the
-        // crossing, rounded to single precision, falls west of it; that
-        // reaches two single-precision steps at most.
-        const double westmost = minX - (std::fabs(minX) + 1.0) * 2.5e-7;
-        // The cells whose centres may fall in the box, one more each way
-        // for rounding; the inside test decides.
-        const double c0 = std::floor((westmost - g.west) / res - 0.5) - 1.0;
-        const double c1 = std::ceil((maxX - g.west) / res - 0.5) + 1.0;
-        const double r0 = std::floor((g.north - maxY) / res - 0.5) - 1.0;
-        const double r1 = std::ceil((g.north - minY) / res - 0.5) + 1.0;
-        if (!(c1 >= 0.0) || !(r1 >= 0.0) || !(c0 < double(cols)) || !(r0 < double(rows))) continue;
-        const std::int64_t colFrom = std::max<std::int64_t>(0, static_cast<std::int64_t>(c0));
-        const std::int64_t colTo = std::min<std::int64_t>(cols - 1, static_cast<std::int64_t>(c1));
-        const std::int64_t rowFrom = std::max<std::int64_t>(0, static_cast<std::int64_t>(r0));
-        const std::int64_t rowTo = std::min<std::int64_t>(rows - 1, static_cast<std::int64_t>(r1));
-        for (std::int64_t r = rowFrom; r <= rowTo; ++r) {
+        const TriangleScan scan(tr, g);
+        for (std::int64_t r = scan.rowFrom; r <= scan.rowTo; ++r) {
             const double y = g.sampleY(r);
-            if (y < minY || y > maxY) continue;
+            if (!scan.rowMayHold(y)) continue;
             std::int32_t* cells = cell.data() + r * cols;
-            for (std::int64_t c = colFrom; c <= colTo; ++c) {
-                const double x = g.sampleX(c);
-                if (x < westmost || x > maxX || !insideTinTriangle(tr, x, y)) continue;
+            for (std::int64_t c = scan.colFrom; c <= scan.colTo; ++c) {
+                if (!scan.holds(tr, g.sampleX(c), y)) continue;
                 std::int32_t& v = cells[c];
                 if (v == 0) {
                     v = t;
                 } else if (v > 0) {
-                    several.push_back({v, t});
+                    Hits h;
+                    h.add(v, marks.m);
+                    h.add(t, marks.m);
+                    several.push_back(h);
                     v = -static_cast<std::int32_t>(several.size());
                 } else {
-                    several[static_cast<std::size_t>(-v - 1)].push_back(t);
+                    several[static_cast<std::size_t>(-v - 1)].add(t, marks.m);
                 }
             }
         }
@@ -298,7 +341,6 @@ void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
     // The cells in the order a cell-by-cell search visits them, so that
     // several triangles holding one point are chosen as that search would.
     TinSearch search;
-    const ListMarks marks(n);
     std::vector<float> values(static_cast<std::size_t>(cols));
     for (std::int64_t r = 0; r < rows; ++r) {
         const std::int32_t* cells = cell.data() + r * cols;
@@ -309,10 +351,18 @@ void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
             if (v == 0) {
                 t = kNone;
             } else if (v > 0) {
-                t = replaySearch(&v, 1, marks, search);
+                Hits one;
+                one.add(v, marks.m);
+                t = replaySearch(one, v == search.lastTriangle, marks, search);
             } else {
-                const auto& list = several[static_cast<std::size_t>(-v - 1)];
-                t = replaySearch(list.data(), list.size(), marks, search);
+                // Whether the last hit holds the cell, by the scan's own test.
+                const std::int32_t last = search.lastTriangle;
+                const bool holdsLast =
+                    last >= 1 && last <= n &&
+                    TriangleScan(tin.tinTriangles[static_cast<std::size_t>(last)], g)
+                        .holdsCell(tin.tinTriangles[static_cast<std::size_t>(last)], g, c, r);
+                t = replaySearch(several[static_cast<std::size_t>(-v - 1)], holdsLast, marks,
+                                 search);
             }
             values[c] = t > 0 ? tinPlaneValue(planes[t], g.sampleX(c), y) : 0.0f;
         }

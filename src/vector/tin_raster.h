@@ -66,7 +66,8 @@ struct TinGridShape {
 TinGridShape tinGridShape(double north, double south, double east, double west, float resolution);
 
 // Computes the grid and hands each row (west to east, north row first) to
-// `row` as it is evaluated. Memory: one 32-bit triangle number a cell.
+// `row` as it is evaluated. Memory: one 32-bit triangle number a cell, and
+// 16 bytes for each cell that several triangles hold, however many.
 void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& shape,
                         const std::function<void(std::int64_t row, const float* values)>& row);
 

@@ -1,6 +1,7 @@
 #include "vector/tin_triangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -89,9 +90,9 @@ bool pointInCircumcircle(double xp, double yp, double x1, double y1, double x2, 
     return insideCircumcircle(circumcircleOf(x1, y1, x2, y2, x3, y3), xp, yp);
 }
 
-void placeSuperTriangle(TinTriangulation& tin, std::size_t n) {
-    std::vector<TINVertex>& v = tin.vertexList;
-    if (v.size() < n + 4) v.resize(n + 4);
+namespace {
+
+std::array<TINVertex, 3> superTriangleOf(const std::vector<TINVertex>& v, std::size_t n) {
     float xmin = static_cast<float>(v[1].x), xmax = xmin;
     float ymin = static_cast<float>(v[1].y), ymax = ymin;
     for (std::size_t i = 2; i <= n; ++i) {
@@ -106,9 +107,26 @@ void placeSuperTriangle(TinTriangulation& tin, std::size_t n) {
     const double dmax = dx > dy ? dx : dy;
     const float xmid = (xmax + xmin) / 2.0f;
     const float ymid = (ymax + ymin) / 2.0f;
-    v[n + 1] = {xmid - 2.0 * dmax, ymid - dmax, 0.0};
-    v[n + 2] = {static_cast<double>(xmid), ymid + 2.0 * dmax, 0.0};
-    v[n + 3] = {xmid + 2.0 * dmax, ymid - dmax, 0.0};
+    return {TINVertex{xmid - 2.0 * dmax, ymid - dmax, 0.0},
+            TINVertex{static_cast<double>(xmid), ymid + 2.0 * dmax, 0.0},
+            TINVertex{xmid + 2.0 * dmax, ymid - dmax, 0.0}};
+}
+
+}  // namespace
+
+void placeSuperTriangle(TinTriangulation& tin, std::size_t n) {
+    std::vector<TINVertex>& v = tin.vertexList;
+    if (v.size() < n + 4) v.resize(n + 4);
+    const std::array<TINVertex, 3> corners = superTriangleOf(v, n);
+    for (std::size_t k = 0; k < 3; ++k) v[n + 1 + k] = corners[k];
+}
+
+bool superTriangleFits(const TinTriangulation& tin, std::size_t n) {
+    if (n == 0 || tin.vertexList.size() <= n) return true;
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    for (const TINVertex& corner : superTriangleOf(tin.vertexList, n))
+        if (!(std::fabs(corner.x) <= kLargest && std::fabs(corner.y) <= kLargest)) return false;
+    return true;
 }
 
 namespace {

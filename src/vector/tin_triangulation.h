@@ -82,5 +82,11 @@ std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t pointCount,
 // n + 2, n + 3 (lower left, top, lower right): 2·dmax about the middle of
 // the points' bounding box, which is taken in single precision.
 void placeSuperTriangle(TinTriangulation& tin, std::size_t n);
+// Whether that super-triangle's corners lie within the single-precision
+// range of the points' own coordinates. Points near that limit overflow the
+// box's middle; a corner beyond it also means points so far apart that the
+// circle tests, formed at the corners' scale (squares near 1e77), can no
+// longer tell the near points apart, and the TIN would come out empty.
+bool superTriangleFits(const TinTriangulation& tin, std::size_t n);
 
 }  // namespace kuv

@@ -447,6 +447,31 @@ IdrisiRead readIdrisi(
         return true;
     };
 
+    // The header: keyed lines up to the one giving the number of features.
+    // A file that ends before it (an empty one, one cut inside its header)
+    // or has a line without a key there (binary garbage) is no Idrisi
+    // vector file.
+    for (;;) {
+        if (!lines.next(line)) {
+            if (lines.failed()) return IdrisiRead::NotRead;
+            badLine = lines.lineNumber() + 1;
+            return IdrisiRead::Unreadable;
+        }
+        const std::string_view l(line);
+        const auto colon = l.find(':');
+        bool keyed = colon != std::string_view::npos;
+        if (keyed && l.substr(0, colon).find("Number of Features") != std::string_view::npos) {
+            if (wholeCount(trimBlanks(l.substr(colon + 1)))) break;
+            keyed = false;
+        }
+        if (!keyed || l.find("ID or Value") != std::string_view::npos ||
+            l.find("Number of Vertices") != std::string_view::npos ||
+            l.find("Coordinates (X,Y)") != std::string_view::npos) {
+            badLine = lines.lineNumber();
+            return IdrisiRead::Unreadable;
+        }
+    }
+
     while (lines.next(line)) {
         const std::size_t n = lines.lineNumber();
         const std::string_view l(line);
@@ -634,7 +659,7 @@ XYZLine parseXYZ(std::string_view line, XYZPoint& p) {
 bool importXYZPoints(const fs::path& inputPath, const fs::path& outputPath) {
     if (inputMissing(inputPath)) return false;
     double minX = 999999999, maxX = -999999999, minY = 999999999, maxY = -999999999;
-    std::size_t skipped = 0;
+    std::size_t skipped = 0, points = 0;
     std::string line;
     XYZPoint p;
     {
@@ -644,6 +669,7 @@ bool importXYZPoints(const fs::path& inputPath, const fs::path& outputPath) {
             const XYZLine kind = parseXYZ(line, p);
             if (kind == XYZLine::NoPoint) ++skipped;
             if (kind != XYZLine::Point) continue;
+            ++points;
             if (p.x > maxX) maxX = p.x;
             if (p.x < minX) minX = p.x;
             if (p.y > maxY) maxY = p.y;
@@ -651,6 +677,8 @@ bool importXYZPoints(const fs::path& inputPath, const fs::path& outputPath) {
         }
         if (lines.failed()) return showFileNotRead();
     }
+    if (points == 0)
+        return refuse(kTitleError, "The file " + inputPath.string() + " holds no points.");
     VectorFileHeader header{99999999.0f, -99999999.0f, maxY, minY, maxX, minX};
     VectorFileWriter writer(outputPath, header);
     {

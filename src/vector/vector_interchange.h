@@ -24,9 +24,13 @@ bool importGRASSVector(const std::filesystem::path& inputPath,
 
 // Idrisi ASCII vector: an eight-line header naming the layer `layerName`,
 // then per feature its number, value, extent, vertex count and coordinate
-// lines. The import takes each feature's "ID or Value", "Number of
-// Vertices" and coordinate block; the header's edges are the vertices'
-// extent and its range that of the values.
+// lines. The import first reads the file's header, keyed lines (each with a
+// colon) up to the one with "Number of Features" and a whole count: a file
+// that ends before it, or has a line without a key or a feature's line
+// there, is refused ("Line <n> of <file> could not be read.") and nothing is
+// written. It then takes each feature's "ID or Value", "Number of Vertices"
+// and coordinate block; the header's edges are the vertices' extent and its
+// range that of the values.
 bool exportIdrisiVector(const std::filesystem::path& inputPath,
                         const std::filesystem::path& outputPath, const std::string& layerName);
 bool importIdrisiVector(const std::filesystem::path& inputPath,
@@ -34,7 +38,9 @@ bool importIdrisiVector(const std::filesystem::path& inputPath,
 
 // XYZ: one line per vertex, x TAB y TAB value. The import reads x, y and an
 // optional z (1 when absent) separated by a TAB, blanks or a comma into
-// one-vertex records; lines that hold no point are skipped and counted.
+// one-vertex records; lines that hold no point are skipped and counted. A
+// file without any point is refused ("The file <path> holds no points.")
+// and nothing is written.
 bool exportXYZPoints(const std::filesystem::path& inputPath,
                      const std::filesystem::path& outputPath);
 bool importXYZPoints(const std::filesystem::path& inputPath,

@@ -282,6 +282,33 @@ TEST_F(Statements, ReplaceTheirOwnInputWhenTheOutputHasItsName) {
     EXPECT_EQ(files(), before);
 }
 
+TEST_F(Statements, AnOutputOverAMixedCasePairReplacesTheWholePair) {
+    // "DEM.DEP" reads "DEM.kuv" (there is no "DEM.KUV"). An output "DEM",
+    // written by the evaluator or moved into place from a statement's
+    // pair, is DEM.dep over DEM.kuv; DEM.DEP goes with the data it described.
+    test::TempDir other;
+    test::writeImageFile(other / "dem.dep", 6, 5, kDem, 10.0);
+    fs::path direct = other / "direct.dep";
+    ASSERT_TRUE(fillDepressions(other / "dem.dep", direct, 1.0, true));
+    for (const std::string expression : {"'DEM.DEP'*1", "DEPFILL('DEM.DEP',1,true)"}) {
+        SCOPED_TRACE(expression);
+        fs::remove(dir / "dem.dep");
+        fs::remove(dir / "dem.kuv");
+        writeImage("made", 6, 5, kDem, 10.0);
+        fs::rename(dir / "made.dep", dir / "DEM.DEP");
+        fs::rename(dir / "made.kuv", dir / "DEM.kuv");
+        ASSERT_TRUE(run("DEM", expression));
+        EXPECT_TRUE(host.messages.empty()) << host.messageTexts()[0];
+        EXPECT_EQ(files(), (Files{"DEM.dep", "DEM.kuv"}));
+        if (expression[0] == 'D') {
+            EXPECT_EQ(written("DEM"), pair(direct));
+        }
+        EXPECT_EQ(cells("DEM").size(), kDem.size());
+        fs::remove(dir / "DEM.dep");
+        fs::remove(dir / "DEM.kuv");
+    }
+}
+
 TEST(StatementBooleans, TakeWordsInAnyCaseAndNumbers) {
     struct Case {
         std::string text;

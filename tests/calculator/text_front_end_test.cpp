@@ -1,7 +1,10 @@
 // The normaliser, the tokeniser and the sub-expression search.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculator/calc_state.h"
@@ -53,6 +56,10 @@ TEST(NormaliseExpression, RewritesToTheInternalSpelling) {
         {"IF('a,b'>1,1,0)", "IF(('a,b'>1),1,0)"},
         // An IF with no comma behind it keeps its open bracket.
         {"IF('a')", "IF(('a')"},
+        {"IF('a'>1,IF('b')", "IF(('a'>1),IF(('b')"},
+        // IFs before the same comma close there, one bracket each.
+        {"IF(IF('a'>1,2,3)>1,4,5)", "IF((IF(('a'>1)),2,3)>1,4,5)"},
+        {"IF(IF(IF('a',1,2),3,4),5,6)", "IF((IF((IF(('a'))),1,2),3,4),5,6)"},
         {"", ""},
     };
     for (const auto& row : table) {
@@ -143,6 +150,94 @@ TEST(FindComponents, HasNoLengthLimit) {
     EXPECT_EQ(state.components.back(), "1");
     EXPECT_EQ(state.componentExpression.substr(0, 8), "[1]+[2]+");
     EXPECT_EQ(state.componentExpression.substr(state.componentExpression.size() - 6), "[3001]");
+}
+
+// The tokeniser's rule written plainly: the nearest delimiter is searched
+// anew in the rest of the text after each token, every delimiter tried at
+// every character in list order.
+void plainComponents(const std::string& normalised, std::string& expression,
+                     std::vector<std::string>& components) {
+    auto trim = [](const std::string& t) {
+        const auto b = t.find_first_not_of(' ');
+        return b == std::string::npos ? std::string()
+                                      : t.substr(b, t.find_last_not_of(' ') - b + 1);
+    };
+    auto exponentStem = [](std::string t) {
+        if (t.size() < 2 || (t.back() != 'E' && t.back() != 'e')) return false;
+        t.pop_back();
+        std::size_t i = 0, digits = 0;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+        if (i < t.size() && t[i] == '.')
+            for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]));)
+                ++i, ++digits;
+        return digits > 0 && i == t.size();
+    };
+    std::string rest = normalised;
+    for (;;) {
+        std::size_t at = std::string::npos;
+        std::string_view found;
+        bool inName = false;
+        for (std::size_t i = 0; i < rest.size() && at == std::string::npos; ++i) {
+            if (rest[i] == '\'') inName = !inName;
+            if (inName || rest[i] == '\'') continue;
+            for (std::string_view d : kDelimiters) {
+                if (rest.compare(i, d.size(), d) != 0) continue;
+                if ((d == "+" || d == "-") && i + 1 < rest.size() &&
+                    std::isdigit(static_cast<unsigned char>(rest[i + 1])) &&
+                    exponentStem(trim(rest.substr(0, i))))
+                    break;
+                found = d;
+                at = i;
+                break;
+            }
+        }
+        const std::string token = trim(rest.substr(0, at));
+        const std::string ref = "[" + std::to_string(components.size() + 1) + "]";
+        if (at == std::string::npos) {
+            if (!token.empty()) expression += ref, components.push_back(token);
+            return;
+        }
+        const std::string d(found);
+        const bool function =
+            d.size() > 1 &&
+            (d == "min(" || d == "max(" || d == "log(" || d == "ln(" || d == "sqrt(" ||
+             d == "sin(" || d == "cos(" || d == "tan(" || d == "as(" || d == "ac(" || d == "at(" ||
+             d == "Exp(" || d == "abs(" || d == "IF(" || d == "CROSSTAB(");
+        if (token.empty())
+            expression += d;
+        else if (d.size() == 1)
+            expression += ref + d, components.push_back(token);
+        else if (function)
+            expression += d + ref, components.push_back(token);
+        else
+            expression += d + ref + ",", components.push_back(token);
+        rest = trim(rest.substr(at + d.size()));
+    }
+}
+
+TEST(FindComponents, OnePassGivesThePlainRulesComponents) {
+    // Random texts of delimiters, numbers with signed exponents, names
+    // (some holding delimiters, some left open), words and blanks.
+    const std::vector<std::string> pieces = {
+        "+",       "-",     "*",    "/",  "^",   "(",    ")",   ",",    "=",
+        "?",       "<",     ">",    "|",  "&",   "min(", "IF(", "AND(", "CONTAREA(",
+        "sqrt(",   "Exp(",  "1.5E", "2e", ".5E", "3",    "42",  "'a'",  "'my-dem'",
+        "'(x,y)'", "'open", "E",    "D8", " ",   "  ",   "x",   "e"};
+    std::mt19937 gen(4242);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string text;
+        const int n = 1 + static_cast<int>(gen() % 30);
+        for (int k = 0; k < n; ++k) text += pieces[gen() % pieces.size()];
+        CalcState state;
+        state.normalisedExpression = text;
+        findComponents(state);
+        std::string expression;
+        std::vector<std::string> components;
+        plainComponents(text, expression, components);
+        ASSERT_EQ(state.componentExpression, expression) << text;
+        ASSERT_EQ(state.components, components) << text;
+        ASSERT_EQ(state.componentCount, static_cast<int>(components.size()) + 1) << text;
+    }
 }
 
 struct Search {

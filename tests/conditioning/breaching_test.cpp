@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -485,6 +486,61 @@ TEST_F(BreachingRun, RefusalsAndFailuresWriteNothing) {
     EXPECT_FALSE(exists("out.dep"));
 }
 
+TEST_F(BreachingRun, ACellThatIsNotFiniteIsRefusedAsTheRingValueIs) {
+    // One NaN or infinite cell would spread along a trench (fast breaching
+    // wrote NaN into 7 cells, -inf into 6 more): every tool refuses it.
+    for (float odd :
+         {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(odd);
+        Rows dem = kLine;
+        dem[2][2] = odd;
+        writeDem("odd", dem);
+        host.messages.clear();
+        EXPECT_FALSE(regular("odd", "out"));
+        EXPECT_FALSE(regular("odd", "out", false, ElevationUnit::Meters, BreachingMethod::Fast));
+        EXPECT_FALSE(constrained("odd", "out"));
+        EXPECT_EQ(host.messageTexts(), (std::vector<std::string>(3, kRingReached)));
+        EXPECT_FALSE(exists("out.dep") || exists("out.kuv"));
+    }
+}
+
+TEST_F(BreachingRun, AWorkingFolderThatCannotBeWrittenStopsNoRunWritingElsewhere) {
+    // The scratch images of fast breaching (the fill worker's) and of the
+    // flat fixing go beside the output, never into the working folder.
+    writeDem("dem", kLine);
+    std::filesystem::create_directory(dir / "out");
+    host.setWorkingDirectory(dir / "gone");
+    const std::string dem = (dir / "dem.dep").string(), out = (dir / "out" / "b").string();
+    for (BreachingMethod m : {BreachingMethod::Regular, BreachingMethod::Fast}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        host.messages.clear();
+        ASSERT_TRUE(regular(dem, out, true, ElevationUnit::Meters, m)) << host.messageTexts()[0];
+        EXPECT_TRUE(host.messages.empty());
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"b.dep", "b.kuv"}));
+    }
+    ASSERT_TRUE(constrained(dem, out, true));
+}
+
+TEST_F(BreachingRun, AnOutputOverAMixedCasePairReplacesTheWholePair) {
+    // dem.DEP reads dem.kuv; the output "dem" is written as dem.dep and
+    // dem.kuv, so dem.DEP goes with the data it described.
+    writeDem("made", kLine);
+    std::filesystem::rename(dir / "made.dep", dir / "dem.DEP");
+    std::filesystem::rename(dir / "made.kuv", dir / "dem.kuv");
+    for (const char* out : {"other", "dem"}) {
+        SCOPED_TRACE(out);
+        ASSERT_TRUE(regular("dem.DEP", out));
+        EXPECT_EQ(readRows(out, 7)[2], (std::vector<float>{20, 5, 5, 5, 3, 2, 1}));
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv", "other.dep", "other.kuv"}));
+    EXPECT_EQ(headerLines("dem")[0], "min:     1");
+}
+
 TEST_F(BreachingRun, AUsersTmpImagesAreNeverTouchedAndNoScratchIsLeft) {
     writeDem("dem", kLine);
     writeDem("tmpBreach", {{1, 2}, {3, 4}});
@@ -505,20 +561,6 @@ TEST_F(BreachingRun, AUsersTmpImagesAreNeverTouchedAndNoScratchIsLeft) {
     EXPECT_EQ(readRows("tmpFill", 2), (Rows{{5, 6}, {7, 8}}));
 }
 
-TEST_F(BreachingRun, PitsThatStayAreReportedAfterTheOutput) {
-    // A cell without a number compares with nothing, so no pass can breach
-    // it: the count repeats with it left.
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    writeDem("dem", {{9, 9, 9, 9, 9}, {9, nan, 9, 3, 9}, {9, 9, 9, 9, 9}, {9, 9, 9, 9, 9}});
-    ASSERT_TRUE(regular("dem", "out"));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].title, kTitleWarning);
-    EXPECT_EQ(host.messages[0].text,
-              "The breaching passes stopped with 1 pit left, so the output still holds "
-              "depressions.");
-    EXPECT_TRUE(exists("out.dep"));
-}
-
 TEST_F(BreachingRun, FastBreachingEqualsThePlainSweepOverTheFillWorker) {
     std::mt19937 gen(4242);
     for (int trial = 0; trial < 20; ++trial) {
@@ -527,7 +569,7 @@ TEST_F(BreachingRun, FastBreachingEqualsThePlainSweepOverTheFillWorker) {
         writeDem("dem", rowsOf(start));
         ASSERT_TRUE(regular("dem", "out", false, ElevationUnit::Decimeters, BreachingMethod::Fast));
         BorderedGrid filled;
-        ASSERT_TRUE(runFillWorker("dem", true, filled));
+        ASSERT_TRUE(runFillWorker("dem", true, filled, dir / "out.dep"));
         BorderedGrid dem = start;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
@@ -10,6 +12,7 @@
 #include "file_fixtures.h"
 #include "host/recording_host.h"
 #include "oracles.h"
+#include "raster/message_texts.h"
 #include "support/grid_builders.h"
 #include "support/synthetic_dem.h"
 
@@ -234,10 +237,10 @@ TEST_F(SpillFillRun, TheUnitMultiplierComesBeforeTheRefusal) {
     EXPECT_EQ(std::filesystem::file_size(dir / "out.kuv"), 9u * 4u);
 }
 
-TEST_F(SpillFillRun, APitThatCannotBeRaisedIsReportedAfterTheOutputIsWritten) {
-    // A cell without a number compares with nothing, so no pass raises it,
-    // nor the pit beside it whose only other neighbour it is: the number of
-    // pits stops changing with both left.
+TEST_F(SpillFillRun, ACellWithoutANumberIsRefusedAsTheRingValueIs) {
+    // A cell without a number compares with nothing, so no pass would raise
+    // it, nor the pit beside it: the DEM is refused before anything is
+    // written, as one reaching the ring value is.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     writeDem("dem", {{9, 9, 9, 9}, {9, nan, 3, 9}, {9, 9, 9, 9}});
     FillOptions o;
@@ -245,13 +248,10 @@ TEST_F(SpillFillRun, APitThatCannotBeRaisedIsReportedAfterTheOutputIsWritten) {
     o.outputName = "out";
     o.method = FillMethod::JensonDomingue;
     o.fixFlats = false;
-    ASSERT_TRUE(runFill(o));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].title, "Warning");
-    EXPECT_EQ(
-        host.messages[0].text,
-        "The filling passes stopped with 2 pits left, so the output still holds depressions.");
-    EXPECT_TRUE(exists("out.dep"));
+    EXPECT_FALSE(runFill(o));
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{kRingReached, "Filling operation failed."}));
+    EXPECT_FALSE(exists("out.dep") || exists("out.kuv"));
 }
 
 }  // namespace

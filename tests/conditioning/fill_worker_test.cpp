@@ -240,7 +240,7 @@ TEST_F(FillRun, TheWorkerHandsBackTheFilledGridAndLeavesNoScratchFile) {
     writeDem("dem", kBowl);
     writeDem("tmpFill", {{1}});  // a user's own image of the scratch name
     BorderedGrid filled;
-    ASSERT_TRUE(runFillWorker("dem", false, filled));
+    ASSERT_TRUE(runFillWorker("dem", false, filled, dir / "out.dep"));
     ASSERT_EQ(filled.cols(), 5);
     ASSERT_EQ(filled.rows(), 4);
     for (int r = 1; r <= 4; ++r)
@@ -254,16 +254,31 @@ TEST_F(FillRun, TheWorkerHandsBackTheFilledGridAndLeavesNoScratchFile) {
 
 TEST_F(FillRun, TheWorkerReportsFailureAndLeavesNoScratchFile) {
     BorderedGrid filled = BorderedGrid::withRing(2, 2);
-    EXPECT_FALSE(runFillWorker("nothere", false, filled));
+    EXPECT_FALSE(runFillWorker("nothere", false, filled, dir / "out.dep"));
     EXPECT_TRUE(filled.empty());
     EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"DEM file does not exist."}));
 
     writeDem("dem", kBowl);
     std::filesystem::resize_file(dir / "dem.kuv", 8);
     host.clear();
-    EXPECT_FALSE(runFillWorker("dem", true, filled));
+    EXPECT_FALSE(runFillWorker("dem", true, filled, dir / "out.dep"));
     EXPECT_TRUE(filled.empty());
     EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv"}));
+}
+
+TEST_F(FillRun, TheWorkersScratchGoesBesideTheOutputNotIntoTheWorkingFolder) {
+    // A working folder that cannot be written (here: one that is gone)
+    // does not stop a worker whose caller writes into another folder.
+    writeDem("dem", kBowl);
+    std::filesystem::create_directory(dir / "elsewhere");
+    host.setWorkingDirectory(dir / "gone");
+    BorderedGrid filled;
+    ASSERT_TRUE(
+        runFillWorker((dir / "dem.dep").string(), false, filled, dir / "elsewhere" / "out.dep"))
+        << host.messageTexts().front();
+    EXPECT_EQ(filled(2, 2), kBowlFilled[1][1]);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+    EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace

@@ -378,18 +378,15 @@ TEST_F(ImpactReductionRun, WithFlatsTheWrittenImageIsTheFlatFixedFinalCopy) {
     EXPECT_EQ(*(at + 1), "Running: Depression Breaching (writing file)");
 }
 
-TEST_F(ImpactReductionRun, PitsThatStayAreReportedAfterTheOutput) {
-    // A cell without a number compares with nothing: no solution changes
-    // it, no area is decided and the next pass finds the same pit.
+TEST_F(ImpactReductionRun, ACellWithoutANumberIsRefusedAsTheRingValueIs) {
+    // A cell without a number compares with nothing: no solution would
+    // change it and every pass would find the same pit. It is refused
+    // before anything is written.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     writeDem("dem", {{9, 9, 9, 9, 9}, {9, nan, 9, 3, 9}, {9, 9, 9, 9, 9}, {9, 9, 9, 9, 9}});
-    ASSERT_TRUE(run("dem", "out"));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].title, kTitleWarning);
-    EXPECT_EQ(host.messages[0].text,
-              "The breaching passes stopped with 1 pit left, so the output still holds "
-              "depressions.");
-    EXPECT_TRUE(exists("out.dep"));
+    EXPECT_FALSE(run("dem", "out"));
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kRingReached}));
+    EXPECT_FALSE(exists("out.dep") || exists("out.kuv"));
 }
 
 TEST(ImpactReductionOracle, WholeLoopsEqualThePlainLoopOnRandomDems) {

@@ -1,8 +1,10 @@
 // The palette manager, the scale-bar and grid properties dialogs and the
 // colour chooser's requests from them, against real image windows.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QComboBox>
@@ -152,6 +154,51 @@ TEST_F(PaletteDialogsTest, TheStripShowsAndPicksTheRowUnderThePointer) {
     test::settle();
     EXPECT_TRUE(test::nothingClipped(m));
     EXPECT_TRUE(test::savePicture(m, "palette_manager_blended"));
+}
+
+// A short palette shows one block a row, each slice floor(x * n / W) in its
+// row's colour exactly (no blend between rows), after Blend, Set and Reverse.
+TEST_F(PaletteDialogsTest, TheStripShowsOneBlockPerRow) {
+    frmPalette* m = manager();
+    showDialog(m);
+    type(m->txtNumColours, "5");
+    m->cmdNumColours->click();
+    auto setRow = [&](const char* row, const char* red, const char* green, const char* blue) {
+        type(m->txtRow, row);
+        type(m->txtRed, red);
+        type(m->txtGreen, green);
+        type(m->txtBlue, blue);
+        m->cmdSet->click();
+    };
+    auto stripShowsRows = [&](const char* what) {
+        SCOPED_TRACE(what);
+        test::settle();
+        const QRect inner = m->Image1->contentsRect();
+        const QImage shown = m->Image1->grab(inner).toImage();
+        ASSERT_EQ(shown.size(), inner.size());
+        const int n = m->table().count(), w = shown.width();
+        int wrong = 0;
+        for (int x = 0; x < w; ++x) {
+            const auto& row = m->table().row(static_cast<int>(std::int64_t{x} * n / w));
+            const QColor want(row[0], row[1], row[2]);
+            for (int y : {0, shown.height() / 2, shown.height() - 1})
+                if (shown.pixelColor(x, y) != want) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    setRow("0", "0", "0", "0");
+    type(m->txtFrom, "0");
+    type(m->txtTo, "4");
+    m->cmdBlend->click();
+    std::vector<int> reds;
+    for (int i = 0; i < 5; ++i) reds.push_back(m->table().row(i)[0]);
+    EXPECT_EQ(reds, (std::vector<int>{0, 64, 128, 191, 255}));
+    stripShowsRows("blend");
+    setRow("2", "10", "200", "30");
+    stripShowsRows("set");
+    m->cmdReverse->click();
+    stripShowsRows("reverse");
+    EXPECT_TRUE(rec.messages.empty()) << ::testing::PrintToString(rec.messageTexts());
 }
 
 TEST_F(PaletteDialogsTest, AColourPickChangesTheRowOnlyOnTheChoosersOk) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -405,16 +408,31 @@ TEST(FD8ContributingArea, FastAccumulationAndItsFallbackGiveTheBitsOfTheRecursio
 namespace kuv {
 namespace {
 
+TEST(FD8ContributingArea, ANaNAreaIsStoredAsTheOneQuietNaN) {
+    // Which NaN two NaN operands give depends on the operand order the
+    // optimiser picks; the stored area never shows it.
+    const double nans[] = {std::nan(""), -std::nan(""),
+                           std::numeric_limits<double>::infinity() * 0.0,
+                           std::bit_cast<double>(std::uint64_t{0x7ff0000000000001})};
+    for (double nan : nans) {
+        const float stored = storedArea(nan);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(stored), 0x7fc00000u) << std::signbit(nan);
+    }
+    EXPECT_EQ(storedArea(2.5), 2.5f);
+    EXPECT_EQ(storedArea(-HUGE_VAL), -HUGE_VALF);
+}
+
 TEST(FD8ContributingArea, ExponentFromThePBox) {
     struct Case {
         const char* text;
         bool ok;
         float mu;
     };
-    for (Case c : {Case{"", true, 10.0f}, Case{"6", true, 6.0f}, Case{" 3 ", true, 3.0f},
-                   Case{"150", true, 100.0f}, Case{"0", true, 0.0f}, Case{"-2.5", true, -2.5f},
-                   Case{"1e30", true, 100.0f}, Case{"-1e400", false, 0.0f},
-                   Case{"six", false, 0.0f}, Case{"6,5", false, 0.0f}}) {
+    for (Case c :
+         {Case{"", true, 10.0f}, Case{"6", true, 6.0f}, Case{" 3 ", true, 3.0f},
+          Case{"150", true, 100.0f}, Case{"0", true, 0.0f}, Case{"-2.5", true, -2.5f},
+          Case{"1e30", true, 100.0f}, Case{"-1e400", false, 0.0f}, Case{"1e40", false, 0.0f},
+          Case{"-1e39", false, 0.0f}, Case{"six", false, 0.0f}, Case{"6,5", false, 0.0f}}) {
         const std::optional<float> mu = exponentFromText(c.text);
         EXPECT_EQ(mu.has_value(), c.ok) << c.text;
         if (c.ok) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "flow_fixtures.h"
@@ -331,6 +332,13 @@ TEST_F(Run, RefusalsComeBeforeAnythingIsWritten) {
          },
          "An Error has Occurred", "The transition boundaries must be numbers."},
         // Values beyond the single-precision range are no usable numbers.
+        {"FD8 p beyond single precision",
+         [](auto& o) {
+             o.algorithm = A::FD8;
+             o.pointerFile = true;
+             o.exponentText = "1e40";
+         },
+         "An Error has Occurred", "The p value must be a number."},
         {"FD8-Quinn p beyond single precision",
          [](auto& o) {
              o.algorithm = A::FD8Quinn;
@@ -403,6 +411,36 @@ TEST_F(Run, DemsTheRoutingCannotHandleAreRefused) {
         EXPECT_EQ(h.messages[0].icon, tc.icon);
         EXPECT_TRUE(outputs().empty()) << tc.name;
         EXPECT_FALSE(h.statusVisible());
+    }
+}
+
+TEST_F(Run, ACellThatIsNotFiniteIsRefusedByEveryMethod) {
+    // One -inf cell gave 64 NaN areas with FD8 and the ring value in two
+    // cells with D-infinity; NaN and +inf spread alike. Refused as the ring
+    // value is, by every method, for the catchment and the dispersal area.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float odd : {std::numeric_limits<float>::quiet_NaN(), -inf, inf}) {
+        for (FlowAlgorithm alg : {FlowAlgorithm::D8, FlowAlgorithm::FD8, FlowAlgorithm::FD8Quinn,
+                                  FlowAlgorithm::ADRA, FlowAlgorithm::DInfinity}) {
+            for (bool dispersal : {false, true}) {
+                // ADRA and FD8-Quinn give no dispersal area.
+                if (dispersal && (alg == FlowAlgorithm::FD8Quinn || alg == FlowAlgorithm::ADRA))
+                    continue;
+                SCOPED_TRACE(std::to_string(odd) + " " + std::to_string(static_cast<int>(alg)) +
+                             (dispersal ? " dispersal" : " catchment"));
+                h.clear();
+                test::writeImageFile(dir / "dem.dep", 4, 3, {4, 3, 2, 1, 4, odd, 2, 1, 4, 3, 2, 1},
+                                     10.0);
+                options = FlowRoutingOptions{};
+                options.demName = "dem";
+                options.algorithm = alg;
+                options.dispersalArea = dispersal;
+                options.pointerFile = true;
+                EXPECT_FALSE(run());
+                EXPECT_EQ(h.messageTexts(), std::vector<std::string>{kRingReached});
+                EXPECT_TRUE(outputs().empty());
+            }
+        }
     }
 }
 

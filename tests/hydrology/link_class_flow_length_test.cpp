@@ -229,6 +229,12 @@ TEST_F(FlowLengthFiles, TheMessagesShowNoIcon) {
          {},
          {{5, 5, 5}, {5, 0, 999999}, {5, 5, 5}},
          kRingReached},
+        {"DEM with a cell that is not a number",
+         true,
+         false,
+         {},
+         {{5, 5, 5}, {5, 0, std::nanf("")}, {5, 5, 5}},
+         kRingReached},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,6 +253,19 @@ TEST_F(FlowLengthFiles, TheMessagesShowNoIcon) {
         EXPECT_EQ(host.statusEvents.back().text,
                   "Running: Downslope flowpath length (pre-processing)");
     }
+}
+
+TEST_F(LinkClassFiles, ACellSizeOfZeroIsRefusedBeforeAnythingIsWritten) {
+    // Lengths of 0 and link classes of a DEM without cells: refused.
+    const Rows bowl = {{9, 9, 9, 9}, {9, 5, 4, 9}, {9, 3, 1, 0}, {9, 9, 9, 9}};
+    writeDem("dem", bowl, 0.0);
+    writeDem("str", below(bowl, 6.0f), 0.0);
+    fs::path cls = dir / "cls.dep", len = dir / "len.dep";
+    EXPECT_FALSE(streamLinkClass(dir / "dem.dep", dir / "str.dep", cls, 1.0f, true, 1.0f));
+    EXPECT_FALSE(downslopeFlowLength(dir / "dem.dep", len, dir / "mask.dep", 1.0f, false, 1.0f));
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>(2, kBadCellSize)));
+    EXPECT_FALSE(exists("cls.dep") || exists("len.dep"));
+    EXPECT_TRUE(host.reports.empty());
 }
 
 }  // namespace

@@ -203,6 +203,24 @@ TEST_F(DeriveNetworkRun, AFailedMethodIsReported) {
     EXPECT_FALSE(host.statusVisible());
 }
 
+TEST_F(DeriveNetworkRun, TheThresholdMethodsRefuseACellSizeOfZero) {
+    // Their pointer and stream lengths are measured in cells: a cell size of
+    // 0 is refused before anything is written.
+    writeDem("flatsca", kSca, 0.0);
+    for (NetworkMethod m : {NetworkMethod::OandM, NetworkMethod::Montgomery}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        host.clear();
+        DeriveNetworkOptions o = entries(m);
+        o.scaName = "flatsca";
+        o.threshold = "1";
+        o.alpha = "1";
+        EXPECT_FALSE(run(o));
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_EQ(host.messageTexts().front(), kBadCellSize);
+        EXPECT_FALSE(exists("net.dep") || exists("net.kuv"));
+    }
+}
+
 TEST_F(DeriveNetworkRun, UnitsReachTheThresholdMethodsOnly) {
     // Decimetres turn the DEM's 1-unit steps into 0.1 m: the same pointers,
     // so the same network; a DEM at the ring only after the multiplier is

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -630,6 +631,20 @@ TEST_F(StaRun, RefusalsBeforeAnythingIsDone) {
              o.exponentText = "p";
          },
          kTitleErrorLowerHas, flowtext::kBadExponent},
+        // Beyond single precision: refused as FD8-Quinn and mass
+        // accumulation refuse it (it was taken as 100).
+        {"fd8 p 1e40",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::FD8;
+             o.exponentText = "1e40";
+         },
+         kTitleErrorLowerHas, flowtext::kBadExponent},
+        {"quinn p 1e40",
+         [](auto& o) {
+             o.algorithm = FlowAlgorithm::FD8Quinn;
+             o.exponentText = "1e40";
+         },
+         kTitleErrorLowerHas, flowtext::kBadExponent},
         {"quinn cit",
          [](auto& o) {
              o.algorithm = FlowAlgorithm::FD8Quinn;
@@ -665,11 +680,18 @@ TEST_F(StaRun, EmptyExponentOfFD8MeansTen) {
 }
 
 TEST_F(StaRun, ARingDemIsRefusedAndNothingWritten) {
-    test::writeImageFile(dir / "dem.dep", 2, 1, {1, 999999}, 10.0);
-    EXPECT_FALSE(run());
-    EXPECT_EQ(h.messageTexts(), (std::vector<std::string>{kRingReached}));
-    EXPECT_TRUE(outputs().empty());
-    EXPECT_FALSE(h.statusVisible());
+    // A cell that is not finite is refused as the ring value is (a -inf cell
+    // gave stream powers of -1e11 around it).
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float odd : {999999.0f, std::numeric_limits<float>::quiet_NaN(), -inf, inf}) {
+        SCOPED_TRACE(odd);
+        h.clear();
+        test::writeImageFile(dir / "dem.dep", 3, 2, {1, odd, 3, 4, 5, 6}, 10.0);
+        EXPECT_FALSE(run());
+        EXPECT_EQ(h.messageTexts(), (std::vector<std::string>{kRingReached}));
+        EXPECT_TRUE(outputs().empty());
+        EXPECT_FALSE(h.statusVisible());
+    }
 }
 
 TEST_F(StaRun, ValuesTooLargeAreWrittenAsZeroWithOneWarning) {

@@ -127,6 +127,17 @@ TEST_F(StreamAnalysisFiles, TheFrameRefusesBadInputsAlikeInEveryTool) {
              t.files(d, streamsOf(workedDem()));
          },
          nullptr, true},
+        {"DEM with a cell that is not finite",
+         [](StreamAnalysisFiles& t) {
+             Rows d = workedDem();
+             d[2][3] = -std::numeric_limits<float>::infinity();
+             t.files(d, streamsOf(workedDem()));
+         },
+         kRingReached, true},
+        // A cell size of 0 wrote lengths of 0 and a report of them.
+        {"cell size 0",
+         [](StreamAnalysisFiles& t) { t.files(workedDem(), streamsOf(workedDem()), 0.0); },
+         kBadCellSize, true},
     };
     for (const Tool tool : kTools) {
         for (const Case& c : cases) {

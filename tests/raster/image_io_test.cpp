@@ -11,6 +11,7 @@
 
 #include "host/recording_host.h"
 #include "raster/image_header.h"
+#include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
 #include "support/test_support.h"
@@ -325,6 +326,88 @@ TEST_F(ImageIo, AHeaderNameInCapitalsIsWrittenInLowerCase) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"New.dep", "New.kuv", "OLD.dep", "OLD.kuv", "in.dep",
                                                "in.kuv"}));
+}
+
+// A pair made elsewhere whose header is not in lower case: the header reads
+// its data file by the case rule ("dem.DEP" reads "dem.kuv" when there is no
+// "dem.KUV"). A write that replaces that data file replaces the header too,
+// so no header is left describing data it no longer has; a pair whose data
+// file the write does not touch stays as it was.
+TEST_F(ImageIo, AMixedCasePairNeverKeepsAHeaderOverReplacedData) {
+    struct Case {
+        const char* header;
+        const char* data;
+        const char* typed;
+        const char* written;  // the new header
+        bool oldPairStays;
+    };
+    const Case cases[] = {
+        {"dem.DEP", "dem.kuv", "dem", "dem.dep", false},
+        {"dem.DEP", "dem.kuv", "dem.DEP", "dem.dep", false},
+        {"dem.Dep", "dem.kuv", "dem.dep", "dem.dep", false},
+        {"Dem.Dep", "Dem.kuv", "Dem.Dep", "Dem.dep", false},
+        {"DEM.DEP", "DEM.kuv", "DEM", "DEM.dep", false},
+        // Another stem, or a data file in the header's own case: untouched.
+        {"dem.DEP", "dem.kuv", "Dem.Dep", "Dem.dep", true},
+        {"DEM.DEP", "DEM.KUV", "DEM.DEP", "DEM.dep", true},
+        {"Dem.Dep", "Dem.Kuv", "Dem", "Dem.dep", true},
+    };
+    const fs::path in = writeSample("template.dep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + " / " + c.data + " <- " + c.typed);
+        rec.clear();
+        TempDir folder;
+        // The old pair: 2 × 1 cells, so a header left over the new 3 × 2
+        // data could not even be read.
+        writeImageFile(folder / "made.dep", 2, 1, {7.0f, 8.0f});
+        fs::rename(folder / "made.dep", folder / c.header);
+        fs::rename(folder / "made.kuv", folder / c.data);
+        ASSERT_EQ(dataPathOf(folder / c.header), folder / c.data);
+
+        BorderedGrid g = BorderedGrid::withRing(3, 2, 4.0f);
+        fs::path out = folder / c.typed;
+        ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+        EXPECT_EQ(out, folder / c.written);
+        EXPECT_TRUE(rec.messages.empty());
+
+        // Every header in the folder reads, and reads what it describes.
+        std::vector<std::string> headers;
+        for (const auto& e : fs::directory_iterator(folder.path())) {
+            if (!hasExtension(e.path(), ".dep")) continue;
+            headers.push_back(e.path().filename());
+            ImageHeader h;
+            ASSERT_TRUE(readHeader(e.path(), h)) << e.path();
+            BorderedGrid back = BorderedGrid::withRing(h.cols, h.rows);
+            ASSERT_TRUE(readImage(e.path(), back, kBorder)) << e.path();
+            const float expected = e.path() == out ? 4.0f : 7.0f;
+            EXPECT_EQ(back(1, 1), expected) << e.path();
+            EXPECT_EQ(h.min, expected) << e.path();
+        }
+        std::sort(headers.begin(), headers.end());
+        std::vector<std::string> expected{c.written};
+        if (c.oldPairStays) expected.push_back(c.header);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(headers, expected);
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no scratch left
+    }
+}
+
+TEST_F(ImageIo, AFailedWriteKeepsTheMixedCasePairWhole) {
+    // The new header cannot be put in place ("dem.dep" is a folder): the
+    // old pair dem.DEP / dem.kuv is back as it was.
+    const fs::path in = writeSample("template.dep");
+    writeImageFile(dir / "made.dep", 2, 1, {7.0f, 8.0f});
+    const std::string oldHeader = readTextFile(dir / "made.dep");
+    fs::rename(dir / "made.dep", dir / "dem.DEP");
+    fs::rename(dir / "made.kuv", dir / "dem.kuv");
+    fs::create_directory(dir / "dem.dep");
+    BorderedGrid g = BorderedGrid::withRing(3, 2, 4.0f);
+    fs::path out = dir / "dem";
+    EXPECT_FALSE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    EXPECT_EQ(readTextFile(dir / "dem.DEP"), oldHeader);
+    EXPECT_EQ(readDataFile(dir / "dem.kuv"), (std::vector<float>{7.0f, 8.0f}));
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(ImageIo, APairNamedInCapitalsIsRead) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,43 @@ TEST_F(DerivativeFiles, DemReachingTheRingValueIsRefusedWhereTheRingMarksTheEdge
     host.clear();
     EXPECT_FALSE(calcSlope(dem, out, 0.305, "degrees"));
     EXPECT_TRUE(calcSlope(dem, out, 0.01, "degrees"));
+}
+
+TEST_F(DerivativeFiles, ACellThatIsNotFiniteIsRefusedByEveryDerivative) {
+    // A NaN or infinite cell would spread into its neighbours' slopes,
+    // aspects and curvatures (and the curvatures wrote "Infinity" as the
+    // header's range): the ring tools refuse it as they refuse 999999, the
+    // curvatures, which make their own edge, with the non-finite text.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float odd : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        const fs::path dem = writeDem("odd", {{1, 2, 3}, {2, odd, 3}, {1, 2, 3}});
+        for (const Derivative& d : derivatives()) {
+            SCOPED_TRACE(std::string(d.name) + " " + std::to_string(odd));
+            host.clear();
+            fs::path out = dir / "out.dep";
+            EXPECT_FALSE(d.run(dem, out));
+            EXPECT_FALSE(exists("out.dep") || exists("out.kuv"));
+            EXPECT_EQ(host.messageTexts(),
+                      (std::vector<std::string>{d.findsEdgeByRing ? kRingReached : kNotFinite}));
+        }
+    }
+}
+
+TEST_F(DerivativeFiles, AnOutputOverAMixedCasePairReplacesTheWholePair) {
+    // "Dem.Dep" reads "Dem.kuv"; a slope written as "Dem" replaces that data
+    // file, so the header goes with it and the pair left is the slope's.
+    writeDem("made", kHill);
+    fs::rename(dir / "made.dep", dir / "Dem.Dep");
+    fs::rename(dir / "made.kuv", dir / "Dem.kuv");
+    fs::path out = dir / "Dem";
+    ASSERT_TRUE(calcSlope(dir / "Dem.Dep", out, 1.0, "percent"));
+    EXPECT_EQ(out, dir / "Dem.dep");
+    EXPECT_EQ(files(), (std::vector<std::string>{"Dem.dep", "Dem.kuv"}));
+    fs::path expected = dir / "expected";
+    writeDem("hill", kHill);
+    ASSERT_TRUE(calcSlope(dir / "hill.dep", expected, 1.0, "percent"));
+    EXPECT_EQ(readRows("Dem", 4), readRows("expected", 4));
+    EXPECT_EQ(headerLines("Dem"), headerLines("expected"));
 }
 
 TEST_F(DerivativeFiles, OutputThatNamesTheInputReplacesItWithTheResult) {

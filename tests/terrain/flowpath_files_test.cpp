@@ -292,22 +292,23 @@ TEST_F(LinkFiles, WithoutTheReportOnlyTheImageIsWritten) {
     EXPECT_TRUE(exists("out.kuv"));
 }
 
-TEST_F(LinkFiles, ALinkImageWithoutLinksWritesZerosAndSaysSo) {
+TEST_F(LinkFiles, ALinkImageWithoutLinksIsRefusedAndWritesNothing) {
+    // After the message nothing is written and the run fails, as for every
+    // refusal (it wrote an image of zeros and reported success).
     writeDem("none", repeated({7, 7, 7, 7, 7}, 4));
     for (const char* word : {"Average Channel Slope", "Channel Length"}) {
         host.clear();
         DepitOptions o = linkOptions(word, "7");
         o.txtMask = "none";
-        ASSERT_TRUE(run(o)) << word;
-        ASSERT_EQ(host.messages.size(), 1u) << word;
+        EXPECT_FALSE(run(o)) << word;
+        ASSERT_FALSE(host.messages.empty()) << word;
         EXPECT_EQ(host.messages[0].text,
                   "The link image has no cell that differs from the background value.");
         EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
-        EXPECT_EQ(readRows("out", 5), repeated({0, 0, 0, 0, 0}, 4)) << word;
-        ASSERT_EQ(host.reports.size(), 1u);
+        EXPECT_FALSE(exists("out.dep") || exists("out.kuv")) << word;
+        EXPECT_TRUE(host.reports.empty());
+        EXPECT_FALSE(host.statusVisible());
     }
-    EXPECT_EQ(host.reports[0].text,
-              "\r\nLink Number\tChannel Length\r\n" + std::string(48, '-') + "\r\n");
 }
 
 TEST_F(LinkFiles, TheLinkChecksRefuseBeforeTheDialogHides) {
@@ -323,6 +324,10 @@ TEST_F(LinkFiles, TheLinkChecksRefuseBeforeTheDialogHides) {
         {"a blank value", "links", "  ",
          "You must enter a value for the catchment in the mask file", MessageIcon::Exclamation},
         {"a value that is no number", "links", "1-", "Invalid value", MessageIcon::Exclamation},
+        // As in the other stream modes: no finite single.
+        {"a value that is not a number", "links", "NaN", "Invalid value", MessageIcon::Exclamation},
+        {"a value beyond single precision", "links", "1e39", "Invalid value",
+         MessageIcon::Exclamation},
         {"a missing link image", "nothere", "0", "Mask file does not exist.",
          MessageIcon::Exclamation},
         {"no link image", "", "0", "Mask file does not exist.", MessageIcon::Exclamation},

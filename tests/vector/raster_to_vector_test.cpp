@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
+#include <string>
 #include <tuple>
+#include <vector>
 
+#include "raster/message_texts.h"
 #include "vector/corner_tracer.h"
 #include "vector/run_contours.h"
 #include "vector/run_polygons.h"
@@ -127,6 +132,30 @@ TEST_F(Contours, RefusalsComeFirstAndKeepAnExistingOutput) {
     host.messages.clear();
     EXPECT_FALSE(run("dem", "old"));
     EXPECT_EQ(bytes("old.vtr"), "old");
+}
+
+TEST_F(Contours, AHeaderWithoutAUsableCellSizeOrEdgeIsRefused) {
+    // Cell size 0 gave degenerate lines; an edge that is not finite was
+    // written into the vector file's header. Refused, the old output kept.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double north, south, east, west;
+    } cases[] = {
+        {"cell size 0", 0, 0, 0, 0},          {"no north-south extent", 3, 3, 4, 0},
+        {"north NaN", std::nan(""), 0, 4, 0}, {"north inf", inf, 0, 4, 0},
+        {"west -inf", 3, 0, 4, -inf},
+    };
+    writeTextFile(dir / "old.vtr", "old");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        host.messages.clear();
+        writeImage("dem", 4, 3, {10, 10, 10, 10, 10, 20, 20, 10, 10, 10, 10, 10}, k.north, k.south,
+                   k.east, k.west);
+        EXPECT_FALSE(run("dem", "old"));
+        EXPECT_EQ(texts(), std::vector<std::string>{kBadCellSize});
+        EXPECT_EQ(bytes("old.vtr"), "old");
+    }
 }
 
 TEST_F(Polygons, ThreeByThreeFileByteForByte) {

@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "raster/image_header.h"
 #include "terrain/run_depit.h"
@@ -266,6 +270,61 @@ TEST_F(TinFiles, FewerThanThreePointsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(texts()[0], "The vector file holds fewer than three points; no TIN was made.");
 }
 
+TEST_F(TinFiles, VerticesWithoutAFinitePositionAreLeftOutAndCountedOnce) {
+    // One NaN or infinite coordinate made the enclosing triangle NaN or
+    // infinite and the TIN empty. The finite points give their own TIN.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    writePoints("good", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}, {{10, 10, 4}}});
+    ASSERT_TRUE(create("good", "want"));
+    host.clear();
+    writePoints("odd", {{{nan, 5, 9}},
+                        {{0, 0, 1}},
+                        {{10, 0, 2}},
+                        {{4, inf, 9}},
+                        {{0, 10, 3}},
+                        {{-inf, nan, 9}},
+                        {{10, 10, 4}}});
+    ASSERT_TRUE(create("odd", "got"));
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"3 vertices without a finite position were left out."});
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(bytes("got.vtr"), bytes("want.vtr"));
+    EXPECT_EQ(bytes("got.tin").substr(40), bytes("want.tin").substr(40));
+    // Too few finite points: the count, then the refusal.
+    host.clear();
+    writePoints("few", {{{0, 0, 1}}, {{nan, 0, 2}}, {{0, 10, 3}}});
+    EXPECT_FALSE(create("few", "t"));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"1 vertices without a finite position were left out.",
+                                        "The vector file holds fewer than three points; no TIN "
+                                        "was made."}));
+    EXPECT_FALSE(exists("t.vtr") || exists("t.tin"));
+}
+
+TEST_F(TinFiles, PointsTooFarOutToBeEnclosedAreRefused) {
+    // The middle of the points' box overflows single precision: no
+    // enclosing triangle can be formed; nothing is written.
+    writePoints("far", {{{3.0e38f, 0, 1}}, {{3.1e38f, 0, 2}}, {{3.2e38f, 10, 3}}});
+    EXPECT_FALSE(create("far", "t"));
+    EXPECT_EQ(texts(), std::vector<std::string>{"The points' coordinates are too large to enclose "
+                                                "them in a triangle; no TIN was made."});
+    EXPECT_FALSE(exists("t.vtr") || exists("t.tin"));
+    // One far point among near ones (it gave an empty TIN and success):
+    // the enclosing triangle would reach beyond the coordinates' range.
+    host.clear();
+    writePoints("one", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}, {{3.0e38f, 5, 4}}});
+    EXPECT_FALSE(create("one", "u"));
+    EXPECT_EQ(texts().size(), 1u);
+    EXPECT_FALSE(exists("u.vtr") || exists("u.tin"));
+    // Far points within that range still triangulate.
+    host.clear();
+    writePoints("wide", {{{0, 0, 1}}, {{1e6f, 0, 2}}, {{0, 1e6f, 3}}, {{1e6f, 1e6f, 4}}});
+    ASSERT_TRUE(create("wide", "w"));
+    EXPECT_GT(bytes("w.tin").size(), 40u);
+    EXPECT_TRUE(host.messages.empty());
+}
+
 TEST_F(TinFiles, NoTrianglesWriteTheTwoHeaderOnlyFiles) {
     writePoints("line", {{{0, 0, 1}}, {{10, 0.5, 2}}, {{20, 0, 3}}});
     ASSERT_TRUE(create("line", "t"));
@@ -340,6 +399,36 @@ TEST_F(TinFiles, IncompleteDamagedAndMissingTinFiles) {
     EXPECT_EQ(tin.tinTriangleCount, 0);
     EXPECT_FALSE(readTIN(dir / "none.tin", tin));
     EXPECT_EQ(texts().back(), "Input file does not exist");
+}
+
+TEST_F(TinFiles, ARecordThatIsNoCornerOrAHeaderThatIsNoTinsIsDamage) {
+    // A record of two vertices among the corners: damage at its offset,
+    // not a corner taken from its first vertex.
+    VtrBytes two;
+    two.header(0, 1, 10, 0, 10, 0).record(1, 0, {0, 0}).record(2, 1, {10, 0, 5, 5});
+    two.record(1, 2, {0, 10});
+    two.save(dir / "two.tin");
+    LoadedTin tin;
+    EXPECT_FALSE(readTIN(dir / "two.tin", tin));
+    EXPECT_EQ(texts().back(),
+              "The vector file " + (dir / "two.tin").string() + " is damaged at byte 56.");
+    EXPECT_EQ(tin.tinTriangleCount, 0);
+    // Edges or a value range that are not finite: no TIN header.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [mn, n] :
+         {std::pair<float, double>{0, std::nan("")}, {0, inf}, {std::nanf(""), 10}}) {
+        host.clear();
+        VtrBytes b;
+        b.header(mn, 1, n, 0, 10, 0).record(1, 0, {0, 0}).record(1, 1, {10, 0});
+        b.record(1, 2, {0, 10});
+        b.save(dir / "head.tin");
+        VectorFileHeader header;
+        EXPECT_FALSE(readTINHeader(dir / "head.tin", header));
+        EXPECT_FALSE(readTIN(dir / "head.tin", tin));
+        EXPECT_EQ(texts(),
+                  std::vector<std::string>{"The vector file " + (dir / "head.tin").string() +
+                                           " is damaged at byte 0."});
+    }
 }
 
 // ---- rasterisation -------------------------------------------------------
@@ -492,7 +581,7 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
     struct Case {
         const char* tin;
         const char* res;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {"p", "", "It is necessary to enter a grid resolution."},
@@ -502,7 +591,19 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
         {"p", "0.0001", "The grid resolution gives more than 32,767 rows or columns."},
         {"nothing", "1", "TIN file does not exist."},
         {"empty", "1", "The TIN file holds no triangles."},
+        // Bytes that are no TIN: refused before anything else.
+        {"garbage", "1",
+         "The vector file " + (dir / "garbage.tin").string() + " is damaged at byte 0."},
     };
+    {
+        std::string junk(4000, '\0');
+        std::mt19937 gen(77);
+        for (char& ch : junk) ch = static_cast<char>(gen() & 0xFF);
+        // Make the edges NaN whatever the draw gave.
+        const double nan = std::nan("");
+        std::memcpy(junk.data() + 8, &nan, 8);
+        writeTextFile(dir / "garbage.tin", junk);
+    }
     for (const Case& c : cases) {
         host.messages.clear();
         EXPECT_FALSE(rasterize(c.tin, "old", c.res)) << c.res;
@@ -515,6 +616,52 @@ TEST_F(TinRaster, RefusalsLeaveTheOldPairAsItWas) {
     host.messages.clear();
     EXPECT_FALSE(rasterize("", "old", "1"));
     EXPECT_EQ(texts()[0], "It is necessary to enter an Input or Output image name.");
+}
+
+// The rasteriser's grid against the plain search cell by cell, bit for bit.
+void expectTheSearchesValues(const LoadedTin& tin, const TinGridShape& shape) {
+    const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
+    std::vector<float> expected;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
+        expected.push_back(numbers[k] > 0 ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
+                                                          shape.sampleX(c), shape.sampleY(r))
+                                          : 0.0f);
+    }
+    std::vector<float> got;
+    interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
+        got.insert(got.end(), v, v + shape.cols);
+    });
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+}
+
+// Triangles that overlap (not written by this program, but a TIN file may
+// hold them): every cell keeps four numbers of the triangles holding it,
+// whatever their number, and the values are still those of the search
+// cell by cell.
+TEST_F(TinRaster, OverlappingTrianglesGiveTheSearchesValuesInBoundedMemory) {
+    std::mt19937 gen(2027);
+    std::uniform_real_distribution<double> at(0.0, 100.0);
+    std::uniform_real_distribution<float> z(-5.0f, 50.0f);
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(trial);
+        LoadedTin tin;
+        tin.tinTriangles.assign(1, TINTriangle{});
+        const int count = 20 + trial * 60;
+        for (int k = 0; k < count; ++k) {
+            if (k % 5 == 4) {
+                // A copy of an earlier triangle, as many as stacked.
+                tin.tinTriangles.push_back(tin.tinTriangles[1 + gen() % k]);
+                continue;
+            }
+            tin.tinTriangles.push_back(
+                {at(gen), at(gen), z(gen), at(gen), at(gen), z(gen), at(gen), at(gen), z(gen)});
+        }
+        tin.tinTriangleCount = count;
+        const TinGridShape shape = tinGridShape(100, 0, 100, 0, 2.5f + 0.5f * trial);
+        expectTheSearchesValues(tin, shape);
+    }
 }
 
 TEST_F(TinRaster, ScanConversionAgreesWithTheSearchPerCell) {
@@ -548,21 +695,7 @@ TEST_F(TinRaster, ScanConversionAgreesWithTheSearchPerCell) {
         ASSERT_TRUE(readTIN(out, tin));
         const TinGridShape shape =
             tinGridShape(tin.hdrNorth, tin.hdrSouth, tin.hdrEast, tin.hdrWest, s.res);
-        const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
-        std::vector<float> expected;
-        for (std::size_t k = 0; k < numbers.size(); ++k) {
-            const std::int64_t r = std::int64_t(k) / shape.cols, c = std::int64_t(k) % shape.cols;
-            expected.push_back(numbers[k] > 0
-                                   ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
-                                                   shape.sampleX(c), shape.sampleY(r))
-                                   : 0.0f);
-        }
-        std::vector<float> got;
-        interpolateTINGrid(tin, shape, [&](std::int64_t, const float* v) {
-            got.insert(got.end(), v, v + shape.cols);
-        });
-        ASSERT_EQ(got.size(), expected.size());
-        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
+        expectTheSearchesValues(tin, shape);
     }
 }
 

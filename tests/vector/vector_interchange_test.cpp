@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "vector/run_ievec.h"
 #include "vector/run_points.h"
@@ -132,12 +133,26 @@ TEST_F(Interchange, XYZLinesThatHoldNoPointAreSkippedAlike) {
               "4 lines of " + p("h.txt").string() + " hold no point and were skipped.");
     EXPECT_EQ(host.messages[0].title, "KUV");
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
-    // No point at all: the start values.
-    test::writeTextFile(p("none.txt"), "\r\n");
-    ASSERT_TRUE(importXYZPoints(p("none.txt"), p("none.vtr")));
-    EXPECT_EQ(
-        bytes("none.vtr"),
-        VtrBytes().header(99999999, -99999999, -999999999, 999999999, -999999999, 999999999).bytes);
+}
+
+TEST_F(Interchange, AnXYZFileWithoutAPointIsRefusedAndWritesNothing) {
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"empty", ""},
+        {"blank lines", "\r\n  \r\n"},
+        {"no line with a point", "x,y,z\r\n7\r\n1\t2\tNaN\r\n"},
+        {"binary", std::string("\x00\x9f\xff\x01PK\x03\x04\n\xde\xad", 11)},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        host.clear();
+        test::writeTextFile(p("none.txt"), text);
+        test::writeTextFile(p("none.vtr"), "old output");
+        EXPECT_FALSE(importXYZPoints(p("none.txt"), p("none.vtr")));
+        EXPECT_EQ(texts(), std::vector<std::string>{"The file " + p("none.txt").string() +
+                                                    " holds no points."});
+        EXPECT_EQ(host.messages[0].title, kTitleError);
+        EXPECT_EQ(bytes("none.vtr"), "old output");
+    }
 }
 
 TEST_F(Interchange, GrassImportOfTheTenLineLayout) {
@@ -205,18 +220,30 @@ TEST_F(Interchange, UnreadableLinesStopTheImportAndWriteNothing) {
         EXPECT_EQ(bytes("out.vtr"), old) << c.name;
     }
     const std::string feature = "Feature Number     : 1\r\n";
+    const std::string idrisiHead = crlf({"Vector Layer Name  : x", "Number of Features : 1", ""});
     const std::vector<BadText> idrisi = {
-        {"no ID", crlf({"Number of Vertices : 1", "Coordinates (X,Y)  : 1   2", ""}), 2},
-        {"ID no number", crlf({"ID or Value        : v"}), 1},
+        {"no ID", idrisiHead + crlf({"Number of Vertices : 1", "Coordinates (X,Y)  : 1   2", ""}),
+         5},
+        {"ID no number", idrisiHead + crlf({"ID or Value        : v"}), 4},
         {"count differs",
-         crlf({"ID or Value        : 1", "Number of Vertices : 2", "Coordinates (X,Y)  : 1   2",
-               ""}),
-         3},
+         idrisiHead + crlf({"ID or Value        : 1", "Number of Vertices : 2",
+                            "Coordinates (X,Y)  : 1   2", ""}),
+         6},
         {"coordinate no number",
-         crlf({"ID or Value        : 1", "Number of Vertices : 1", "Coordinates (X,Y)  : 1   y",
-               ""}),
-         3},
-        {"no coordinates", crlf({"ID or Value        : 1", "Number of Vertices : 1", ""}), 4},
+         idrisiHead + crlf({"ID or Value        : 1", "Number of Vertices : 1",
+                            "Coordinates (X,Y)  : 1   y", ""}),
+         6},
+        {"no coordinates",
+         idrisiHead + crlf({"ID or Value        : 1", "Number of Vertices : 1", ""}), 7},
+        // Files that are no Idrisi vector file: empty, cut inside the
+        // header, binary, or features without a header.
+        {"empty", "", 1},
+        {"cut inside the header", crlf({"Vector Layer Name  : x", "Vector Layer Type  : Line"}), 3},
+        {"binary", std::string("\x00\x9f:\xff\x01PK\x03\x04\n\xde\xad\x00", 13), 2},
+        {"count no number", crlf({"Vector Layer Name  : x", "Number of Features : many"}), 2},
+        {"features without a header",
+         crlf({"ID or Value        : 1", "Number of Vertices : 1", "Coordinates (X,Y)  : 1   2"}),
+         1},
     };
     for (const auto& c : idrisi) {
         host.clear();
@@ -425,6 +452,26 @@ TEST_F(Interchange, RunShowsItsStatusAndRefusesEmptyNames) {
     EXPECT_FALSE(runIEVec(o));
     EXPECT_EQ(bytes("roads.asc"), before);
     EXPECT_FALSE(host.statusVisible());
+}
+
+TEST_F(Interchange, RunOfAnImportOfAnEmptyFileWritesNothing) {
+    // The imports of a file that holds nothing refuse it, as the GRASS
+    // import always did, and leave no output.
+    test::writeTextFile(p("empty.txt"), "");
+    for (VectorConversion c :
+         {VectorConversion::GtoT, VectorConversion::ItoT, VectorConversion::XYZtoT}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        host.clear();
+        IEVecOptions o{"empty.txt", "out", c};
+        EXPECT_FALSE(runIEVec(o));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text,
+                  c == VectorConversion::XYZtoT
+                      ? "The file " + p("empty.txt").string() + " holds no points."
+                      : lineNotReadText(1, p("empty.txt")));
+        EXPECT_FALSE(exists("out.vtr"));
+        EXPECT_FALSE(host.statusVisible());
+    }
 }
 
 // The sample DEM to points, each export and back: every point keeps its

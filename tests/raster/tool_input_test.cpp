@@ -1,0 +1,117 @@
+#include "raster/tool_input.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/recording_host.h"
+#include "raster/image_io.h"
+
+namespace kuv {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A 3 × 2 DEM of ordinary elevations with one cell set to `value`, the
+// ring at 999999 as the tools read it.
+BorderedGrid demWith(float value) {
+    BorderedGrid dem = BorderedGrid::withRing(3, 2, 10.0f);
+    dem.setRing(kBorder);
+    dem(2, 2) = value;
+    return dem;
+}
+
+TEST(RefuseRingValues, RefusesTheRingValueAndEveryCellThatIsNotFinite) {
+    struct Case {
+        float value;
+        bool ringRefused;       // refuseRingValues
+        bool nonFiniteRefused;  // refuseNonFiniteValues
+    };
+    const Case cases[] = {
+        {10.0f, false, false},
+        {-3.0e38f, false, false},
+        {std::nextafter(999999.0f, 0.0f), false, false},
+        {999999.0f, true, false},
+        {3.0e38f, true, false},
+        {kInf, true, true},
+        {-kInf, true, true},
+        {kNaN, true, true},
+        {-kNaN, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(reachesRingOrNotFinite(c.value), c.ringRefused);
+        RecordingHost rec;
+        ScopedHost scope(rec);
+        EXPECT_EQ(refuseRingValues(demWith(c.value)), c.ringRefused);
+        EXPECT_EQ(rec.messageTexts(), c.ringRefused ? std::vector<std::string>{kRingReached}
+                                                    : std::vector<std::string>{});
+        rec.clear();
+        EXPECT_EQ(refuseNonFiniteValues(demWith(c.value)), c.nonFiniteRefused);
+        EXPECT_EQ(rec.messageTexts(), c.nonFiniteRefused ? std::vector<std::string>{kNotFinite}
+                                                         : std::vector<std::string>{});
+        if (!rec.messages.empty()) {
+            EXPECT_EQ(rec.messages[0].title, kTitleError);
+            EXPECT_EQ(rec.messages[0].icon, MessageIcon::Exclamation);
+        }
+    }
+}
+
+TEST(RefuseRingValues, LooksAtTheDataCellsOnly) {
+    // A ring of NaN (as some tools set it) is not the DEM's.
+    BorderedGrid dem = BorderedGrid::withRing(2, 2, 1.0f);
+    dem.setRing(kNaN);
+    RecordingHost rec;
+    ScopedHost scope(rec);
+    EXPECT_FALSE(refuseRingValues(dem));
+    EXPECT_FALSE(refuseNonFiniteValues(dem));
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(RefuseCellSize, RefusesASizeNotAboveZeroAndEdgesThatAreNotFinite) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double north, south, east, west;
+        float gridRes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"usable", 20, 0, 30, 0, 10.0f, false},
+        {"cell size 0", 20, 0, 30, 0, 0.0f, true},
+        {"negative cell size", 20, 0, 30, 0, -1.0f, true},
+        {"cell size NaN", 20, 0, 30, 0, std::nanf(""), true},
+        {"cell size inf", 20, 0, 30, 0, std::numeric_limits<float>::infinity(), true},
+        {"no north-south extent", 5, 5, 30, 0, 10.0f, true},
+        {"no east-west extent", 20, 0, 7, 7, 10.0f, true},
+        {"north NaN", nan, 0, 30, 0, 10.0f, true},
+        {"north inf", inf, 0, 30, 0, 10.0f, true},
+        {"south -inf", 20, -inf, 30, 0, 10.0f, true},
+        {"east NaN", 20, 0, nan, 0, 10.0f, true},
+        {"west inf", 20, 0, 30, inf, 10.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageHeader h;
+        h.north = c.north;
+        h.south = c.south;
+        h.east = c.east;
+        h.west = c.west;
+        h.gridRes = c.gridRes;
+        h.cols = 3;
+        h.rows = 2;
+        RecordingHost rec;
+        ScopedHost scope(rec);
+        EXPECT_EQ(refuseCellSize(h), c.refused);
+        EXPECT_EQ(rec.messageTexts(),
+                  c.refused ? std::vector<std::string>{kBadCellSize} : std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace kuv
