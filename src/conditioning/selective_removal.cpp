@@ -1,0 +1,174 @@
+#include "conditioning/selective_removal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "raster/number_text.h"
+
+namespace kuv {
+
+namespace {
+
+// A value within the 32-bit integer range.
+bool inIntRange(double v) {
+    return v >= -2147483648.0 && v <= 2147483647.0;
+}
+
+// "0.#####": at least one integer digit, at most five decimals, trailing
+// zeros dropped (the point stays when no decimal is left).
+std::string fiveDecimals(double v) {
+    std::string s = formatPattern(v, ".#####");
+    if (!s.empty() && s[0] == '.') s.insert(0, "0");
+    if (s.size() > 1 && s[0] == '-' && s[1] == '.') s.insert(1, "0");
+    return s;
+}
+
+}  // namespace
+
+bool entryNumber(const TableEntry& entry, float& value) {
+    if (const auto* n = std::get_if<long long>(&entry)) {
+        value = static_cast<float>(*n);
+        return true;
+    }
+    if (const auto* f = std::get_if<float>(&entry)) {
+        value = *f;
+        return true;
+    }
+    if (const auto* t = std::get_if<std::string>(&entry)) {
+        const auto parsed = parseNumber(*t);
+        if (!parsed) return false;
+        value = static_cast<float>(*parsed);
+        return true;
+    }
+    return false;
+}
+
+std::string displayText(const TableEntry& entry) {
+    if (std::holds_alternative<std::monostate>(entry)) return "0";
+    if (const auto* n = std::get_if<long long>(&entry)) return std::to_string(*n);
+    if (const auto* f = std::get_if<float>(&entry)) {
+        const double v = *f;
+        if (inIntRange(v) && v == std::floor(v)) return formatGeneral(v, 10);
+        if (inIntRange(v)) return fiveDecimals(v);
+        return formatSingle(*f);
+    }
+    const std::string& text = std::get<std::string>(entry);
+    if (text.empty()) return "0";
+    const auto parsed = parseNumber(text);
+    if (!parsed || !inIntRange(*parsed)) return text;
+    if (*parsed == std::floor(*parsed)) return text;
+    return fiveDecimals(*parsed);
+}
+
+int partitionKeys(std::vector<SortKey>& keys, int first, int last) {
+    int P = first, lo = first + 1, hi = last;
+    for (;;) {
+        while (hi != P && keys[hi].key >= keys[P].key) --hi;
+        if (P < hi) {
+            std::swap(keys[hi], keys[P]);
+            P = hi;
+            --hi;
+        } else if (hi == P) {
+            return P;
+        }
+        while (lo != P && keys[lo].key <= keys[P].key) ++lo;
+        if (P > lo) {
+            std::swap(keys[lo], keys[P]);
+            P = lo;
+            ++lo;
+        } else if (lo == P) {
+            return P;
+        }
+    }
+}
+
+void quickSortKeys(std::vector<SortKey>& keys, int first, int last) {
+    std::vector<std::pair<int, int>> pending{{first, last}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (!(b - a > 0)) continue;
+        float mn = 999999.0f, mx = -999999.0f;
+        for (int i = a; i <= b; ++i) {
+            if (keys[i].key < mn) mn = keys[i].key;
+            if (keys[i].key > mx) mx = keys[i].key;
+        }
+        if (mn == mx) continue;
+        if (keys[a].key == mn) {
+            int j = a + 1;
+            while (j <= b && (keys[j].key == mn || keys[j].key == mx)) ++j;
+            if (j < b) {
+                std::swap(keys[a], keys[j]);
+            } else {
+                j = a + 1;
+                while (j <= b && !(keys[j].key == mx)) ++j;
+                if (j <= b) std::swap(keys[a], keys[j]);
+            }
+        }
+        const int p = partitionKeys(keys, a, b);
+        // The two ranges are disjoint, so the order they are taken in does
+        // not matter.
+        pending.emplace_back(p + 1, b);
+        pending.emplace_back(a, p - 1);
+    }
+}
+
+void sortTable(DepressionTable& table, int column, bool descending) {
+    const int k = column >= 0 && column <= 6 ? column : 0;
+    const int n = static_cast<int>(table.rowCount());
+    std::vector<SortKey> keys(static_cast<std::size_t>(n));
+    bool distinct = true;
+    for (int i = 0; i < n; ++i) {
+        float v = 0.0f;
+        if (!entryNumber(table.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)], v))
+            v = 0.0f;
+        keys[static_cast<std::size_t>(i)] = {v, static_cast<float>(i)};
+        if (std::isnan(v)) distinct = false;
+    }
+    // Without two equal keys (and without NaN) every exact sort gives the
+    // one ascending order; with ties the tie order is the quicksort's.
+    std::vector<SortKey> sorted = keys;
+    if (distinct) {
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+        for (std::size_t i = 1; i < sorted.size() && distinct; ++i)
+            distinct = sorted[i - 1].key != sorted[i].key;
+    }
+    if (!distinct) {
+        sorted = keys;
+        quickSortKeys(sorted, 0, n - 1);
+    }
+    std::vector<std::vector<TableEntry>> saved = std::move(table.rows);
+    table.rows.assign(static_cast<std::size_t>(n), {});
+    for (int a = 0; a < n; ++a) {
+        const SortKey& from = sorted[static_cast<std::size_t>(descending ? n - 1 - a : a)];
+        table.rows[static_cast<std::size_t>(a)] =
+            std::move(saved[static_cast<std::size_t>(from.index)]);
+    }
+}
+
+std::string depressionTableText(const DepressionTable& table) {
+    std::string out;
+    for (int c = 0; c < 8; ++c) {
+        if (c) out += '\t';
+        out += kDepressionColumns[c];
+    }
+    out += "\r\n";
+    for (std::size_t r = 0; r < table.rowCount(); ++r) {
+        if (r) out += "\r\n";
+        for (std::size_t c = 0; c < 8; ++c) {
+            if (c) out += '\t';
+            const TableEntry& e = table.rows[r][c];
+            if (const auto* n = std::get_if<long long>(&e))
+                out += std::to_string(*n);
+            else if (const auto* f = std::get_if<float>(&e))
+                out += formatSingle(*f);
+            else if (const auto* t = std::get_if<std::string>(&e))
+                out += *t;
+        }
+    }
+    return out;
+}
+
+}  // namespace kuv

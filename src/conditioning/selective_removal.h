@@ -1,0 +1,71 @@
+#pragma once
+// The depression table of selective depression removal: its entries, the
+// display rule of its grid, its sort by one numeric column and its text for
+// the clipboard. No files and no widgets.
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kuv {
+
+// One entry: empty; a whole number ("Dep ID", "# of Cells"); a single
+// (columns 2 to 6); or text ("Fill Status", and whatever the user types).
+using TableEntry = std::variant<std::monostate, long long, float, std::string>;
+
+// The eight columns of the table, in order.
+inline constexpr const char* kDepressionColumns[8] = {
+    "Dep ID", "# of Cells", "Area", "Max Depth", "Avg Depth", "Volume", "Elevation", "Fill Status"};
+
+// 8 columns × any number of rows; rows[i][c] is entry (c, i).
+struct DepressionTable {
+    std::vector<std::vector<TableEntry>> rows;
+    std::size_t rowCount() const { return rows.size(); }
+    // A table of `count` rows of empty entries.
+    static DepressionTable empty(std::size_t count) {
+        DepressionTable t;
+        t.rows.assign(count, std::vector<TableEntry>(8));
+        return t;
+    }
+};
+
+// The grid's text of an entry: "0" for an empty entry or empty text; a
+// whole number within the 32-bit range, or a text that reads as one, as it
+// is; any other number within that range, or text that reads as one, by the
+// pattern "0.#####" (with "."); anything else as it is, a number in its
+// shortest form at its own precision.
+std::string displayText(const TableEntry& entry);
+
+// The entry as a number in single precision, as the sort and the filters
+// read it; empty entries and texts that read as no number give no value.
+bool entryNumber(const TableEntry& entry, float& value);
+
+// The sort's work rows: the key and the row's index before the sort, both
+// single.
+struct SortKey {
+    float key;
+    float index;
+};
+
+// One partition step over rows first..last (the pivot at `first`); returns
+// the pivot's final row. Keys equal to the pivot's are passed over.
+int partitionKeys(std::vector<SortKey>& keys, int first, int last);
+// The quicksort of rows first..last: the pivot chosen by the minimum and
+// maximum of the range (starting from 999999 and −999999), the pending
+// ranges on a work stack of their own instead of recursion, so that the
+// order of ties is the one the recursive steps give.
+void quickSortKeys(std::vector<SortKey>& keys, int first, int last);
+
+// Reorders the whole rows of the table by column `column` (0..6; any other
+// counts as 0), an entry without a number sorting as 0. Descending is
+// ascending read backwards.
+void sortTable(DepressionTable& table, int column, bool descending);
+
+// The table for the clipboard: the header line joined by TAB and ended by
+// CR LF, then each row's 8 entries joined by TAB, CR LF between rows and
+// none after the last; texts as they stand, whole numbers plain, singles in
+// their shortest form, empty entries as nothing.
+std::string depressionTableText(const DepressionTable& table);
+
+}  // namespace kuv
