@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "raster/number_text.h"
@@ -167,6 +168,124 @@ std::string depressionTableText(const DepressionTable& table) {
             else if (const auto* t = std::get_if<std::string>(&e))
                 out += *t;
         }
+    }
+    return out;
+}
+
+}  // namespace kuv
+
+namespace kuv {
+
+namespace {
+
+void columnDone(const ProgressFn& progress, int c, int cols) {
+    if (progress) progress(static_cast<float>(c) / static_cast<float>(cols));
+}
+
+}  // namespace
+
+BorderedGrid depressionMaskGrid(const BorderedGrid& dem, const BorderedGrid& filled,
+                                const ProgressFn& progress) {
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid mask = BorderedGrid::withRing(cols, rows, 0.0f);
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) mask(c, r) = filled(c, r) != dem(c, r) ? 1.0f : 0.0f;
+        columnDone(progress, c, cols);
+    }
+    return mask;
+}
+
+void depressionIdPass(const BorderedGrid& mask, BorderedGrid& ids, float& minDepId, float& maxDepId,
+                      const ProgressFn& progress) {
+    const int cols = mask.cols(), rows = mask.rows();
+    minDepId = 999999.0f;
+    maxDepId = -999999.0f;
+    for (int c = 1; c <= cols; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            float& id = ids(c, r);
+            if (id != 0.0f && mask(c, r) == 0.0f) id = 0.0f;
+            if (id != 0.0f) {
+                if (id > maxDepId) maxDepId = id;
+                if (id < minDepId) minDepId = id;
+            }
+        }
+        columnDone(progress, c, cols);
+    }
+}
+
+DepressionTable depressionStatistics(const SelectiveRemovalState& s, const ProgressFn& progress) {
+    const long long first = static_cast<long long>(s.minDepId);
+    const long long count = static_cast<long long>(s.maxDepId) - first + 1;
+    DepressionTable table = DepressionTable::empty(count > 0 ? static_cast<std::size_t>(count) : 0);
+    struct Sums {
+        long long cells = 0;
+        float depthSum = 0.0f;
+        float maxDepth = 0.0f;
+        float elevation = 0.0f;
+    };
+    std::vector<Sums> sums(table.rowCount());
+    for (int c = 1; c <= s.cols; ++c) {
+        for (int r = 1; r <= s.rows; ++r) {
+            const float id = s.depressionIds(c, r);
+            if (id == 0.0f || s.depressionMask(c, r) == 0.0f) continue;
+            Sums& row = sums[static_cast<std::size_t>(static_cast<long long>(id) - first)];
+            const float d = s.filledGrid(c, r) - s.demGrid(c, r);
+            ++row.cells;
+            row.depthSum += d;
+            if (d > row.maxDepth) row.maxDepth = d;
+            row.elevation = s.filledGrid(c, r);
+        }
+        columnDone(progress, c, s.cols);
+    }
+    const double g = s.gridRes;
+    for (std::size_t k = 0; k < table.rowCount(); ++k) {
+        std::vector<TableEntry>& row = table.rows[k];
+        const Sums& sum = sums[k];
+        row[0] = first + static_cast<long long>(k);
+        row[1] = sum.cells;
+        if (sum.cells == 0) {
+            for (int col = 2; col <= 6; ++col) row[static_cast<std::size_t>(col)] = 0.0f;
+            continue;
+        }
+        const float area = static_cast<float>(static_cast<double>(sum.cells) * g * g / 10000.0);
+        const float avg =
+            static_cast<float>(static_cast<double>(sum.depthSum) / static_cast<double>(sum.cells));
+        const float volume =
+            static_cast<float>(static_cast<double>(area) * static_cast<double>(avg) * 10000.0);
+        row[2] = area;
+        row[3] = sum.maxDepth;
+        row[4] = avg;
+        row[5] = volume;
+        row[6] = sum.elevation;
+    }
+    return table;
+}
+
+BorderedGrid selectiveOutputGrid(const SelectiveRemovalState& s, const ProgressFn& progress) {
+    // The status of each ID, from the first row in the present order whose
+    // "Dep ID" reads as it; IDs in no row fill nothing.
+    const long long first = static_cast<long long>(s.minDepId);
+    const long long span = static_cast<long long>(s.maxDepId) - first + 1;
+    std::vector<std::int8_t> fills(span > 0 ? static_cast<std::size_t>(span) : 0, -1);
+    for (const auto& row : s.table.rows) {
+        float id = 0.0f;
+        if (!entryNumber(row[0], id) || id != std::floor(id)) continue;
+        const long long k = static_cast<long long>(id) - first;
+        if (k < 0 || k >= span || fills[static_cast<std::size_t>(k)] >= 0) continue;
+        const auto* status = std::get_if<std::string>(&row[7]);
+        fills[static_cast<std::size_t>(k)] = status && *status == "Yes" ? 1 : 0;
+    }
+    BorderedGrid out = BorderedGrid::withRing(s.cols, s.rows, 0.0f);
+    for (int c = 1; c <= s.cols; ++c) {
+        for (int r = 1; r <= s.rows; ++r) {
+            bool fill = false;
+            if (s.depressionMask(c, r) != 0.0f) {
+                const long long k = static_cast<long long>(s.depressionIds(c, r)) - first;
+                fill = k >= 0 && k < span && fills[static_cast<std::size_t>(k)] == 1;
+            }
+            out(c, r) = fill ? s.filledGrid(c, r) : s.demGrid(c, r);
+        }
+        columnDone(progress, c, s.cols);
     }
     return out;
 }

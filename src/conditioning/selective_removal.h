@@ -4,9 +4,13 @@
 // the clipboard. No files and no widgets.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "conditioning/progress.h"
+#include "raster/grid.h"
 
 namespace kuv {
 
@@ -67,5 +71,42 @@ void sortTable(DepressionTable& table, int column, bool descending);
 // none after the last; texts as they stand, whole numbers plain, singles in
 // their shortest form, empty entries as nothing.
 std::string depressionTableText(const DepressionTable& table);
+
+// What one dialog's first stage builds and its second stage reads.
+struct SelectiveRemovalState {
+    std::filesystem::path demPath;  // the template of the output
+    int cols = 0;
+    int rows = 0;
+    float gridRes = 0.0f;
+    BorderedGrid demGrid;         // as stored, ring 999999
+    BorderedGrid filledGrid;      // completely filled, ring 999999
+    BorderedGrid depressionMask;  // 1 where the fill raised the cell, ring 0
+    BorderedGrid depressionIds;   // the depression of each raised cell, 0 elsewhere
+    float minDepId = 999999.0f;
+    float maxDepId = -999999.0f;
+    DepressionTable table = DepressionTable::empty(17);
+    bool tableReady = false;
+};
+
+// The mask pass: 1 where `filled` differs from `dem`, 0 elsewhere; ring 0.
+// Columns outer, progress after each column.
+BorderedGrid depressionMaskGrid(const BorderedGrid& dem, const BorderedGrid& filled,
+                                const ProgressFn& progress = {});
+// The ID pass over the labels of the mask's regions: labels of cells
+// outside the mask become 0, and the smallest and largest remaining label
+// are found (starting from 999999 and -999999). Columns outer.
+void depressionIdPass(const BorderedGrid& mask, BorderedGrid& ids, float& minDepId, float& maxDepId,
+                      const ProgressFn& progress = {});
+// The table of the state's depressions: a row per ID from minDepId to
+// maxDepId with its cells, area (cells × gridRes² / 10000), largest and
+// average depth, volume (Area × Avg × 10000) and the filled elevation of the
+// cell met last, cells taken column by column; "Fill Status" empty.
+DepressionTable depressionStatistics(const SelectiveRemovalState& state,
+                                     const ProgressFn& progress = {});
+// The second stage's grid: the filled elevation where the cell is in the
+// mask and the first row whose "Dep ID" reads as its depression's ID holds
+// exactly "Yes"; the DEM's elevation elsewhere. Ring 0.
+BorderedGrid selectiveOutputGrid(const SelectiveRemovalState& state,
+                                 const ProgressFn& progress = {});
 
 }  // namespace kuv
