@@ -63,7 +63,7 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
             return refuse(kTitleError, "No depressions were detected in this DEM.");
         }
         state.table = depressionStatistics(state, progress);
-        if (o.applyFilters) o.applyFilters(state.table);
+        applyFilters(o.filters, state.table, [] { refuse(kTitleError, kInvalidFilterValue); });
         state.tableReady = true;
         return true;
     });

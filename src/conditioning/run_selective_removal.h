@@ -16,9 +16,8 @@ namespace kuv {
 struct SelectiveRemovalOptions {
     std::string demName;     // txtDEM
     std::string outputName;  // txtOutput
-    // Marks each row's "Fill Status" at the end of the first stage (the
-    // dialog's filters); none leaves the statuses empty.
-    std::function<void(DepressionTable&)> applyFilters;
+    // The filter boxes, applied at the end of the first stage.
+    FilterRows filters;
     // Set by the second stage: the output as written; empty when nothing was.
     std::filesystem::path writtenOutput;
 };

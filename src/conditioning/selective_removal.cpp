@@ -291,3 +291,95 @@ BorderedGrid selectiveOutputGrid(const SelectiveRemovalState& s, const ProgressF
 }
 
 }  // namespace kuv
+
+namespace kuv {
+
+namespace {
+
+// The table column an attribute names, or -1 for none.
+int attributeColumn(const std::string& name) {
+    for (int c = 1; c <= 6; ++c) {
+        if (name == kDepressionColumns[c]) return c;
+    }
+    return -1;
+}
+
+enum class Join { None, And, Or, Not };
+
+Join joinOf(const std::string& text) {
+    if (text == "AND") return Join::And;
+    if (text == "OR") return Join::Or;
+    if (text == "NOT") return Join::Not;
+    return Join::None;
+}
+
+bool compare(const std::string& op, float x, float v) {
+    if (op == "<") return x < v;
+    if (op == "<=") return x <= v;
+    if (op == ">") return x > v;
+    if (op == ">=") return x >= v;
+    if (op == "=") return x == v;
+    if (op == "<>") return x != v;
+    return false;
+}
+
+bool knownOperator(const std::string& op) {
+    return op == "<" || op == "<=" || op == ">" || op == ">=" || op == "=" || op == "<>";
+}
+
+}  // namespace
+
+bool applyFilters(const FilterRows& filters, DepressionTable& table,
+                  const std::function<void()>& invalidValue) {
+    int attribute = 0;  // "Dep ID" until a row chooses one
+    Join join = Join::None;
+    const auto readValue = [&](const std::string& text, float& v) {
+        const auto parsed = parseNumber(text);
+        if (!parsed) {
+            if (invalidValue) invalidValue();
+            return false;
+        }
+        v = static_cast<float>(*parsed);
+        return true;
+    };
+    for (int k = 0; k < 5; ++k) {
+        const FilterRow& f = filters.rows[k];
+        float v = 0.0f;
+        bool first = k == 0;
+        if (first) {
+            const int column = attributeColumn(f.attribute);
+            if (column < 0 || !knownOperator(f.op)) continue;
+            if (!readValue(f.value, v)) return false;
+            attribute = column;
+        } else {
+            if (f.value.empty()) continue;
+            if (!readValue(f.value, v)) return false;
+            const int column = attributeColumn(f.attribute);
+            if (column >= 0) attribute = column;
+            const Join j = joinOf(filters.joins[k - 1]);
+            if (j != Join::None) join = j;
+            if (!knownOperator(f.op) || join == Join::None) continue;
+        }
+        for (auto& row : table.rows) {
+            float cells = 0.0f;
+            if (!entryNumber(row[1], cells)) cells = 0.0f;
+            std::string status = "No";
+            if (cells != 0.0f) {
+                float x = 0.0f;
+                const bool c =
+                    entryNumber(row[static_cast<std::size_t>(attribute)], x) && compare(f.op, x, v);
+                const auto* present = std::get_if<std::string>(&row[7]);
+                const bool p = present && *present == "Yes";
+                bool yes = c;
+                if (!first) {
+                    yes = join == Join::And ? (c && p) : join == Join::Or ? (c || p) : (p && !c);
+                }
+                status = yes ? "Yes" : "No";
+            }
+            row[7] = status;
+        }
+    }
+    return true;
+}
+
+}  // namespace kuv

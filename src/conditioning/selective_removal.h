@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -71,6 +72,37 @@ void sortTable(DepressionTable& table, int column, bool descending);
 // none after the last; texts as they stand, whole numbers plain, singles in
 // their shortest form, empty entries as nothing.
 std::string depressionTableText(const DepressionTable& table);
+
+// One filter row as its boxes show it: the attribute ("" or a column
+// name), the operator ("", "<", "<=", ">", ">=", "=", "<>") and the value's
+// text.
+struct FilterRow {
+    std::string attribute;
+    std::string op;
+    std::string value;
+};
+// The five filter rows and the four join boxes ("", "AND", "OR", "NOT")
+// between them; the default filter reads "# of Cells" "<=" "1".
+struct FilterRows {
+    FilterRow rows[5] = {{"# of Cells", "<=", "1"}, {}, {}, {}, {}};
+    std::string joins[4];
+};
+
+// The filters' message for a value box that holds no number.
+inline constexpr const char* kInvalidFilterValue = "Invalid filter value";
+
+// Evaluates the filter rows in order over every table row, each evaluated
+// row overwriting every "Fill Status" with "Yes" or "No", so the result is
+// ((row 0 join row 1) join row 2)…. Row 0 is evaluated only with an
+// attribute and an operator chosen; a later row is skipped while its value
+// box is empty and otherwise compares the attribute chosen last, joined by
+// the join chosen last (it is skipped without an operator or a join). A row
+// with 0 cells gets "No"; a compared entry that reads as no number fails the
+// condition; NOT keeps the rows marked "Yes" that do not meet the condition.
+// A value that reads as no number calls `invalidValue` (which shows the
+// message) and stops, the earlier rows' statuses kept: false.
+bool applyFilters(const FilterRows& filters, DepressionTable& table,
+                  const std::function<void()>& invalidValue = {});
 
 // What one dialog's first stage builds and its second stage reads.
 struct SelectiveRemovalState {

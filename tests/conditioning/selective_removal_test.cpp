@@ -98,6 +98,11 @@ TEST_F(SelectiveStages, TheTableOfTwoBasinsAndAKnoll) {
     EXPECT_EQ(std::get<float>(single[4]), 6.0f);
     EXPECT_EQ(std::get<float>(single[5]),
               static_cast<float>(static_cast<double>(area) * 6.0 * 10000.0));
+    // The default filter marks the single cell only; the knoll's row, with
+    // no cells, is "No".
+    EXPECT_EQ(std::get<std::string>(upper[7]), "No");
+    EXPECT_EQ(std::get<std::string>(knoll[7]), "No");
+    EXPECT_EQ(std::get<std::string>(single[7]), "Yes");
     EXPECT_TRUE(state.tableReady);
 }
 

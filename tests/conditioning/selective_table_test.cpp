@@ -164,3 +164,105 @@ TEST(DepressionTableDisplay, TheFourRules) {
 
 }  // namespace
 }  // namespace kuv
+
+namespace kuv {
+namespace {
+
+// Rows: cells, area, max depth, volume, elevation.
+DepressionTable filterTable() {
+    struct R {
+        long long cells;
+        float area, maxDepth, volume, elevation;
+    };
+    const std::vector<R> rs = {{1, 0.1f, 3.0f, 5.0f, 50.0f},
+                               {4, 0.6f, 1.0f, 20.0f, 150.0f},
+                               {0, 0.0f, 0.0f, 0.0f, 0.0f},
+                               {9, 0.9f, 2.5f, 8.0f, 120.0f},
+                               {2, 0.2f, 2.0f, 30.0f, 90.0f}};
+    DepressionTable t = DepressionTable::empty(rs.size());
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+        t.rows[i][0] = static_cast<long long>(i + 1);
+        t.rows[i][1] = rs[i].cells;
+        t.rows[i][2] = rs[i].area;
+        t.rows[i][3] = rs[i].maxDepth;
+        t.rows[i][5] = rs[i].volume;
+        t.rows[i][6] = rs[i].elevation;
+    }
+    return t;
+}
+
+std::string statuses(const DepressionTable& t) {
+    std::string out;
+    for (const auto& r : t.rows) {
+        const auto* s = std::get_if<std::string>(&r[7]);
+        out += s && *s == "Yes" ? 'Y' : (s && *s == "No" ? 'N' : '-');
+    }
+    return out;
+}
+
+TEST(FillStatusFilters, TheSequentialJoins) {
+    struct Case {
+        FilterRows filters;
+        const char* expected;
+    };
+    FilterRows both;
+    both.rows[0] = {"Area", ">", "0.5"};
+    both.rows[1] = {"Max Depth", ">=", "2"};
+    both.joins[0] = "AND";
+    FilterRows either = both;
+    either.joins[0] = "OR";
+    FilterRows nested;
+    nested.rows[0] = {"# of Cells", "=", "1"};
+    nested.rows[1] = {"Volume", "<", "10"};
+    nested.rows[2] = {"Elevation", ">", "100"};
+    nested.joins[0] = "OR";
+    nested.joins[1] = "AND";
+    FilterRows lastAttribute;  // row 1 has no attribute: "Area" again
+    lastAttribute.rows[0] = {"Area", ">", "0.15"};
+    lastAttribute.rows[1] = {"", "<", "0.7"};
+    lastAttribute.joins[0] = "AND";
+    FilterRows notJoin;  // the rows marked so far, less those that meet row 1
+    notJoin.rows[0] = {"# of Cells", ">=", "1"};
+    notJoin.rows[1] = {"Elevation", ">", "100"};
+    notJoin.joins[0] = "NOT";
+    const std::vector<Case> cases = {
+        {FilterRows{}, "YNNNN"}, {both, "NNNYN"},          {either, "YYNYY"},
+        {nested, "NNNYN"},       {lastAttribute, "NYNNY"}, {notJoin, "YNNNY"},
+    };
+    for (const Case& c : cases) {
+        DepressionTable t = filterTable();
+        EXPECT_TRUE(applyFilters(c.filters, t));
+        EXPECT_EQ(statuses(t), c.expected);
+    }
+}
+
+TEST(FillStatusFilters, SkippedRowsAndAnInvalidValue) {
+    // Row 0 without an operator is skipped: an OR row adds its matches to
+    // the statuses already held.
+    DepressionTable t = filterTable();
+    t.rows[0][7] = std::string("Yes");
+    FilterRows f;
+    f.rows[0] = {"Area", "", "1"};
+    f.rows[1] = {"Elevation", ">", "140"};
+    f.joins[0] = "OR";
+    EXPECT_TRUE(applyFilters(f, t));
+    EXPECT_EQ(statuses(t), "YYNNN");
+    // Letters in row 2: rows 0 and 1 stand, the message is asked for once.
+    FilterRows bad;
+    bad.rows[0] = {"# of Cells", ">", "1"};
+    bad.rows[1] = {"Max Depth", ">", "1.5"};
+    bad.rows[2] = {"Area", ">", "abc"};
+    bad.joins[0] = "AND";
+    bad.joins[1] = "OR";
+    DepressionTable u = filterTable();
+    int messages = 0;
+    EXPECT_FALSE(applyFilters(bad, u, [&] { ++messages; }));
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(statuses(u), "NNNYY");
+    // An empty table changes nothing.
+    DepressionTable none;
+    EXPECT_TRUE(applyFilters(FilterRows{}, none));
+}
+
+}  // namespace
+}  // namespace kuv
