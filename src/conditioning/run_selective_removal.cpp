@@ -63,7 +63,8 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
             return refuse(kTitleError, "No depressions were detected in this DEM.");
         }
         state.table = depressionStatistics(state, progress);
-        applyFilters(o.filters, state.table, [] { refuse(kTitleError, kInvalidFilterValue); });
+        applyFilters(o.filters, state.table, state.minDepId, state.maxDepId,
+                     [] { refuse(kTitleError, kInvalidFilterValue); });
         state.tableReady = true;
         return true;
     });

@@ -329,8 +329,11 @@ bool knownOperator(const std::string& op) {
 
 }  // namespace
 
-bool applyFilters(const FilterRows& filters, DepressionTable& table,
+bool applyFilters(const FilterRows& filters, DepressionTable& table, float minDepId, float maxDepId,
                   const std::function<void()>& invalidValue) {
+    const double span = static_cast<double>(maxDepId) - static_cast<double>(minDepId) + 1.0;
+    const std::size_t count =
+        span > 0.0 ? std::min(table.rowCount(), static_cast<std::size_t>(span)) : 0;
     int attribute = 0;  // "Dep ID" until a row chooses one
     Join join = Join::None;
     const auto readValue = [&](const std::string& text, float& v) {
@@ -360,7 +363,8 @@ bool applyFilters(const FilterRows& filters, DepressionTable& table,
             if (j != Join::None) join = j;
             if (!knownOperator(f.op) || join == Join::None) continue;
         }
-        for (auto& row : table.rows) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::vector<TableEntry>& row = table.rows[i];
             float cells = 0.0f;
             if (!entryNumber(row[1], cells)) cells = 0.0f;
             std::string status = "No";

@@ -99,9 +99,12 @@ inline constexpr const char* kInvalidFilterValue = "Invalid filter value";
 // the join chosen last (it is skipped without an operator or a join). A row
 // with 0 cells gets "No"; a compared entry that reads as no number fails the
 // condition; NOT keeps the rows marked "Yes" that do not meet the condition.
-// A value that reads as no number calls `invalidValue` (which shows the
-// message) and stops, the earlier rows' statuses kept: false.
-bool applyFilters(const FilterRows& filters, DepressionTable& table,
+// Only the rows 0..maxDepId − minDepId that the table holds are set, so
+// the table of a dialog that has found no depressions (or has not run)
+// keeps its statuses. A value that reads as no number calls `invalidValue`
+// (which shows the message) and stops, the earlier rows' statuses kept:
+// false.
+bool applyFilters(const FilterRows& filters, DepressionTable& table, float minDepId, float maxDepId,
                   const std::function<void()>& invalidValue = {});
 
 // What one dialog's first stage builds and its second stage reads.

@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <map>
+
 #include "conditioning/file_fixtures.h"
 #include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/fill_worker.h"
 #include "conditioning/run_selective_removal.h"
+#include "raster/group_image.h"
+#include "raster/image_io.h"
 #include "raster/message_texts.h"
 #include "support/grid_builders.h"
 
@@ -142,6 +148,132 @@ TEST_F(SelectiveStages, TheOutputFillsExactlyTheRowsMarkedYes) {
     expected[5][2] = 10;
     EXPECT_EQ(readRows("out", 5), expected);
     EXPECT_TRUE(host.statusEvents.empty() || !host.statusVisible());
+}
+
+// The first stage as first written: the fill worker writes its image and
+// the filled grid is read back from it; the mask, IDs and statistics by
+// plain loops over the cells, columns outer.
+struct PlainFirstStage {
+    BorderedGrid filled;
+    std::map<long long, std::vector<TableEntry>> rows;  // by Dep ID
+};
+
+PlainFirstStage plainFirstStage(const BorderedGrid& dem, double gridRes) {
+    PlainFirstStage p;
+    EXPECT_TRUE(runFillWorker("dem", false, p.filled));
+    const int cols = dem.cols(), rows = dem.rows();
+    BorderedGrid mask = BorderedGrid::withRing(cols, rows, 0.0f);
+    for (int c = 1; c <= cols; ++c)
+        for (int r = 1; r <= rows; ++r) mask(c, r) = p.filled(c, r) != dem(c, r) ? 1.0f : 0.0f;
+    BorderedGrid ids = BorderedGrid::withRing(cols, rows, 0.0f);
+    groupImage(mask, ids, true, cols, rows);
+    float lo = 999999.0f, hi = -999999.0f;
+    for (int c = 1; c <= cols; ++c)
+        for (int r = 1; r <= rows; ++r) {
+            if (mask(c, r) == 0.0f) ids(c, r) = 0.0f;
+            if (ids(c, r) != 0.0f) {
+                lo = std::min(lo, ids(c, r));
+                hi = std::max(hi, ids(c, r));
+            }
+        }
+    for (long long id = static_cast<long long>(lo); id <= static_cast<long long>(hi); ++id)
+        p.rows[id] = {id, 0LL, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, TableEntry{}};
+    std::map<long long, float> sums;
+    for (int c = 1; c <= cols; ++c)
+        for (int r = 1; r <= rows; ++r) {
+            if (ids(c, r) == 0.0f || mask(c, r) == 0.0f) continue;
+            auto& row = p.rows[static_cast<long long>(ids(c, r))];
+            const float d = p.filled(c, r) - dem(c, r);
+            row[1] = std::get<long long>(row[1]) + 1;
+            sums[static_cast<long long>(ids(c, r))] += d;
+            if (d > std::get<float>(row[3])) row[3] = d;
+            row[6] = p.filled(c, r);
+        }
+    for (auto& [id, row] : p.rows) {
+        const long long n = std::get<long long>(row[1]);
+        if (n == 0) continue;
+        const float area = static_cast<float>(static_cast<double>(n) * gridRes * gridRes / 10000.0);
+        const float avg =
+            static_cast<float>(static_cast<double>(sums[id]) / static_cast<double>(n));
+        row[2] = area;
+        row[4] = avg;
+        row[5] = static_cast<float>(static_cast<double>(area) * static_cast<double>(avg) * 10000.0);
+    }
+    return p;
+}
+
+TEST_F(SelectiveStages, TheSampleDemAgainstThePlainFirstStage) {
+    const std::filesystem::path samples = KUV_TEST_SAMPLES;
+    std::filesystem::copy_file(samples / "sample_dem.dep", dir / "dem.dep");
+    std::filesystem::copy_file(samples / "sample_dem.kuv", dir / "dem.kuv");
+    const std::vector<std::string> before = files();
+    SelectiveRemovalOptions o = options();
+    ASSERT_TRUE(runSelectiveFirstStage(o, state));
+    EXPECT_EQ(files(), before);
+    ASSERT_GT(state.table.rowCount(), 3u);
+    const PlainFirstStage plain = plainFirstStage(state.demGrid, state.gridRes);
+    ASSERT_FALSE(plain.filled.empty());
+    EXPECT_EQ(test::rowsOf(state.filledGrid), test::rowsOf(plain.filled));
+    ASSERT_EQ(state.table.rowCount(), plain.rows.size());
+    int singles = 0;
+    for (const auto& row : state.table.rows) {
+        const long long id = std::get<long long>(row[0]);
+        const auto& expected = plain.rows.at(id);
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(row[c], expected[c]) << "ID " << id << " column " << c;
+        const bool single = std::get<long long>(row[1]) == 1;
+        singles += single;
+        EXPECT_EQ(std::get<std::string>(row[7]), single ? "Yes" : "No") << id;
+    }
+    EXPECT_GT(singles, 0);
+    // The default filter's output fills exactly the one-cell depressions.
+    ASSERT_TRUE(runSelectiveSecondStage(o, state));
+    BorderedGrid out = BorderedGrid::withRing(state.cols, state.rows, 0.0f);
+    ASSERT_TRUE(readImage(dir / "out.dep", out, 999999.0f, 1.0));
+    int changed = 0;
+    for (int c = 1; c <= state.cols; ++c)
+        for (int r = 1; r <= state.rows; ++r) {
+            const float id = state.depressionIds(c, r);
+            const bool single =
+                id != 0.0f &&
+                std::get<long long>(state.table.rows[static_cast<std::size_t>(id) - 1][1]) == 1;
+            EXPECT_EQ(out(c, r), single ? state.filledGrid(c, r) : state.demGrid(c, r));
+            changed += out(c, r) != state.demGrid(c, r);
+        }
+    EXPECT_EQ(changed, singles);
+}
+
+TEST_F(SelectiveStages, TheIdIndexEqualsTheRowSearch) {
+    writeDem("dem", kBasins);
+    SelectiveRemovalOptions o = options();
+    ASSERT_TRUE(runSelectiveFirstStage(o, state));
+    // Edited IDs: row order shuffled, one ID twice (the first decides), one
+    // in no row, one as text.
+    auto& rows = state.table.rows;
+    rows[0][7] = std::string("Yes");
+    rows[1][7] = std::string("Yes");
+    rows[2][7] = std::string("No");
+    std::swap(rows[0], rows[2]);
+    rows.push_back({std::string("3"), 0LL, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, std::string("Yes")});
+    rows[1][0] = std::string("7");  // the knoll's row names no depression
+    const BorderedGrid fast = selectiveOutputGrid(state);
+    // The row search per cell, as first written.
+    for (int c = 1; c <= state.cols; ++c)
+        for (int r = 1; r <= state.rows; ++r) {
+            bool fill = false;
+            if (state.depressionMask(c, r) != 0.0f) {
+                for (const auto& row : rows) {
+                    float id = 0;
+                    if (entryNumber(row[0], id) && id == state.depressionIds(c, r)) {
+                        const auto* s = std::get_if<std::string>(&row[7]);
+                        fill = s && *s == "Yes";
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(fast(c, r), fill ? state.filledGrid(c, r) : state.demGrid(c, r))
+                << c << "," << r;
+        }
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST(FillStatusFilters, TheSequentialJoins) {
     };
     for (const Case& c : cases) {
         DepressionTable t = filterTable();
-        EXPECT_TRUE(applyFilters(c.filters, t));
+        EXPECT_TRUE(applyFilters(c.filters, t, 1, 5));
         EXPECT_EQ(statuses(t), c.expected);
     }
 }
@@ -245,7 +245,7 @@ TEST(FillStatusFilters, SkippedRowsAndAnInvalidValue) {
     f.rows[0] = {"Area", "", "1"};
     f.rows[1] = {"Elevation", ">", "140"};
     f.joins[0] = "OR";
-    EXPECT_TRUE(applyFilters(f, t));
+    EXPECT_TRUE(applyFilters(f, t, 1, 5));
     EXPECT_EQ(statuses(t), "YYNNN");
     // Letters in row 2: rows 0 and 1 stand, the message is asked for once.
     FilterRows bad;
@@ -256,12 +256,19 @@ TEST(FillStatusFilters, SkippedRowsAndAnInvalidValue) {
     bad.joins[1] = "OR";
     DepressionTable u = filterTable();
     int messages = 0;
-    EXPECT_FALSE(applyFilters(bad, u, [&] { ++messages; }));
+    EXPECT_FALSE(applyFilters(bad, u, 1, 5, [&] { ++messages; }));
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(statuses(u), "NNNYY");
     // An empty table changes nothing.
     DepressionTable none;
-    EXPECT_TRUE(applyFilters(FilterRows{}, none));
+    EXPECT_TRUE(applyFilters(FilterRows{}, none, 1, 5));
+    // Without depressions the ID range is empty: the table before a first
+    // run keeps what it holds.
+    DepressionTable typed = DepressionTable::empty(17);
+    typed.rows[3][7] = std::string("Yes");
+    EXPECT_TRUE(applyFilters(FilterRows{}, typed, 999999.0f, -999999.0f));
+    EXPECT_EQ(std::get<std::string>(typed.rows[3][7]), "Yes");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(typed.rows[0][7]));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "conditioning/frmSelectiveDepRemoval.h"
 #include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
@@ -164,6 +165,25 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtStreams",
          {"txtDEM", "txtOutput"}},
+        // The first stage of the two behind its one button; the dialog stays
+        // shown and open for the second.
+        {"frmSelectiveDepRemoval",
+         [] {
+             auto* d = shown(new gui::frmSelectiveDepRemoval);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "Command1",
+         false,
+         false,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpen2",
+         "txtDEM",
+         {"txtOutput"}},
         {"frmCatchmentArea",
          [] {
              auto* d = shown(new gui::frmCatchmentArea);
