@@ -208,10 +208,12 @@ void TableText(benchmark::State& state) {
 }
 BENCHMARK(TableText)->Unit(benchmark::kMillisecond);
 
-// Sorted keys with ties: the pivot rule makes this quadratic.
+// Sorted keys with ties (each value twice): the pivot rule makes this
+// quadratic.
 void SortSortedWithTies(benchmark::State& state) {
     DepressionTable source = randomTable(40000);
-    kuv::sortTable(source, 1, false);
+    for (std::size_t i = 0; i < source.rowCount(); ++i)
+        source.rows[i][1] = static_cast<long long>(i / 2);
     for (auto _ : state) {
         state.PauseTiming();
         DepressionTable t = source;

@@ -184,33 +184,56 @@ void columnDone(const ProgressFn& progress, int c, int cols) {
 
 }  // namespace
 
+// The passes read the grids, which are stored row by row, in tiles of
+// columns: a column-by-column walk would touch one cache line per cell. The
+// mask, ID and output passes give every cell a result of its own (and the
+// ID range does not depend on the order), so a tile is read row by row;
+// progress still goes after each column.
+namespace {
+
+constexpr int kTileColumns = 256;
+
+template <class Body>
+void byColumnTiles(int cols, int rows, const ProgressFn& progress, Body&& body) {
+    for (int c0 = 1; c0 <= cols; c0 += kTileColumns) {
+        const int c1 = std::min(cols, c0 + kTileColumns - 1);
+        for (int r = 1; r <= rows; ++r) body(r, c0, c1);
+        for (int c = c0; c <= c1; ++c) columnDone(progress, c, cols);
+    }
+}
+
+}  // namespace
+
 BorderedGrid depressionMaskGrid(const BorderedGrid& dem, const BorderedGrid& filled,
                                 const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid mask = BorderedGrid::withRing(cols, rows, 0.0f);
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) mask(c, r) = filled(c, r) != dem(c, r) ? 1.0f : 0.0f;
-        columnDone(progress, c, cols);
-    }
+    byColumnTiles(cols, rows, progress, [&](int r, int c0, int c1) {
+        const float* d = &dem(c0, r);
+        const float* f = &filled(c0, r);
+        float* m = &mask(c0, r);
+        for (int i = 0; i <= c1 - c0; ++i) m[i] = f[i] != d[i] ? 1.0f : 0.0f;
+    });
     return mask;
 }
 
 void depressionIdPass(const BorderedGrid& mask, BorderedGrid& ids, float& minDepId, float& maxDepId,
                       const ProgressFn& progress) {
     const int cols = mask.cols(), rows = mask.rows();
-    minDepId = 999999.0f;
-    maxDepId = -999999.0f;
-    for (int c = 1; c <= cols; ++c) {
-        for (int r = 1; r <= rows; ++r) {
-            float& id = ids(c, r);
-            if (id != 0.0f && mask(c, r) == 0.0f) id = 0.0f;
-            if (id != 0.0f) {
-                if (id > maxDepId) maxDepId = id;
-                if (id < minDepId) minDepId = id;
+    float lo = 999999.0f, hi = -999999.0f;
+    byColumnTiles(cols, rows, progress, [&](int r, int c0, int c1) {
+        const float* m = &mask(c0, r);
+        float* id = &ids(c0, r);
+        for (int i = 0; i <= c1 - c0; ++i) {
+            if (id[i] != 0.0f && m[i] == 0.0f) id[i] = 0.0f;
+            if (id[i] != 0.0f) {
+                if (id[i] > hi) hi = id[i];
+                if (id[i] < lo) lo = id[i];
             }
         }
-        columnDone(progress, c, cols);
-    }
+    });
+    minDepId = lo;
+    maxDepId = hi;
 }
 
 DepressionTable depressionStatistics(const SelectiveRemovalState& s, const ProgressFn& progress) {
@@ -224,18 +247,42 @@ DepressionTable depressionStatistics(const SelectiveRemovalState& s, const Progr
         float elevation = 0.0f;
     };
     std::vector<Sums> sums(table.rowCount());
-    for (int c = 1; c <= s.cols; ++c) {
+    // The depth sums and "Elevation" depend on the order in which cells are
+    // met, columns outer: a tile of columns is read row by row into one
+    // list of depression cells per column, which are then taken column by
+    // column, each from north to south.
+    struct Cell {
+        std::size_t row;
+        float depth;
+        float filled;
+    };
+    std::vector<std::vector<Cell>> columns(kTileColumns);
+    for (int c0 = 1; c0 <= s.cols; c0 += kTileColumns) {
+        const int c1 = std::min(s.cols, c0 + kTileColumns - 1);
         for (int r = 1; r <= s.rows; ++r) {
-            const float id = s.depressionIds(c, r);
-            if (id == 0.0f || s.depressionMask(c, r) == 0.0f) continue;
-            Sums& row = sums[static_cast<std::size_t>(static_cast<long long>(id) - first)];
-            const float d = s.filledGrid(c, r) - s.demGrid(c, r);
-            ++row.cells;
-            row.depthSum += d;
-            if (d > row.maxDepth) row.maxDepth = d;
-            row.elevation = s.filledGrid(c, r);
+            const float* ids = &s.depressionIds(c0, r);
+            const float* mask = &s.depressionMask(c0, r);
+            const float* f = &s.filledGrid(c0, r);
+            const float* d = &s.demGrid(c0, r);
+            for (int i = 0; i <= c1 - c0; ++i) {
+                if (ids[i] == 0.0f || mask[i] == 0.0f) continue;
+                columns[static_cast<std::size_t>(i)].push_back(
+                    {static_cast<std::size_t>(static_cast<long long>(ids[i]) - first), f[i] - d[i],
+                     f[i]});
+            }
         }
-        columnDone(progress, c, s.cols);
+        for (int i = 0; i <= c1 - c0; ++i) {
+            std::vector<Cell>& column = columns[static_cast<std::size_t>(i)];
+            for (const Cell& cell : column) {
+                Sums& row = sums[cell.row];
+                ++row.cells;
+                row.depthSum += cell.depth;
+                if (cell.depth > row.maxDepth) row.maxDepth = cell.depth;
+                row.elevation = cell.filled;
+            }
+            column.clear();
+            columnDone(progress, c0 + i, s.cols);
+        }
     }
     const double g = s.gridRes;
     for (std::size_t k = 0; k < table.rowCount(); ++k) {
@@ -276,17 +323,21 @@ BorderedGrid selectiveOutputGrid(const SelectiveRemovalState& s, const ProgressF
         fills[static_cast<std::size_t>(k)] = status && *status == "Yes" ? 1 : 0;
     }
     BorderedGrid out = BorderedGrid::withRing(s.cols, s.rows, 0.0f);
-    for (int c = 1; c <= s.cols; ++c) {
-        for (int r = 1; r <= s.rows; ++r) {
+    byColumnTiles(s.cols, s.rows, progress, [&](int r, int c0, int c1) {
+        const float* ids = &s.depressionIds(c0, r);
+        const float* mask = &s.depressionMask(c0, r);
+        const float* f = &s.filledGrid(c0, r);
+        const float* d = &s.demGrid(c0, r);
+        float* o = &out(c0, r);
+        for (int i = 0; i <= c1 - c0; ++i) {
             bool fill = false;
-            if (s.depressionMask(c, r) != 0.0f) {
-                const long long k = static_cast<long long>(s.depressionIds(c, r)) - first;
+            if (mask[i] != 0.0f) {
+                const long long k = static_cast<long long>(ids[i]) - first;
                 fill = k >= 0 && k < span && fills[static_cast<std::size_t>(k)] == 1;
             }
-            out(c, r) = fill ? s.filledGrid(c, r) : s.demGrid(c, r);
+            o[i] = fill ? f[i] : d[i];
         }
-        columnDone(progress, c, s.cols);
-    }
+    });
     return out;
 }
 
@@ -313,18 +364,45 @@ Join joinOf(const std::string& text) {
     return Join::None;
 }
 
-bool compare(const std::string& op, float x, float v) {
-    if (op == "<") return x < v;
-    if (op == "<=") return x <= v;
-    if (op == ">") return x > v;
-    if (op == ">=") return x >= v;
-    if (op == "=") return x == v;
-    if (op == "<>") return x != v;
+enum class Op { None, Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
+
+Op operatorOf(const std::string& op) {
+    if (op == "<") return Op::Less;
+    if (op == "<=") return Op::LessEqual;
+    if (op == ">") return Op::Greater;
+    if (op == ">=") return Op::GreaterEqual;
+    if (op == "=") return Op::Equal;
+    if (op == "<>") return Op::NotEqual;
+    return Op::None;
+}
+
+bool compare(Op op, float x, float v) {
+    switch (op) {
+        case Op::Less:
+            return x < v;
+        case Op::LessEqual:
+            return x <= v;
+        case Op::Greater:
+            return x > v;
+        case Op::GreaterEqual:
+            return x >= v;
+        case Op::Equal:
+            return x == v;
+        case Op::NotEqual:
+            return x != v;
+        case Op::None:
+            break;
+    }
     return false;
 }
 
-bool knownOperator(const std::string& op) {
-    return op == "<" || op == "<=" || op == ">" || op == ">=" || op == "=" || op == "<>";
+// Writes a status into the entry, reusing its text where it holds one.
+void setStatus(TableEntry& entry, bool yes) {
+    const char* text = yes ? "Yes" : "No";
+    if (auto* s = std::get_if<std::string>(&entry))
+        s->assign(text);
+    else
+        entry = std::string(text);
 }
 
 }  // namespace
@@ -334,54 +412,90 @@ bool applyFilters(const FilterRows& filters, DepressionTable& table, float minDe
     const double span = static_cast<double>(maxDepId) - static_cast<double>(minDepId) + 1.0;
     const std::size_t count =
         span > 0.0 ? std::min(table.rowCount(), static_cast<std::size_t>(span)) : 0;
+    // The filter rows that are evaluated, in order, each with the attribute
+    // and the join then current; reading stops at a value that is no number.
+    struct Step {
+        int attribute;
+        Op op;
+        float value;
+        Join join;  // None for row 0
+    };
+    std::vector<Step> steps;
+    bool stopped = false;
     int attribute = 0;  // "Dep ID" until a row chooses one
     Join join = Join::None;
-    const auto readValue = [&](const std::string& text, float& v) {
+    const auto readValue = [](const std::string& text, float& v) {
         const auto parsed = parseNumber(text);
-        if (!parsed) {
-            if (invalidValue) invalidValue();
-            return false;
-        }
+        if (!parsed) return false;
         v = static_cast<float>(*parsed);
         return true;
     };
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 5 && !stopped; ++k) {
         const FilterRow& f = filters.rows[k];
         float v = 0.0f;
-        bool first = k == 0;
-        if (first) {
+        const Op op = operatorOf(f.op);
+        if (k == 0) {
             const int column = attributeColumn(f.attribute);
-            if (column < 0 || !knownOperator(f.op)) continue;
-            if (!readValue(f.value, v)) return false;
+            if (column < 0 || op == Op::None) continue;
+            if (!readValue(f.value, v)) {
+                stopped = true;
+                break;
+            }
             attribute = column;
+            steps.push_back({attribute, op, v, Join::None});
         } else {
             if (f.value.empty()) continue;
-            if (!readValue(f.value, v)) return false;
+            if (!readValue(f.value, v)) {
+                stopped = true;
+                break;
+            }
             const int column = attributeColumn(f.attribute);
             if (column >= 0) attribute = column;
             const Join j = joinOf(filters.joins[k - 1]);
             if (j != Join::None) join = j;
-            if (!knownOperator(f.op) || join == Join::None) continue;
+            if (op == Op::None || join == Join::None) continue;
+            steps.push_back({attribute, op, v, join});
         }
+    }
+    // Each step overwrites every status before the next is taken; a row's
+    // status depends only on its own entries and its status before, so the
+    // steps are taken row by row, in one pass over the table.
+    if (!steps.empty()) {
         for (std::size_t i = 0; i < count; ++i) {
             std::vector<TableEntry>& row = table.rows[i];
             float cells = 0.0f;
             if (!entryNumber(row[1], cells)) cells = 0.0f;
-            std::string status = "No";
+            bool yes = false;
             if (cells != 0.0f) {
-                float x = 0.0f;
-                const bool c =
-                    entryNumber(row[static_cast<std::size_t>(attribute)], x) && compare(f.op, x, v);
                 const auto* present = std::get_if<std::string>(&row[7]);
-                const bool p = present && *present == "Yes";
-                bool yes = c;
-                if (!first) {
-                    yes = join == Join::And ? (c && p) : join == Join::Or ? (c || p) : (p && !c);
+                bool p = present && *present == "Yes";
+                for (const Step& step : steps) {
+                    float x = 0.0f;
+                    const bool c = entryNumber(row[static_cast<std::size_t>(step.attribute)], x) &&
+                                   compare(step.op, x, step.value);
+                    switch (step.join) {
+                        case Join::None:
+                            p = c;
+                            break;
+                        case Join::And:
+                            p = c && p;
+                            break;
+                        case Join::Or:
+                            p = c || p;
+                            break;
+                        case Join::Not:
+                            p = p && !c;
+                            break;
+                    }
                 }
-                status = yes ? "Yes" : "No";
+                yes = p;
             }
-            row[7] = status;
+            setStatus(row[7], yes);
         }
+    }
+    if (stopped) {
+        if (invalidValue) invalidValue();
+        return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/support/synthetic_dem.h"
 #include "conditioning/file_fixtures.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/fill_worker.h"
@@ -241,6 +242,38 @@ TEST_F(SelectiveStages, TheSampleDemAgainstThePlainFirstStage) {
             changed += out(c, r) != state.demGrid(c, r);
         }
     EXPECT_EQ(changed, singles);
+}
+
+// A fractal DEM wider than two tiles of columns, with many depressions
+// crossing tile edges: the table equals the plain one entry for entry (the
+// depth sums and "Elevation" depend on the column-by-column order), and the
+// output of random statuses equals a plain cell-by-cell choice.
+TEST_F(SelectiveStages, AWideDemAgainstThePlainFirstStage) {
+    const BorderedGrid dem = bench::syntheticDem(600, 5);
+    std::vector<float> values;
+    for (const auto& row : test::rowsOf(dem)) values.insert(values.end(), row.begin(), row.end());
+    test::writeImageFile(dir / "dem.dep", 600, 600, values, 2.5);
+    SelectiveRemovalOptions o = options();
+    ASSERT_TRUE(runSelectiveFirstStage(o, state));
+    const PlainFirstStage plain = plainFirstStage(state.demGrid, state.gridRes);
+    ASSERT_EQ(state.table.rowCount(), plain.rows.size());
+    ASSERT_GT(state.table.rowCount(), 100u);
+    for (const auto& row : state.table.rows) {
+        const long long id = std::get<long long>(row[0]);
+        for (int c = 0; c < 7; ++c)
+            ASSERT_EQ(row[c], plain.rows.at(id)[c]) << "ID " << id << " column " << c;
+    }
+    for (std::size_t i = 0; i < state.table.rowCount(); ++i)
+        state.table.rows[i][7] = std::string(i % 3 == 0 ? "Yes" : "No");
+    const BorderedGrid out = selectiveOutputGrid(state);
+    for (int c = 1; c <= 600; ++c)
+        for (int r = 1; r <= 600; ++r) {
+            const float id = state.depressionIds(c, r);
+            const bool fill =
+                state.depressionMask(c, r) != 0.0f && (static_cast<long long>(id) - 1) % 3 == 0;
+            ASSERT_EQ(out(c, r), fill ? state.filledGrid(c, r) : state.demGrid(c, r))
+                << c << "," << r;
+        }
 }
 
 TEST_F(SelectiveStages, TheIdIndexEqualsTheRowSearch) {
