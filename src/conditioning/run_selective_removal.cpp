@@ -34,6 +34,12 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
     if (onAccepted) onAccepted();
     StatusForRun status(kStatus);
     state.tableReady = false;
+    // The grids of an earlier first stage go before the new DEM is read, so
+    // that at most the new stage's grids are held at once.
+    state.demGrid = BorderedGrid{};
+    state.filledGrid = BorderedGrid{};
+    state.depressionMask = BorderedGrid{};
+    state.depressionIds = BorderedGrid{};
     return withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;

@@ -477,6 +477,19 @@ TEST_F(SelectiveDialog, TheDisplayRuleAndEditsOnly) {
     rows[2][1] = 1LL;
     d->cmdUpdateFilter->click();
     EXPECT_EQ(status(d, 2), "Yes");
+    // A value that is no number: the message, and the grid not redrawn.
+    rows[0][7] = std::string("Z");
+    d->txtFilterVal[0]->setText("abc");
+    d->cmdUpdateFilter->click();
+    EXPECT_EQ(host_.messageTexts(), (std::vector<std::string>{"Invalid filter value"}));
+    EXPECT_EQ(host_.messages.back().title, "An Error Has Occurred");
+    EXPECT_EQ(cell(d, 7)->text(), "No");
+    EXPECT_EQ(status(d, 0), "Z");
+    // Enter in a value box applies the filters too.
+    d->txtFilterVal[0]->setText("0");
+    QTest::keyClick(d->txtFilterVal[0], Qt::Key_Return);
+    EXPECT_EQ(cell(d, 7)->text(), "No");
+    EXPECT_EQ(cell(d, 23)->text(), "Yes");
     // Typing "Yes" keystroke by keystroke stores every keystroke; the value
     // box shows the text from before the last key.
     QLineEdit* fill = cell(d, 7);
