@@ -191,7 +191,7 @@ void columnDone(const ProgressFn& progress, int c, int cols) {
 // progress still goes after each column.
 namespace {
 
-constexpr int kTileColumns = 256;
+constexpr int kTileColumns = 1024;
 
 template <class Body>
 void byColumnTiles(int cols, int rows, const ProgressFn& progress, Body&& body) {

@@ -212,7 +212,8 @@ TEST_F(SelectiveDialog, TheTwoStagesBehindOneButton) {
     int probes = 0;
     host_.probe = [&] {
         if (!d || !d->running()) return;
-        ++probes;
+        if (++probes == 1)
+            EXPECT_TRUE(savePicture(gui::frameOf(d), "frmSelectiveDepRemoval_building"));
         EXPECT_EQ(d->cmdOK->text(), "OK");
         EXPECT_FALSE(d->cmdOK->isEnabled());
         EXPECT_FALSE(d->Command1->isEnabled());

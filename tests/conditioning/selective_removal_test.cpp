@@ -244,15 +244,18 @@ TEST_F(SelectiveStages, TheSampleDemAgainstThePlainFirstStage) {
     EXPECT_EQ(changed, singles);
 }
 
-// A fractal DEM wider than two tiles of columns, with many depressions
-// crossing tile edges: the table equals the plain one entry for entry (the
-// depth sums and "Elevation" depend on the column-by-column order), and the
-// output of random statuses equals a plain cell-by-cell choice.
+// A fractal DEM wider than a tile of columns (1,100 × 120, the northern rows
+// of a larger one), with many depressions crossing tile edges: the table
+// equals the plain one entry for entry (the depth sums and "Elevation"
+// depend on the column-by-column order), and the output of random statuses
+// equals a plain cell-by-cell choice.
 TEST_F(SelectiveStages, AWideDemAgainstThePlainFirstStage) {
-    const BorderedGrid dem = bench::syntheticDem(600, 5);
+    constexpr int kCols = 1100, kRows = 120;
+    const BorderedGrid dem = bench::syntheticDem(kCols, 5);
     std::vector<float> values;
-    for (const auto& row : test::rowsOf(dem)) values.insert(values.end(), row.begin(), row.end());
-    test::writeImageFile(dir / "dem.dep", 600, 600, values, 2.5);
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c) values.push_back(dem(c, r));
+    test::writeImageFile(dir / "dem.dep", kCols, kRows, values, 2.5);
     SelectiveRemovalOptions o = options();
     ASSERT_TRUE(runSelectiveFirstStage(o, state));
     const PlainFirstStage plain = plainFirstStage(state.demGrid, state.gridRes);
@@ -266,8 +269,8 @@ TEST_F(SelectiveStages, AWideDemAgainstThePlainFirstStage) {
     for (std::size_t i = 0; i < state.table.rowCount(); ++i)
         state.table.rows[i][7] = std::string(i % 3 == 0 ? "Yes" : "No");
     const BorderedGrid out = selectiveOutputGrid(state);
-    for (int c = 1; c <= 600; ++c)
-        for (int r = 1; r <= 600; ++r) {
+    for (int c = 1; c <= kCols; ++c)
+        for (int r = 1; r <= kRows; ++r) {
             const float id = state.depressionIds(c, r);
             const bool fill =
                 state.depressionMask(c, r) != 0.0f && (static_cast<long long>(id) - 1) % 3 == 0;
