@@ -333,6 +333,24 @@ TEST_F(SelectiveDialog, RefusalsAndAFailedReadLeaveSetup) {
     EXPECT_FALSE(d);
 }
 
+// A write that fails keeps the dialog, its table and the edits in it.
+TEST_F(SelectiveDialog, AFailedWriteKeepsTheTable) {
+    QPointer<frmSelectiveDepRemoval> d = open();
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText((dir_.path() / "no folder" / "out").string().c_str());
+    d->cmdOK->click();
+    ASSERT_TRUE(d->state().tableReady);
+    d->state().table.rows[0][7] = std::string("Yes");
+    d->cmdOK->click();
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(host_.messages.empty());
+    EXPECT_EQ(d->cmdOK->text(), "OK");
+    EXPECT_TRUE(d->state().tableReady);
+    EXPECT_EQ(status(d, 0), "Yes");
+    EXPECT_FALSE(fs::exists(dir_.path() / "no folder"));
+}
+
 TEST_F(SelectiveDialog, KeysMoveTheWindowAsTheTableSays) {
     frmSelectiveDepRemoval* d = withRows(1000);
     DepressionGrid* g = d->grid;
