@@ -6,6 +6,7 @@
 #include "conditioning/frmConstrainedBreaching.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "conditioning/frmSelectiveDepRemoval.h"
 
 namespace kuv::gui {
 
@@ -16,6 +17,7 @@ void registerConditioningDialogs(const DialogRegistrar& registerDialog) {
     registerDialog("frmBreaching", [] { return new frmBreaching; });
     registerDialog("frmConstrainedBreaching", [] { return new frmConstrainedBreaching; });
     registerDialog("frmComboTrenchFill", [] { return new frmComboTrenchFill; });
+    registerDialog("frmSelectiveDepRemoval", [] { return new frmSelectiveDepRemoval; });
 }
 
 }  // namespace kuv::gui

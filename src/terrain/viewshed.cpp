@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -69,6 +70,17 @@ inline float octantHorizon(float straight, float diagonal, int e, int d, float a
         v = diagonal;
     }
     return v > static_cast<double>(angle) ? static_cast<float>(v) : angle;
+}
+
+// The interpolated horizon alone, stored single, for a cell known to lie
+// below it.
+inline float octantHorizonValue(float straight, float diagonal, int e, int d) {
+    if (e < d) {
+        const double st = straight;
+        return static_cast<float>(st + (static_cast<double>(e) / static_cast<double>(d)) *
+                                           (diagonal - st));
+    }
+    return diagonal;
 }
 
 }  // namespace
@@ -167,6 +179,48 @@ struct DirectDistance {
     float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
 };
 
+// A horizon as the sweep carries it: the stored angle, and a lower bound
+// of the tangent of that angle (in the radians of the degree factor), which
+// lets a cell far below the horizon in front of it be known hidden from its
+// slope alone, without its arctangent.
+struct Horizon {
+    float h = 0.0f;
+    double low = -std::numeric_limits<double>::infinity();
+};
+
+// The margin by which a slope must lie below a tangent bound L: at least
+// 1e-6 radians of angle everywhere |L| ≤ 1e4, where it is applied. A cell
+// whose slope q lies below L − margin(L) has an angle at least 1e-6 radians
+// (5.7e-5 degrees) below the horizon bounded by L, far more than the
+// rounding of a stored angle (5.4e-6 degrees at most), so its stored angle
+// lies below the horizon and the cell is hidden.
+inline double tangentMargin(double x) {
+    return 1e-6 * (1.0 + std::fabs(x) + x * x);
+}
+constexpr double kTangentReach = 1e4;
+
+// The bound carried by a horizon equal to the angle of slope q: the stored
+// angle differs from atan(q) by less than 1e-7 radians, so its tangent is
+// above q − margin(q).
+inline double lowFromSlope(float q) {
+    const double x = q;
+    return std::fabs(x) <= kTangentReach ? x - tangentMargin(x)
+                                         : -std::numeric_limits<double>::infinity();
+}
+
+// Whether a cell of slope q is known to lie below a horizon whose tangent
+// is above `low`.
+inline bool belowBound(float q, double low) {
+    return std::fabs(low) <= kTangentReach && static_cast<double>(q) < low - tangentMargin(low);
+}
+
+// One station's sweep, ring by ring, keeping only the horizon of the four
+// axis lines and of the previous ring of each octant. Every data cell is
+// visited once, with its stored horizon, angle and distance; the diagonal
+// cells, which two octants compute with the same result, are visited by the
+// first of the two. With `Shortcut`, a cell known hidden from its slope is
+// visited with the angle NaN (so it never counts as visible) and its
+// arctangent is not formed; the horizons are the same.
 template <class Distance>
 class Sweeper {
   public:
@@ -177,10 +231,10 @@ class Sweeper {
           rows_(dem.rows()),
           distance_(distance) {
         const std::size_t n = static_cast<std::size_t>(std::max(cols_, rows_)) + 2;
-        for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, 0.0f);
+        for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, Horizon{});
         for (Rings& r : ring_) {
-            r.prev.assign(n, 0.0f);
-            r.cur.assign(n, 0.0f);
+            r.prev.assign(n, Horizon{});
+            r.cur.assign(n, Horizon{});
         }
     }
 
@@ -188,10 +242,10 @@ class Sweeper {
     // the seed and the axis lines are set: each reads only those and its
     // own rings, and visits only its own cells, so `visit` may write the
     // visited cell without a lock (but must not share other state).
-    template <class Visit>
+    template <bool Shortcut, class Visit>
     void run(int c0, int r0, float eye, Visit&& visit, bool parallel = false) {
         // The 3 × 3 seed: horizon = angle.
-        float diagNE = 0, diagNW = 0, diagSW = 0, diagSE = 0;
+        Horizon diagNE, diagNW, diagSW, diagSE;
         for (int dr = -1; dr <= 1; ++dr) {
             const int r = r0 + dr;
             if (r < 1 || r > rows_) continue;
@@ -200,23 +254,25 @@ class Sweeper {
                 if (c < 1 || c > cols_) continue;
                 float D;
                 const std::size_t i = index(c, r);
-                const float a = angleAt(i, dc, dr, eye, D);
+                const float q = slopeAt(i, dc, dr, eye, D);
+                const float a = angleOf(q);
                 visit(i, a, a, D);
-                if (dc == 0 && dr == -1) north_[1] = a;
-                if (dc == 0 && dr == 1) south_[1] = a;
-                if (dc == 1 && dr == 0) east_[1] = a;
-                if (dc == -1 && dr == 0) west_[1] = a;
-                if (dc == 1 && dr == -1) diagNE = a;
-                if (dc == -1 && dr == -1) diagNW = a;
-                if (dc == -1 && dr == 1) diagSW = a;
-                if (dc == 1 && dr == 1) diagSE = a;
+                const Horizon seed{a, lowFromSlope(q)};
+                if (dc == 0 && dr == -1) north_[1] = seed;
+                if (dc == 0 && dr == 1) south_[1] = seed;
+                if (dc == 1 && dr == 0) east_[1] = seed;
+                if (dc == -1 && dr == 0) west_[1] = seed;
+                if (dc == 1 && dr == -1) diagNE = seed;
+                if (dc == -1 && dr == -1) diagNW = seed;
+                if (dc == -1 && dr == 1) diagSW = seed;
+                if (dc == 1 && dr == 1) diagSE = seed;
             }
         }
         // The axis lines from distance 2.
-        axisLine(c0, r0, 0, -1, r0 - 1, north_, eye, visit);
-        axisLine(c0, r0, 0, 1, rows_ - r0, south_, eye, visit);
-        axisLine(c0, r0, 1, 0, cols_ - c0, east_, eye, visit);
-        axisLine(c0, r0, -1, 0, c0 - 1, west_, eye, visit);
+        axisLine<Shortcut>(c0, r0, 0, -1, r0 - 1, north_, eye, visit);
+        axisLine<Shortcut>(c0, r0, 0, 1, rows_ - r0, south_, eye, visit);
+        axisLine<Shortcut>(c0, r0, 1, 0, cols_ - c0, east_, eye, visit);
+        axisLine<Shortcut>(c0, r0, -1, 0, c0 - 1, west_, eye, visit);
         // The octants in their order; the last four leave the diagonal to
         // the first four.
         const Octant octants[8] = {
@@ -230,17 +286,17 @@ class Sweeper {
             {false, -1, -1, c0 - 1, r0 - 1, &west_, diagNW, false},
         };
         if (!parallel) {
-            for (const Octant& o : octants) octant(c0, r0, o, ring_[0], eye, visit);
+            for (const Octant& o : octants) octant<Shortcut>(c0, r0, o, ring_[0], eye, visit);
             return;
         }
         std::vector<std::thread> pool;
         pool.reserve(7);
         for (int k = 1; k < 8; ++k) {
             pool.emplace_back([this, c0, r0, eye, &octants, &visit, k] {
-                octant(c0, r0, octants[k], ring_[k], eye, visit);
+                octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
             });
         }
-        octant(c0, r0, octants[0], ring_[0], eye, visit);
+        octant<Shortcut>(c0, r0, octants[0], ring_[0], eye, visit);
         for (std::thread& t : pool) t.join();
     }
 
@@ -248,22 +304,33 @@ class Sweeper {
     std::size_t index(int c, int r) const {
         return static_cast<std::size_t>(r) * width_ + static_cast<std::size_t>(c);
     }
-    float angleAt(std::size_t i, int dc, int dr, float eye, float& D) const {
+    // The cell's slope (z − eye) / D in single, and its distance D.
+    float slopeAt(std::size_t i, int dc, int dr, float eye, float& D) const {
         D = distance_(dc, dr);
-        return viewAngle(z_[i], eye, D);
+        const float rise = z_[i] - eye;
+        return rise / D;
+    }
+    static float angleOf(float slope) {
+        return static_cast<float>(std::atan(static_cast<double>(slope)) * kViewDegrees);
     }
 
-    template <class Visit>
-    void axisLine(int c0, int r0, int sc, int sr, int length, std::vector<float>& h, float eye,
+    template <bool Shortcut, class Visit>
+    void axisLine(int c0, int r0, int sc, int sr, int length, std::vector<Horizon>& h, float eye,
                   Visit& visit) {
         for (int k = 2; k <= length; ++k) {
             const int dc = sc * k, dr = sr * k;
             const std::size_t i = index(c0 + dc, r0 + dr);
             float D;
-            const float a = angleAt(i, dc, dr, eye, D);
-            const float hv = a > h[k - 1] ? a : h[k - 1];
-            h[k] = hv;
-            visit(i, hv, a, D);
+            const float q = slopeAt(i, dc, dr, eye, D);
+            const Horizon& before = h[k - 1];
+            if (Shortcut && belowBound(q, before.low)) {
+                h[k] = before;
+                visit(i, before.h, std::numeric_limits<float>::quiet_NaN(), D);
+                continue;
+            }
+            const float a = angleOf(q);
+            h[k] = a > before.h ? Horizon{a, lowFromSlope(q)} : before;
+            visit(i, h[k].h, a, D);
         }
     }
 
@@ -274,21 +341,21 @@ class Sweeper {
         bool majorRows;
         int sM, sm;
         int majorLength, minorLength;
-        const std::vector<float>* axis;
-        float diagonalSeed;
+        const std::vector<Horizon>* axis;
+        Horizon diagonalSeed;
         bool visitDiagonal;
     };
     // The previous and the current ring of one octant.
     struct Rings {
-        std::vector<float> prev, cur;
+        std::vector<Horizon> prev, cur;
     };
 
-    template <class Visit>
+    template <bool Shortcut, class Visit>
     void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
         if (o.majorLength < 2 || o.minorLength < 1) return;
-        std::vector<float>& prevRing = rings.prev;
-        std::vector<float>& curRing = rings.cur;
-        const std::vector<float>& axis = *o.axis;
+        std::vector<Horizon>& prevRing = rings.prev;
+        std::vector<Horizon>& curRing = rings.cur;
+        const std::vector<Horizon>& axis = *o.axis;
         prevRing[0] = axis[1];
         prevRing[1] = o.diagonalSeed;
         for (int d = 2; d <= o.majorLength; ++d) {
@@ -299,10 +366,25 @@ class Sweeper {
                 const int dr = o.majorRows ? o.sM * d : o.sm * e;
                 const std::size_t i = index(c0 + dc, r0 + dr);
                 float D;
-                const float a = angleAt(i, dc, dr, eye, D);
-                const float hv = octantHorizon(prevRing[e], prevRing[e - 1], e, d, a);
+                const float q = slopeAt(i, dc, dr, eye, D);
+                const Horizon& straight = prevRing[e];
+                const Horizon& diagonal = prevRing[e - 1];
+                // The interpolated horizon lies between its two predecessors,
+                // so its tangent is above the lower of their bounds.
+                const double low = e < d ? std::min(straight.low, diagonal.low) : diagonal.low;
+                Horizon hv;
+                float a;
+                if (Shortcut && belowBound(q, low)) {
+                    hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
+                    hv.low = low;
+                    a = std::numeric_limits<float>::quiet_NaN();
+                } else {
+                    a = angleOf(q);
+                    hv.h = octantHorizon(straight.h, diagonal.h, e, d, a);
+                    hv.low = hv.h == a ? lowFromSlope(q) : low;
+                }
                 curRing[e] = hv;
-                if (e < d || o.visitDiagonal) visit(i, hv, a, D);
+                if (e < d || o.visitDiagonal) visit(i, hv.h, a, D);
             }
             std::swap(prevRing, curRing);
         }
@@ -312,7 +394,7 @@ class Sweeper {
     std::size_t width_;
     int cols_, rows_;
     const Distance& distance_;
-    std::vector<float> north_, south_, east_, west_;
+    std::vector<Horizon> north_, south_, east_, west_;
     Rings ring_[8];
 };
 
@@ -334,7 +416,7 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& statio
             if (!(stations(c0, r0) != background)) continue;
             const float eye = dem(c0, r0) + observerHeight;
             if (type == ViewshedOutput::BelowHorizon) {
-                sweep.run(
+                sweep.template run<false>(
                     c0, r0, eye,
                     [o](std::size_t i, float h, float a, float d) {
                         const double dd = d;
@@ -343,7 +425,7 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& statio
                     },
                     parallel);
             } else {
-                sweep.run(
+                sweep.template run<true>(
                     c0, r0, eye,
                     [o](std::size_t i, float h, float a, float) {
                         if (h == a) o[i] += 1.0f;
@@ -379,10 +461,10 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     const auto observeColumn = [&](Sweeper<DistanceTable>& sweep, int oc) {
         for (int orow = 1; orow <= rows; ++orow) {
             long long count = 0;
-            sweep.run(oc, orow, dem(oc, orow) + observerHeight,
-                      [&count](std::size_t, float h, float a, float) {
-                          if (h == a) ++count;
-                      });
+            sweep.template run<true>(oc, orow, dem(oc, orow) + observerHeight,
+                                     [&count](std::size_t, float h, float a, float) {
+                                         if (h == a) ++count;
+                                     });
             out(oc, orow) = static_cast<float>(100.0 * static_cast<double>(count) / cells);
         }
     };

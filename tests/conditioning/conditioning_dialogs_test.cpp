@@ -26,12 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/frmBreaching.h"
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmComboTrenchFill.h"
 #include "conditioning/frmConstrainedBreaching.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "conditioning/frmSelectiveDepRemoval.h"
 #include "conditioning/register_conditioning_dialogs.h"
 #include "conditioning/run_breaching.h"
 #include "conditioning/run_impact_reduction.h"
@@ -1063,7 +1065,7 @@ TEST_F(ConditioningDialogTest, StreamBurningGradientModeEndToEnd) {
 
 // ---- Registration and layout ----------------------------------------------------------
 
-TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
+TEST_F(ConditioningDialogTest, RegistrationNamesTheDialogClasses) {
     std::vector<std::string> names;
     gui::registerConditioningDialogs(
         [&](const std::string& name, std::function<QWidget*()> factory) {
@@ -1076,7 +1078,7 @@ TEST_F(ConditioningDialogTest, RegistrationNamesTheThreeDialogClasses) {
         });
     EXPECT_EQ(names, (std::vector<std::string>{"frmRemoveDeps", "frmEnforceFlats", "frmBurnStreams",
                                                "frmBreaching", "frmConstrainedBreaching",
-                                               "frmComboTrenchFill"}));
+                                               "frmComboTrenchFill", "frmSelectiveDepRemoval"}));
 }
 
 TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
@@ -1199,6 +1201,40 @@ TEST_F(PreProcessingMenuTest, EachBreachingToolRunsFromItsMenuItem) {
             EXPECT_EQ(entry.path().filename().string().rfind("tmp", 0), std::string::npos)
                 << entry.path() << " is left behind";
     }
+}
+
+// Selective Depression Filling opens a new dialog with each click, which
+// fills the one-cell pit under the default filter.
+TEST_F(PreProcessingMenuTest, SelectiveFillingOpensANewDialogEachTime) {
+    writeDem("dem", 5, 5, kPitDem);
+    QAction* action = menus_->action("mnuSelectiveDepRemoval");
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(menus_->menu("mnuDeps")->actions().contains(action));
+    menus_->trigger("mnuSelectiveDepRemoval");
+    menus_->trigger("mnuSelectiveDepRemoval");
+    settle();
+    const QList<gui::frmSelectiveDepRemoval*> open =
+        main_.window->findChildren<gui::frmSelectiveDepRemoval*>();
+    ASSERT_EQ(open.size(), 2);
+    QPointer<gui::frmSelectiveDepRemoval> d = open.front();
+    EXPECT_EQ(gui::frameOf(d)->y(), 1000 / 15);
+    EXPECT_TRUE(gui::frameOf(d)->isVisible());
+    d->txtDEM->setText("dem");
+    d->txtOutput->setText("selective");
+    d->cmdOK->click();
+    EXPECT_EQ(d->cmdOK->text(), "OK");
+    d->cmdOK->click();
+    settle();
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    EXPECT_FALSE(d);
+    std::vector<float> expected = kPitDem;
+    BorderedGrid filled = BorderedGrid::withRing(5, 5, 999999.0f);
+    for (int r = 1; r <= 5; ++r)
+        for (int c = 1; c <= 5; ++c) filled(c, r) = kPitDem[(r - 1) * 5 + (c - 1)];
+    planchonDarbouxFill(filled, 0.0f);
+    expected[12] = filled(3, 3);
+    EXPECT_EQ(cells("selective"), expected);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "conditioning/frmBurnStreams.h"
 #include "conditioning/frmEnforceFlats.h"
 #include "conditioning/frmRemoveDeps.h"
+#include "conditioning/frmSelectiveDepRemoval.h"
 #include "depressions/Velm.h"
 #include "depressions/frmContourDepressions.h"
 #include "depressions/frmDRT.h"
@@ -942,6 +943,23 @@ std::vector<ToolCase> toolCases() {
          "",
          "",
          {}},
+        {"frmSelectiveDepRemoval",
+         [] {
+             auto* d = shown(new gui::frmSelectiveDepRemoval);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "Command1",
+         false,
+         false,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM", "missing"); },
+         "cmdOpen2",
+         "txtDEM",
+         {"txtOutput"}},
     };
 }
 

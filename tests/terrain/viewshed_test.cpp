@@ -129,6 +129,37 @@ TEST(ViewshedSweep, EqualsTheStepsAsWrittenForEveryStationAndOutput) {
     }
 }
 
+TEST(ViewshedSweep, SteepWallsAndNearlyLevelSightsEqualTheStepsAsWritten) {
+    // Slopes far beyond 1e4 (walls of 1e5 on cells of 0.01) and slopes that
+    // differ in the last bits (a gentle ramp), where a cell's angle lies
+    // close to the horizon in front of it.
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<float> tiny(0.0f, 1e-3f);
+    BorderedGrid walls = BorderedGrid::withRing(9, 7, test::kDemRing);
+    BorderedGrid ramp = walls;
+    for (int r = 1; r <= 7; ++r)
+        for (int c = 1; c <= 9; ++c) {
+            walls(c, r) = (c * r) % 4 == 0 ? 1e5f : tiny(gen);
+            ramp(c, r) = 0.25f * static_cast<float>(c + r) + tiny(gen) * 1e-3f;
+        }
+    for (const BorderedGrid* dem : {&walls, &ramp}) {
+        for (const float res : {0.01f, 1.0f, 1000.0f}) {
+            for (int c = 1; c <= 9; ++c)
+                for (int r = 1; r <= 7; ++r) {
+                    const BorderedGrid s = oneStation(9, 7, c, r);
+                    std::string where;
+                    ASSERT_TRUE(sameAllCells(
+                        computeViewshed(*dem, s, 0.0f, 0.5f, res, ViewshedOutput::ViewingStations),
+                        plainViewshed(*dem, s, 0.0f, 0.5f, res, ViewshedOutput::ViewingStations),
+                        &where))
+                        << c << "," << r << " res " << res << ": " << where;
+                }
+            EXPECT_TRUE(sameAllCells(visibilityIndexGrid(*dem, 0.5f, res, {}, 2),
+                                     plainIndex(*dem, 0.5f, res)));
+        }
+    }
+}
+
 TEST(ViewshedSweep, ManyStationsEqualTheStepsAsWritten) {
     std::mt19937 gen(7);
     const BorderedGrid dem = testDem(gen, 10, 8, 1);
