@@ -1,6 +1,7 @@
 #include "depressions/register_depressions_dialogs.h"
 
 #include "depressions/Velm.h"
+#include "depressions/frmDDNM.h"
 #include "depressions/frmDRT.h"
 
 namespace kuv::gui {
@@ -8,6 +9,7 @@ namespace kuv::gui {
 void registerDepressionsDialogs(const DepressionsDialogRegistrar& registerDialog) {
     registerDialog("Velm", [] { return new Velm; });
     registerDialog("frmDRT", [] { return new frmDRT; });
+    registerDialog("frmDDNM", [] { return new frmDDNM; });
 }
 
 }  // namespace kuv::gui
