@@ -1,9 +1,8 @@
 #include "depressions/frmDDNM.h"
 
 #include <QButtonGroup>
-#include <QPointer>
 
-#include "dialogs/child_windows.h"
+#include "depressions/file_answer.h"
 
 namespace kuv::gui {
 
@@ -14,14 +13,6 @@ const UnitLayout kDdnmUnits = {{"Meters", "Decimeters", "Centimeters", "Feet"},
                                {480, 780, 1080, 1380},
                                {1800, 1800, 1800, 1800},
                                255};
-
-// The answer of the file dialog goes into `box`.
-std::function<void(const std::string&)> into(QLineEdit* box) {
-    QPointer<QLineEdit> target(box);
-    return [target](const std::string& name) {
-        if (target) target->setText(fromBytes(name));
-    };
-}
 
 }  // namespace
 
