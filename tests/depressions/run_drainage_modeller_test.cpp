@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "conditioning/file_fixtures.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "depressions/run_drainage_modeller.h"
 #include "depressions/run_morphometrics.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -216,6 +219,46 @@ TEST_F(DrainageModellerRun, EveryAlgorithmWritesItsFiles) {
     ASSERT_TRUE(run(o));
     EXPECT_FALSE(exists("chain_FD8ca.dep"));
     EXPECT_FALSE(exists("chain_MaskedCA.dep"));
+}
+
+TEST_F(DrainageModellerRun, AHugeDepthFloodsToTheDepressionFillOnSampleAndRandomDems) {
+    std::vector<std::pair<std::string, BorderedGrid>> dems;
+    {
+        std::filesystem::copy_file(std::filesystem::path(KUV_SAMPLES_DIR) / "sample_dem.dep",
+                                   dir / "sample_dem.dep");
+        std::filesystem::copy_file(std::filesystem::path(KUV_SAMPLES_DIR) / "sample_dem.kuv",
+                                   dir / "sample_dem.kuv");
+        ImageHeader h;
+        ASSERT_TRUE(readHeader(dir / "sample_dem.dep", h));
+        BorderedGrid sample = BorderedGrid::withRing(h.cols, h.rows);
+        ASSERT_TRUE(readImage(dir / "sample_dem.dep", sample, 999999.0f, 1.0));
+        dems.emplace_back("sample_dem", sample);
+    }
+    std::mt19937 gen(57);
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "random" + std::to_string(i);
+        BorderedGrid g = randomDem(gen, 6 + 3 * i, 5 + 2 * i, i % 2 ? 1.0f : 0.5f);
+        writeImageFile(dir / (name + ".dep"), g.cols(), g.rows(), interior(g));
+        dems.emplace_back(name, g);
+    }
+    for (auto& [name, dem] : dems) {
+        DepressionMorphometricsOptions m;
+        m.demName = name;
+        ASSERT_TRUE(runDepressionMorphometrics(m)) << name;
+        for (const char* depth : {"1000000", "0"}) {
+            DrainageModellerOptions o = options(depth);
+            o.demName = name;
+            o.infoFileName = name;
+            ASSERT_TRUE(run(o)) << name << " " << depth;
+            BorderedGrid want = dem;
+            if (std::string(depth) != "0") priorityFloodFill(want);
+            const Rows flooded = readRows(name + "_floodedDEM", dem.cols());
+            for (int r = 1; r <= dem.rows(); ++r)
+                for (int c = 1; c <= dem.cols(); ++c)
+                    ASSERT_EQ(flooded[r - 1][c - 1], want(c, r))
+                        << name << " " << depth << " at " << r << "," << c;
+        }
+    }
 }
 
 }  // namespace
