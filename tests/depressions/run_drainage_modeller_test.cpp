@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -259,6 +260,36 @@ TEST_F(DrainageModellerRun, AHugeDepthFloodsToTheDepressionFillOnSampleAndRandom
                         << name << " " << depth << " at " << r << "," << c;
         }
     }
+}
+
+TEST_F(DrainageModellerRun, TheRandomFieldIsOneDrawACellRowsOuter) {
+    host.seedRandom(11);
+    const LegacyGrid<double> field = ddnm::randomFieldFor(3, 4);
+    host.seedRandom(11);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const double k = std::floor(static_cast<double>(host.rnd() * 1000.0f));
+            EXPECT_EQ(field(r, c), k / 1000.0) << r << "," << c;
+            EXPECT_GE(field(r, c), 0.0);
+            EXPECT_LE(field(r, c), 0.999);
+        }
+}
+
+TEST_F(DrainageModellerRun, TheMaskKeepsTheConnectedWatershedsOnly) {
+    // Depth 0: nothing spills, so only the outlet's own watershed is
+    // connected; the masked area is the area there and 0 elsewhere.
+    ASSERT_TRUE(run(options("0", "3")));
+    const Rows area = readRows("chain_D8ca", 9);
+    const Rows masked = readRows("chain_MaskedCA", 9);
+    const Rows sheds = readRows("chain_WtrShd1", 9);
+    int kept = 0;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 9; ++c) {
+            EXPECT_EQ(masked[r][c], sheds[r][c] == 3 ? area[r][c] : 0.0f) << r << "," << c;
+            kept += masked[r][c] > 0;
+        }
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 45);
 }
 
 }  // namespace
