@@ -292,5 +292,18 @@ TEST_F(DrainageModellerRun, TheMaskKeepsTheConnectedWatershedsOnly) {
     EXPECT_LT(kept, 45);
 }
 
+TEST_F(DrainageModellerRun, AcceptsAFullPathAndAPickedInfoFileName) {
+    DrainageModellerOptions o = options("0.5");
+    o.demName = (dir / "chain.dep").string();
+    o.infoFileName = "chain.dif";
+    o.fillSinglePixelPits = true;
+    o.lnOutput = true;
+    ASSERT_TRUE(run(o));
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(exists("chain_floodedDEM.dep"));
+    EXPECT_TRUE(exists("chain_D8ca.dep"));
+}
+
 }  // namespace
 }  // namespace kuv::test
