@@ -14,6 +14,7 @@
 #include "depressions/run_morphometrics.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/message_texts.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -303,6 +304,16 @@ TEST_F(DrainageModellerRun, AcceptsAFullPathAndAPickedInfoFileName) {
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(exists("chain_floodedDEM.dep"));
     EXPECT_TRUE(exists("chain_D8ca.dep"));
+}
+
+TEST_F(DrainageModellerRun, ADemReachingTheRingIsRefusedAfterReadingAndWritesNothing) {
+    Rows high = kThreeLevels;
+    high[0][0] = 999999;
+    writeDem("chain", high);
+    const auto before = files();
+    EXPECT_FALSE(run(options("1")));
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kRingReached}));
+    EXPECT_EQ(files(), before);
 }
 
 }  // namespace
