@@ -1,22 +1,8 @@
 #include "depressions/frmDRT.h"
 
-#include <QPointer>
-
-#include "dialogs/child_windows.h"
+#include "depressions/file_answer.h"
 
 namespace kuv::gui {
-
-namespace {
-
-// The answer of the file dialog goes into `box`.
-std::function<void(const std::string&)> into(QLineEdit* box) {
-    QPointer<QLineEdit> target(box);
-    return [target](const std::string& name) {
-        if (target) target->setText(fromBytes(name));
-    };
-}
-
-}  // namespace
 
 frmDRT::frmDRT() : ToolDialog("frmDRT", "Depressional Runoff Tracker", 4245, 3045) {
     const FileFrame info = placeFileFrame({"Depression Infomation File:",

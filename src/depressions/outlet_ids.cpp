@@ -66,4 +66,17 @@ std::vector<std::int32_t> findSpillCycle(const std::vector<DifLine>& matrixDepre
     return {};
 }
 
+std::string noDepressionText(std::int32_t id, const std::filesystem::path& infoFile) {
+    return "There is no depression " + std::to_string(id) + " in " + infoFile.string() + ".";
+}
+
+std::string spillCycleText(const std::vector<std::int32_t>& cycle,
+                           const std::filesystem::path& infoFile) {
+    std::string ids;
+    for (std::size_t k = 0; k < cycle.size(); ++k)
+        ids += (k ? ", " : "") + std::to_string(cycle[k]);
+    return "The drains-to links of depressions " + ids + " in " + infoFile.string() +
+           " form a cycle, so their water would spill round it for ever.";
+}
+
 }  // namespace kuv

@@ -4,6 +4,7 @@
 // drains-to links that spill round a cycle.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,5 +27,13 @@ std::vector<std::int32_t> findSpillCycle(const std::vector<DifLine>& matrixDepre
 // The row a drains-to link names, 0 when it names no depression of the
 // file (text, 0, -999, a fraction or a number outside 1 .. n).
 std::int32_t linkedRow(const DifLink& link, std::size_t rows);
+
+// "There is no depression <id> in <file>."
+std::string noDepressionText(std::int32_t id, const std::filesystem::path& infoFile);
+// The refusal of links that cycle: "The drains-to links of depressions
+// <ids> in <file> form a cycle, so their water would spill round it for
+// ever."
+std::string spillCycleText(const std::vector<std::int32_t>& cycle,
+                           const std::filesystem::path& infoFile);
 
 }  // namespace kuv

@@ -2,6 +2,7 @@
 
 #include "depressions/Velm.h"
 #include "depressions/frmContourDepressions.h"
+#include "depressions/frmDDNM.h"
 #include "depressions/frmDRT.h"
 #include "depressions/frmDepShape.h"
 
@@ -12,6 +13,7 @@ void registerDepressionsDialogs(const DepressionsDialogRegistrar& registerDialog
     registerDialog("frmDRT", [] { return new frmDRT; });
     registerDialog("frmContourDepressions", [] { return new frmContourDepressions; });
     registerDialog("frmDepShape", [] { return new frmDepShape; });
+    registerDialog("frmDDNM", [] { return new frmDDNM; });
 }
 
 }  // namespace kuv::gui

@@ -1,7 +1,8 @@
 #pragma once
 // The depression tools' dialogs, by the form names the menus open them by:
-// Velm (Morphometrics and Connectivity) and frmDRT (Simulate Discharge
-// Patterns), one shared instance each. The factory
+// Velm (Morphometrics and Connectivity), frmDRT (Simulate Discharge
+// Patterns) and frmDDNM (Simulate Drainage Patterns), one shared instance
+// each. The factory
 // returns a hidden dialog, already framed as a child window; the opener
 // places and shows it.
 

@@ -71,21 +71,12 @@ bool runRunoffTracker(RunoffTrackerOptions& options, const std::function<void()>
     if (!prepareInfoFile(infoFile, rows, lineNum)) return false;
     const std::int32_t outletId = *outlet;
     if (outletId < 1 || static_cast<std::size_t>(outletId) >= rows.size())
-        return refuse(kTitleError, "There is no depression " + std::to_string(outletId) + " in " +
-                                       infoFile.string() + ".");
+        return refuse(kTitleError, noDepressionText(outletId, infoFile));
     if (rows[outletId].nestedIn.kind != DifLink::Kind::NotApplicable)
         return refuse("An Error Has Occured",
                       "Outlet is nested. Please chose a non-nested outlet.");
     const std::vector<std::int32_t> cycle = findSpillCycle(rows);
-    if (!cycle.empty()) {
-        std::string ids;
-        for (std::size_t k = 0; k < cycle.size(); ++k)
-            ids += (k ? ", " : "") + std::to_string(cycle[k]);
-        return refuse(kTitleError, "The drains-to links of depressions " + ids + " in " +
-                                       infoFile.string() +
-                                       " form a cycle, so their water would spill round it for "
-                                       "ever.");
-    }
+    if (!cycle.empty()) return refuse(kTitleError, spillCycleText(cycle, infoFile));
     std::vector<drt::PrecipStep> matPrecip;
     if (!drt::createPrecipFile(matPrecip, precipFile)) return false;
     if (matPrecip.size() < 2 || !(matPrecip[1].time > matPrecip[0].time))

@@ -579,7 +579,8 @@ TopMenu terrainMenu() {
         item(1, "mnuMAC", -1, "&Morphometrics and Connectivity", opens("Velm", kShared)),
         // Built and tested, so shown (its row was designed hidden).
         item(1, "mnuDRT", -1, "&Simulate Discharge Patterns", opens("frmDRT", kShared)),
-        hidden(item(1, "mnuDDNM", -1, "Simulate &Drainage Patterns", opens("frmDDNM", kShared))),
+        // Built and tested, so shown (its row was designed hidden).
+        item(1, "mnuDDNM", -1, "Simulate &Drainage Patterns", opens("frmDDNM", kShared)),
         item(1, "mnuDepCont", -1, "Find Depressions in Contours",
              opens("frmContourDepressions", kNew)),
         sub(0, "mnuSNA", -1, "Stream &Network Analysis"),

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "depressions/Velm.h"
+#include "depressions/frmDDNM.h"
 #include "depressions/frmDRT.h"
 #include "depressions/register_depressions_dialogs.h"
 #include "dialogs/app_context.h"
@@ -51,6 +52,7 @@ class VelmDialog : public ::testing::Test {
         closeTopLevelWindows();
         gui::unregisterDialog("Velm");
         gui::unregisterDialog("frmDRT");
+        gui::unregisterDialog("frmDDNM");
         settings().keepDialogsOpen = keepOpenBefore_;
     }
     Velm* openMenu() { return qobject_cast<Velm*>(gui::openTool(menuRow("mnuMAC").open)); }
@@ -199,6 +201,108 @@ TEST_F(VelmDialog, RunoffTrackerDesignFileBoxesAndRun) {
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(std::filesystem::exists(dir / "basin_DRT.txt"));
     EXPECT_EQ(host.pauses, (std::vector<double>{3.0}));
+    EXPECT_FALSE(d);
+}
+
+TEST_F(VelmDialog, DrainageModellerDesignFileBoxesAndRefusal) {
+    ScopedMainWindow main;
+    EXPECT_TRUE(gui::isDialogRegistered("frmDDNM"));
+    EXPECT_TRUE(menuRow("mnuDDNM").visible);
+    QPointer<gui::frmDDNM> d = qobject_cast<gui::frmDDNM*>(gui::openTool(menuRow("mnuDDNM").open));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(qobject_cast<gui::frmDDNM*>(gui::openTool(menuRow("mnuDDNM").open)), d.data());
+    EXPECT_EQ(d->windowTitle(), "Dynamic Drainage Network Modeller");
+    EXPECT_EQ(d->Frame1->title(), "Input DEM:");
+    EXPECT_EQ(d->Frame2->title(), "Input Depression Information File:");
+    EXPECT_EQ(d->Label4->text(), "Amount of Cumulative Runoff (m):");
+    EXPECT_EQ(d->Label5->text(), "Non-nested Depression or Outlet:");
+    EXPECT_EQ(d->Label6->text(), "(Leave blank to process entire DEM)");
+    EXPECT_TRUE(d->txtThreshold->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(d->txtOutlet->alignment() & Qt::AlignRight);
+    for (QLineEdit* box : {d->txtDEM, d->txtInfoFile, d->txtThreshold, d->txtOutlet})
+        EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(d->cmdOpenDEMFile->text(), "...");
+    EXPECT_EQ(d->cmdOpenInfoFile->text(), "...");
+    EXPECT_EQ(d->Frame6->title(), "Flow Algorithm");
+    EXPECT_EQ(d->optD8->text(), "D8");
+    EXPECT_EQ(d->optFD8->text(), "FD8");
+    EXPECT_EQ(d->optRho8->text(), "Rho8");
+    EXPECT_EQ(d->optFRho8->text(), "FRho8");
+    EXPECT_TRUE(d->optD8->isChecked());
+    EXPECT_LT(d->optD8->x(), d->optFD8->x());
+    EXPECT_LT(d->optFD8->x(), d->optRho8->x());
+    EXPECT_LT(d->optRho8->x(), d->optFRho8->x());
+    EXPECT_EQ(d->Frame3->title(), "");
+    EXPECT_EQ(d->Label1->text(), "Input DEM Elevation Units:");
+    EXPECT_TRUE(d->optMeters->isChecked());
+    EXPECT_LT(d->optMeters->y(), d->optDec->y());
+    EXPECT_LT(d->optCent->y(), d->optFeet->y());
+    EXPECT_EQ(d->Label2->text(), "Outputs:");
+    EXPECT_EQ(d->checkCA->text(), "cathcment area");
+    EXPECT_TRUE(d->checkCA->isChecked());
+    EXPECT_EQ(d->checkPointer->text(), "pointer file");
+    EXPECT_FALSE(d->checkPointer->isChecked());
+    EXPECT_EQ(d->Label3->text(), "Options:");
+    EXPECT_EQ(d->checkLnCA->text(), "ln(catchment area)?");
+    EXPECT_EQ(d->checkPitFill->text(), "fill single pixel pits?");
+    EXPECT_FALSE(d->checkLnCA->isChecked());
+    EXPECT_FALSE(d->checkPitFill->isChecked());
+    EXPECT_EQ(d->cmdOK->text(), "OK");
+    EXPECT_EQ(d->cmdCancel->text(), "Cancel");
+    EXPECT_EQ(gui::frameOf(d)->y(), gui::twips(1000));
+    EXPECT_TRUE(nothingClipped(d));
+    EXPECT_TRUE(savePicture(d, "frmDDNM"));
+
+    d->optFRho8->setChecked(true);
+    d->optFeet->setChecked(true);
+    d->checkPointer->setChecked(true);
+    d->checkLnCA->setChecked(true);
+    EXPECT_EQ(d->options().algorithm, FlowAlgorithm::FRho8);
+    EXPECT_EQ(d->options().unit, ElevationUnit::Feet);
+    EXPECT_TRUE(d->options().pointerFile);
+    EXPECT_TRUE(d->options().lnOutput);
+    EXPECT_FALSE(d->options().fillSinglePixelPits);
+
+    writeTextFile(dir / "basin.dif",
+                  "Loop# Depression# Exterior/Interior Outlet_X Outlet_Y Outlet_Z Maximum_depth "
+                  "Depression_size Catchment_area Volume Drains_to Nested_in\r\n");
+    // Each "..." asks with its filter, and the answer goes into its box only.
+    const struct {
+        QPushButton* button;
+        QLineEdit* box;
+        QLineEdit* other;
+        const char* file;
+        const char* answer;
+    } asks[] = {{d->cmdOpenDEMFile, d->txtDEM, d->txtInfoFile, "dem.dep", "dem"},
+                {d->cmdOpenInfoFile, d->txtInfoFile, d->txtDEM, "basin.dif", "basin.dif"}};
+    for (const auto& a : asks) {
+        const QString before = a.other->text();
+        a.button->click();
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr) << a.file;
+        ASSERT_TRUE(f->selectFile(a.file)) << a.file;
+        f->doYourThing();
+        settle();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(a.box->text(), a.answer);
+        EXPECT_EQ(a.other->text(), before);
+    }
+
+    // An empty depth is refused and the dialog stays as it was; a run on
+    // the header-only file writes the flooded images and closes it.
+    settings().keepDialogsOpen = true;
+    d->cmdOK->click();
+    settle();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{"Invalid file threshold value."}));
+    host.clear();
+    d->txtThreshold->setText("0.1");
+    d->cmdOK->click();
+    settle();
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::exists(dir / "dem_floodedDEM.dep"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "dem_FRho8pntr.dep"));
     EXPECT_FALSE(d);
 }
 

@@ -42,6 +42,7 @@
 #include "conditioning/frmSelectiveDepRemoval.h"
 #include "depressions/Velm.h"
 #include "depressions/frmContourDepressions.h"
+#include "depressions/frmDDNM.h"
 #include "depressions/frmDRT.h"
 #include "depressions/frmDepShape.h"
 #include "dialogs/ToolDialog.h"
@@ -960,6 +961,30 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtDEM",
          {"txtOutput"}},
+        {"frmDDNM",
+         [] {
+             const fs::path wd = kuv::host().workingDirectory();
+             writeTextFile(wd / "basin.dif",
+                           "Loop# Depression# Exterior/Interior Outlet_X Outlet_Y Outlet_Z "
+                           "Maximum_depth Depression_size Catchment_area Volume Drains_to "
+                           "Nested_in\r\n");
+             auto* d = shown(new gui::frmDDNM);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtInfoFile", "basin");
+             setText(d, "txtThreshold", "0.5");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdCancel",
+         true,
+         true,
+         true,
+         [](ToolDialog* d) { setText(d, "txtThreshold", "-1"); },
+         "cmdOpenDEMFile",
+         "txtDEM",
+         {"txtInfoFile", "txtThreshold"},
+         true},
     };
 }
 

@@ -198,7 +198,7 @@ mnuAnalysis(2) "&Terrain Analysis" >
     mnuDepShape "Stochastic Shape &Analysis"
     mnuMAC "&Morphometrics and Connectivity"
     mnuDRT "&Simulate Discharge Patterns"
-    mnuDDNM "Simulate &Drainage Patterns" hidden
+    mnuDDNM "Simulate &Drainage Patterns"
     mnuDepCont "Find Depressions in Contours"
   mnuSNA "Stream &Network Analysis" >
     mnuDeriveNetwork "&Derive Network"

@@ -1,0 +1,340 @@
+// The drainage network modeller's routing: the flat gradient, the D8 and
+// Rho8 pointers and areas and the FD8 and FRho8 areas, each against a plain
+// transcription of the rule it replaces (level passes, source traces,
+// repeated sweeps) on small and random DEMs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "hydrology/ddnm_routing.h"
+#include "raster/neighbours.h"
+
+namespace kuv::test {
+namespace {
+
+constexpr double kRing = 999999.0;
+
+LegacyGrid<double> dem(const std::vector<std::vector<double>>& rows) {
+    const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(rows[0].size());
+    LegacyGrid<double> g(nr, nc, kRing);
+    for (int r = 1; r <= nr; ++r)
+        for (int c = 1; c <= nc; ++c)
+            g(r, c) = rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+    return g;
+}
+
+LegacyGrid<double> randomDem(std::mt19937& gen, int rows, int cols, int levels) {
+    std::uniform_int_distribution<int> z(0, levels);
+    LegacyGrid<double> g(rows, cols, kRing);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) g(r, c) = z(gen) + 0.25 * r;
+    return g;
+}
+
+LegacyGrid<double> randomField(std::mt19937& gen, int rows, int cols) {
+    std::uniform_int_distribution<int> k(0, 999);
+    LegacyGrid<double> f(rows, cols, 0.0);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) f(r, c) = k(gen) / 1000.0;
+    return f;
+}
+
+// ---- The plain rules ----
+
+int flatPasses(LegacyGrid<double>& z) {
+    const int rows = z.rows(), cols = z.cols();
+    LegacyGrid<double> level(rows, cols, 0.0);
+    int changes = 1, loopNum = 1;
+    while (changes > 0) {
+        changes = 0;
+        LegacyGrid<double> before = level;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                if (level(r, c) != 0) continue;
+                bool equal = false, lower = false, front = false;
+                for (int k = 0; k < 8; ++k) {
+                    const int rr = r + d8::dr[k], cc = c + d8::dc[k];
+                    const double v = z(rr, cc);
+                    equal |= v == z(r, c);
+                    lower |= v < z(r, c);
+                    front |= v == z(r, c) && before(rr, cc) == loopNum - 1 && loopNum > 1;
+                }
+                if ((loopNum == 1 && equal && lower) || front) {
+                    level(r, c) = loopNum;
+                    ++changes;
+                }
+            }
+        ++loopNum;
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (level(r, c) >= 1) z(r, c) = z(r, c) + (level(r, c) * 0.00001 - 0.00001);
+    return loopNum - 1;
+}
+
+int receiverOf(const LegacyGrid<double>& z, int r, int c, double g, const LegacyGrid<double>* f) {
+    const double diag = f ? std::sqrt(2.0 - (*f)(r, c)) * g : 1.4142 * g;
+    int best = -1;
+    double m = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double s = (z(r + d8::dr[k], c + d8::dc[k]) - z(r, c)) / (k % 2 ? g : diag);
+        if (best < 0 || s < m) {
+            m = s;
+            best = k;
+        }
+    }
+    return m < 0 ? best : -1;
+}
+
+LegacyGrid<double> traces(const LegacyGrid<double>& z, double g, const LegacyGrid<double>* f) {
+    const int rows = z.rows(), cols = z.cols();
+    LegacyGrid<double> area(rows, cols, 0.0);
+    LegacyGrid<int> source(rows, cols, 1);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            area(r, c) = 1;
+            const int k = receiverOf(z, r, c, g, f);
+            if (k >= 0) source(r + d8::dr[k], c + d8::dc[k]) = 0;
+        }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (!source(r, c)) continue;
+            long long carried = 1;
+            int cr = r, cc = c;
+            for (int k; (k = receiverOf(z, cr, cc, g, f)) >= 0;) {
+                cr += d8::dr[k];
+                cc += d8::dc[k];
+                if (area(cr, cc) == 1) {
+                    area(cr, cc) += static_cast<double>(carried);
+                    ++carried;
+                } else {
+                    area(cr, cc) += static_cast<double>(carried);
+                }
+            }
+        }
+    return area;
+}
+
+LegacyGrid<double> sweeps(const LegacyGrid<double>& z, double g, double a,
+                          const LegacyGrid<double>* f, int* sweepCount = nullptr) {
+    const int rows = z.rows(), cols = z.cols();
+    LegacyGrid<double> area(rows, cols, 0.0);
+    const auto donor = [&](int r, int c, int k) {
+        const double v = z(r + d8::dr[k], c + d8::dc[k]);
+        return v != kRing && v > z(r, c);
+    };
+    long long resolved = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            bool any = false;
+            for (int k = 0; k < 8; ++k) any |= donor(r, c, k);
+            if (!any) {
+                area(r, c) = 1;
+                ++resolved;
+            }
+        }
+    int count = 0;
+    do {
+        ++count;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                if (area(r, c) != 0) continue;
+                bool ready = true;
+                for (int k = 0; k < 8; ++k)
+                    if (donor(r, c, k) && area(r + d8::dr[k], c + d8::dc[k]) == 0) ready = false;
+                if (!ready) continue;
+                double sum = 1;
+                for (int k = 0; k < 8; ++k) {
+                    if (!donor(r, c, k)) continue;
+                    const int dr = r + d8::dr[k], dc = c + d8::dc[k];
+                    const double mu = a / (1 + (a - 1) * std::pow(2.7183, -0.01 * area(dr, dc)));
+                    sum += ddnm::fracFlow(z, dr, dc, k + 1, area, mu, f ? (*f)(dr, dc) : 0.0, g)
+                               .flowProportion;
+                }
+                area(r, c) = sum;
+                ++resolved;
+            }
+    } while (resolved != static_cast<long long>(rows) * cols);
+    if (sweepCount) *sweepCount = count;
+    return area;
+}
+
+void expectSame(const LegacyGrid<double>& a, const LegacyGrid<double>& b, const char* what) {
+    for (int r = 1; r <= a.rows(); ++r)
+        for (int c = 1; c <= a.cols(); ++c)
+            ASSERT_EQ(a(r, c), b(r, c)) << what << " at " << r << "," << c;
+}
+
+// ---- Flats ----
+
+TEST(DdnmFlats, TheStripOfFiveDrainsEast) {
+    auto z = dem({{9, 9, 9, 9, 9, 9, 9}, {9, 5, 5, 5, 5, 5, 4}, {9, 9, 9, 9, 9, 9, 9}});
+    EXPECT_EQ(ddnm::preprocessFlats(z), 6);
+    for (int c = 2; c <= 6; ++c) EXPECT_EQ(z(2, c), 5 + ((6 - c + 1) * 0.00001 - 0.00001)) << c;
+    EXPECT_EQ(z(2, 7), 4);
+}
+
+TEST(DdnmFlats, OneBreadthFirstPassGivesThePassesLevels) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> z;
+        int passes;
+    };
+    const std::vector<Case> cases = {
+        {"no equal neighbours", {{1, 2, 3}, {4, 5, 6}}, 1},
+        {"closed flat", {{5, 5}, {5, 5}}, 1},
+        {"outlets at both ends", {{4, 5, 5, 5, 5, 5, 4}}, 4},
+        {"diagonal contact", {{9, 9, 3}, {9, 5, 9}, {5, 9, 9}}, 3},
+        {"two equal cells on a slope", {{3, 3}, {2, 1}}, 2},
+    };
+    for (const Case& k : cases) {
+        auto fast = dem(k.z), plain = dem(k.z);
+        EXPECT_EQ(ddnm::preprocessFlats(fast), k.passes) << k.name;
+        EXPECT_EQ(flatPasses(plain), k.passes) << k.name;
+        expectSame(fast, plain, k.name);
+    }
+    std::mt19937 gen(116);
+    for (int t = 0; t < 60; ++t) {
+        auto fast = randomDem(gen, 3 + t % 11, 2 + t % 13, 1 + t % 3);
+        auto plain = fast;
+        EXPECT_EQ(ddnm::preprocessFlats(fast), flatPasses(plain)) << t;
+        expectSame(fast, plain, "random");
+    }
+}
+
+// ---- D8 and Rho8 ----
+
+TEST(DdnmSingleFlow, ThePlaneFallingSouthAndTies) {
+    const auto plane = dem({{9, 9, 9}, {8, 8, 8}, {7, 7, 7}, {6, 6, 6}});
+    std::mt19937 gen(117);
+    const auto field = randomField(gen, 4, 3);
+    for (const LegacyGrid<double>* f : {static_cast<const LegacyGrid<double>*>(nullptr), &field}) {
+        const auto p = ddnm::singleFlowPointer(plane, 2.0, f);
+        auto a = ddnm::singleFlowArea(plane, 2.0, f);
+        ddnm::finishArea(a, 2.0, false);
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                EXPECT_EQ(p(r, c), r < 4 ? 8 : 0);
+                EXPECT_EQ(a(r, c), 4.0 * r);
+            }
+    }
+    // North-east and north equally steep (-1.4142 / 1.4142 is exactly -1):
+    // pointer north, area north-east.
+    const auto tie = dem({{5, -1, -1.4142}, {5, 0, 5}, {5, 5, 5}});
+    EXPECT_EQ(ddnm::singleFlowPointer(tie, 1.0, nullptr)(2, 2), 128);
+    const auto ta = ddnm::singleFlowArea(tie, 1.0, nullptr);
+    EXPECT_EQ(ta(1, 2), 2);  // itself and its western neighbour only
+    EXPECT_GE(ta(1, 3), 2);
+    EXPECT_EQ(ta(1, 3), traces(tie, 1.0, nullptr)(1, 3));
+}
+
+TEST(DdnmSingleFlow, Rho8DiagonalsShortenedByTheCellsValue) {
+    auto z = dem({{20, 20, 20}, {20, 10, 9}, {20, 20, 8.7}});
+    LegacyGrid<double> f(3, 3, 0.0);
+    EXPECT_EQ(ddnm::singleFlowPointer(z, 1.0, nullptr)(2, 2), 2);
+    EXPECT_EQ(ddnm::singleFlowPointer(z, 1.0, &f)(2, 2), 2);
+    f(2, 2) = 0.5;
+    EXPECT_EQ(ddnm::singleFlowPointer(z, 1.0, &f)(2, 2), 4);
+}
+
+TEST(DdnmSingleFlow, InDegreeAreasEqualTheTraces) {
+    std::mt19937 gen(118);
+    for (int t = 0; t < 60; ++t) {
+        const auto z = randomDem(gen, 2 + t % 12, 3 + t % 9, 1 + t % 4);
+        const auto field = randomField(gen, z.rows(), z.cols());
+        expectSame(ddnm::singleFlowArea(z, 1.5, nullptr), traces(z, 1.5, nullptr), "D8");
+        expectSame(ddnm::singleFlowArea(z, 1.5, &field), traces(z, 1.5, &field), "Rho8");
+    }
+}
+
+TEST(DdnmSingleFlow, AreasScaledAndLogged) {
+    auto lone = dem({{5}});
+    auto a = ddnm::singleFlowArea(lone, 10.0, nullptr);
+    auto l = a;
+    ddnm::finishArea(a, 10.0, false);
+    ddnm::finishArea(l, 10.0, true);
+    EXPECT_EQ(a(1, 1), 100.0);
+    EXPECT_EQ(l(1, 1), 4.61);
+    auto flat = dem({{5, 5}, {5, 5}});
+    auto fa = ddnm::singleFlowArea(flat, 1.0, nullptr);
+    ddnm::finishArea(fa, 1.0, true);
+    EXPECT_EQ(fa(2, 2), 0.0);
+    EXPECT_EQ(ddnm::singleFlowPointer(flat, 1.0, nullptr)(1, 1), 0);
+}
+
+// ---- FD8 and FRho8 ----
+
+TEST(DdnmDispersive, ExponentTables) {
+    struct Row {
+        double ceiling, area, mu;
+    };
+    for (const Row& r : std::vector<Row>{{5, 1, 1.01},
+                                         {5, 10, 1.08},
+                                         {5, 50, 1.46},
+                                         {5, 100, 2.02},
+                                         {5, 200, 3.24},
+                                         {5, 500, 4.87},
+                                         {5, 1000, 5.00},
+                                         {100, 500, 59.99},
+                                         {100, 1000, 99.55},
+                                         {100, 2000, 100.00}})
+        EXPECT_NEAR(ddnm::partitionExponent(r.ceiling, r.area), r.mu, 0.005)
+            << r.ceiling << " " << r.area;
+}
+
+TEST(DdnmDispersive, TheSingleCellPeakAndPointerCodes) {
+    auto z = dem({{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 7, 1, 1}, {1, 1, 1, 1, 1}});
+    const auto p = ddnm::dispersivePointer(z);
+    EXPECT_EQ(p(3, 3), 255);
+    EXPECT_EQ(p(1, 1), 0);
+    const auto a = ddnm::dispersiveArea(z, 1.0, 5, nullptr);
+    EXPECT_EQ(a(3, 3), 1);
+    EXPECT_NEAR(a(3, 4), 1.147, 0.001);
+    EXPECT_NEAR(a(2, 2), 1.103, 0.001);
+    // The eight neighbours hold their own 8 and the peak's 1.
+    double nine = -a(3, 3);
+    for (int r = 2; r <= 4; ++r)
+        for (int c = 2; c <= 4; ++c) nine += a(r, c);
+    EXPECT_NEAR(nine, 9, 1e-12);
+    auto eastSouth = dem({{5, 4}, {4, 6}});
+    EXPECT_EQ(ddnm::dispersivePointer(eastSouth)(1, 1), 10);
+}
+
+TEST(DdnmDispersive, OverflowAndUnderflowFallbacks) {
+    // A donor 5000 above its neighbours with an exponent near 100: the
+    // powers pass the double range, the scaled shares still sum to 1.
+    auto z = dem({{1, 1, 1}, {1, 5001, 1}, {1, 2, 1}});
+    LegacyGrid<double> area(3, 3, 1.0);
+    double sum = 0;
+    for (int d = 1; d <= 8; ++d) {
+        const auto s = ddnm::fracFlow(z, 2, 2, d, area, 99.9, 0.0, 1.0);
+        EXPECT_TRUE(std::isfinite(s.proportion));
+        sum += s.proportion;
+    }
+    EXPECT_NEAR(sum, 1, 1e-12);
+    // Tiny slopes: every power underflows, shares by the plain slopes.
+    auto flat = dem({{1, 1, 1}, {1, 1 + 1e-10, 1}, {1, 1, 1}});
+    const auto cardinal = ddnm::fracFlow(flat, 2, 2, 2, area, 99.9, 0.0, 1.0);
+    const auto diagonal = ddnm::fracFlow(flat, 2, 2, 1, area, 99.9, 0.0, 1.0);
+    EXPECT_NEAR(cardinal.proportion / diagonal.proportion, std::sqrt(2.0), 1e-6);
+}
+
+TEST(DdnmDispersive, TheOrderEqualsTheSweepsBitForBit) {
+    int count = 0;
+    const auto north = dem({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}});
+    expectSame(ddnm::dispersiveArea(north, 1.0, 5, nullptr), sweeps(north, 1.0, 5, nullptr, &count),
+               "north");
+    EXPECT_EQ(count, 3);
+    std::mt19937 gen(119);
+    for (int t = 0; t < 60; ++t) {
+        const auto z = randomDem(gen, 2 + t % 12, 3 + t % 9, 1 + t % 40);
+        const auto field = randomField(gen, z.rows(), z.cols());
+        expectSame(ddnm::dispersiveArea(z, 2.0, 5, nullptr), sweeps(z, 2.0, 5, nullptr), "FD8");
+        expectSame(ddnm::dispersiveArea(z, 2.0, 100, &field), sweeps(z, 2.0, 100, &field), "FRho8");
+    }
+}
+
+}  // namespace
+}  // namespace kuv::test
