@@ -77,6 +77,16 @@ void quickSort(std::span<float> list, int low, int high) {
             return;
         }
     }
+    if (high - low < 24) {
+        // Short ranges, as the window kernels sort them: insertion.
+        for (int k = low + 1; k <= high; ++k) {
+            const float v = list[k];
+            int q = k;
+            for (; q > low && v < list[q - 1]; --q) list[q] = list[q - 1];
+            list[q] = v;
+        }
+        return;
+    }
     std::sort(list.begin() + low, list.begin() + high + 1);
 }
 
