@@ -4,6 +4,7 @@
 #include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/frmDownslopeChange.h"
+#include "hydrology/frmMetrics.h"
 #include "hydrology/frmNetworkIndex.h"
 #include "hydrology/frmSTA.h"
 #include "hydrology/frmWatershed.h"
@@ -27,6 +28,8 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     registerDialog("frmChemAccum", [] { return new frmChemAccum; });
     registerDialog("frmDownslopeChange", [] { return new frmDownslopeChange; });
     registerDialog("frmNetworkIndex", [] { return new frmNetworkIndex; });
+    // One shared instance; the menu item places it (Top 1000 twips).
+    registerDialog("frmMetrics", [] { return new frmMetrics; });
 }
 
 }  // namespace kuv::gui

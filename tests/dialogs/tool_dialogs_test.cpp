@@ -39,6 +39,7 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmMetrics.h"
 #include "shell/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
@@ -311,6 +312,23 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtDEM",
          {"txtOutput", "txtBufferSize"}},
+        {"frmMetrics",
+         [] {
+             auto* d = shown(new gui::frmMetrics);
+             setText(d, "txtMask", "streams");
+             setText(d, "txtDEM", "dem");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM"}},
         {"frmArea",
          [] {
              auto* d = shown(new gui::frmArea);

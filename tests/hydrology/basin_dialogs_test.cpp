@@ -1,0 +1,112 @@
+// The basin morphometry dialogs under the offscreen platform, opened by
+// their menu items: captions, defaults, what a click or Enter does, and a
+// picture of each.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+
+#include "analysis/analysis_fixture.h"
+#include "dialogs/child_windows.h"
+#include "hydrology/frmMetrics.h"
+#include "hydrology/register_hydrology_dialogs.h"
+#include "shell/app_context.h"
+#include "shell/menu_tables.h"
+#include "shell/settings_file.h"
+#include "shell/tool_opener.h"
+#include "support/gui_support.h"
+
+namespace kuv::test {
+namespace {
+
+using gui::frameOf;
+
+class BasinDialogs : public ::testing::Test, public AnalysisFixture {
+  protected:
+    BasinDialogs() {
+        keepOpenBefore_ = settings().keepDialogsOpen;
+        settings().keepDialogsOpen = false;
+        gui::registerHydrologyDialogs(
+            [](const std::string& name, std::function<QWidget*()> factory) {
+                gui::registerDialog(name, std::move(factory));
+                registered().push_back(name);
+            });
+    }
+    ~BasinDialogs() override {
+        for (const std::string& name : registered()) gui::unregisterDialog(name);
+        registered().clear();
+        gui::setMainWindow(nullptr, nullptr);
+        main_.window.reset();
+        closeTopLevelWindows();
+        settings().keepDialogsOpen = keepOpenBefore_;
+    }
+    static std::vector<std::string>& registered() {
+        static std::vector<std::string> names;
+        return names;
+    }
+
+    template <class D>
+    D* open(const std::string& key) {
+        const gui::OpenCommand* command = nullptr;
+        for (const gui::TopMenu& m : gui::menuTables())
+            for (const gui::MenuRow& r : m.rows)
+                if (r.key() == key) command = &r.open;
+        EXPECT_NE(command, nullptr) << key;
+        if (!command) return nullptr;
+        EXPECT_TRUE(gui::isCommandAvailable(*command)) << key;
+        auto* d = qobject_cast<D*>(gui::openTool(*command));
+        settle();
+        EXPECT_NE(d, nullptr) << key;
+        return d;
+    }
+    static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
+
+    ScopedMainWindow main_;
+    bool keepOpenBefore_ = false;
+};
+
+TEST_F(BasinDialogs, ShapeIndices) {
+    QPointer<gui::frmMetrics> d = open<gui::frmMetrics>("mnuShapeIndex");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(frameOf(d)->windowTitle(), "Shape Indicies");
+    EXPECT_EQ(d->frameMask->title(), "Watershed Image:");
+    EXPECT_EQ(d->Frame1->title(), "Depressionless DEM:");
+    EXPECT_EQ(d->Label1->text(), "Background value:");
+    EXPECT_EQ(d->Label2->text(), "(blank if none)");
+    EXPECT_EQ(d->cmdOpen2->text(), "...");
+    EXPECT_TRUE(d->txtStreamValue->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(d->txtMask->text().isEmpty() && d->txtStreamValue->text().isEmpty() &&
+                d->txtDEM->text().isEmpty());
+    EXPECT_TRUE(savePicture(frameOf(d), "frmMetrics"));
+
+    image("ws", {{1, 1, 2}, {1, 2, 2}});
+    image("dem", {{3, 2, 1}, {4, 3, 2}});
+    d->txtMask->setText("ws");
+    d->txtDEM->setText("dem");
+    QTest::keyClick(d->txtStreamValue, Qt::Key_Return);
+    EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"Invalid value"})
+        << "Enter is an invalid key here";
+    EXPECT_TRUE(rec.reports.empty()) << "Enter does not run";
+    rec.clear();
+    QTest::keyClicks(d->txtStreamValue, "-5");
+    EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_EQ(d->txtStreamValue->text(), "-5") << "the minus sign is still typed";
+    rec.clear();
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(rec.reports.size(), 1u);
+    EXPECT_EQ(rec.reports[0].title, "dem.dep");
+    EXPECT_FALSE(d) << "the dialog unloads after the run";
+}
+
+}  // namespace
+}  // namespace kuv::test
