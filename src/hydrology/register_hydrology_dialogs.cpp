@@ -4,6 +4,7 @@
 #include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/frmDownslopeChange.h"
+#include "hydrology/frmHyposometric.h"
 #include "hydrology/frmMetrics.h"
 #include "hydrology/frmNetworkIndex.h"
 #include "hydrology/frmSTA.h"
@@ -28,8 +29,9 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     registerDialog("frmChemAccum", [] { return new frmChemAccum; });
     registerDialog("frmDownslopeChange", [] { return new frmDownslopeChange; });
     registerDialog("frmNetworkIndex", [] { return new frmNetworkIndex; });
-    // One shared instance; the menu item places it (Top 1000 twips).
+    // One shared instance each; the menu items place them (Top 1000 twips).
     registerDialog("frmMetrics", [] { return new frmMetrics; });
+    registerDialog("frmHyposometric", [] { return new frmHyposometric; });
 }
 
 }  // namespace kuv::gui

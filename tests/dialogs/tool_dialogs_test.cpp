@@ -39,6 +39,7 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmHyposometric.h"
 #include "hydrology/frmMetrics.h"
 #include "shell/settings_file.h"
 #include "support/gui_support.h"
@@ -329,6 +330,24 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtMask",
          {"txtDEM"}},
+        {"frmHyposometric",
+         [] {
+             auto* d = shown(new gui::frmHyposometric);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMask", "streams");
+             setText(d, "txtStreamValue", "0");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtStreamValue"}},
         {"frmArea",
          [] {
              auto* d = shown(new gui::frmArea);

@@ -5,18 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <string>
 
 #include "analysis/analysis_fixture.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/frmChart.h"
+#include "hydrology/frmHyposometric.h"
 #include "hydrology/frmMetrics.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/app_context.h"
@@ -106,6 +110,52 @@ TEST_F(BasinDialogs, ShapeIndices) {
     ASSERT_EQ(rec.reports.size(), 1u);
     EXPECT_EQ(rec.reports[0].title, "dem.dep");
     EXPECT_FALSE(d) << "the dialog unloads after the run";
+}
+
+TEST_F(BasinDialogs, Hypsometric) {
+    std::vector<ChartDrawing> charts;
+    setChartOpener([&](const ChartDrawing& c) { charts.push_back(c); });
+    QPointer<gui::frmHyposometric> d = open<gui::frmHyposometric>("mnuHyposometric");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(frameOf(d)->windowTitle(), "Hypsometric Analysis");
+    EXPECT_EQ(d->Frame1->title(), "Input DEM:");
+    EXPECT_EQ(d->frameMask->title(), "Options:");
+    EXPECT_EQ(d->Label1->text(), "Basin Value: ");
+    EXPECT_TRUE(d->chkChart->isChecked());
+    EXPECT_FALSE(d->chkText->isChecked());
+    EXPECT_TRUE(d->optYes->isChecked());
+    EXPECT_TRUE(shown(d->txtMask) && shown(d->cmdOpen2) && shown(d->txtStreamValue) &&
+                shown(d->Label1));
+    EXPECT_TRUE(savePicture(frameOf(d), "frmHyposometric"));
+    QTest::mouseClick(d->optNo, Qt::LeftButton);
+    EXPECT_FALSE(shown(d->txtMask) || shown(d->cmdOpen2) || shown(d->txtStreamValue) ||
+                 shown(d->Label1));
+    QTest::mouseClick(d->optYes, Qt::LeftButton);
+    EXPECT_TRUE(shown(d->txtMask) && shown(d->txtStreamValue));
+
+    image("dem", {{10, 20}, {30, 40}});
+    image("mask", {{1, 1}, {2, 2}});
+    d->txtDEM->setText("dem");
+    d->txtMask->setText("mask");
+    d->txtStreamValue->setText("1");
+    QTest::keyClick(d->txtStreamValue, Qt::Key_Return);
+    EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_TRUE(charts.empty()) << "Enter does not run";
+    rec.clear();
+    d->chkText->setChecked(true);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rec.reports.size(), 1u);
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_FALSE(d) << "the dialog unloads after the run";
+    // The chart window as the drawing shows it.
+    const ChartDrawing drawing = charts[0];
+    setChartOpener({});
+    gui::frmChart* chart = gui::frmChart::open(drawing);
+    settle();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(savePicture(frameOf(chart), "hypsometric_chart"));
+    setChartOpener({});
 }
 
 }  // namespace
