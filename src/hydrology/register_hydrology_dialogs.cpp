@@ -4,6 +4,7 @@
 #include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/frmDownslopeChange.h"
+#include "hydrology/frmDrain.h"
 #include "hydrology/frmHyposometric.h"
 #include "hydrology/frmMetrics.h"
 #include "hydrology/frmNetworkIndex.h"
@@ -32,6 +33,7 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     // One shared instance each; the menu items place them (Top 1000 twips).
     registerDialog("frmMetrics", [] { return new frmMetrics; });
     registerDialog("frmHyposometric", [] { return new frmHyposometric; });
+    registerDialog("frmDrain", [] { return new frmDrain; });
 }
 
 }  // namespace kuv::gui

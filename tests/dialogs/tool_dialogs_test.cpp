@@ -39,6 +39,7 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmDrain.h"
 #include "hydrology/frmHyposometric.h"
 #include "hydrology/frmMetrics.h"
 #include "shell/settings_file.h"
@@ -348,6 +349,26 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtMask",
          {"txtDEM", "txtStreamValue"}},
+        {"frmDrain",
+         [] {
+             auto* d = shown(new gui::frmDrain);
+             setText(d, "txtDEM", "streams");
+             setText(d, "txtSV", "1");
+             setText(d, "txtDEM2", "dem");
+             setText(d, "txtMask", "streams");
+             setText(d, "txtStreamValue", "9");
+             return d;
+         },
+         "cmdOK",
+         "txtMask",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtDEM2"}},
         {"frmArea",
          [] {
              auto* d = shown(new gui::frmArea);

@@ -20,6 +20,7 @@
 #include "analysis/analysis_fixture.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmChart.h"
+#include "hydrology/frmDrain.h"
 #include "hydrology/frmHyposometric.h"
 #include "hydrology/frmMetrics.h"
 #include "hydrology/register_hydrology_dialogs.h"
@@ -156,6 +157,43 @@ TEST_F(BasinDialogs, Hypsometric) {
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(savePicture(frameOf(chart), "hypsometric_chart"));
     setChartOpener({});
+}
+
+TEST_F(BasinDialogs, DrainageDensity) {
+    QPointer<gui::frmDrain> d = open<gui::frmDrain>("mnuDrainDen");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(open<gui::frmDrain>("mnuDrain"), d.data()) << "one shared instance for both items";
+    EXPECT_EQ(frameOf(d)->windowTitle(), "Drainage Density");
+    EXPECT_EQ(d->Frame1->title(), "Stream image:");
+    EXPECT_EQ(d->Frame2->title(), "Input DEM:");
+    EXPECT_EQ(d->frameMask->title(), "Watershed image:");
+    EXPECT_TRUE(d->optMeters->isChecked());
+    EXPECT_EQ(d->optCent->text(), "cm");
+    EXPECT_LT(d->optCent->x(), d->optDec->x()) << "m, cm, dm, ft from left to right";
+    EXPECT_TRUE(d->optWatershed->isChecked());
+    EXPECT_TRUE(d->txtSV->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(savePicture(frameOf(d), "frmDrain"));
+    QTest::mouseClick(d->optWhole, Qt::LeftButton);
+    EXPECT_FALSE(shown(d->frameMask));
+    QTest::mouseClick(d->optWatershed, Qt::LeftButton);
+    EXPECT_TRUE(shown(d->frameMask));
+
+    image("streams", {{1, 1, 0}}, 1000.0);
+    image("dem", {{3, 2, 1}}, 1000.0);
+    image("ws", {{2, 2, 2}}, 1000.0);
+    d->txtDEM->setText("streams");
+    d->txtDEM2->setText("dem");
+    d->txtMask->setText("ws");
+    d->txtSV->setText("1");
+    QTest::keyClick(d->txtSV, Qt::Key_Return);
+    EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"Invalid value"});
+    EXPECT_TRUE(rec.reports.empty()) << "Enter in the stream value does not run";
+    rec.clear();
+    QTest::keyClick(d->txtStreamValue, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(rec.reports.size(), 1u) << "Enter in the background value runs";
+    EXPECT_EQ(rec.reports[0].title, "streams.dep");
+    EXPECT_FALSE(d) << "the dialog unloads after the run";
 }
 
 }  // namespace
