@@ -6,6 +6,7 @@
 #include "hydrology/frmDownslopeChange.h"
 #include "hydrology/frmDrain.h"
 #include "hydrology/frmHyposometric.h"
+#include "hydrology/frmMainChannel.h"
 #include "hydrology/frmMetrics.h"
 #include "hydrology/frmNetworkIndex.h"
 #include "hydrology/frmSTA.h"
@@ -34,6 +35,8 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     registerDialog("frmMetrics", [] { return new frmMetrics; });
     registerDialog("frmHyposometric", [] { return new frmHyposometric; });
     registerDialog("frmDrain", [] { return new frmDrain; });
+    // A new instance per click; the command places it (Top 1000 twips).
+    registerDialog("frmMainChannel", [] { return new frmMainChannel; });
 }
 
 }  // namespace kuv::gui

@@ -41,6 +41,7 @@
 #include "hydrology/frmCatchmentArea.h"
 #include "hydrology/frmDrain.h"
 #include "hydrology/frmHyposometric.h"
+#include "hydrology/frmMainChannel.h"
 #include "hydrology/frmMetrics.h"
 #include "shell/settings_file.h"
 #include "support/gui_support.h"
@@ -369,6 +370,25 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtMask",
          {"txtDEM", "txtDEM2"}},
+        {"frmMainChannel",
+         [] {
+             auto* d = shown(new gui::frmMainChannel);
+             setText(d, "txtInput0", "streams");
+             setText(d, "txtInput1", "dem");
+             setText(d, "txtInput2", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtInput2", "missing"); },
+         "cmdOpenFile1",
+         "txtInput1",
+         {"txtInput0", "txtInput2", "txtOutput"}},
         {"frmArea",
          [] {
              auto* d = shown(new gui::frmArea);

@@ -22,6 +22,7 @@
 #include "dialogs/frmChart.h"
 #include "hydrology/frmDrain.h"
 #include "hydrology/frmHyposometric.h"
+#include "hydrology/frmMainChannel.h"
 #include "hydrology/frmMetrics.h"
 #include "hydrology/register_hydrology_dialogs.h"
 #include "shell/app_context.h"
@@ -193,6 +194,33 @@ TEST_F(BasinDialogs, DrainageDensity) {
     settle();
     ASSERT_EQ(rec.reports.size(), 1u) << "Enter in the background value runs";
     EXPECT_EQ(rec.reports[0].title, "streams.dep");
+    EXPECT_FALSE(d) << "the dialog unloads after the run";
+}
+
+TEST_F(BasinDialogs, MainChannel) {
+    QPointer<gui::frmMainChannel> d = open<gui::frmMainChannel>("mnuIndexNum(3)");
+    ASSERT_TRUE(d);
+    EXPECT_NE(open<gui::frmMainChannel>("mnuIndexNum(3)"), d.data()) << "a new instance per click";
+    EXPECT_EQ(frameOf(d)->windowTitle(), "Find the Main Channel");
+    EXPECT_EQ(d->Frame1->title(), "Stream File:");
+    EXPECT_EQ(d->Label1->text(), "Streams = 1 and background = 0");
+    EXPECT_EQ(d->Frame3->title(), "Depressionless DEM:");
+    EXPECT_EQ(d->Frame4->title(), "Contributing Area File:");
+    EXPECT_EQ(d->Frame2->title(), "Output File Name:");
+    EXPECT_EQ(d->findChild<QLineEdit*>("txtInput2"), d->txtInput[2]);
+    EXPECT_EQ(d->findChild<QPushButton*>("cmdOpenFile1"), d->cmdOpenFile[1]);
+    EXPECT_TRUE(savePicture(frameOf(d), "frmMainChannel"));
+
+    image("streams", {{1, 1, 1, 0}});
+    image("dem", {{4, 3, 2, 1}});
+    image("area", {{1, 2, 3, 4}});
+    d->txtInput[0]->setText("streams");
+    d->txtInput[1]->setText("dem");
+    d->txtInput[2]->setText("area");
+    d->txtOutput->setText("main");
+    QTest::keyClick(d->txtOutput, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(exists("main")) << "Enter in the output box runs";
     EXPECT_FALSE(d) << "the dialog unloads after the run";
 }
 
