@@ -187,30 +187,45 @@ void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
     createPointer(matrixB, flow, matMask, frame);
     if (matSM.rows() != rows || matSM.cols() != cols) matSM.allocate(rows, cols, 0.0);
 
+    // The longest path reaching a cell is the greatest, over its inflowing
+    // basin cells, of their longest path plus the step: adding a step is
+    // monotone, so this gives the bits of the longest per-head trace. The
+    // cells are taken in upslope-first order: a basin cell once every basin
+    // cell draining into it has been taken (the codes point strictly
+    // downhill, so there is no cycle). The heads, with no inflow, hold 0.
     const double diagonalStep = std::sqrt(2.0);
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    std::vector<std::uint8_t> inflows(static_cast<std::size_t>(rows + 2) * width, 0);
+    std::vector<Cell> ready;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
             if (!isBasinCell(matMask, frame, r, c)) continue;
-            bool drainedInto = false;
-            for (int n = 0; n < 8 && !drainedInto; ++n)
-                drainedInto = flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
-            if (drainedInto) continue;
-            matSM(r, c) = 0.0;
-            double length = 0.0;
-            int tr = r, tc = c;
-            while (isBasinCell(matMask, frame, tr, tc)) {
-                const std::uint8_t code = flow(tr, tc);
-                int n = 0;
-                while (n < 8 && kCode[n] != code) ++n;
-                if (n == 8) break;  // code 0: the trace ends here
-                tr += kDr[n];
-                tc += kDc[n];
-                if (tr < 1 || tr > rows || tc < 1 || tc > cols) break;  // never into the ring
-                length += kDiagonal[n] ? diagonalStep : 1.0;
-                if (length > matSM(tr, tc)) matSM(tr, tc) = length;
+            std::uint8_t count = 0;
+            for (int n = 0; n < 8; ++n) count += flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
+            inflows[static_cast<std::size_t>(r) * width + c] = count;
+            if (count == 0) {
+                matSM(r, c) = 0.0;
+                ready.push_back({r, c});
             }
         }
         if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
+    }
+    while (!ready.empty()) {
+        const Cell p = ready.back();
+        ready.pop_back();
+        const std::uint8_t code = flow(p.r, p.c);
+        int n = 0;
+        while (n < 8 && kCode[n] != code) ++n;
+        if (n == 8) continue;  // code 0: the paths end here
+        const int tr = p.r + kDr[n], tc = p.c + kDc[n];
+        if (tr < 1 || tr > rows || tc < 1 || tc > cols) continue;  // never into the ring
+        const double length = matSM(p.r, p.c) + (kDiagonal[n] ? diagonalStep : 1.0);
+        if (length > matSM(tr, tc)) matSM(tr, tc) = length;
+        // A path that leaves the basin cells stores its length in the first
+        // cell it enters and goes no further.
+        if (isBasinCell(matMask, frame, tr, tc) &&
+            --inflows[static_cast<std::size_t>(tr) * width + tc] == 0)
+            ready.push_back({tr, tc});
     }
 
     const double cellSize = static_cast<double>(frame.gridRes);

@@ -243,6 +243,60 @@ TEST(BasinFlowPaths, BreadthFirstLayersMatchTheSweeps) {
     }
 }
 
+// The longest flow paths by a trace from every head, each keeping the
+// greatest length reached in each cell: the oracle of the upslope-first pass.
+Lengths tracedLengths(const Rows& demRows, const Rows& maskRows, float cellSize,
+                      double background) {
+    const BasinFrame f = frameOf(demRows, cellSize, background);
+    const LegacyGrid<double> mask = legacy(maskRows);
+    LegacyGrid<std::uint8_t> flow;
+    basin::createPointer(legacy(demRows), flow, mask, f);
+    const int dr[8] = {-1, 0, 1, 1, 1, 0, -1, -1}, dc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
+    const int code[8] = {1, 2, 4, 8, 16, 32, 64, 128}, in[8] = {16, 32, 64, 128, 1, 2, 4, 8};
+    LegacyGrid<double> sm(f.rows, f.cols, 0.0);
+    for (int r = 1; r <= f.rows; ++r)
+        for (int c = 1; c <= f.cols; ++c) {
+            if (!basin::isBasinCell(mask, f, r, c)) continue;
+            bool head = true;
+            for (int n = 0; n < 8; ++n) head = head && flow(r + dr[n], c + dc[n]) != in[n];
+            if (!head) continue;
+            double l = 0;
+            int tr = r, tc = c;
+            while (basin::isBasinCell(mask, f, tr, tc)) {
+                int n = 0;
+                while (n < 8 && code[n] != flow(tr, tc)) ++n;
+                if (n == 8) break;
+                tr += dr[n];
+                tc += dc[n];
+                if (tr < 1 || tr > f.rows || tc < 1 || tc > f.cols) break;
+                l += n % 2 == 0 ? std::sqrt(2.0) : 1.0;
+                if (l > sm(tr, tc)) sm(tr, tc) = l;
+            }
+        }
+    Lengths out(f.rows, std::vector<double>(f.cols));
+    for (int r = 1; r <= f.rows; ++r)
+        for (int c = 1; c <= f.cols; ++c)
+            out[r - 1][c - 1] = nearestEven(sm(r, c) * cellSize * 100.0) / 100.0;
+    return out;
+}
+
+TEST(BasinFlowPaths, UpslopeFirstLengthsMatchTheTraces) {
+    std::mt19937 gen(4747);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int rows = 4 + static_cast<int>(gen() % 14), cols = 4 + static_cast<int>(gen() % 14);
+        Rows dem(rows, std::vector<float>(cols)), mask(rows, std::vector<float>(cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                dem[r][c] = static_cast<float>(gen() % 6) + static_cast<float>(r + c) * 0.25f;
+                mask[r][c] = static_cast<float>((r * 2 / rows) * 2 + (c * 2 / cols) +
+                                                (gen() % 11 == 0 ? 7 : 0));
+            }
+        const float cellSize = trial % 2 ? 10.0f : 3.0f;
+        EXPECT_EQ(lengthsOf(dem, mask, cellSize, 7.0), tracedLengths(dem, mask, cellSize, 7.0))
+            << "trial " << trial;
+    }
+}
+
 class ShapeIndices : public ::testing::Test, public AnalysisFixture {
   protected:
     // The report's data rows.
