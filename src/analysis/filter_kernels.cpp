@@ -12,33 +12,6 @@ namespace kuv {
 
 namespace {
 
-// The frame every kernel shares: for each cell, rows north to south and
-// each row west to east, `Kernel::start` with the centre, `fold` with each
-// window neighbour on the grid, `dropped` for each neighbour off it, and
-// `value` for the output cell.
-template <class Kernel>
-BorderedGrid walk(const BorderedGrid& input, const FilterWindow& w, const FilterProgress& progress,
-                  Kernel kernel) {
-    const int cols = input.cols(), rows = input.rows();
-    BorderedGrid out(1, cols, 1, rows, 0.0f);
-    for (int r = 1; r <= rows; ++r) {
-        float* o = out.data() + out.index(1, r);
-        for (int c = 1; c <= cols; ++c) {
-            kernel.start(input(c, r), w.windowCount);
-            for (const auto& [i, j] : w.offsets) {
-                const int cc = c + i, rr = r + j;
-                if (cc < 1 || cc > cols || rr < 1 || rr > rows)
-                    kernel.dropped();
-                else
-                    kernel.fold(input(cc, rr));
-            }
-            o[c - 1] = kernel.value();
-        }
-        if (progress) progress(static_cast<float>(static_cast<double>(r) / rows));
-    }
-    return out;
-}
-
 // The values of the window cells on the grid, at positions 1..m.
 struct Values {
     std::vector<float> list{0.0f};
@@ -143,6 +116,47 @@ class WindowRows {
     std::vector<char> valid_;
     std::vector<int> reach_;
 };
+
+// The one-cell frame over the rows of WindowRows: each cell's window in
+// walk order, a neighbour off the grid dropped, with no index arithmetic
+// for the cells whose window lies on the grid.
+template <class Kernel>
+BorderedGrid gatherByRows(const BorderedGrid& in, const FilterWindow& w,
+                          const FilterProgress& progress, Kernel kernel) {
+    const int cols = in.cols(), rows = in.rows(), h = w.h;
+    BorderedGrid out(1, cols, 1, rows, 0.0f);
+    WindowRows window(in, w, 0.0f);
+    std::vector<const float*> at(w.offsets.size());
+    std::vector<int> column(w.offsets.size());
+    for (int r = 1; r <= rows; ++r) {
+        window.load(r);
+        const bool rowsInside = r - h >= 1 && r + h <= rows;
+        for (std::size_t k = 0; k < w.offsets.size(); ++k) {
+            const auto [i, j] = w.offsets[k];
+            at[k] = window.valid(j) ? window.at(i, j) : nullptr;
+            column[k] = i;
+        }
+        const float* centre = in.rowPtr(r);
+        float* o = out.data() + out.index(1, r) - 1;
+        for (int c = 1; c <= cols; ++c) {
+            kernel.start(centre[c], w.windowCount);
+            if (rowsInside && c - h >= 1 && c + h <= cols) {
+                for (const float* p : at) kernel.fold(p[c]);
+            } else {
+                for (std::size_t k = 0; k < at.size(); ++k) {
+                    const int cc = c + column[k];
+                    if (!at[k] || cc < 1 || cc > cols)
+                        kernel.dropped();
+                    else
+                        kernel.fold(at[k][c]);
+                }
+            }
+            o[c] = kernel.value();
+        }
+        if (progress) progress(static_cast<float>(static_cast<double>(r) / rows));
+    }
+    return out;
+}
 
 // The row-wise frame: for every output row, `start` with the centre values,
 // `fold` with each window offset over the whole row, `finish` into the
@@ -265,14 +279,14 @@ BorderedGrid maxFilter(const BorderedGrid& in, const FilterWindow& w, const Filt
     return extremesByRows(in, w, p, -999999.0f, [](float v, float m) { return v > m; });
 }
 BorderedGrid modeFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
-    return walk(in, w, p, Modal{});
+    return gatherByRows(in, w, p, Modal{});
 }
 BorderedGrid medianFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
-    return walk(in, w, p, Median{});
+    return gatherByRows(in, w, p, Median{});
 }
 BorderedGrid diversityFilter(const BorderedGrid& in, const FilterWindow& w,
                              const FilterProgress& p) {
-    return walk(in, w, p, Diversity{});
+    return gatherByRows(in, w, p, Diversity{});
 }
 BorderedGrid percentileFilter(const BorderedGrid& in, const FilterWindow& w,
                               const FilterProgress& p) {

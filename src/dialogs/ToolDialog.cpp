@@ -261,14 +261,15 @@ void ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
         const QString typed = static_cast<QKeyEvent*>(event)->text();
         if (typed.size() != 1) return;  // a key that types nothing
         const QChar ch = typed.at(0);
-        if (ch == QChar('\r') || ch == QChar('\n')) {
-            if (keys.onEnter) {
-                const std::function<void()> run = keys.onEnter;
-                run();
-            }
+        const bool enter = ch == QChar('\r') || ch == QChar('\n');
+        if (enter && keys.onEnter) {
+            const std::function<void()> run = keys.onEnter;
+            run();
             return;
         }
-        if (ch == QChar('\b') || !ch.isPrint()) return;
+        // Enter in a box where it does not run is a key like any other not
+        // allowed.
+        if (!enter && (ch == QChar('\b') || !ch.isPrint())) return;
         if (ch.unicode() < 128 &&
             keys.allowed.find(static_cast<char>(ch.unicode())) != std::string::npos)
             return;

@@ -177,7 +177,8 @@ class ToolDialog : public QWidget {
     };
     // The key filter of a number box: a key is judged by the character it
     // types, so keys that type nothing (Shift, Home, End, the arrows) always
-    // pass. Enter runs `onEnter` (when given); backspace and the characters
+    // pass. Enter runs `onEnter` (when given, else it is a key not allowed);
+    // backspace and the characters
     // of `allowedCharacters` pass; any other character shows "Invalid value"
     // (exclamation, "An Error Has Occurred") and is handled by `badKey`.
     void filterNumberKeys(QLineEdit* box, const char* allowedCharacters,

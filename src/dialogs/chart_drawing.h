@@ -34,6 +34,8 @@ struct ChartDrawing {
         double x, y;  // user position of the text's top-left corner
         std::string text;
         ChartColour colour;
+        double fontSize = 0;  // in points; 0 keeps the window's font size
+        bool bold = false;
     };
     struct Bars {
         int numBins;
@@ -70,8 +72,9 @@ struct ChartDrawing {
     void box(double x1, double y1, double x2, double y2, ChartColour c = {}, bool filled = false) {
         items.emplace_back(Box{x1, y1, x2, y2, c, filled});
     }
-    void text(double x, double y, std::string t, ChartColour c = {}) {
-        items.emplace_back(Text{x, y, std::move(t), c});
+    void text(double x, double y, std::string t, ChartColour c = {}, double fontSize = 0,
+              bool bold = false) {
+        items.emplace_back(Text{x, y, std::move(t), c, fontSize, bold});
     }
     void polyline(std::vector<ChartPoint> points, ChartColour c, int width) {
         items.emplace_back(Polyline{std::move(points), c, width});

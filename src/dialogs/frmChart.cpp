@@ -76,7 +76,7 @@ frmChart* frmChart::open(const ChartDrawing& d) {
         else if (auto* b = std::get_if<ChartDrawing::Box>(&item))
             c->box(b->x1, b->y1, b->x2, b->y2, qcolour(b->colour), b->filled);
         else if (auto* t = std::get_if<ChartDrawing::Text>(&item))
-            c->printText(t->x, t->y, t->text, qcolour(t->colour));
+            c->printText(t->x, t->y, t->text, qcolour(t->colour), t->fontSize, t->bold);
         else if (auto* bars = std::get_if<ChartDrawing::Bars>(&item))
             c->drawBars(bars->numBins, bars->lowLimit, bars->barInt, bars->maxBin, bars->counts);
     }
@@ -161,10 +161,14 @@ void frmChart::box(double x1, double y1, double x2, double y2, const QColor& col
     update();
 }
 
-void frmChart::printText(double x, double y, const std::string& text, const QColor& colour) {
+void frmChart::printText(double x, double y, const std::string& text, const QColor& colour,
+                         double fontSize, bool bold) {
     QPainter p(&picture_);
     p.setPen(colour);
-    p.setFont(font());
+    QFont f = font();
+    if (fontSize > 0) f.setPointSizeF(fontSize);
+    if (bold) f.setBold(true);
+    p.setFont(f);
     const QPointF at = toPixel(x, y);
     p.drawText(QPointF(at.x(), at.y() + p.fontMetrics().ascent()), fromBytes(text));
     update();

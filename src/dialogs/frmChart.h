@@ -43,7 +43,9 @@ class frmChart : public QWidget {
     void line(double x1, double y1, double x2, double y2, const QColor& colour = Qt::black);
     void box(double x1, double y1, double x2, double y2, const QColor& colour = Qt::black,
              bool filled = false);
-    void printText(double x, double y, const std::string& text, const QColor& colour = Qt::black);
+    // fontSize in points (0 keeps the window's font size); bold as given.
+    void printText(double x, double y, const std::string& text, const QColor& colour = Qt::black,
+                   double fontSize = 0, bool bold = false);
     // A polyline `width` pixels wide and a filled circle of a radius in
     // pixels, on an open painter of the picture (drawn in bulk).
     void polyline(QPainter& p, const std::vector<ChartPoint>& points, const QColor& colour,

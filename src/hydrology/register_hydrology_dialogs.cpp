@@ -4,6 +4,10 @@
 #include "hydrology/frmChemAccum.h"
 #include "hydrology/frmDN.h"
 #include "hydrology/frmDownslopeChange.h"
+#include "hydrology/frmDrain.h"
+#include "hydrology/frmHyposometric.h"
+#include "hydrology/frmMainChannel.h"
+#include "hydrology/frmMetrics.h"
 #include "hydrology/frmNetworkIndex.h"
 #include "hydrology/frmSTA.h"
 #include "hydrology/frmWatershed.h"
@@ -27,6 +31,12 @@ void registerHydrologyDialogs(const HydrologyDialogRegistrar& registerDialog) {
     registerDialog("frmChemAccum", [] { return new frmChemAccum; });
     registerDialog("frmDownslopeChange", [] { return new frmDownslopeChange; });
     registerDialog("frmNetworkIndex", [] { return new frmNetworkIndex; });
+    // One shared instance each; the menu items place them (Top 1000 twips).
+    registerDialog("frmMetrics", [] { return new frmMetrics; });
+    registerDialog("frmHyposometric", [] { return new frmHyposometric; });
+    registerDialog("frmDrain", [] { return new frmDrain; });
+    // A new instance per click; the command places it (Top 1000 twips).
+    registerDialog("frmMainChannel", [] { return new frmMainChannel; });
 }
 
 }  // namespace kuv::gui

@@ -39,6 +39,12 @@ inline constexpr const char* kNotFinite =
 inline constexpr const char* kBadCellSize = "The DEM's header gives no cell size above 0.";
 // A key a number box does not take (exclamation, kTitleError).
 inline constexpr const char* kInvalidValue = "Invalid value";
+// A second input whose rows or columns differ from the first's (exclamation,
+// kTitleError).
+inline constexpr const char* kDimensionsDiffer = "Input files do not the have same dimensions.";
+// A watershed image without a basin cell (exclamation, kTitleError).
+inline constexpr const char* kNoBasin =
+    "The watershed image holds no basin: every cell has the background value.";
 // A grid too large for the memory left (exclamation, kTitleError).
 inline constexpr const char* kNoMemory = "There is not enough memory to process this image.";
 

@@ -195,6 +195,13 @@ TEST_F(AnalysisDialogs, BufferValueBoxes) {
     EXPECT_TRUE(d->txtBufferVal->alignment() & Qt::AlignRight);
     EXPECT_TRUE(savePicture(frameOf(d), "frmBuffer"));
 
+    // A value box selects its text when it takes the focus.
+    frameOf(d)->activateWindow();
+    d->txtBackground->setFocus();
+    settle();
+    if (d->txtBackground->hasFocus()) {
+        EXPECT_EQ(d->txtBackground->selectedText(), "0");
+    }
     QTest::keyClicks(d->txtBufferSize, "12.5");
     EXPECT_TRUE(rec.messages.empty());
     QTest::keyClick(d->txtBufferSize, Qt::Key_Left);
@@ -206,6 +213,7 @@ TEST_F(AnalysisDialogs, BufferValueBoxes) {
     EXPECT_EQ(rec.messages[0].title, kTitleError);
     EXPECT_EQ(rec.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(d->txtBufferSize->text(), "12.5a") << "warned, and typed anyway";
+    QTest::keyClick(d->txtBackground, Qt::Key_End);
     QTest::keyClicks(d->txtBackground, "-");
     EXPECT_EQ(d->txtBackground->text(), "0-");
 
@@ -335,12 +343,24 @@ TEST_F(AnalysisDialogs, FilterOpenersAndShapes) {
     QTest::mouseClick(d->Picture1, Qt::LeftButton);
     EXPECT_TRUE(d->options().square);
 
+    // The shared instance keeps its entries while it stays loaded.
+    d->txtDEM->setText("kept");
+    d->optMedian->setChecked(true);
+    d->unload();
+    settle();
+    EXPECT_FALSE(d);
+    QPointer<gui::frmFilter> fresh = open<gui::frmFilter>("mnuFilter");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->txtDEM->text(), "") << "a closed shared instance starts afresh";
+    fresh->txtDEM->setText("kept");
+    EXPECT_EQ(open<gui::frmFilter>("imgFilter")->txtDEM->text(), "kept");
+
     QPointer<gui::frmFilter> ip = open<gui::frmFilter>("mnuSubIP(1)");
     ASSERT_TRUE(ip);
-    EXPECT_NE(ip.data(), d.data()) << "a new instance from Image Processing";
+    EXPECT_NE(ip.data(), fresh.data()) << "a new instance from Image Processing";
     QPointer<gui::frmFilter> p = open<gui::frmFilter>("mnuElevPercentile");
     ASSERT_TRUE(p);
-    EXPECT_NE(p.data(), d.data());
+    EXPECT_NE(p.data(), fresh.data());
     EXPECT_TRUE(p->optPercentile->isChecked());
     EXPECT_EQ(p->options().kind, FilterKind::Percentile);
     EXPECT_EQ(p->Frame2->title(), "Output File Name:");

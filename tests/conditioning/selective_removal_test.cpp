@@ -15,6 +15,7 @@
 #include "conditioning/run_selective_removal.h"
 #include "raster/group_image.h"
 #include "raster/image_io.h"
+#include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "support/grid_builders.h"
 #include "support/synthetic_dem.h"
@@ -161,7 +162,7 @@ struct PlainFirstStage {
 
 PlainFirstStage plainFirstStage(const BorderedGrid& dem, double gridRes) {
     PlainFirstStage p;
-    EXPECT_TRUE(runFillWorker("dem", false, p.filled));
+    EXPECT_TRUE(runFillWorker("dem", false, p.filled, resolveName("out")));
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid mask = BorderedGrid::withRing(cols, rows, 0.0f);
     for (int c = 1; c <= cols; ++c)

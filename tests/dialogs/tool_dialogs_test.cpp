@@ -59,6 +59,10 @@
 #include "host/recording_host.h"
 #include "hydrology/frmADRA.h"
 #include "hydrology/frmCatchmentArea.h"
+#include "hydrology/frmDrain.h"
+#include "hydrology/frmHyposometric.h"
+#include "hydrology/frmMainChannel.h"
+#include "hydrology/frmMetrics.h"
 #include "io/frmBlankImage.h"
 #include "io/frmDEMFormat.h"
 #include "io/frmIE.h"
@@ -984,7 +988,82 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenDEMFile",
          "txtDEM",
          {"txtInfoFile", "txtThreshold"},
+         "",
          true},
+        {"frmMetrics",
+         [] {
+             auto* d = shown(new gui::frmMetrics);
+             setText(d, "txtMask", "streams");
+             setText(d, "txtDEM", "dem");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM"}},
+        {"frmHyposometric",
+         [] {
+             auto* d = shown(new gui::frmHyposometric);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMask", "streams");
+             setText(d, "txtStreamValue", "0");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtStreamValue"}},
+        {"frmDrain",
+         [] {
+             auto* d = shown(new gui::frmDrain);
+             setText(d, "txtDEM", "streams");
+             setText(d, "txtSV", "1");
+             setText(d, "txtDEM2", "dem");
+             setText(d, "txtMask", "streams");
+             setText(d, "txtStreamValue", "9");
+             return d;
+         },
+         "cmdOK",
+         "txtMask",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMask", "missing"); },
+         "cmdOpen2",
+         "txtMask",
+         {"txtDEM", "txtDEM2"}},
+        {"frmMainChannel",
+         [] {
+             auto* d = shown(new gui::frmMainChannel);
+             setText(d, "txtInput0", "streams");
+             setText(d, "txtInput1", "dem");
+             setText(d, "txtInput2", "dem");
+             setText(d, "txtOutput", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutput",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtInput2", "missing"); },
+         "cmdOpenFile1",
+         "txtInput1",
+         {"txtInput0", "txtInput2", "txtOutput"}},
     };
 }
 

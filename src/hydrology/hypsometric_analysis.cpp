@@ -1,0 +1,109 @@
+#include "hydrology/hypsometric_analysis.h"
+
+#include "raster/number_text.h"
+#include "raster/rounding.h"
+
+namespace kuv::basin {
+
+namespace {
+
+double twoDecimals(double x) {
+    return nearestEven(x * 100.0) / 100.0;
+}
+
+}  // namespace
+
+Hypsometry hypsometricAnalysis(LegacyGrid<double>& dem, const LegacyGrid<double>& mask,
+                               double basinValue, float gridRes,
+                               const std::function<void(float)>& progress) {
+    const int rows = dem.rows(), cols = dem.cols();
+    Hypsometry h;
+    h.basinValue = basinValue;
+    const auto rowDone = [&](int r) {
+        if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
+    };
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if (mask(r, c) != basinValue) continue;
+            const double z = dem(r, c);
+            h.cells += 1.0;
+            if (z < h.zMin) h.zMin = z;
+            if (z > h.zMax) h.zMax = z;
+        }
+        rowDone(r);
+    }
+    const double g = static_cast<double>(gridRes);
+    h.area = h.cells * g * g;
+    if (h.cells == 0.0 || h.zMax == h.zMin) return h;
+
+    const double relief = h.zMax - h.zMin;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c)
+            if (mask(r, c) == basinValue) dem(r, c) = twoDecimals((dem(r, c) - h.zMin) / relief);
+        rowDone(r);
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (mask(r, c) == basinValue) {
+                const double k = nearestEven(dem(r, c) * 100.0);
+                if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
+            }
+
+    h.above[100] = h.count[100] / h.cells;
+    for (int k = 99; k >= 0; --k) {
+        h.above[k] = h.above[k + 1] + h.count[k] / h.cells;
+        h.integral += (h.above[k + 1] + h.above[k]) / 2.0 * 0.01;
+    }
+    h.integral *= 100.0;
+    return h;
+}
+
+std::string hypsometricReport(const Hypsometry& h) {
+    std::string t = "Hypsometric Analysis\r\n\r\n";
+    t += "Basin Number: " + formatDouble(h.basinValue) + "\r\n";
+    t += "Basin Relief: " + formatFixed(h.zMax - h.zMin, 1) + "\r\n";
+    t += "Basin Area: " + formatFixed(h.area, 1) + "\r\n";
+    t += "Hypsometric Integral: " + formatFixed(h.integral, 2) + "%\r\n\r\n";
+    t += "Proportion of\tProportion of\r\n";
+    t += "Basin Relief\tBasin Area\r\n";
+    t += std::string(45, '-') + "\r\n";
+    for (int k = 0; k <= 100; ++k)
+        t += formatFixed(k / 100.0, 2) + "\t\t" + formatFixed(twoDecimals(h.above[k]), 2) + "\r\n";
+    return t;
+}
+
+ChartDrawing hypsometricChart(const Hypsometry& h, const std::string& demName) {
+    ChartDrawing d;
+    d.widthTwips = 6000;
+    d.heightTwips = 6000;
+    d.scale = {-0.25, -0.25, 1.5, 1.5};
+    d.line(0, 1, 0, -0.1);
+    d.line(0, 1, 1.1, 1);
+    for (int i = 0; i <= 11; ++i) {
+        const double x = i / 10.0;
+        d.line(x, 1, x, i % 2 == 0 ? 1.05 : 1.025);
+    }
+    for (int i = 10; i >= -1; --i) {
+        const double y = i / 10.0;
+        d.line(0, y, i % 2 == 0 ? -0.05 : -0.025, y);
+    }
+    d.text(0.1, -0.05, "Hypsometric Integral: " + formatFixed(h.integral, 2) + "%");
+    const char* labels[6] = {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"};
+    const double labelX[6] = {-0.03, 0.17, 0.37, 0.57, 0.77, 0.97};
+    for (int i = 0; i < 6; ++i) d.text(labelX[i], 1.07, labels[i]);
+    d.text(0, 1.15, "Proportion of Basin Area");
+    const double labelY[6] = {0.98, 0.78, 0.58, 0.38, 0.18, -0.02};
+    for (int i = 0; i < 6; ++i) d.text(-0.125, labelY[i], labels[i]);
+    const char* letters = "ProportionofRelief";
+    const double letterY[18] = {-0.1, -0.06, -0.02, 0.02, 0.06, 0.1,  0.14, 0.18, 0.22,
+                                0.26, 0.34,  0.38,  0.46, 0.5,  0.54, 0.58, 0.62, 0.66};
+    for (int i = 0; i < 18; ++i) d.text(-0.19, letterY[i], std::string(1, letters[i]));
+    d.text(0, -0.19, "Hypsometric Analysis: " + demName, {}, 10, true);
+    d.caption = demName;
+    const ChartColour red{255, 0, 0};
+    for (int k = 0; k < 100; ++k)
+        d.line(h.above[k], 1 - k / 100.0, h.above[k + 1], 1 - (k + 1) / 100.0, red);
+    return d;
+}
+
+}  // namespace kuv::basin

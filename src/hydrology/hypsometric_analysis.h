@@ -1,0 +1,43 @@
+#pragma once
+// The hypsometric curve and integral of one basin of a DEM: relative
+// heights classed to hundredths, the proportion of the basin's cells at or
+// above each class, the trapezoid integral; the report and the chart.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "dialogs/chart_drawing.h"
+#include "raster/grid.h"
+
+namespace kuv::basin {
+
+struct Hypsometry {
+    double basinValue = 1.0;
+    double cells = 0.0;  // n, the number of basin cells
+    double zMin = 999999.0;
+    double zMax = -999999.0;
+    double area = 0.0;                // n × gridRes²
+    std::array<double, 101> count{};  // cells in each class
+    std::array<double, 101> above{};  // a(k): proportion in class k or above
+    double integral = 0.0;            // percent
+};
+
+// The passes over the DEM grid `dem` and the mask grid `mask` (rows
+// 0..rows+1, columns 0..cols+1): the basin cells are those whose mask value
+// equals basinValue. The basin cells of `dem` are overwritten with their
+// relative heights. `progress` gets row / rows after each row of the extent
+// and relative-height passes. When the basin has no cell or no relief the
+// curve is left empty (cells 0, or zMax == zMin) and nothing is overwritten.
+Hypsometry hypsometricAnalysis(LegacyGrid<double>& dem, const LegacyGrid<double>& mask,
+                               double basinValue, float gridRes,
+                               const std::function<void(float)>& progress = {});
+
+// The report text, every line ending with CR LF.
+std::string hypsometricReport(const Hypsometry& h);
+
+// The chart: the axes, ticks and labels, the integral, the title with the
+// DEM's name and the curve in red; the caption is `demName`.
+ChartDrawing hypsometricChart(const Hypsometry& h, const std::string& demName);
+
+}  // namespace kuv::basin

@@ -1,0 +1,71 @@
+#include "hydrology/run_hypsometric.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "dialogs/chart_drawing.h"
+#include "host/host.h"
+#include "hydrology/hypsometric_analysis.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/legacy_image_io.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccepted) {
+    if (trimmed(o.txtDEM).empty()) return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
+    if (!o.chkText && !o.chkChart) return refuse(kTitleError, "Please select an output type.");
+    const std::filesystem::path demPath = resolveName(trimmed(o.txtDEM));
+    if (!fileExists(demPath)) {
+        showDemMissing();
+        return false;
+    }
+    double basinValue = 1.0;
+    std::filesystem::path maskPath;
+    if (o.optYes) {
+        if (trimmed(o.txtStreamValue).empty())
+            return refuse(kTitleError, "You must enter a value for the catchment in the mask file");
+        const std::optional<double> value =
+            numberFromBox(o.txtStreamValue, kTitleError, "Invalid value");
+        if (!value) return false;
+        basinValue = *value;
+        maskPath = resolveName(trimmed(o.txtMask));
+        if (trimmed(o.txtMask).empty() || !fileExists(maskPath))
+            return refuse(kTitleError, "Mask file does not exist.");
+    }
+    ImageHeader header{};
+    if (!readInputHeader(demPath, header)) return false;
+    if (o.optYes) {
+        ImageHeader maskHeader{};
+        if (!readInputHeader(maskPath, maskHeader)) return false;
+        if (maskHeader.rows != header.rows || maskHeader.cols != header.cols)
+            return refuse(kTitleError, kDimensionsDiffer);
+    }
+
+    if (onAccepted) onAccepted();
+    const StatusForRun status("Running: Hypsometric Analysis");
+    return withMemoryGuard([&] {
+        const int rows = header.rows, cols = header.cols;
+        LegacyGrid<double> dem(rows, cols), mask(rows, cols, 1.0);
+        if (!readLegacyImage(demPath, dem, kBorder, 1.0, rows, cols)) return false;
+        // Without a mask every cell holds 1, the basin value.
+        if (o.optYes && !readLegacyImage(maskPath, mask, kBorder, 1.0, rows, cols)) return false;
+        const basin::Hypsometry h = basin::hypsometricAnalysis(
+            dem, mask, basinValue, header.gridRes, [](float f) { updateProgress(f); });
+        if (h.cells == 0.0) return refuse(kTitleError, "The basin has no cells.");
+        if (h.zMax == h.zMin) return refuse(kTitleError, "The basin has no relief.");
+        if (o.chkText) host().showReport("", basin::hypsometricReport(h));
+        if (o.chkChart) {
+            std::string name = demPath.filename().string();
+            if (name.size() >= 4) name.resize(name.size() - 4);
+            showChart(basin::hypsometricChart(h, name));
+        }
+        return true;
+    });
+}
+
+}  // namespace kuv

@@ -1,0 +1,79 @@
+#include "hydrology/run_shape_indices.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+#include "hydrology/basin_metrics.h"
+#include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/legacy_image_io.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace {
+
+constexpr const char* kStatus = "Running: Basin Shape Indicies";
+
+// True (after the message) when a DEM cell reaches the 999999 ring.
+bool refuseLegacyRingValues(const LegacyGrid<double>& dem) {
+    for (int r = 1; r <= dem.rows(); ++r)
+        for (int c = 1; c <= dem.cols(); ++c)
+            if (dem(r, c) >= kBorder) return !showRingReached();
+    return false;
+}
+
+}  // namespace
+
+bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccepted) {
+    if (trimmed(o.txtMask).empty() || trimmed(o.txtDEM).empty())
+        return refuse(kTitleErrorLowerHas, "It is necessary to enter a watershed image name.");
+    const std::filesystem::path demPath = resolveName(trimmed(o.txtDEM));
+    if (!fileExists(demPath)) {
+        showDemMissing();
+        return false;
+    }
+    double background = -99999999.0;
+    if (!trimmed(o.txtStreamValue).empty()) {
+        const std::optional<double> value =
+            numberFromBox(o.txtStreamValue, kTitleError, "Invalid value");
+        if (!value) return false;
+        background = *value;
+    }
+    const std::filesystem::path maskPath = resolveName(trimmed(o.txtMask));
+    if (!fileExists(maskPath)) return refuse(kTitleError, "Watershed file does not exist.");
+    ImageHeader maskHeader{}, demHeader{};
+    if (!readInputHeader(maskPath, maskHeader) || !readInputHeader(demPath, demHeader))
+        return false;
+    if (demHeader.rows != maskHeader.rows || demHeader.cols != maskHeader.cols)
+        return refuse(kTitleError, kDimensionsDiffer);
+    if (refuseCellSize(maskHeader)) return false;
+
+    if (onAccepted) onAccepted();
+    const StatusForRun status(kStatus);
+    return withMemoryGuard([&] {
+        const basin::BasinFrame frame{maskHeader.rows, maskHeader.cols, maskHeader.gridRes,
+                                      background};
+        LegacyGrid<double> mask(frame.rows, frame.cols), dem(frame.rows, frame.cols);
+        if (!readLegacyImage(maskPath, mask, kBorder, 1.0, frame.rows, frame.cols)) return false;
+        if (!readLegacyImage(demPath, dem, kBorder, 1.0, frame.rows, frame.cols)) return false;
+        if (refuseLegacyRingValues(dem)) return false;
+        basin::BasinPassHooks hooks;
+        hooks.pass = [](int pass) {
+            host().setStatusCaption(std::string(kStatus) + " (Pass " + std::to_string(pass) +
+                                    " of 4)");
+            host().processEvents();
+        };
+        hooks.progress = [](float f) { updateProgress(f); };
+        const basin::BasinTable basins = basin::basinMetrics(mask, dem, frame, hooks);
+        if (basins.empty()) return refuse(kTitleError, kNoBasin);
+        host().showReport(demPath.filename().string(), basin::shapeIndexReport(basins));
+        return true;
+    });
+}
+
+}  // namespace kuv
