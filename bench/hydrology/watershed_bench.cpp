@@ -19,8 +19,8 @@
 
 #include "hydrology/hillslope_groups.h"
 #include "hydrology/run_watershed.h"
+#include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_seeds.h"
-#include "hydrology/watershed_from_seeds.h"
 #include "hydrology/watershed_labelling.h"
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"

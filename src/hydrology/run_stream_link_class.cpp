@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "hydrology/stream_cell_frame.h"
+#include "hydrology/run_stream_cell_frame.h"
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_walk.h"
 #include "raster/neighbours.h"

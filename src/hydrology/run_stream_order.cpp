@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "hydrology/stream_cell_frame.h"
+#include "hydrology/run_stream_cell_frame.h"
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_walk.h"
 #include "raster/neighbours.h"

@@ -1,4 +1,4 @@
-#include "hydrology/stream_cell_frame.h"
+#include "hydrology/run_stream_cell_frame.h"
 
 #include <utility>
 

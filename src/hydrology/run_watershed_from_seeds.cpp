@@ -1,4 +1,4 @@
-#include "hydrology/watershed_from_seeds.h"
+#include "hydrology/run_watershed_from_seeds.h"
 
 #include "host/host.h"
 #include "hydrology/watershed_labelling.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/host.h"
-#include "hydrology/stream_cell_frame.h"
+#include "hydrology/run_stream_cell_frame.h"
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_walk.h"
 #include "raster/tool_input.h"
