@@ -8,6 +8,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 
@@ -29,8 +30,7 @@ std::optional<float> boundaryValue(const std::string& text) {
 
 bool runFuzzyMembership(FuzzyMembershipOptions& o, const std::function<void()>& onAccepted) {
     if (trimmed(o.inputName).empty() || trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas,
-                      "It is necessary to enter an Input or Output image name.");
+        return refuse(kTitleErrorLowerHas, kNoInputOrOutputName);
     const std::filesystem::path input = resolveName(o.inputName);
     if (!fileExists(input)) {
         showDemMissing();

@@ -8,6 +8,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 
@@ -15,8 +16,7 @@ namespace kuv {
 
 bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccepted) {
     if (trimmed(o.demName).empty() || trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas,
-                      "It is necessary to enter an Input or Output image name.");
+        return refuse(kTitleErrorLowerHas, kNoInputOrOutputName);
     if (trimmed(o.decrementText).empty())
         return refuse(kTitleErrorLowerHas,
                       "It is necessary to enter an elevation decrement value.");

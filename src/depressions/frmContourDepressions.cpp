@@ -80,7 +80,7 @@ bool frmContourDepressions::eventFilter(QObject* watched, QEvent* event) {
             if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('.') ||
                 ch == QLatin1Char('-') || ch == QChar(8))
                 return false;
-            host().message(MessageIcon::Exclamation, kTitleError, "Invalid value");
+            host().message(MessageIcon::Exclamation, kTitleError, kInvalidValue);
             txtContourInterval->clear();
             return true;
         }

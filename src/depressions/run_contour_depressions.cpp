@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
@@ -45,7 +46,7 @@ bool runContourDepressions(ContourDepressionOptions& options,
     if (samePath(input, output))
         return refuse(kTitleErrorLowerHas, "The output file must not be the input file.");
     const auto interval = parseNumber(options.intervalText);
-    if (!interval) return refuse(kTitleError, "Invalid value");
+    if (!interval) return refuse(kTitleError, kInvalidValue);
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Find Depressions in Contours");

@@ -275,7 +275,7 @@ void ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
             return;
         QPointer<QLineEdit> box = keys.box;
         const BadKey badKey = keys.badKey;
-        host().message(MessageIcon::Exclamation, kTitleError, "Invalid value");
+        host().message(MessageIcon::Exclamation, kTitleError, kInvalidValue);
         if (box && badKey == BadKey::WarnAndEmpty) box->clear();
         return;
     }

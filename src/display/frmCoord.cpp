@@ -29,6 +29,7 @@
 #include "display/hillshade.h"
 #include "display/legend_bitmap.h"
 #include "host/host.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 #include "settings/settings_file.h"
 
@@ -358,7 +359,7 @@ bool frmCoord::eventFilter(QObject* watched, QEvent* event) {
         auto* box = static_cast<QLineEdit*>(watched);
         const KeyVerdict v = minMaxKeyVerdict(key->key(), key->modifiers());
         if (v == KeyVerdict::Invalid) {
-            host().message(MessageIcon::Exclamation, kTitleError, "Invalid value");
+            host().message(MessageIcon::Exclamation, kTitleError, kInvalidValue);
             box->clear();
             return true;
         }

@@ -4,6 +4,7 @@
 // (downslope_change.h) and writes the output.
 
 #include <string>
+#include "raster/message_texts.h"
 
 namespace kuv {
 
@@ -14,8 +15,7 @@ struct DownslopeChangeOptions {
 };
 
 namespace slopechangetext {
-inline constexpr const char* kNoDemOrOutput =
-    "It is necessary to enter an Input or Output image name.";
+inline constexpr const char* kNoDemOrOutput = kNoInputOrOutputName;
 inline constexpr const char* kNoAttribute = "It is necessary to enter an attribute image name.";
 inline constexpr const char* kAttributeMissing = "Stream file does not exist.";
 inline constexpr const char* kDimensions = "Images do not have the same dimensions.";

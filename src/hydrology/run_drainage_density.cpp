@@ -10,6 +10,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -45,12 +46,12 @@ bool runDrainageDensity(DrainageDensityOptions& o, const std::function<void()>& 
         maskPath = resolveName(trimmed(o.txtMask));
         if (!fileExists(maskPath)) return refuse(kTitleError, "Watershed file does not exist.");
     }
-    const std::optional<double> streamValue = numberFromBox(o.txtSV, kTitleError, "Invalid value");
+    const std::optional<double> streamValue = numberFromBox(o.txtSV, kTitleError, kInvalidValue);
     if (!streamValue) return false;
     double background = -99999999.0;
     if (!trimmed(o.txtStreamValue).empty()) {
         const std::optional<double> value =
-            numberFromBox(o.txtStreamValue, kTitleError, "Invalid value");
+            numberFromBox(o.txtStreamValue, kTitleError, kInvalidValue);
         if (!value) return false;
         background = *value;
     }

@@ -12,6 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -30,7 +31,7 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
         if (trimmed(o.txtStreamValue).empty())
             return refuse(kTitleError, "You must enter a value for the catchment in the mask file");
         const std::optional<double> value =
-            numberFromBox(o.txtStreamValue, kTitleError, "Invalid value");
+            numberFromBox(o.txtStreamValue, kTitleError, kInvalidValue);
         if (!value) return false;
         basinValue = *value;
         maskPath = resolveName(trimmed(o.txtMask));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hydrology/run_downslope_change.h"
+#include "raster/message_texts.h"
 
 namespace kuv {
 
@@ -25,7 +26,7 @@ inline constexpr const char* kNoNames = slopechangetext::kNoDemOrOutput;
 inline constexpr const char* kWetnessMissing = "File does not exist.";
 inline constexpr const char* kMaskMissing = "Mask file does not exist.";
 inline constexpr const char* kNoMaskValue = "Please enter a mask value.";
-inline constexpr const char* kInvalidValue = "Invalid value";
+inline constexpr const char* kInvalidValue = kuv::kInvalidValue;
 inline constexpr const char* kWetnessDimensions =
     "DEM and Wetness Index image do not have same dimensions.";
 inline constexpr const char* kMaskDimensions = "Mask image does not have same dimensions.";

@@ -11,6 +11,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -40,7 +41,7 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
     double background = -99999999.0;
     if (!trimmed(o.txtStreamValue).empty()) {
         const std::optional<double> value =
-            numberFromBox(o.txtStreamValue, kTitleError, "Invalid value");
+            numberFromBox(o.txtStreamValue, kTitleError, kInvalidValue);
         if (!value) return false;
         background = *value;
     }

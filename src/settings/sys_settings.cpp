@@ -7,6 +7,7 @@
 #include "display/palette.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "settings/text_file.h"
@@ -208,7 +209,7 @@ ApplyResult applySettings(SysSettingsForm& f, Settings& s, const fs::path& progr
 
     auto scale = textToSingle(f.autoScaleText);
     if (!scale) {
-        refuse(kTitleError, "Invalid value");
+        refuse(kTitleError, kInvalidValue);
         f.autoScaleText.clear();
         return ApplyResult::Refused;
     }

@@ -13,6 +13,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "terrain/flowpath_toolkit.h"
@@ -25,7 +26,6 @@ using flowpath::Moves;
 namespace {
 
 constexpr const char* kNoBackground = "You must enter a value for the catchment in the mask file";
-constexpr const char* kInvalidValue = "Invalid value";
 constexpr const char* kMaskMissing = "Mask file does not exist.";
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 constexpr const char* kNoLinks =

@@ -33,8 +33,6 @@ float hdrMax = 0.0f;
 
 namespace {
 
-constexpr const char* kInvalidValue = "Invalid value";
-
 // The value box as a single-precision number; a text that is no number, or
 // one beyond single precision (it would become infinite), is refused.
 std::optional<float> singleFromBox(const std::string& text) {

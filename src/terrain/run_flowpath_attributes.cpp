@@ -9,6 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 #include "terrain/flowpath_toolkit.h"
 #include "vector/vector_file.h"

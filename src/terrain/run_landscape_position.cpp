@@ -58,8 +58,7 @@ bool reachesInvertedRing(const BorderedGrid& dem) {
 bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void()>& onAccepted) {
     o.writtenOutput.clear();
     if (trimmed(o.demName).empty() || trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas,
-                      "It is necessary to enter an Input or Output image name.");
+        return refuse(kTitleErrorLowerHas, kNoInputOrOutputName);
     const fs::path dem = resolveName(o.demName);
     if (!fileExists(dem)) {
         showDemMissing();
@@ -139,7 +138,7 @@ bool checkAboveTargetEntries(DepitRun& run) {
         run.streamValue = 1.0f;
     } else {
         const auto value = parseNumber(run.txtStreamValue);
-        if (!value) return refuse(kTitleError, "Invalid value");
+        if (!value) return refuse(kTitleError, kInvalidValue);
         run.streamValue = static_cast<float>(*value);
     }
     run.secondImage = resolveName(run.txtMask);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv::gui {
@@ -83,7 +84,7 @@ bool frmContour::eventFilter(QObject* watched, QEvent* event) {
             const bool passes = (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' ||
                                 ch == QChar(8) || ch == QChar(13) || ch == QChar(10);
             if (!passes && ch.isPrint()) {
-                kuv::refuse(kTitleError, "Invalid value");
+                kuv::refuse(kTitleError, kInvalidValue);
                 static_cast<QLineEdit*>(watched)->clear();
             }
         }

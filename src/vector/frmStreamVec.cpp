@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv::gui {
@@ -72,7 +73,7 @@ bool frmStreamVec::eventFilter(QObject* watched, QEvent* event) {
             const QChar ch = typed.at(0);
             const bool passes = (ch >= '0' && ch <= '9') || ch == '.' || ch == QChar(8);
             if (!passes && (ch.isPrint() || ch == QChar(13) || ch == QChar(10))) {
-                kuv::refuse(kTitleError, "Invalid value");
+                kuv::refuse(kTitleError, kInvalidValue);
             }
         }
     }

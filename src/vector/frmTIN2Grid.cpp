@@ -60,7 +60,7 @@ bool frmTIN2Grid::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (minMaxKeyVerdict(key->key(), key->modifiers()) == KeyVerdict::Invalid) {
-            host().message(MessageIcon::Exclamation, kTitleError, "Invalid value");
+            host().message(MessageIcon::Exclamation, kTitleError, kInvalidValue);
             txtGridRes->clear();
             return true;
         }

@@ -9,6 +9,7 @@
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStatus = "Running: Rasterize TIN";
-constexpr const char* kNoNames = "It is necessary to enter an Input or Output image name.";
+constexpr const char* kNoNames = kNoInputOrOutputName;
 constexpr const char* kNoResolution = "It is necessary to enter a grid resolution.";
 constexpr const char* kTinMissing = "TIN file does not exist.";
 constexpr const char* kTooLarge = "The grid resolution gives more than 32,767 rows or columns.";
