@@ -7,6 +7,7 @@
 
 #include "calculator/bedmas_frame.h"
 #include "calculator/calc_images.h"
+#include "calculator/calc_statement_checks.h"
 #include "calculator/calc_text.h"
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
@@ -97,15 +98,12 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
             throw;
         } catch (const std::exception&) {
             written = false;
-            if (state.calcOK)
-                refuseOperation(state, "There was an unexpected problem with the '" + keyword +
-                                           "' statement. Please see syntax.");
+            if (state.calcOK) refuseOperation(state, unexpectedStatementProblem(keyword));
         }
         const fs::path output = state.statement.output;
         if (written && !fs::exists(output)) {
             written = false;
-            refuseOperation(state, "There was an unexpected problem with the '" + keyword +
-                                       "' statement. Please see syntax.");
+            refuseOperation(state, unexpectedStatementProblem(keyword));
         }
         if (!written) {
             state.calcOK = false;

@@ -1,8 +1,7 @@
 // DEPFILL and CONTAREA: depression filling and the D8 contributing area of
 // a DEM operand, by the same procedures the tool dialogs run.
-#include <cmath>
-
 #include "calculator/bedmas_frame.h"
+#include "calculator/calc_statement_checks.h"
 #include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
 #include "conditioning/fill_planchon_darboux.h"
@@ -12,52 +11,19 @@ namespace kuv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool refuseWith(CalcState& state, const std::string& text) {
-    refuseOperation(state, text);
-    return false;
-}
-
-std::string syntaxMessage(const std::string& start, const std::string& place,
-                          const std::string& keyword) {
-    return start + " in " + place + " component of the '" + keyword +
-           "' statement. Please see syntax.";
-}
-
-std::string unexpectedProblem(const std::string& keyword) {
-    return "There was an unexpected problem with the '" + keyword +
-           "' statement. Please see syntax.";
-}
-
-// A conversion factor: a number above 0. The message of the first test
-// that fails, or empty.
-std::string factorMessage(const std::string& text, const std::string& place,
-                          const std::string& keyword, float& factor) {
-    const std::optional<float> v = calcNumber(text);
-    if (!v) return syntaxMessage("Expected numeric value", place, keyword);
-    if (!std::isfinite(*v) || *v <= 0.0f)
-        return syntaxMessage("Expected a positive numeric value", place, keyword);
-    factor = *v;
-    return {};
-}
-
-}  // namespace
-
 bool solveDepFill(CalcState& state, const std::string& /*expression*/) {
     const std::string keyword = "DEPFILL";
     const StatementCall& call = state.statement;
-    if (call.references.size() != 3)
-        return refuseWith(state, "Wrong number of components in the '" + keyword +
-                                     "' statement. Please see syntax.");
+    if (call.references.size() != 3) return refuseStatement(state, wrongComponentCount(keyword));
     if (!statementIsImage(state, 0))
-        return refuseWith(state, syntaxMessage("Expected image", "first", keyword));
+        return refuseStatement(state, statementSyntaxMessage("Expected image", "first", keyword));
     float factor = 1.0f;
     if (const std::string m = factorMessage(call.texts[1], "second", keyword, factor); !m.empty())
-        return refuseWith(state, m);
+        return refuseStatement(state, m);
     const std::optional<bool> fixFlats = conversionBoolean(call.texts[2]);
     if (!fixFlats)
-        return refuseWith(state, syntaxMessage("Expected true or false", "third", keyword));
+        return refuseStatement(state,
+                               statementSyntaxMessage("Expected true or false", "third", keyword));
 
     const std::optional<fs::path> dem = statementImage(state, 0);
     if (!dem) {
@@ -66,7 +32,7 @@ bool solveDepFill(CalcState& state, const std::string& /*expression*/) {
     }
     fs::path output = state.statement.output;
     if (!fillDepressions(*dem, output, static_cast<double>(factor), *fixFlats))
-        return refuseWith(state, unexpectedProblem(keyword));
+        return refuseStatement(state, unexpectedStatementProblem(keyword));
     state.statement.output = output;
     return true;
 }
@@ -74,13 +40,11 @@ bool solveDepFill(CalcState& state, const std::string& /*expression*/) {
 bool solveContArea(CalcState& state, const std::string& /*expression*/) {
     const std::string keyword = "CONTAREA";
     const StatementCall& call = state.statement;
-    if (call.references.size() != 6)
-        return refuseWith(state, "Wrong number of components in the '" + keyword +
-                                     "' statement. Please see syntax.");
+    if (call.references.size() != 6) return refuseStatement(state, wrongComponentCount(keyword));
     if (!statementIsImage(state, 0))
-        return refuseWith(state, syntaxMessage("Expected image", "first", keyword));
+        return refuseStatement(state, statementSyntaxMessage("Expected image", "first", keyword));
     if (call.texts[1] != "D8" && call.texts[1] != "d8")
-        return refuseWith(state, syntaxMessage("Expected D8", "2nd", keyword));
+        return refuseStatement(state, statementSyntaxMessage("Expected D8", "2nd", keyword));
     std::string outputType;
     for (const char* type : {"SCA", "UCA", "NUE"}) {
         std::string lower = type;
@@ -88,16 +52,19 @@ bool solveContArea(CalcState& state, const std::string& /*expression*/) {
         if (call.texts[2] == type || call.texts[2] == lower) outputType = type;
     }
     if (outputType.empty())
-        return refuseWith(state, syntaxMessage("Expected SCA, UCA or NUE", "3rd", keyword));
+        return refuseStatement(state,
+                               statementSyntaxMessage("Expected SCA, UCA or NUE", "3rd", keyword));
     float factor = 1.0f;
     if (const std::string m = factorMessage(call.texts[3], "4th", keyword, factor); !m.empty())
-        return refuseWith(state, m);
+        return refuseStatement(state, m);
     const std::optional<bool> optMemory = conversionBoolean(call.texts[4]);
     if (!optMemory)
-        return refuseWith(state, syntaxMessage("Expected true or false", "5th", keyword));
+        return refuseStatement(state,
+                               statementSyntaxMessage("Expected true or false", "5th", keyword));
     const std::optional<bool> lnOutput = conversionBoolean(call.texts[5]);
     if (!lnOutput)
-        return refuseWith(state, syntaxMessage("Expected true or false", "6th", keyword));
+        return refuseStatement(state,
+                               statementSyntaxMessage("Expected true or false", "6th", keyword));
 
     const std::optional<fs::path> dem = statementImage(state, 0);
     if (!dem) {
@@ -105,7 +72,7 @@ bool solveContArea(CalcState& state, const std::string& /*expression*/) {
         return false;
     }
     if (!calcD8ContribArea(*dem, state.statement.output, outputType, factor, *optMemory, *lnOutput))
-        return refuseWith(state, unexpectedProblem(keyword));
+        return refuseStatement(state, unexpectedStatementProblem(keyword));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/line_reader.h"
+#include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "vector/vector_interchange.h"
@@ -73,8 +74,7 @@ bool runRunoffTracker(RunoffTrackerOptions& options, const std::function<void()>
     if (outletId < 1 || static_cast<std::size_t>(outletId) >= rows.size())
         return refuse(kTitleError, noDepressionText(outletId, infoFile));
     if (rows[outletId].nestedIn.kind != DifLink::Kind::NotApplicable)
-        return refuse("An Error Has Occured",
-                      "Outlet is nested. Please chose a non-nested outlet.");
+        return refuse(kTitleOccured, "Outlet is nested. Please chose a non-nested outlet.");
     const std::vector<std::int32_t> cycle = findSpillCycle(rows);
     if (!cycle.empty()) return refuse(kTitleError, spillCycleText(cycle, infoFile));
     std::vector<drt::PrecipStep> matPrecip;

@@ -125,7 +125,7 @@ bool runStochasticAnalysis(StochasticOptions& options, const std::function<void(
         const NormalErrorTable table = normalErrorTable(rmse);
         int report = -1;
         if (options.useThreshold) {
-            report = h.startReport("Stochastic Depression Analysis Results", 7275);
+            report = h.startReport("Stochastic Depression Analysis Results", {7275, 0});
             h.appendReport(report, "DEM Name: " + baseNameOf(demHeader) + kLineEnd +
                                        "Error mean value: 0" + kLineEnd +
                                        "Error standard deviation: " + formatSingle(rmse) +

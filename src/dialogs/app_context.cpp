@@ -38,8 +38,8 @@ void setReportOpener(ReportOpener opener) {
     theReportOpener = std::move(opener);
 }
 
-void openReport(const std::string& title, const std::string& text) {
-    if (theReportOpener) theReportOpener(title, text);
+void openReport(const std::string& title, const std::string& text, ReportSize size) {
+    if (theReportOpener) theReportOpener(title, text, size);
 }
 
 void setSharedTextOpener(SharedTextOpener opener) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "host/host.h"
+
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
@@ -26,10 +28,12 @@ constexpr int twips(int t) {
     return t / kTwipsPerPixel;
 }
 
-// Opens a report window with the text; the report window registers itself.
-using ReportOpener = std::function<void(const std::string& title, const std::string& text)>;
+// Opens a report window with the text, `size` big; the report window
+// registers itself.
+using ReportOpener =
+    std::function<void(const std::string& title, const std::string& text, ReportSize size)>;
 void setReportOpener(ReportOpener opener);
-void openReport(const std::string& title, const std::string& text);
+void openReport(const std::string& title, const std::string& text, ReportSize size = {});
 
 // Puts a text into the one shared text window, sized and centred; the report
 // window registers itself.

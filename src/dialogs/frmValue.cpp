@@ -111,10 +111,15 @@ frmValue::frmValue() {
     mnuSelectAll = mnuEdit->addAction("&Select All", this, [this] { txtEditor->selectAll(); });
 }
 
-frmValue* frmValue::openReport(const std::string& title, const std::string& text) {
+frmValue* frmValue::openReport(const std::string& title, const std::string& text, ReportSize size) {
     auto* w = new frmValue;
     adoptChild(w, ChildFrame::Sizeable);
     if (!title.empty()) w->setWindowTitle(fromBytes(title));
+    if (size.widthTwips > 0 || size.heightTwips > 0) {
+        QWidget* frame = frameOf(w);
+        frame->resize(size.widthTwips > 0 ? twips(size.widthTwips) : frame->width(),
+                      size.heightTwips > 0 ? twips(size.heightTwips) : frame->height());
+    }
     placeInClientCentre(w);
     w->setTag("");
     w->appendText(text);
@@ -279,8 +284,8 @@ void frmValue::closeEvent(QCloseEvent* event) {
 }
 
 void installReportWindow() {
-    setReportOpener([](const std::string& title, const std::string& text) {
-        frmValue::openReport(title, text);
+    setReportOpener([](const std::string& title, const std::string& text, ReportSize size) {
+        frmValue::openReport(title, text, size);
     });
     setSharedTextOpener([](const std::string& text, int widthTwips, int heightTwips) {
         frmValue::showSharedText(text, widthTwips, heightTwips);

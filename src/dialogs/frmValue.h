@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+#include "host/host.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -26,7 +28,8 @@ class frmValue : public QWidget {
 
     // A new report window showing `text` (the report contract), captioned
     // `title` ("ASCII Text Editor" when empty).
-    static frmValue* openReport(const std::string& title, const std::string& text);
+    static frmValue* openReport(const std::string& title, const std::string& text,
+                                ReportSize size = {});
     // The one shared text window (loaded at its design size when it is
     // not), its text replaced by `text`, sized widthTwips × heightTwips,
     // centred in the main window, belonging to no file, shown.

@@ -77,17 +77,17 @@ void Host::showSharedText(const std::string& text, int, int) {
     showReport("ASCII Text Editor", text);
 }
 
-void HeadlessHost::showReport(const std::string& title, const std::string& text) {
+void HeadlessHost::showReport(const std::string& title, const std::string& text, ReportSize) {
     std::cout << "== " << title << " ==\n" << text << "\n";
 }
 
-int Host::startReport(const std::string&, int) {
+int Host::startReport(const std::string&, ReportSize) {
     return 0;
 }
 
 void Host::appendReport(int, const std::string&) {}
 
-int HeadlessHost::startReport(const std::string& title, int) {
+int HeadlessHost::startReport(const std::string& title, ReportSize) {
     std::cout << title << '\n';
     return 0;
 }

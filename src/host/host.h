@@ -18,6 +18,13 @@ namespace kuv {
 // A uniform single-precision value in [0, 1) from `generator`: 24 random
 // bits give every float on the 2^-24 lattice. The host's rnd() draws this
 // way; algorithms handed the host's generator draw the same values.
+// The size of a report window in twips; 0 keeps the window's standard size
+// in that direction.
+struct ReportSize {
+    int widthTwips = 0;
+    int heightTwips = 0;
+};
+
 inline float uniformSingle(std::mt19937& generator) {
     return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f);
 }
@@ -65,14 +72,15 @@ class Host {
     // interface return at once.
     virtual void pause(double seconds);
 
-    // A text report for the user (a report window in the GUI).
-    virtual void showReport(const std::string& title, const std::string& text) = 0;
+    // A text report for the user (a report window in the GUI), `size` big.
+    virtual void showReport(const std::string& title, const std::string& text,
+                            ReportSize size = {}) = 0;
     // A report that grows while a tool runs: startReport opens a new report
-    // window captioned `title`, widthTwips wide, centred in the main window
+    // window captioned `title`, `size` big, centred in the main window
     // and belonging to no file, and returns its number; appendReport adds
     // text (lines ending in CR LF) to it and shows its end. A host without
     // such windows ignores both.
-    virtual int startReport(const std::string& title, int widthTwips);
+    virtual int startReport(const std::string& title, ReportSize size = {});
     virtual void appendReport(int report, const std::string& text);
     // Puts `text` into the one shared text window ("ASCII Text Editor",
     // loaded when it is not), sized widthTwips × heightTwips, centred in the
@@ -139,9 +147,10 @@ class HeadlessHost : public Host {
     void clearStatus() override {}
     void progress(float) override {}
     void processEvents() override {}
-    void showReport(const std::string& title, const std::string& text) override;
+    void showReport(const std::string& title, const std::string& text,
+                    ReportSize size = {}) override;
     // A growing report goes to standard output as it grows.
-    int startReport(const std::string& title, int widthTwips) override;
+    int startReport(const std::string& title, ReportSize size = {}) override;
     void appendReport(int report, const std::string& text) override;
 };
 

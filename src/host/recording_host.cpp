@@ -37,12 +37,12 @@ void RecordingHost::progress(float fraction) {
     progressVisible_ = fraction < 1.0f;
 }
 
-void RecordingHost::showReport(const std::string& title, const std::string& text) {
-    reports.push_back({title, text});
+void RecordingHost::showReport(const std::string& title, const std::string& text, ReportSize size) {
+    reports.push_back({title, text, size});
 }
 
-int RecordingHost::startReport(const std::string& title, int widthTwips) {
-    growingReports.push_back({title, widthTwips, {}});
+int RecordingHost::startReport(const std::string& title, ReportSize size) {
+    growingReports.push_back({title, size, {}});
     return static_cast<int>(growingReports.size()) - 1;
 }
 

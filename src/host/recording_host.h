@@ -20,10 +20,11 @@ class RecordingHost : public Host {
     struct Report {
         std::string title;
         std::string text;
+        ReportSize size;
     };
     struct GrowingReport {
         std::string title;
-        int widthTwips = 0;
+        ReportSize size;
         std::string text;
     };
     struct SharedText {
@@ -43,9 +44,10 @@ class RecordingHost : public Host {
     void processEvents() override { ++eventPumps; }
     // Records the pause and returns at once.
     void pause(double seconds) override { pauses.push_back(seconds); }
-    void showReport(const std::string& title, const std::string& text) override;
+    void showReport(const std::string& title, const std::string& text,
+                    ReportSize size = {}) override;
     void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
-    int startReport(const std::string& title, int widthTwips) override;
+    int startReport(const std::string& title, ReportSize size = {}) override;
     void appendReport(int report, const std::string& text) override;
 
     // Answers given to the next questions, in order.

@@ -12,6 +12,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kNoOutlets = "No oulet point(s) have been specified.";
 // The title the size check has always carried.
-constexpr const char* kTitleOccured = "An Error Has Occured";
 
 // Puts the ids of the list's points (their line numbers) into seedGrid.
 // Returns the number of points seeded; lines holding no pair of numbers or a

@@ -9,6 +9,8 @@ namespace kuv {
 // Message titles as the tools use them (letter case matters).
 inline constexpr const char* kTitleError = "An Error Has Occurred";
 inline constexpr const char* kTitleErrorLowerHas = "An Error has Occurred";
+// The title some tools spell so.
+inline constexpr const char* kTitleOccured = "An Error Has Occured";
 inline constexpr const char* kTitleWarning = "Warning";
 inline constexpr const char* kTitleWarningBang = "Warning!";
 // The application's name, the title of messages that have none of their own.
@@ -37,6 +39,8 @@ inline constexpr const char* kNotFinite =
     "The DEM holds cells that are not numbers or are infinite and cannot be processed.";
 // A header whose cell size or extent is unusable (exclamation, kTitleError).
 inline constexpr const char* kBadCellSize = "The DEM's header gives no cell size above 0.";
+// A background box that holds no number (exclamation).
+inline constexpr const char* kInvalidBackground = "Invalid background value.";
 // A key a number box does not take (exclamation, kTitleError).
 inline constexpr const char* kInvalidValue = "Invalid value";
 // A second input whose rows or columns differ from the first's (exclamation,

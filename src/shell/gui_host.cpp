@@ -182,19 +182,16 @@ void GuiHost::pause(double seconds) {
     }
 }
 
-void GuiHost::showReport(const std::string& title, const std::string& text) {
-    openReport(title, text);
+void GuiHost::showReport(const std::string& title, const std::string& text, ReportSize size) {
+    openReport(title, text, size);
 }
 
 void GuiHost::showSharedText(const std::string& text, int widthTwips, int heightTwips) {
     openSharedText(text, widthTwips, heightTwips);
 }
 
-int GuiHost::startReport(const std::string& title, int widthTwips) {
-    frmValue* w = frmValue::openReport(title, "");
-    QWidget* frame = frameOf(w);
-    frame->resize(twips(widthTwips), frame->height());
-    placeInClientCentre(w);
+int GuiHost::startReport(const std::string& title, ReportSize size) {
+    frmValue* w = frmValue::openReport(title, "", size);
     growingReports_.push_back(w);
     pump(true);
     return static_cast<int>(growingReports_.size()) - 1;

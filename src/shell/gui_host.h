@@ -34,9 +34,10 @@ class GuiHost : public Host {
     void progress(float fraction) override;
     void processEvents() override;
     void pause(double seconds) override;
-    void showReport(const std::string& title, const std::string& text) override;
+    void showReport(const std::string& title, const std::string& text,
+                    ReportSize size = {}) override;
     void showSharedText(const std::string& text, int widthTwips, int heightTwips) override;
-    int startReport(const std::string& title, int widthTwips) override;
+    int startReport(const std::string& title, ReportSize size = {}) override;
     void appendReport(int report, const std::string& text) override;
 
     // The box message() shows: the request's icon, title (the application's

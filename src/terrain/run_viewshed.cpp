@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFileMissing = "File does not exist.";
-constexpr const char* kInvalidBackground = "Invalid background value.";
 constexpr const char* kWritingFile = "Writing File";
 
 // A box's text as a finite single-precision number.

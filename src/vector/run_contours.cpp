@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -13,7 +14,6 @@ namespace {
 constexpr const char* kNoIntervalInfo = "It is necessary to enter contour interval information.";
 constexpr const char* kLowNotBelowHigh = "Lowest contour elevation must be less than the highest.";
 // The title this check has always carried, spelling included.
-constexpr const char* kTitleOccured = "An Error Has Occured";
 constexpr const char* kIntervalNotPositive = "The contour interval must be greater than 0.";
 constexpr const char* kImageMissing = "Image does not exist.";
 

@@ -4,12 +4,12 @@
 #include "raster/file_tests.h"
 #include "raster/grid.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace {
-constexpr const char* kInvalidBackground = "Invalid background value.";
 constexpr const char* kStatus = "Running: Convert to Vector Points";
 }  // namespace
 

@@ -3,14 +3,11 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 
 namespace kuv {
-
-namespace {
-constexpr const char* kInvalidBackground = "Invalid background value.";
-}
 
 PolygonTraceResult tracePolygons(
     const BorderedGrid& grid, float background, bool generalize,

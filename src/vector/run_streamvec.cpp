@@ -4,6 +4,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
+#include "raster/message_texts.h"
 #include "raster/neighbours.h"
 #include "raster/tool_input.h"
 #include "vector/corner_tracer.h"
@@ -13,7 +14,6 @@ namespace kuv {
 namespace {
 constexpr const char* kNoBackground =
     "You must enter a background value for the raster stream file";
-constexpr const char* kInvalidBackground = "Invalid background value.";
 constexpr const char* kMaskMissing = "Mask file does not exist.";
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 

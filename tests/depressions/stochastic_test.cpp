@@ -278,7 +278,7 @@ TEST_F(Stochastic, TheReportGrowsAndTheFirstDifferenceIsOne) {
     ASSERT_EQ(host.growingReports.size(), 1u);
     const auto& rep = host.growingReports[0];
     EXPECT_EQ(rep.title, "Stochastic Depression Analysis Results");
-    EXPECT_EQ(rep.widthTwips, 7275);
+    EXPECT_EQ(rep.size.widthTwips, 7275);
     const std::string head =
         "DEM Name: dem\r\nError mean value: 0\r\nError standard deviation: 1\r\n"
         "Degree of autocorrelation: low\r\nConvergence summary\r\nRealization\tNum Cells\tRMSD\r\n";

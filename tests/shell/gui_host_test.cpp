@@ -102,7 +102,7 @@ TEST(GuiHostStatus, StatusTextAndProgressGoToTheStatusBar) {
 TEST(GuiHostReport, GoesToTheReportWindow) {
     GuiHost host;
     std::string seenTitle, seenText;
-    setReportOpener([&](const std::string& title, const std::string& text) {
+    setReportOpener([&](const std::string& title, const std::string& text, ReportSize) {
         seenTitle = title;
         seenText = text;
     });
@@ -115,8 +115,8 @@ TEST(GuiHostReport, GoesToTheReportWindow) {
 TEST(GuiHostReport, AGrowingReportOpensItsWindowAndShowsItsEnd) {
     kuv::test::ScopedMainWindow main;
     GuiHost host;
-    const int first = host.startReport("Stochastic Depression Analysis Results", 7275);
-    const int second = host.startReport("Other", 4000);
+    const int first = host.startReport("Stochastic Depression Analysis Results", {7275, 0});
+    const int second = host.startReport("Other", {4000, 2250});
     EXPECT_NE(first, second);
     host.appendReport(first, "DEM Name: dem\r\n");
     host.appendReport(first, "1\t\t3\t\t1.00000\r\n");
@@ -130,6 +130,11 @@ TEST(GuiHostReport, AGrowingReportOpensItsWindowAndShowsItsEnd) {
     EXPECT_EQ(window->editorText(), "DEM Name: dem\r\n1\t\t3\t\t1.00000\r\n");
     EXPECT_EQ(window->tag(), "");
     EXPECT_EQ(frameOf(window)->width(), twips(7275));
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* v = qobject_cast<frmValue*>(w); v && v->windowTitle() == "Other") {
+            EXPECT_EQ(frameOf(v)->width(), twips(4000));
+            EXPECT_EQ(frameOf(v)->height(), twips(2250));
+        }
     EXPECT_TRUE(window->txtEditor->textCursor().atEnd());
     // A closed window's report takes no more text.
     frameOf(window)->close();
