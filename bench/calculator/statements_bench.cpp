@@ -16,7 +16,7 @@
 #include "calculator/calc_script.h"
 #include "calculator/calc_state.h"
 #include "calculator/do_calc.h"
-#include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/run_fill.h"
 #include "host/host.h"
 #include "support/synthetic_dem.h"
 

@@ -11,6 +11,7 @@
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/run_fill.h"
 #include "conditioning/stream_burning.h"
 #include "raster/spread.h"
 #include "support/synthetic_dem.h"

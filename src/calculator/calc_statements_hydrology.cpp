@@ -4,7 +4,7 @@
 #include "calculator/calc_statement_checks.h"
 #include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
-#include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/run_fill.h"
 #include "hydrology/calc_d8_contrib_area.h"
 
 namespace kuv {

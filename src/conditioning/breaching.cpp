@@ -7,7 +7,6 @@
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
-#include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
 #include "raster/tool_input.h"
@@ -32,9 +31,11 @@ constexpr const char* kRunning = "Running: Depression Breaching";
 }  // namespace
 
 BreachingPassOutcome breachingPassLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
-                                       const PassWork& work) {
+                                       const PassWork& work,
+                                       const std::function<void(const std::string&)>& caption) {
     PassLoopSettings settings;
     settings.statusPrefix = kRunning;
+    settings.caption = caption;
     return conditioningPassLoop(dem, gridRes, flatIncrement, settings, work);
 }
 
@@ -160,7 +161,8 @@ void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8,
     }
 }
 
-void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerGrid& filledD8) {
+void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerGrid& filledD8,
+                     const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     if (cols <= 0 || rows <= 0) return;
     const Steps step(width);
@@ -171,7 +173,6 @@ void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerG
     constexpr std::uint8_t kRingCell = 2;
     std::vector<std::uint8_t> passed(dem.size(), kRingCell);
     for (int r = 1; r <= rows; ++r) std::memset(passed.data() + dem.index(1, r), 0, cols);
-    Host& h = host();
     for (int c = 2; c <= cols - 1; ++c) {
         for (int r = 2; r <= rows - 1; ++r) {
             const std::size_t start = dem.index(c, r);
@@ -192,7 +193,7 @@ void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerG
                 passed[p] = 1;
             }
         }
-        h.progress(static_cast<float>(c) / static_cast<float>(cols));
+        if (progress) progress(static_cast<float>(c) / static_cast<float>(cols));
     }
 }
 

@@ -20,9 +20,11 @@ namespace kuv {
 // pass_loop.h): conditioningPassLoop without progress,
 // with the breaching pour-point rule (edge cells as every other boundary
 // cell), stopping also when a pass starts from a grid an earlier pass started
-// from. Shows "Running: Depression Breaching (pass: n)" before each pass.
+// from. Gives "Running: Depression Breaching (pass: n)" to `caption` before
+// each pass.
 BreachingPassOutcome breachingPassLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
-                                       const PassWork& work);
+                                       const PassWork& work,
+                                       const std::function<void(const std::string&)>& caption = {});
 
 // Regular breaching's work in one pass: for every pit in id order, a trench
 // at the elevation the pour cell drains to, from the pour cell across the
@@ -45,8 +47,9 @@ void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8,
 // it and taking the level of every cell at or below it. A walk ends at code
 // 0 or 99 and on leaving the data cells; it also ends at a cell an earlier
 // walk passed when that cell lies at or below the running level, since the
-// path beyond is already non-increasing. Progress per column to the host.
-void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerGrid& filledD8);
+// path beyond is already non-increasing. Progress per column to `progress`.
+void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerGrid& filledD8,
+                     const ProgressFn& progress = {});
 
 // "The breaching passes stopped with n pits left, so the output still holds
 // depressions." (exclamation, "Warning").

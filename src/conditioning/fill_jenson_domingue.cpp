@@ -7,24 +7,22 @@
 #include "conditioning/flat_increment.h"
 #include "conditioning/pass_loop.h"
 #include "conditioning/pit_analysis.h"
-#include "host/host.h"
 #include "raster/d8_pointer.h"
-#include "raster/image_io.h"
+#include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
-#include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace {
 
-void rowProgress(int r, int rows) {
-    host().progress(static_cast<float>(r) / static_cast<float>(rows));
+void rowProgress(const StepHooks& hooks, int r, int rows) {
+    if (hooks.progress) hooks.progress(static_cast<float>(r) / static_cast<float>(rows));
 }
 
 // Raises every interior cell (rows and columns 2 to n - 1) whose eight
 // neighbours are all strictly higher to the lowest of them, in place, north
 // to south and west to east.
-void fillSingleCellPits(BorderedGrid& dem) {
+void fillSingleCellPits(BorderedGrid& dem, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     const d8::Offsets off(width);
     float* Z = dem.data();
@@ -41,27 +39,30 @@ void fillSingleCellPits(BorderedGrid& dem) {
             }
             if (pit) Z[i] = lowest;
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 }
 
 }  // namespace
 
 SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flatIncrement,
-                                    bool fixFlats) {
+                                    bool fixFlats, const StepHooks& hooks) {
     SpillFillOutcome outcome;
     const int cols = dem.cols(), rows = dem.rows();
     if (cols <= 0 || rows <= 0) return outcome;
-    Host& h = host();
+    const auto caption = [&](const std::string& text) {
+        if (hooks.caption) hooks.caption(text);
+    };
 
-    h.setStatusCaption("Running: Filling Depressions (filling pits)");
-    fillSingleCellPits(dem);
+    caption("Running: Filling Depressions (filling pits)");
+    fillSingleCellPits(dem, hooks);
 
     // Each pass raises every watershed cell below its pit's spill level to
     // it; a cell on the DEM's edge offers its own elevation as a spill level.
     PassLoopSettings settings;
     settings.statusPrefix = "Running: Filling Depressions";
-    settings.progress = hostProgress();
+    settings.caption = hooks.caption;
+    settings.progress = hooks.progress;
     settings.edgeCells = EdgeCells::OfferOwnLevel;
     settings.stopOnRepeatedGrid = false;  // raising only: the passes always end
     const BreachingPassOutcome loop = conditioningPassLoop(
@@ -79,36 +80,14 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
     outcome.pitsLeft = loop.pitsLeft;
 
     if (fixFlats) {
-        h.setStatusCaption("Running: Fill Depressions (fixing flats)");
+        caption("Running: Fill Depressions (fixing flats)");
         BorderedGrid finalGrid = BorderedGrid::withRing(cols, rows, kBorder);
         for (int r = 1; r <= rows; ++r)
             std::memcpy(finalGrid.rowPtr(r) + 1, dem.rowPtr(r) + 1, sizeof(float) * cols);
-        fixFlatCells(finalGrid, dem, flatIncrement, hostProgress());
+        fixFlatCells(finalGrid, dem, flatIncrement, hooks.progress);
         dem = std::move(finalGrid);
     }
     return outcome;
-}
-
-bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
-                       std::filesystem::path& outputFile, double conversionFactor, bool fixFlats) {
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        BorderedGrid dem;
-        if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
-        if (refuseRingValues(dem) || refuseCellSize(header)) return false;
-        const SpillFillOutcome outcome =
-            jensonDomingueFill(dem, header.gridRes, flatIncrementForMax(header.max), fixFlats);
-        host().setStatusCaption("Running: Fill Depressions (writing file)");
-        if (!writeImage(demHeaderPath, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
-                        "float"))
-            return false;
-        if (outcome.pitsLeft > 0)
-            host().message(MessageIcon::Exclamation, kTitleWarning,
-                           "The filling passes stopped with " + std::to_string(outcome.pitsLeft) +
-                               (outcome.pitsLeft == 1 ? " pit" : " pits") +
-                               " left, so the output still holds depressions.");
-        return true;
-    });
 }
 
 }  // namespace kuv

@@ -9,8 +9,8 @@
 // pits.
 
 #include <cstdint>
-#include <filesystem>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -24,17 +24,8 @@ struct SpillFillOutcome {
 // Fills `dem` (a bordered grid with the ring at 999999, data cells below it)
 // in place. flatIncrement is the increment of every pass's flat fixing; with
 // fixFlats the filled DEM's flats get a gradient too, and `dem` becomes that
-// grid (its ring again 999999). Status captions and progress go to the host.
+// grid (its ring again 999999). Status captions and progress go to `hooks`.
 SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flatIncrement,
-                                    bool fixFlats);
-
-// The fill dialog's second method on image files: reads the DEM (elevations
-// times conversionFactor), refuses a DEM reaching 999999 or without a cell
-// size, fills it with the increment flatIncrementForMax(header maximum),
-// writes `outputFile` ("float", header lines 3 to 8 from the DEM) and warns
-// when depressions remain. Returns true once the output has been written;
-// failures have been reported.
-bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
-                       std::filesystem::path& outputFile, double conversionFactor, bool fixFlats);
+                                    bool fixFlats, const StepHooks& hooks = {});
 
 }  // namespace kuv

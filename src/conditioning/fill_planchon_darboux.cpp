@@ -9,17 +9,19 @@
 
 #include "conditioning/flat_increment.h"
 #include "conditioning/scan_orders.h"
-#include "host/host.h"
-#include "raster/image_io.h"
 #include "raster/neighbours.h"
-#include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace {
 
-void passCaption(long pass) {
-    host().setStatusCaption("Running: Fill Depressions (pass: " + std::to_string(pass) + ")");
+void passCaption(const StepHooks& hooks, long pass) {
+    if (hooks.caption)
+        hooks.caption("Running: Fill Depressions (pass: " + std::to_string(pass) + ")");
+}
+
+void report(const StepHooks& hooks, float fraction) {
+    if (hooks.progress) hooks.progress(fraction);
 }
 
 // --- priority flood -------------------------------------------------------
@@ -81,8 +83,9 @@ constexpr std::size_t kMaxDryUpwardDepth = 1500;
 
 class WaterSurface {
   public:
-    WaterSurface(BorderedGrid& dem, float epsilon)
-        : dem_(dem),
+    WaterSurface(BorderedGrid& dem, float epsilon, const StepHooks& hooks)
+        : hooks_(hooks),
+          dem_(dem),
           cols_(dem.cols()),
           rows_(dem.rows()),
           width_(dem.width()),
@@ -105,7 +108,7 @@ class WaterSurface {
     }
 
     void run() {
-        passCaption(1);
+        passCaption(hooks_, 1);
         for (int r = 1; r <= rows_; ++r) {
             if (r == 1 || r == rows_) {
                 for (int c = 1; c <= cols_; ++c) dryUpward(dem_.index(c, r));
@@ -113,12 +116,12 @@ class WaterSurface {
                 dryUpward(dem_.index(1, r));
                 if (cols_ > 1) dryUpward(dem_.index(cols_, r));
             }
-            host().progress(static_cast<float>(r) / static_cast<float>(rows_));
+            report(hooks_, static_cast<float>(r) / static_cast<float>(rows_));
         }
         int order = 1;
         long pass = 2;
         do {
-            passCaption(pass);
+            passCaption(hooks_, pass);
             if (order == 9) order = 1;
             scan(kScanOrders[order - 1]);
             ++order;
@@ -128,11 +131,11 @@ class WaterSurface {
         float* W = w_.data();
         const float* F = flats_.data();
         if (epsilon_ != 0.0f) {
-            host().setStatusCaption("Running: Fill Depressions (fixing flats)");
+            if (hooks_.caption) hooks_.caption("Running: Fill Depressions (fixing flats)");
             for (int r = 1; r <= rows_; ++r) {
                 const std::size_t i0 = dem_.index(0, r);
                 for (int c = 1; c <= cols_; ++c) W[i0 + c] = W[i0 + c] + F[i0 + c];
-                host().progress(static_cast<float>(r) / static_cast<float>(rows_));
+                report(hooks_, static_cast<float>(r) / static_cast<float>(rows_));
             }
         }
         flats_.release();
@@ -213,7 +216,7 @@ class WaterSurface {
                     if (c == c1) break;
                 }
                 if (span > 0)
-                    host().progress(static_cast<float>(r > first ? r - first : first - r) / span);
+                    report(hooks_, static_cast<float>(r > first ? r - first : first - r) / span);
                 if (r == r1) break;
             }
         } else {
@@ -223,12 +226,13 @@ class WaterSurface {
                     if (r == r1) break;
                 }
                 if (span > 0)
-                    host().progress(static_cast<float>(c > first ? c - first : first - c) / span);
+                    report(hooks_, static_cast<float>(c > first ? c - first : first - c) / span);
                 if (c == c1) break;
             }
         }
     }
 
+    const StepHooks& hooks_;
     BorderedGrid& dem_;
     const int cols_, rows_, width_;
     const float epsilon_;
@@ -240,7 +244,7 @@ class WaterSurface {
 
 }  // namespace
 
-void priorityFloodFill(BorderedGrid& dem) {
+void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     if (cols <= 0 || rows <= 0) return;
     const d8::Offsets off(width);
@@ -257,7 +261,7 @@ void priorityFloodFill(BorderedGrid& dem) {
         closed[dem.index(cols + 1, r)] = 1;
     }
 
-    passCaption(1);
+    passCaption(hooks, 1);
     RadixHeap open;
     for (int r = 1; r <= rows; ++r) {
         const bool edgeRow = r == 1 || r == rows;
@@ -295,36 +299,22 @@ void priorityFloodFill(BorderedGrid& dem) {
             }
         }
         if (++done == nextReport) {
-            host().progress(static_cast<float>(done / total));
+            report(hooks, static_cast<float>(done / total));
             nextReport += cols;
         }
     }
 }
 
-void planchonDarbouxScans(BorderedGrid& dem, float epsilon) {
+void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
     if (dem.cols() <= 0 || dem.rows() <= 0) return;
-    WaterSurface(dem, epsilon).run();
+    WaterSurface(dem, epsilon, hooks).run();
 }
 
-void planchonDarbouxFill(BorderedGrid& dem, float epsilon) {
+void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
     if (epsilon == 0.0f)
-        priorityFloodFill(dem);
+        priorityFloodFill(dem, hooks);
     else
-        planchonDarbouxScans(dem, epsilon);
-}
-
-bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                     double conversionFactor, bool fixFlats) {
-    return withMemoryGuard([&] {
-        ImageHeader header;
-        BorderedGrid dem;
-        if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor)) return false;
-        const float epsilon = fixFlats ? flatIncrementForMax(header.max) : 0.0f;
-        planchonDarbouxFill(dem, epsilon);
-        host().setStatusCaption("Running: Fill Depressions (writing file)");
-        return writeImage(asciiDEM, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
-                          "float");
-    });
+        planchonDarbouxScans(dem, epsilon, hooks);
 }
 
 }  // namespace kuv

@@ -11,39 +11,27 @@
 // writes the ring. Edge cells are the data cells of the first and last row
 // and column; they never change.
 
-#include <filesystem>
-
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
 
 // Fills `dem` in place. ε = 0 takes the priority-flood fast path, which
 // gives the scanning method's result bit for bit; ε ≠ 0 runs the scans.
-// Status captions "Running: Fill Depressions (pass: n)" and progress go to
-// the host.
-void planchonDarbouxFill(BorderedGrid& dem, float epsilon);
+// The captions "Running: Fill Depressions (pass: n)" and "Running: Fill
+// Depressions (fixing flats)" and the fraction of each pass go to `hooks`.
+void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hooks = {});
 
 // Without increments the filled surface is fully determined: every cell
 // takes the lowest level at which water can leave it for the edge, the
 // highest terrain value on its best path out. A priority flood from the edge
 // cells finds that level in one pass.
-void priorityFloodFill(BorderedGrid& dem);
+void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks = {});
 
 // The water-surface method itself: the dry-upward step from every edge cell
 // (its nesting bounded at 1500, as the scans reach whatever it leaves), then
 // scans cycling through the eight scan orders until one changes nothing.
 // The result is W + flats when ε ≠ 0 and W alone otherwise.
-void planchonDarbouxScans(BorderedGrid& dem, float epsilon);
-
-// Fills every depression of the DEM whose header is `asciiDEM` and writes
-// the result to `outputFile` ("float", header lines 3 to 8 from the DEM).
-// Elevations are multiplied by conversionFactor when it is not 1; with
-// fixFlats the flat increment flatIncrementForMax(header maximum) is added
-// across filled flats. `outputFile` comes back as it was written (the
-// image writer may correct the name). Returns true once the output has been
-// written; a failed read or write has been reported and leaves any existing
-// output as it was.
-bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                     double conversionFactor, bool fixFlats);
+void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks = {});
 
 }  // namespace kuv

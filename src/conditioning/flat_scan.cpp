@@ -13,6 +13,10 @@ ProgressFn hostProgress() {
     return [](float fraction) { host().progress(fraction); };
 }
 
+StepHooks hostStepHooks() {
+    return {[](const std::string& caption) { host().setStatusCaption(caption); }, hostProgress()};
+}
+
 namespace {
 
 // Neighbour directions (indices into d8::dc/dr, north-east first) in the

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "conditioning/flat_fixing.h"
-#include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
 
@@ -33,13 +32,13 @@ BreachingPassOutcome conditioningPassLoop(BorderedGrid& dem, float gridRes, floa
     BreachingPassOutcome outcome;
     const int cols = dem.cols(), rows = dem.rows();
     if (cols <= 0 || rows <= 0) return outcome;
-    Host& h = host();
     std::int32_t previousCount = 9999999;
     std::unordered_set<std::uint64_t> startingGrids;
     for (;;) {
         ++outcome.passes;
-        h.setStatusCaption(settings.statusPrefix + " (pass: " + std::to_string(outcome.passes) +
-                           ")");
+        if (settings.caption)
+            settings.caption(settings.statusPrefix + " (pass: " + std::to_string(outcome.passes) +
+                             ")");
         const std::uint64_t startHash = settings.stopOnRepeatedGrid ? gridHash(dem) : 0;
 
         // D8 from a flat-fixed copy; the DEM grid keeps only the copy's

@@ -4,6 +4,7 @@
 // the step does not yield, as the breaching passes want it.
 
 #include <functional>
+#include <string>
 
 namespace kuv {
 
@@ -11,5 +12,15 @@ using ProgressFn = std::function<void(float)>;
 
 // A callback that hands every fraction to the host's progress bar.
 ProgressFn hostProgress();
+
+// The status caption and progress callbacks of a step that runs in passes;
+// empty callbacks report nothing.
+struct StepHooks {
+    std::function<void(const std::string& caption)> caption;
+    ProgressFn progress;
+};
+
+// Hooks that hand captions and fractions to the host.
+StepHooks hostStepHooks();
 
 }  // namespace kuv

@@ -64,7 +64,7 @@ bool fastBreach(const std::filesystem::path& demHeaderPath, BorderedGrid& dem, f
     PointerGrid demD8 = PointerGrid::withRing(cols, rows, 0);
     calcD8Pointer(dem, {}, demD8, 0, rows + 1, 0, cols + 1, gridRes);
     host().setStatusCaption(kRunning);
-    fastBreachSweep(dem, demD8, filledD8);
+    fastBreachSweep(dem, demD8, filledD8, hostProgress());
     return true;
 }
 
@@ -91,10 +91,11 @@ bool runBreachingTool(const RunRequest& request, const std::function<void()>& on
                             resolveName(request.outputName)))
                 return false;
         } else {
-            outcome = breachingPassLoop(dem, header.gridRes, increment,
-                                        request.tool == Tool::Breaching
-                                            ? PassWork(breachPits)
-                                            : PassWork(breachPitsConstrained));
+            outcome =
+                breachingPassLoop(dem, header.gridRes, increment,
+                                  request.tool == Tool::Breaching ? PassWork(breachPits)
+                                                                  : PassWork(breachPitsConstrained),
+                                  hostStepHooks().caption);
         }
 
         if (request.fixFlats) {

@@ -4,6 +4,7 @@
 
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/flat_increment.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
@@ -11,6 +12,42 @@
 #include "raster/tool_input.h"
 
 namespace kuv {
+
+bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
+                     double conversionFactor, bool fixFlats) {
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor)) return false;
+        const float epsilon = fixFlats ? flatIncrementForMax(header.max) : 0.0f;
+        planchonDarbouxFill(dem, epsilon, hostStepHooks());
+        host().setStatusCaption("Running: Fill Depressions (writing file)");
+        return writeImage(asciiDEM, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
+                          "float");
+    });
+}
+
+bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
+                       std::filesystem::path& outputFile, double conversionFactor, bool fixFlats) {
+    return withMemoryGuard([&] {
+        ImageHeader header;
+        BorderedGrid dem;
+        if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
+        if (refuseRingValues(dem) || refuseCellSize(header)) return false;
+        const SpillFillOutcome outcome = jensonDomingueFill(
+            dem, header.gridRes, flatIncrementForMax(header.max), fixFlats, hostStepHooks());
+        host().setStatusCaption("Running: Fill Depressions (writing file)");
+        if (!writeImage(demHeaderPath, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
+                        "float"))
+            return false;
+        if (outcome.pitsLeft > 0)
+            host().message(MessageIcon::Exclamation, kTitleWarning,
+                           "The filling passes stopped with " + std::to_string(outcome.pitsLeft) +
+                               (outcome.pitsLeft == 1 ? " pit" : " pits") +
+                               " left, so the output still holds depressions.");
+        return true;
+    });
+}
 
 bool runFill(FillOptions& options, const std::function<void()>& onAccepted) {
     Host& h = host();

@@ -5,6 +5,7 @@
 // other tools fill a DEM through runFillWorker (fill_worker.h), which runs
 // the same procedure on a scratch output.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,5 +35,26 @@ struct FillOptions {
 // when the fill failed; a refused run leaves the dialog as it was. The
 // options are left as they were.
 bool runFill(FillOptions& options, const std::function<void()>& onAccepted = {});
+
+// The fill dialog's first method on image files: fills every depression of
+// the DEM whose header is `asciiDEM` and writes the result to `outputFile`
+// ("float", header lines 3 to 8 from the DEM).
+// Elevations are multiplied by conversionFactor when it is not 1; with
+// fixFlats the flat increment flatIncrementForMax(header maximum) is added
+// across filled flats. `outputFile` comes back as it was written (the
+// image writer may correct the name). Returns true once the output has been
+// written; a failed read or write has been reported and leaves any existing
+// output as it was.
+bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
+                     double conversionFactor, bool fixFlats);
+
+// The fill dialog's second method on image files: reads the DEM (elevations
+// times conversionFactor), refuses a DEM reaching 999999 or without a cell
+// size, fills it with the increment flatIncrementForMax(header maximum),
+// writes `outputFile` ("float", header lines 3 to 8 from the DEM) and warns
+// when depressions remain. Returns true once the output has been written;
+// failures have been reported.
+bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
+                       std::filesystem::path& outputFile, double conversionFactor, bool fixFlats);
 
 }  // namespace kuv

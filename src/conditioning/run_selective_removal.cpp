@@ -47,7 +47,7 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
         // The complete fill without increments, in memory: the fill
         // worker's method and result, with no temporary image.
         BorderedGrid filled = dem;
-        planchonDarbouxFill(filled, 0.0f);
+        planchonDarbouxFill(filled, 0.0f, hostStepHooks());
         host().setStatus(kStatus);
         state.demPath = demPath;
         state.cols = header.cols;

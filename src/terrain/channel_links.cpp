@@ -8,14 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/host.h"
 #include "raster/d8_pointer.h"
-#include "raster/file_tests.h"
-#include "raster/image_io.h"
-#include "raster/image_names.h"
-#include "raster/message_texts.h"
 #include "raster/number_text.h"
-#include "raster/tool_input.h"
 #include "terrain/flowpath_toolkit.h"
 
 namespace kuv {
@@ -25,11 +19,6 @@ using flowpath::Moves;
 
 namespace {
 
-constexpr const char* kNoBackground = "You must enter a value for the catchment in the mask file";
-constexpr const char* kMaskMissing = "Mask file does not exist.";
-constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
-constexpr const char* kNoLinks =
-    "The link image has no cell that differs from the background value.";
 // Degrees from radians as the link slope converts them.
 constexpr double kLinkPi = 3.141592654;
 // The diagonal step of the link length (not the pointer's 1.4142).
@@ -37,8 +26,13 @@ constexpr double kLinkDiagonal = 1.41412;
 // The widest range of link numbers the reports list number by number.
 constexpr double kMaxListedRange = 1000000.0;
 
-void passProgress(int done, int total) {
-    host().progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
+void passProgress(const LinkPassHooks& hooks, int done, int total) {
+    if (hooks.progress)
+        hooks.progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
+}
+
+void startPass(const LinkPassHooks& hooks, int pass) {
+    if (hooks.pass) hooks.pass(pass);
 }
 
 // A link cell differs from the background; a cell holding no number (NaN)
@@ -85,7 +79,8 @@ class LinkSlots {
 
 // The range of link values. The smallest and largest do not depend on the
 // order of the visits, so the rows are read as they lie in memory.
-void findRange(const BorderedGrid& links, double background, LinkSummary& summary) {
+void findRange(const BorderedGrid& links, double background, LinkSummary& summary,
+               const LinkPassHooks& hooks) {
     const int cols = links.cols(), rows = links.rows();
     double lo = 99999999.0;
     double hi = static_cast<float>(-99999999.0);
@@ -99,7 +94,7 @@ void findRange(const BorderedGrid& links, double background, LinkSummary& summar
             if (v < lo) lo = v;
             if (v > hi) hi = v;
         }
-        passProgress(r, rows);
+        passProgress(hooks, r, rows);
     }
     summary = LinkSummary{};
     summary.anyLink = any;
@@ -120,7 +115,7 @@ std::optional<LinkSlots> slotsFor(const LinkSummary& summary, const BorderedGrid
 // Gives every link cell of `out` (ring-less) the value of its link's slot.
 template <class Value>
 void fillLinkCells(const BorderedGrid& links, double background, LinkSlots& slots,
-                   BorderedGrid& out, Value&& value) {
+                   BorderedGrid& out, const LinkPassHooks& hooks, Value&& value) {
     const int cols = links.cols(), rows = links.rows();
     for (int r = 1; r <= rows; ++r) {
         const float* row = links.rowPtr(r);
@@ -129,7 +124,7 @@ void fillLinkCells(const BorderedGrid& links, double background, LinkSlots& slot
             const float v = row[c];
             if (isLink(v, background)) o[c - 1] = value(slots.slot(linkNumber(v)));
         }
-        passProgress(r, rows);
+        passProgress(hooks, r, rows);
     }
 }
 
@@ -154,7 +149,7 @@ void listLinks(const LinkSummary& summary, std::string& text, Line&& line) {
 
 }  // namespace
 
-BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes) {
+BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes, const LinkPassHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid slope(1, cols, 1, rows, 0.0f);
     const d8::Offsets off(dem.width());
@@ -178,20 +173,21 @@ BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes) {
                            ? 0.0f
                            : static_cast<float>(roundTo(std::atan(-smallest) * toDegrees, 3));
         }
-        passProgress(r, rows);
+        passProgress(hooks, r, rows);
     }
     return slope;
 }
 
 BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const BorderedGrid& links,
-                                  double background, LinkSummary& summary) {
+                                  double background, LinkSummary& summary,
+                                  const LinkPassHooks& hooks) {
     const int cols = links.cols(), rows = links.rows();
-    host().setStatus("Running: Average channel slope (Pass 2 of 4)");
-    findRange(links, background, summary);
+    startPass(hooks, 2);
+    findRange(links, background, summary, hooks);
     BorderedGrid out(1, cols, 1, rows, 0.0f);
     std::optional<LinkSlots> slots = slotsFor(summary, links);
     if (!slots) return out;
-    host().setStatus("Running: Average channel slope (Pass 3 of 4)");
+    startPass(hooks, 3);
     std::vector<double> sum(slots->size(), 0.0), count(slots->size(), 0.0);
     for (int c = 1; c <= cols; ++c) {
         for (int r = 1; r <= rows; ++r) {
@@ -205,9 +201,9 @@ BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const Bordered
             sum[s] += cellSlopes(c, r);
             count[s] += 1.0;
         }
-        passProgress(c, cols);
+        passProgress(hooks, c, cols);
     }
-    host().setStatus("Running: Average channel slope (Pass 4 of 4)");
+    startPass(hooks, 4);
     std::vector<double> mean(sum.size(), 0.0);
     for (std::size_t s = 0; s < sum.size(); ++s) {
         if (count[s] == 0.0) continue;
@@ -215,20 +211,21 @@ BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const Bordered
         summary.value[slots->number(s)] = mean[s];
     }
     // Each cell takes its link's value: any order of visits gives the same.
-    fillLinkCells(links, background, *slots, out,
+    fillLinkCells(links, background, *slots, out, hooks,
                   [&](std::size_t s) { return static_cast<float>(mean[s]); });
     return out;
 }
 
 BorderedGrid linkLengthGrid(const PointerGrid& pointer, const BorderedGrid& links,
-                            double background, float gridRes, LinkSummary& summary) {
+                            double background, float gridRes, LinkSummary& summary,
+                            const LinkPassHooks& hooks) {
     const int cols = links.cols(), rows = links.rows();
-    host().setStatus("Running: Channel length (Pass 2 of 4)");
-    findRange(links, background, summary);
+    startPass(hooks, 2);
+    findRange(links, background, summary, hooks);
     BorderedGrid out(1, cols, 1, rows, 0.0f);
     std::optional<LinkSlots> slots = slotsFor(summary, links);
     if (!slots) return out;
-    host().setStatus("Running: Channel length (Pass 3 of 4)");
+    startPass(hooks, 3);
     const Moves moves(pointer);
     const float* link = links.data();
     std::vector<std::uint8_t> visited(pointer.size(), 0);
@@ -266,12 +263,12 @@ BorderedGrid linkLengthGrid(const PointerGrid& pointer, const BorderedGrid& link
                 if (end) break;
             }
         }
-        passProgress(c, cols);
+        passProgress(hooks, c, cols);
     }
     for (std::size_t s = 0; s < length.size(); ++s)
         if (occurs[s]) summary.value[slots->number(s)] = length[s];
-    host().setStatus("Running: Channel length (Pass 4 of 4)");
-    fillLinkCells(links, background, *slots, out, [&](std::size_t s) { return length[s]; });
+    startPass(hooks, 4);
+    fillLinkCells(links, background, *slots, out, hooks, [&](std::size_t s) { return length[s]; });
     return out;
 }
 
@@ -290,104 +287,6 @@ std::string linkLengthReport(const LinkSummary& summary) {
     listLinks(summary, text,
               [](const double* length) { return formatFixed(length ? *length : 0.0, 2); });
     return text;
-}
-
-namespace {
-
-// The link-image checks against the DEM `demPath`; the background value is
-// handed back.
-bool checkLinks(DepitRun& run, const fs::path& demPath, double* background = nullptr) {
-    if (trimmed(run.txtStreamValue).empty()) return refuse(kTitleError, kNoBackground);
-    const auto value = numberFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
-    if (!value) return false;
-    // As in the other stream modes: a value that is no finite single (NaN,
-    // 1e39) matches no cell the way the text means.
-    if (!std::isfinite(static_cast<float>(*value))) return refuse(kTitleError, kInvalidValue);
-    // The link image's name is taken as typed.
-    run.secondImage = resolveName(run.txtMask);
-    if (run.txtMask.empty() || !fileExists(run.secondImage))
-        return refuse(kTitleError, kMaskMissing);
-    ImageHeader dem, links;
-    if (!readInputHeader(demPath, dem) || !readInputHeader(run.secondImage, links)) return false;
-    if (dem.cols != links.cols || dem.rows != links.rows) {
-        host().message(MessageIcon::None, kTitleError, kNotIdentical);
-        return false;
-    }
-    if (background) *background = *value;
-    return true;
-}
-
-// Reads the link image; a size other than the DEM's is refused.
-bool readLinks(const DepitRun& run, const ImageHeader& demHeader, BorderedGrid& links) {
-    ImageHeader header;
-    if (!readInputImage(run.secondImage, header, links, kBorder, 1.0)) return false;
-    if (header.cols != demHeader.cols || header.rows != demHeader.rows) {
-        host().message(MessageIcon::None, kTitleError, kNotIdentical);
-        return false;
-    }
-    return true;
-}
-
-bool readLinkDem(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& dem) {
-    if (!readInputImage(asciiDEM, header, dem, kBorder, 1.0)) return false;
-    if (refuseCellSize(header)) return false;
-    if (refuseRingValues(dem)) return false;
-    return true;
-}
-
-// The end of both procedures: the report when asked for, the image. A link
-// image without a link cell is refused after its message, as every refusal
-// is: nothing is written and the run fails.
-bool finishLinks(const fs::path& asciiDEM, fs::path& outputFile, const DepitRun& run,
-                 const LinkSummary& summary, const BorderedGrid& out,
-                 std::string (*report)(const LinkSummary&)) {
-    if (!summary.anyLink) return refuse(kTitleError, kNoLinks);
-    if (run.chkStats) host().showReport(asciiDEM.filename().string(), report(summary));
-    host().setStatus("Running: Writing file");
-    return writeImageWhole(asciiDEM, out, outputFile, out.rowLo(), out.rowHi(), out.colLo(),
-                           out.colHi());
-}
-
-}  // namespace
-
-bool checkLinkEntries(DepitRun& run) {
-    return checkLinks(run, resolveName(run.txtDEM));
-}
-
-bool channelSlope(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    double background = 0.0;
-    if (!checkLinks(run, asciiDEM, &background)) return false;
-    host().setStatus("Running: Channel slope (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    if (!readLinkDem(asciiDEM, header, dem)) return false;
-    host().setStatus("Running: Average channel slope (Pass 1 of 4)");
-    const BorderedGrid slopes = linkCellSlopeGrid(dem, header.gridRes);
-    dem.release();
-    BorderedGrid links;
-    if (!readLinks(run, header, links)) return false;
-    LinkSummary summary;
-    const BorderedGrid out = averageLinkSlopeGrid(slopes, links, background, summary);
-    return finishLinks(asciiDEM, outputFile, run, summary, out, linkSlopeReport);
-}
-
-bool channelLength(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
-    double background = 0.0;
-    if (!checkLinks(run, asciiDEM, &background)) return false;
-    host().setStatus("Running: Channel length (pre-processing)");
-    ImageHeader header;
-    BorderedGrid dem;
-    if (!readLinkDem(asciiDEM, header, dem)) return false;
-    PointerGrid pointer(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0);
-    calcD8Pointer(dem, asciiDEM, pointer, dem.rowLo(), dem.rowHi(), dem.colLo(), dem.colHi(),
-                  header.gridRes);
-    dem.release();
-    host().setStatus("Running: Channel Length (Pass 1 of 4)");
-    BorderedGrid links;
-    if (!readLinks(run, header, links)) return false;
-    LinkSummary summary;
-    const BorderedGrid out = linkLengthGrid(pointer, links, background, header.gridRes, summary);
-    return finishLinks(asciiDEM, outputFile, run, summary, out, linkLengthReport);
 }
 
 }  // namespace kuv

@@ -11,7 +11,7 @@
 // The per-link values live in a table keyed by link number, so a wide or
 // odd range of numbers costs nothing.
 
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,17 +30,29 @@ struct LinkSummary {
     std::map<double, double> value;
 };
 
+// What the passes tell their caller: `pass` with 2, 3 and 4 as those
+// passes start (the first pass is the cell slopes or the pointer), and
+// `progress` with the fraction of the current pass done after each row or
+// column.
+struct LinkPassHooks {
+    std::function<void(int pass)> pass;
+    std::function<void(float fraction)> progress;
+};
+
 // The D8 maximum downward slope in degrees of every data cell of `dem`
 // (ring 999999), rounded to three decimals; 0 where no neighbour is lower.
-BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes);
+BorderedGrid linkCellSlopeGrid(const BorderedGrid& dem, float gridRes,
+                               const LinkPassHooks& hooks = {});
 // Every link cell gets the mean of its link's cell slopes; other cells 0.
 BorderedGrid averageLinkSlopeGrid(const BorderedGrid& cellSlopes, const BorderedGrid& links,
-                                  double background, LinkSummary& summary);
+                                  double background, LinkSummary& summary,
+                                  const LinkPassHooks& hooks = {});
 // Every link cell gets its link's length: the sum, in single precision, of
 // the steps of its cells' codes (gridRes, or 1.41412 · gridRes diagonally;
 // the step out of a link's last cell counts in that link); other cells 0.
 BorderedGrid linkLengthGrid(const PointerGrid& pointer, const BorderedGrid& links,
-                            double background, float gridRes, LinkSummary& summary);
+                            double background, float gridRes, LinkSummary& summary,
+                            const LinkPassHooks& hooks = {});
 
 // The report texts (CR LF line ends): a line for every whole number from the
 // smallest to the largest link value while that range spans at most
@@ -49,16 +61,5 @@ BorderedGrid linkLengthGrid(const PointerGrid& pointer, const BorderedGrid& link
 // in the length report.
 std::string linkSlopeReport(const LinkSummary& summary);
 std::string linkLengthReport(const LinkSummary& summary);
-
-// The checks of the two link rows, before the dialog hides and before
-// anything is read: a blank background value, one that is not a number, a
-// missing link image and a link image of another size than the DEM are
-// refused after their message. Sets run.secondImage to the link image.
-bool checkLinkEntries(DepitRun& run);
-
-bool channelSlope(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                  DepitRun& run);
-bool channelLength(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
-                   DepitRun& run);
 
 }  // namespace kuv

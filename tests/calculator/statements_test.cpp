@@ -9,7 +9,7 @@
 #include "calculator/bedmas.h"
 #include "calculator/calc_statements.h"
 #include "calculator/do_calc.h"
-#include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/run_fill.h"
 #include "hydrology/calc_d8_contrib_area.h"
 
 namespace kuv {

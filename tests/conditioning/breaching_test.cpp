@@ -109,13 +109,14 @@ TEST(BreachingPasses, StopRules) {
     ScopedHost scope(host);
     BorderedGrid dem = one;
     std::vector<std::int32_t> counts;
-    BreachingPassOutcome out =
-        breachingPassLoop(dem, 1.0f, 0.00001f,
-                          [&](BorderedGrid& z, const PointerGrid&, const PitWatershedGrid&,
-                              PourPointTable&, std::int32_t count) {
-                              counts.push_back(count);
-                              z = count == 1 ? two : one;
-                          });
+    BreachingPassOutcome out = breachingPassLoop(
+        dem, 1.0f, 0.00001f,
+        [&](BorderedGrid& z, const PointerGrid&, const PitWatershedGrid&, PourPointTable&,
+            std::int32_t count) {
+            counts.push_back(count);
+            z = count == 1 ? two : one;
+        },
+        hostStepHooks().caption);
     EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(out.passes, 3);
     EXPECT_EQ(out.pitsLeft, 1);

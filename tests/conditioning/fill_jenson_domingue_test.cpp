@@ -93,7 +93,7 @@ TEST_P(SpillFillCases, FillsAsExpected) {
     ScopedHost scope(recorder);
     const SpillCase& sc = GetParam();
     BorderedGrid dem = gridFromRows(sc.dem);
-    const SpillFillOutcome outcome = jensonDomingueFill(dem, 1.0f, 0.001f, false);
+    const SpillFillOutcome outcome = jensonDomingueFill(dem, 1.0f, 0.001f, false, hostStepHooks());
     EXPECT_EQ(rowsOf(dem), sc.expected);
     EXPECT_EQ(outcome.passes, sc.passes);
     EXPECT_EQ(outcome.pitsLeft, 0);
@@ -111,7 +111,7 @@ TEST(JensonDomingue, FixingFlatsAtTheEndSlopesTheFilledAreas) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
     BorderedGrid dem = gridFromRows(pitGroupSpillsAtItsLowestPass().dem);
-    jensonDomingueFill(dem, 1.0f, 0.001f, true);
+    jensonDomingueFill(dem, 1.0f, 0.001f, true, hostStepHooks());
     EXPECT_EQ(recorder.statusText(), "Running: Fill Depressions (fixing flats)");
     EXPECT_EQ(dem(0, 0), 999999.0f);
     // The filled block at 6 drains east through (6, 4), which sits at 6 and

@@ -166,7 +166,7 @@ TEST(PlanchonDarboux, ScansReportTheirPassesAndReachFullProgress) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
     BorderedGrid dem = gridFromRows({{9, 9, 9, 9}, {9, 1, 1, 9}, {9, 1, 1, 4}, {9, 9, 9, 9}});
-    planchonDarbouxScans(dem, 0.001f);
+    planchonDarbouxScans(dem, 0.001f, hostStepHooks());
     ASSERT_GE(recorder.statusEvents.size(), 3u);
     EXPECT_EQ(recorder.statusEvents[0].text, "Running: Fill Depressions (pass: 1)");
     EXPECT_EQ(recorder.statusEvents[1].text, "Running: Fill Depressions (pass: 2)");
@@ -182,7 +182,7 @@ TEST(PlanchonDarboux, OneRowAndOneColumnNeedNoProgressDivisionByZero) {
     ScopedHost scope(recorder);
     for (const Rows& rows : {Rows{{3, 1, 2, 5}}, Rows{{3}, {1}, {2}}}) {
         BorderedGrid dem = gridFromRows(rows);
-        planchonDarbouxScans(dem, 0.01f);
+        planchonDarbouxScans(dem, 0.01f, hostStepHooks());
         EXPECT_EQ(rowsOf(dem), rows);
     }
     for (float f : recorder.progressValues) EXPECT_TRUE(f >= 0.0f && f <= 1.0f) << f;

@@ -1,4 +1,5 @@
 #include "raster/split_rgb.h"
+#include "raster/run_split_rgb.h"
 
 #include <gtest/gtest.h>
 
