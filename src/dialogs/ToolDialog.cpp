@@ -204,36 +204,7 @@ void ToolDialog::openImageFile(QLineEdit* box, std::function<void()> afterAnswer
 }
 
 void ToolDialog::filterNumberKeys(QLineEdit* box, std::function<void()> onEnter, KeyPhase phase) {
-    numberBoxes_.push_back({box, std::move(onEnter), phase});
-    box->installEventFilter(this);
-}
-
-bool ToolDialog::numberBoxKey(NumberBox& entry, QEvent* event) {
-    const QEvent::Type wanted =
-        entry.phase == KeyPhase::Press ? QEvent::KeyPress : QEvent::KeyRelease;
-    if (event->type() != wanted) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (entry.onEnter) {
-            const std::function<void()> run = entry.onEnter;
-            run();
-        }
-        return true;
-    }
-    const QString typed = key->text();
-    // Keys that type nothing (arrows, Home, End, Shift, Control, Alt) and
-    // the editing shortcuts pass.
-    if (typed.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
-    if (typed.size() == 1) {
-        const QChar ch = typed.at(0);
-        if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.') return false;
-        // Backspace, Tab and Delete type control characters.
-        if (ch == QChar(8) || ch == QChar(9) || ch == QChar(127)) return false;
-    }
-    QPointer<QLineEdit> box = entry.box;
-    refuse(kTitleError, kInvalidValue);
-    if (box) box->clear();
-    return true;
+    filterNumberKeys(box, "0123456789-.", std::move(onEnter), BadKey::WarnEmptyAndDrop, phase);
 }
 
 void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
@@ -252,46 +223,42 @@ void ToolDialog::selectTextOnFocus(QLineEdit* box) {
     box->installEventFilter(this);
 }
 
-void ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
+bool ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     const KeyPhase phase = type == QEvent::KeyPress ? KeyPhase::Press : KeyPhase::Release;
     for (const NumberKeys& keys : numberKeys_) {
         if (keys.box.data() != watched || keys.phase != phase) continue;
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (typed.size() != 1) return;  // a key that types nothing
-        const QChar ch = typed.at(0);
-        const bool enter = ch == QChar('\r') || ch == QChar('\n');
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && keys.onEnter) {
-            const std::function<void()> run = keys.onEnter;
+            const std::function<void()> run = keys.onEnter;  // the handler may add boxes
             run();
-            return;
+            return true;
         }
-        // Enter in a box where it does not run is a key like any other not
-        // allowed.
-        if (!enter && (ch == QChar('\b') || !ch.isPrint())) return;
-        if (ch.unicode() < 128 &&
-            keys.allowed.find(static_cast<char>(ch.unicode())) != std::string::npos)
-            return;
+        const QString typed = key->text();
+        // Keys that type nothing, and Backspace, Tab, Delete and the
+        // editing shortcuts, which type control characters. Enter in a box
+        // where it does not run is a key like any other not allowed.
+        if (!enter && (typed.size() != 1 || !typed.at(0).isPrint())) return false;
+        if (!enter) {
+            const QChar ch = typed.at(0);
+            if (ch.unicode() < 128 &&
+                keys.allowed.find(static_cast<char>(ch.unicode())) != std::string::npos)
+                return false;
+        }
         QPointer<QLineEdit> box = keys.box;
         const BadKey badKey = keys.badKey;
         host().message(MessageIcon::Exclamation, kTitleError, kInvalidValue);
-        if (box && badKey == BadKey::WarnAndEmpty) box->clear();
-        return;
+        if (box && badKey != BadKey::WarnAndType) box->clear();
+        return badKey == BadKey::WarnEmptyAndDrop;
     }
+    return false;
 }
 
 bool ToolDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    filterNumberKey(watched, event);
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        for (NumberBox& entry : numberBoxes_)
-            if (entry.box.data() == watched) {
-                NumberBox copy = entry;  // the handler may add boxes
-                if (numberBoxKey(copy, event)) return true;
-                break;
-            }
-    }
+    if (filterNumberKey(watched, event)) return true;
     if (type == QEvent::FocusIn) {
         for (const QPointer<QLineEdit>& box : selectOnFocus_)
             if (box.data() == watched)

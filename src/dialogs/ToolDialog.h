@@ -156,14 +156,8 @@ class ToolDialog : public QWidget {
     // When a number box judges its keys: as they are pressed, or as they
     // are released.
     enum class KeyPhase { Press, Release };
-    // Filters the keys of a number box: Enter (main or keypad) runs
-    // `onEnter`. A key is judged by the character it types: digits (main
-    // keyboard or keypad), "-" and "." pass, as do Backspace, Delete, Tab
-    // and every key that types nothing on its own (the arrows, Home, End,
-    // Shift, Control, Alt) and the editing shortcuts with Control (a pasted
-    // text is checked when the tool runs). Any other character shows
-    // "Invalid value" (exclamation, "An Error Has Occurred") and empties the
-    // box.
+    // The key filter below with the digits, "-" and ".", where any other
+    // character empties the box and is not typed (BadKey::WarnEmptyAndDrop).
     void filterNumberKeys(QLineEdit* box, std::function<void()> onEnter,
                           KeyPhase phase = KeyPhase::Press);
     // Asks for a KUV image; the answer goes into `box` of this dialog only,
@@ -172,15 +166,18 @@ class ToolDialog : public QWidget {
 
     // What a number box does with a key its filter does not allow.
     enum class BadKey {
-        WarnAndType,   // "Invalid value", and the character is typed anyway
-        WarnAndEmpty,  // "Invalid value", the box is emptied, then the character typed
+        WarnAndType,       // "Invalid value", and the character is typed anyway
+        WarnAndEmpty,      // "Invalid value", the box is emptied, then the character typed
+        WarnEmptyAndDrop,  // "Invalid value", the box is emptied, the character not typed
     };
     // The key filter of a number box: a key is judged by the character it
     // types, so keys that type nothing (Shift, Home, End, the arrows) always
-    // pass. Enter runs `onEnter` (when given, else it is a key not allowed);
-    // backspace and the characters
-    // of `allowedCharacters` pass; any other character shows "Invalid value"
-    // (exclamation, "An Error Has Occurred") and is handled by `badKey`.
+    // pass, as do Backspace, Tab, Delete and the editing shortcuts with
+    // Control (a pasted text is checked when the tool runs). Enter (main or
+    // keypad) runs `onEnter` and goes no further; without `onEnter` it is a
+    // key not allowed. The characters of `allowedCharacters` pass; any other
+    // character shows "Invalid value" (exclamation, "An Error Has Occurred")
+    // and is handled by `badKey`.
     void filterNumberKeys(QLineEdit* box, const char* allowedCharacters,
                           std::function<void()> onEnter, BadKey badKey,
                           KeyPhase phase = KeyPhase::Press);
@@ -265,17 +262,10 @@ class ToolDialog : public QWidget {
         KeyPhase phase;
     };
     std::vector<NumberKeys> numberKeys_;
+    // The number-box filter's part of eventFilter: whether it took the key
+    // (the box does not see it).
+    bool filterNumberKey(QObject* watched, QEvent* event);
     std::vector<QPointer<QLineEdit>> selectOnFocus_;
-    // The number-box filter's part of eventFilter.
-    void filterNumberKey(QObject* watched, QEvent* event);
-    struct NumberBox {
-        QPointer<QLineEdit> box;
-        std::function<void()> onEnter;
-        KeyPhase phase;
-    };
-    std::vector<NumberBox> numberBoxes_;
-    // Whether the filter took the key (true: the box does not see it).
-    bool numberBoxKey(NumberBox& entry, QEvent* event);
 };
 
 }  // namespace kuv::gui
