@@ -3,6 +3,7 @@
 // outlets (the method of Jenson and Domingue, 1988), and the tool that runs
 // it on an image.
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -16,9 +17,10 @@ inline constexpr float kDefaultDrainageIncrement = 0.002f;
 // a place on the DEM's edge; ring cells are 0 too), -99 for a flat cell not
 // yet reached. Flat scans in the eight orders then carry the increment
 // across the flats until a scan changes nothing, and every cell with a code
-// above 0 is raised by it. Shows "Running: Enforce Flat Drainage (Pass: n)"
-// before each scan. An increment of 0 or below leaves the DEM unchanged.
-void drainFlats(BorderedGrid& dem, float increment);
+// above 0 is raised by it. Gives "Running: Enforce Flat Drainage (Pass: n)"
+// to the hooks' caption before each scan, and each scan's fraction to their
+// progress. An increment of 0 or below leaves the DEM unchanged.
+void drainFlats(BorderedGrid& dem, float increment, const StepHooks& hooks = {});
 
 // What the dialog's controls hold, as typed.
 }  // namespace kuv

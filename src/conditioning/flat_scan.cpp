@@ -4,18 +4,9 @@
 #include <cassert>
 #include <utility>
 
-#include "host/host.h"
 #include "raster/d8_pointer.h"
 
 namespace kuv {
-
-ProgressFn hostProgress() {
-    return [](float fraction) { host().progress(fraction); };
-}
-
-StepHooks hostStepHooks() {
-    return {[](const std::string& caption) { host().setStatusCaption(caption); }, hostProgress()};
-}
 
 namespace {
 

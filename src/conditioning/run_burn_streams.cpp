@@ -57,9 +57,10 @@ bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccept
             BorderedGrid distance = BorderedGrid::withRing(demInfo.cols, demInfo.rows);
             if (!calcSpread(distance, streams, streamHeader)) return false;
             streams.release();
-            burnStreamsGradient(dem, distance, demInfo.gridRes, H, static_cast<float>(*decay));
+            burnStreamsGradient(dem, distance, demInfo.gridRes, H, static_cast<float>(*decay),
+                                hostProgress());
         } else {
-            burnStreamsSimple(dem, streams, H);
+            burnStreamsSimple(dem, streams, H, hostProgress());
         }
         streams.release();
         return writeImage(demHeader, std::move(dem), output, 1, demInfo.rows, 1, demInfo.cols,

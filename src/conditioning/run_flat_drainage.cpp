@@ -39,7 +39,7 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
         BorderedGrid dem;
         if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem))
             return false;
-        drainFlats(dem, increment);
+        drainFlats(dem, increment, hostStepHooks());
         h.progress(0.0f);
         h.setStatusCaption("Running: Enforce Flat Drainage (writing file)");
         return writeImage(demHeader, std::move(dem), output, 1, header.rows, 1, header.cols,

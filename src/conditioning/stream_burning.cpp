@@ -2,29 +2,28 @@
 
 #include <cmath>
 
-#include "host/host.h"
-
 namespace kuv {
 
 namespace {
 
-void columnProgress(int c, int cols) {
-    host().progress(static_cast<float>(c) / static_cast<float>(cols));
+void columnProgress(const ProgressFn& progress, int c, int cols) {
+    if (progress) progress(static_cast<float>(c) / static_cast<float>(cols));
 }
 
 }  // namespace
 
-void burnStreamsSimple(BorderedGrid& dem, const BorderedGrid& streams, float decrement) {
+void burnStreamsSimple(BorderedGrid& dem, const BorderedGrid& streams, float decrement,
+                       const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int c = 1; c <= cols; ++c) {
         for (int r = 1; r <= rows; ++r)
             if (streams(c, r) != 0.0f) dem(c, r) = dem(c, r) - decrement;
-        columnProgress(c, cols);
+        columnProgress(progress, c, cols);
     }
 }
 
 void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float cellSize,
-                         float decrement, float decayCoefficient) {
+                         float decrement, float decayCoefficient, const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int c = 1; c <= cols; ++c) {
         for (int r = 1; r <= rows; ++r) {
@@ -34,7 +33,7 @@ void burnStreamsGradient(BorderedGrid& dem, const BorderedGrid& distance, float 
                 std::pow(static_cast<double>(ratio), static_cast<double>(decayCoefficient));
             dem(c, r) = static_cast<float>(static_cast<double>(dem(c, r)) - lowering);
         }
-        columnProgress(c, cols);
+        columnProgress(progress, c, cols);
     }
 }
 

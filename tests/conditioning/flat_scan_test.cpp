@@ -401,7 +401,7 @@ TEST_P(DrainFlatsCases, GivesTheExpectedDem) {
     ScopedHost scope(recorder);
     const DrainCase& dc = GetParam();
     BorderedGrid dem = gridFromRows(dc.dem);
-    drainFlats(dem, dc.increment);
+    drainFlats(dem, dc.increment, hostStepHooks());
     EXPECT_EQ(rowsOf(dem), dc.expected);
     ASSERT_FALSE(recorder.statusEvents.empty());
     EXPECT_EQ(recorder.statusEvents.back().text,
@@ -427,7 +427,7 @@ TEST(DrainFlats, ProgressRisesFromZeroToOneInEveryScanOrder) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
     BorderedGrid dem = gridFromRows(filled(5, 5, 10));
-    drainFlats(dem, 0.002f);
+    drainFlats(dem, 0.002f, hostStepHooks());
     ASSERT_EQ(recorder.progressValues.size(), 10u);  // two scans of five lines
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 5; ++k)
@@ -438,7 +438,7 @@ TEST(DrainFlats, OneLineScansMakeNoProgressUpdate) {
     RecordingHost recorder;
     ScopedHost scope(recorder);
     BorderedGrid dem = gridFromRows({{4, 4, 4, 6}});
-    drainFlats(dem, 0.5f);
+    drainFlats(dem, 0.5f, hostStepHooks());
     EXPECT_EQ(rowsOf(dem), (Rows{{4, 4, 4, 6}}));
     for (float f : recorder.progressValues) EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
 }
@@ -452,7 +452,7 @@ TEST(DrainFlats, EqualsThePlainScansOnRandomDems) {
         const float inc = trial % 4 == 0 ? 1.5f : trial % 4 == 1 ? 0.3f : 0.002f;
         const BorderedGrid dem = test::randomDem(gen, cols, rows, trial % 2 ? 1.0f : 0.5f);
         BorderedGrid fast = dem, plain = dem;
-        drainFlats(fast, inc);
+        drainFlats(fast, inc, hostStepHooks());
         const long scans = oracle::drainFlats(plain, inc);
         std::string where;
         ASSERT_TRUE(test::sameAllCells(fast, plain, &where)) << "trial " << trial << " " << where;
@@ -472,7 +472,7 @@ TEST(DrainFlats, EqualsThePlainScansOnGridsWiderThanAWord) {
         const BorderedGrid dem = trial % 3 == 0 ? test::roughDem(cols, rows, gen())
                                                 : test::randomDem(gen, cols, rows, 2.0f);
         BorderedGrid fast = dem, plain = dem;
-        drainFlats(fast, inc);
+        drainFlats(fast, inc, hostStepHooks());
         const long scans = oracle::drainFlats(plain, inc);
         std::string where;
         ASSERT_TRUE(test::sameAllCells(fast, plain, &where)) << "trial " << trial << " " << where;

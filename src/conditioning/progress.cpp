@@ -1,0 +1,15 @@
+#include "conditioning/progress.h"
+
+#include "host/host.h"
+
+namespace kuv {
+
+ProgressFn hostProgress() {
+    return [](float fraction) { host().progress(fraction); };
+}
+
+StepHooks hostStepHooks() {
+    return {[](const std::string& caption) { host().setStatusCaption(caption); }, hostProgress()};
+}
+
+}  // namespace kuv
