@@ -57,14 +57,15 @@ void timePass(benchmark::State& state,
     setRate(state, size);
 }
 
-void timeInPlace(benchmark::State& state, float border, void (*pass)(BorderedGrid&)) {
+void timeInPlace(benchmark::State& state, float border,
+                 void (*pass)(BorderedGrid&, const kuv::StepHooks&)) {
     const int size = static_cast<int>(state.range(0));
     const BorderedGrid& g = dem(size, border);
     for (auto _ : state) {
         state.PauseTiming();
         BorderedGrid copy = g;
         state.ResumeTiming();
-        pass(copy);
+        pass(copy, {});
         benchmark::DoNotOptimize(copy.data());
     }
     setRate(state, size);
@@ -80,22 +81,22 @@ void RoundPass(benchmark::State& s) {
     timeInPlace(s, 999999.0f, kuv::roundGrid);
 }
 void DownslopeCountPass(benchmark::State& s) {
-    timePass(s, kuv::downslopeCountGrid);
+    timePass(s, [](const BorderedGrid& g) { return kuv::downslopeCountGrid(g); });
 }
 void UpslopeCountPass(benchmark::State& s) {
-    timePass(s, kuv::upslopeCountGrid);
+    timePass(s, [](const BorderedGrid& g) { return kuv::upslopeCountGrid(g); });
 }
 void AverageDropPass(benchmark::State& s) {
-    timePass(s, kuv::avgDownslopeChangeGrid);
+    timePass(s, [](const BorderedGrid& g) { return kuv::avgDownslopeChangeGrid(g); });
 }
 void MaximumDropPass(benchmark::State& s) {
-    timePass(s, kuv::maxDownslopeChangeGrid);
+    timePass(s, [](const BorderedGrid& g) { return kuv::maxDownslopeChangeGrid(g); });
 }
 void WindowStDevPass(benchmark::State& s) {
-    timePass(s, kuv::windowStDevGrid);
+    timePass(s, [](const BorderedGrid& g) { return kuv::windowStDevGrid(g); });
 }
 void DiffFromMeanPass(benchmark::State& s) {
-    timePass(s, kuv::diffFromMeanGrid);
+    timePass(s, [](const BorderedGrid& g) { return kuv::diffFromMeanGrid(g); });
 }
 void CompositeReliefPass(benchmark::State& s) {
     timePass(s, [](const BorderedGrid& g) { return kuv::compositeReliefGrid(g, kCellSize); });

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
 #include "terrain/flowpath_toolkit.h"
@@ -22,8 +21,8 @@ namespace {
 // Degrees from radians as the mean upslope slope converts them.
 constexpr double kSlopePi = 3.141592654;
 
-void rowProgress(int done, int total) {
-    host().progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
+void rowProgress(const ProgressFn& progress, int done, int total) {
+    if (progress) progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
 }
 
 // A ring-less result: columns 1..cols, rows 1..rows.
@@ -98,7 +97,7 @@ BorderedGrid upslopeLengthGrid(const PointerGrid& pointer, float gridRes, Upslop
 
 // ---- Mean upslope slope and elevation ----
 
-BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes) {
+BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes, const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid slope(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
     const std::ptrdiff_t w = dem.width();
@@ -125,7 +124,7 @@ BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes) {
             const double angle = std::atan(std::sqrt(ew * ew + ns * ns)) * toDegrees;
             s[c] = static_cast<float>(roundTo(angle, 1));
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     return slope;
 }
@@ -164,7 +163,7 @@ BorderedGrid meanUpslopeElevGrid(const BorderedGrid& dem, const PointerGrid& poi
 
 // ---- Edge contamination and inflowing cells ----
 
-BorderedGrid edgeContaminationGrid(const PointerGrid& pointer) {
+BorderedGrid edgeContaminationGrid(const PointerGrid& pointer, const ProgressFn& progress) {
     const int cols = pointer.cols(), rows = pointer.rows();
     const Moves moves(pointer);
     std::vector<std::uint8_t> marked(pointer.size(), 0);
@@ -179,7 +178,7 @@ BorderedGrid edgeContaminationGrid(const PointerGrid& pointer) {
             for (std::size_t t; (t = moves.target(cur)) != Moves::npos && !marked[t]; cur = t)
                 marked[t] = 1;
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     return toRingless(pointer, marked, [](std::uint8_t m, std::size_t) { return m ? 1.0f : 0.0f; });
 }
@@ -192,7 +191,7 @@ BorderedGrid inflowingGrid(const PointerGrid& pointer) {
 
 // ---- Valley-bottom cells ----
 
-PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes) {
+PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes, const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     PointerGrid valley(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), d8::Ring);
     const d8::Offsets off(dem.width());
@@ -224,13 +223,14 @@ PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes) {
             }
             v[c] = code;
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     return valley;
 }
 
 // 1 where the cell a cell drains into has its valley pointer aimed back.
-BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley) {
+BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley,
+                         const ProgressFn& progress) {
     const int cols = pointer.cols(), rows = pointer.rows();
     const Moves moves(pointer);
     BorderedGrid out = ringless(cols, rows);
@@ -243,7 +243,7 @@ BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley) 
             const int back = d8::opposite(moves.direction(i));
             o[c] = valley.data()[t] == d8::code[back] ? 1.0f : 0.0f;
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     return out;
 }
@@ -255,7 +255,7 @@ BorderedGrid valleyGrid(const BorderedGrid& dem, const PointerGrid& pointer, flo
 // ---- Distance to the outlet ----
 
 BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const BorderedGrid* mask,
-                              float streamValue) {
+                              float streamValue, const ProgressFn& progress) {
     constexpr float kUnknown = -99.0f;
     // A cell on the walk being traced; only a pointer with a cycle meets one.
     constexpr float kOnWalk = -98.0f;
@@ -301,7 +301,7 @@ BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const B
                 dist[walk[k]] = static_cast<float>(roundTo(running, 2));
             }
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
     return toRingless(pointer, dist, [](float d, std::size_t) { return d; });
 }
@@ -309,7 +309,8 @@ BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const B
 // ---- The drainage network as a vector file ----
 
 void traceFlowNetwork(const PointerGrid& pointer, const ImageHeader& header,
-                      const std::function<void(const std::vector<VectorVertex>&)>& line) {
+                      const std::function<void(const std::vector<VectorVertex>&)>& line,
+                      const ProgressFn& progress) {
     const int cols = pointer.cols(), rows = pointer.rows();
     const Moves moves(pointer);
     const std::vector<std::uint8_t> inflow = flowpath::inflowCounts(pointer);
@@ -383,7 +384,7 @@ void traceFlowNetwork(const PointerGrid& pointer, const ImageHeader& header,
             keep(path[n - 1]);
             line(kept);
         }
-        rowProgress(r, rows);
+        rowProgress(progress, r, rows);
     }
 }
 

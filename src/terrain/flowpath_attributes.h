@@ -42,7 +42,8 @@ BorderedGrid upslopeLengthGrid(const PointerGrid& pointer, float gridRes, Upslop
 // the cell size; next to the ring the difference is one-sided (still over
 // twice the cell size), and with both neighbours of an axis outside the
 // DEM that axis's difference is 0.
-BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes);
+BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes,
+                              const ProgressFn& progress = {});
 // The mean of the heads' slopes (upslopeSlopeGrid) or elevations over the
 // heads whose paths pass through each cell, the cell itself included when
 // it is a head, rounded to two decimals.
@@ -58,7 +59,7 @@ BorderedGrid meanUpslopeElevGrid(const BorderedGrid& dem, const PointerGrid& poi
 
 // 1 for every cell on a D8 path that starts at an edge cell with a lower
 // neighbour, else 0.
-BorderedGrid edgeContaminationGrid(const PointerGrid& pointer);
+BorderedGrid edgeContaminationGrid(const PointerGrid& pointer, const ProgressFn& progress = {});
 // The number of neighbours that drain into each cell.
 BorderedGrid inflowingGrid(const PointerGrid& pointer);
 
@@ -67,11 +68,13 @@ BorderedGrid inflowingGrid(const PointerGrid& pointer);
 // The valley pointer: for every data cell the code of the neighbour with the
 // smallest positive rise below 9999 that is not the largest rise, 0 when
 // none; 99 on the ring. Rises are (zk − z) / (gridRes · 1 or 1.4142).
-PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes);
+PointerGrid valleyPointerGrid(const BorderedGrid& dem, float gridRes,
+                              const ProgressFn& progress = {});
 // 1 where the cell that a cell drains into has its valley pointer aimed back
 // at it, else 0.
 // 1 where the cell a cell drains into has its valley pointer aimed back.
-BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley);
+BorderedGrid valleyCells(const PointerGrid& pointer, const PointerGrid& valley,
+                         const ProgressFn& progress = {});
 BorderedGrid valleyGrid(const BorderedGrid& dem, const PointerGrid& pointer, float gridRes);
 
 // ---- Distance to the outlet ----
@@ -81,7 +84,7 @@ BorderedGrid valleyGrid(const BorderedGrid& dem, const PointerGrid& pointer, flo
 // `streamValue` and cells without a lower neighbour hold 0. Without a mask
 // every data cell lies in one zone. `mask` has the pointer's bounds.
 BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const BorderedGrid* mask,
-                              float streamValue);
+                              float streamValue, const ProgressFn& progress = {});
 
 // ---- The drainage network as a vector file ----
 
@@ -91,6 +94,7 @@ BorderedGrid distToOutletGrid(const PointerGrid& pointer, float gridRes, const B
 // line between their kept neighbours, and hands each line's vertices, in
 // map units from the lower-left corner of the header's extent, to `line`.
 void traceFlowNetwork(const PointerGrid& pointer, const ImageHeader& header,
-                      const std::function<void(const std::vector<VectorVertex>&)>& line);
+                      const std::function<void(const std::vector<VectorVertex>&)>& line,
+                      const ProgressFn& progress = {});
 
 }  // namespace kuv

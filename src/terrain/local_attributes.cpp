@@ -2,26 +2,25 @@
 
 #include <cmath>
 
-#include "host/host.h"
-#include "raster/image_io.h"
+#include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
 #include "raster/rounding.h"
-#include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 
 namespace kuv {
 
 namespace {
 
-void rowProgress(int done, int total) {
-    host().progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
+void rowProgress(const StepHooks& hooks, int done, int total) {
+    if (hooks.progress)
+        hooks.progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 1.0f);
 }
 
 // A ring-less result of the 3 × 3 attributes: value(z, neighbour pointer
 // offsets) for every data cell of a grid with the 999999 ring.
 template <class Rule>
-BorderedGrid ringPass(const BorderedGrid& dem, Rule&& rule) {
+BorderedGrid ringPass(const BorderedGrid& dem, const StepHooks& hooks, Rule&& rule) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = terrain::ringlessGrid(cols, rows);
     const d8::Offsets off(dem.width());
@@ -29,7 +28,7 @@ BorderedGrid ringPass(const BorderedGrid& dem, Rule&& rule) {
         const float* z = dem.rowPtr(r);
         float* o = out.rowPtr(r);
         for (int c = 1; c <= cols; ++c) o[c - 1] = rule(z + c, off);
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
     return out;
 }
@@ -42,7 +41,7 @@ double roundTo(double x, int decimals) {
 
 // ---- Single-cell pits, spikes and rounding ----
 
-void depitGrid(BorderedGrid& dem) {
+void depitGrid(BorderedGrid& dem, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     const d8::Offsets off(dem.width());
     for (int r = 2; r <= rows - 1; ++r) {
@@ -59,11 +58,11 @@ void depitGrid(BorderedGrid& dem) {
             }
             if (pit) *p = lowest;
         }
-        rowProgress(r, rows - 1);
+        rowProgress(hooks, r, rows - 1);
     }
 }
 
-void removePeaksGrid(BorderedGrid& dem) {
+void removePeaksGrid(BorderedGrid& dem, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     const d8::Offsets off(dem.width());
     for (int r = 1; r <= rows; ++r) {
@@ -80,23 +79,23 @@ void removePeaksGrid(BorderedGrid& dem) {
             }
             if (peak) *p = highest;
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 }
 
-void roundGrid(BorderedGrid& dem) {
+void roundGrid(BorderedGrid& dem, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     for (int r = 1; r <= rows; ++r) {
         float* row = dem.rowPtr(r);
         for (int c = 1; c <= cols; ++c) row[c] = static_cast<float>(roundTo(row[c], 0));
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 }
 
 // ---- 3 × 3 neighbourhood attributes ----
 
-BorderedGrid downslopeCountGrid(const BorderedGrid& dem) {
-    return ringPass(dem, [](const float* p, const d8::Offsets& off) {
+BorderedGrid downslopeCountGrid(const BorderedGrid& dem, const StepHooks& hooks) {
+    return ringPass(dem, hooks, [](const float* p, const d8::Offsets& off) {
         const float z = *p;
         int n = 0;
         for (int k = 0; k < 8; ++k) n += p[off[k]] < z ? 1 : 0;
@@ -104,7 +103,7 @@ BorderedGrid downslopeCountGrid(const BorderedGrid& dem) {
     });
 }
 
-BorderedGrid upslopeCountGrid(const BorderedGrid& dem) {
+BorderedGrid upslopeCountGrid(const BorderedGrid& dem, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = terrain::ringlessGrid(cols, rows);
     const d8::Offsets off(dem.width());
@@ -128,13 +127,13 @@ BorderedGrid upslopeCountGrid(const BorderedGrid& dem) {
             }
             o[c - 1] = static_cast<float>(n);
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
     return out;
 }
 
-BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem) {
-    return ringPass(dem, [](const float* p, const d8::Offsets& off) {
+BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem, const StepHooks& hooks) {
+    return ringPass(dem, hooks, [](const float* p, const d8::Offsets& off) {
         const float z = *p;
         int n = 0;
         float s = 0.0f;
@@ -149,8 +148,8 @@ BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem) {
     });
 }
 
-BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem) {
-    return ringPass(dem, [](const float* p, const d8::Offsets& off) {
+BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem, const StepHooks& hooks) {
+    return ringPass(dem, hooks, [](const float* p, const d8::Offsets& off) {
         const float z = *p;
         // The largest positive drop, or 0 when no neighbour is lower.
         float m = 0.0f;
@@ -170,7 +169,7 @@ namespace {
 // elevations of the cell's 5 × 5 window clipped at the image's edges, rows
 // north to south and columns west to east. Interior cells skip the clipping.
 template <class Cell>
-BorderedGrid windowPass(const BorderedGrid& dem, Cell&& cell) {
+BorderedGrid windowPass(const BorderedGrid& dem, const StepHooks& hooks, Cell&& cell) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = terrain::ringlessGrid(cols, rows);
     for (int r = 1; r <= rows; ++r) {
@@ -191,7 +190,7 @@ BorderedGrid windowPass(const BorderedGrid& dem, Cell&& cell) {
             const int n = (r1 - r0 + 1) * (c1 - c0 + 1);
             o[c - 1] = cell(dem.rowPtr(r)[c], n, window);
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
     return out;
 }
@@ -205,8 +204,8 @@ float windowMean(int n, const Window& window) {
 
 }  // namespace
 
-BorderedGrid windowStDevGrid(const BorderedGrid& dem) {
-    return windowPass(dem, [](float, int n, const auto& window) {
+BorderedGrid windowStDevGrid(const BorderedGrid& dem, const StepHooks& hooks) {
+    return windowPass(dem, hooks, [](float, int n, const auto& window) {
         const float mean = windowMean(n, window);
         if (n < 2) return 0.0f;
         double ss = 0.0;
@@ -218,8 +217,8 @@ BorderedGrid windowStDevGrid(const BorderedGrid& dem) {
     });
 }
 
-BorderedGrid diffFromMeanGrid(const BorderedGrid& dem) {
-    return windowPass(dem,
+BorderedGrid diffFromMeanGrid(const BorderedGrid& dem, const StepHooks& hooks) {
+    return windowPass(dem, hooks,
                       [](float z, int n, const auto& window) { return z - windowMean(n, window); });
 }
 
@@ -251,7 +250,7 @@ int reliefClass(float z, float zMin, float zMax, float w) {
 
 }  // namespace
 
-BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
+BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid shading = terrain::ringlessGrid(cols, rows);
     const float g8 = 8.0f * cellSize;
@@ -276,7 +275,7 @@ BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
             const double shade = 0.5 + 0.5 * slope / std::sqrt(k * k + slope * slope);
             s[c - 1] = static_cast<float>(roundTo(shade, 3));
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
     float zMin = 99999999.0f, zMax = -99999999.0f, shadeMin = 99.0f, shadeMax = -99.0f;
     for (int r = 1; r <= rows; ++r) {
@@ -289,7 +288,7 @@ BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
             if (s[c - 1] > shadeMax) shadeMax = s[c - 1];
         }
     }
-    host().setStatus("Running: composite relief model (Pass 2 of 2)");
+    if (hooks.caption) hooks.caption("Running: composite relief model (Pass 2 of 2)");
     const float w = (zMax - zMin) / 32.0f;
     BorderedGrid& out = shading;  // each cell is read before it is replaced
     for (int r = 1; r <= rows; ++r) {
@@ -302,7 +301,7 @@ BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize) {
             const int n = reliefClass(z, zMin, zMax, w);
             o[c - 1] = static_cast<float>(n) + f;
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
     return shading;
 }
@@ -353,7 +352,7 @@ int converging(double planCurv) {
 
 }  // namespace
 
-BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
+BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize, const StepHooks& hooks) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid codes = terrain::ringlessGrid(cols, rows);
     const double g = cellSize;
@@ -440,11 +439,11 @@ BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize) {
                 code = 7.0f;
             out[c - 1] = code;
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
     // The classes are decided in the one pass above; the second pass's
     // status is still shown, as the tool's texts have it.
-    host().setStatus("Running: Landform Classification (Pass 2 of 2)");
+    if (hooks.caption) hooks.caption("Running: Landform Classification (Pass 2 of 2)");
     return codes;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 #include "raster/image_header.h"
 
@@ -55,29 +56,29 @@ double roundTo(double x, int decimals);
 
 // Raises every cell of rows and columns 2..n−1 whose eight neighbours are all
 // strictly higher to the lowest of them, in one in-place pass.
-void depitGrid(BorderedGrid& dem);
+void depitGrid(BorderedGrid& dem, const StepHooks& hooks = {});
 // Lowers every cell strictly higher than each of its eight neighbours to the
 // highest of them; `dem` has the ring −99999 (never higher than a cell).
-void removePeaksGrid(BorderedGrid& dem);
+void removePeaksGrid(BorderedGrid& dem, const StepHooks& hooks = {});
 // Rounds every data cell to a whole number, halves to even.
-void roundGrid(BorderedGrid& dem);
+void roundGrid(BorderedGrid& dem, const StepHooks& hooks = {});
 
 // ---- 3 × 3 neighbourhood attributes (no distance weighting) ----
 
 // Each returns a ring-less grid (columns 1..cols, rows 1..rows). The
 // downslope ones take `dem` with the 999999 ring; the upslope count tests
 // positions, so a ring cell is never counted.
-BorderedGrid downslopeCountGrid(const BorderedGrid& dem);
-BorderedGrid upslopeCountGrid(const BorderedGrid& dem);
-BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem);
-BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem);
+BorderedGrid downslopeCountGrid(const BorderedGrid& dem, const StepHooks& hooks = {});
+BorderedGrid upslopeCountGrid(const BorderedGrid& dem, const StepHooks& hooks = {});
+BorderedGrid avgDownslopeChangeGrid(const BorderedGrid& dem, const StepHooks& hooks = {});
+BorderedGrid maxDownslopeChangeGrid(const BorderedGrid& dem, const StepHooks& hooks = {});
 
 // ---- 5 × 5 window, clipped at the image's edges ----
 
 // The sample standard deviation rounded to one decimal (0 for a window of
 // one cell), and the cell minus the window mean.
-BorderedGrid windowStDevGrid(const BorderedGrid& dem);
-BorderedGrid diffFromMeanGrid(const BorderedGrid& dem);
+BorderedGrid windowStDevGrid(const BorderedGrid& dem, const StepHooks& hooks = {});
+BorderedGrid diffFromMeanGrid(const BorderedGrid& dem, const StepHooks& hooks = {});
 
 // ---- Depressions through the fill worker ----
 
@@ -85,12 +86,13 @@ BorderedGrid diffFromMeanGrid(const BorderedGrid& dem);
 
 // Class (1 to 32) plus stretched north-west shading (0.015 to 0.985) of each
 // cell; `dem` has the 999999 ring.
-BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize);
+BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize,
+                                 const StepHooks& hooks = {});
 // ---- Landform classification ----
 
 // The seven landform codes of every cell (ring-less); `dem` has the 999999
 // ring.
-BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize);
+BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize, const StepHooks& hooks = {});
 // The landform code (1 to 7) of a cell's stored profile curvature, plan
 // curvature and slope (degrees).
 float landformCode(float profileCurvature, float planCurvature, float slope);

@@ -55,8 +55,9 @@ bool calcSlope(const std::filesystem::path& asciiDEM, std::filesystem::path& out
 bool calcAspect(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
                 double conversionFactor) {
     host().setStatus("Running: Aspect");
-    const bool ok = deriveFile(asciiDEM, outputFile, conversionFactor,
-                               [](const BorderedGrid& dem, float g) { return aspectGrid(dem, g); });
+    const bool ok = deriveFile(
+        asciiDEM, outputFile, conversionFactor,
+        [](const BorderedGrid& dem, float g) { return aspectGrid(dem, g, hostProgress()); });
     host().clearStatus();
     return ok;
 }

@@ -101,7 +101,7 @@ bool meanUpslopeSlope(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     PointerGrid pointer;
     if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
     host().setStatus("Running: Mean Upslope Slope (Pass 1 of 2)");
-    const BorderedGrid slope = upslopeSlopeGrid(dem, header.gridRes);
+    const BorderedGrid slope = upslopeSlopeGrid(dem, header.gridRes, hostProgress());
     dem.release();
     host().setStatus("Running: Mean Upslope Slope (Pass 2 of 2)");
     const BorderedGrid result = meanOfHeadValues(pointer, slope);
@@ -127,7 +127,7 @@ bool edgeContamination(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&
     if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
     dem.release();
     host().setStatus("Running: " + run.mode);
-    const BorderedGrid result = edgeContaminationGrid(pointer);
+    const BorderedGrid result = edgeContaminationGrid(pointer, hostProgress());
     host().setStatus("Running: " + run.mode + " (writing file)");
     return writeRingless(asciiDEM, result, outputFile);
 }
@@ -150,10 +150,10 @@ bool findValleys(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) 
     PointerGrid pointer;
     if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
     host().setStatus("Running: " + run.mode + " (pass 1 of 2)");
-    const PointerGrid valley = valleyPointerGrid(dem, header.gridRes);
+    const PointerGrid valley = valleyPointerGrid(dem, header.gridRes, hostProgress());
     dem.release();
     host().setStatus("Running: " + run.mode + " (pass 2 of 2)");
-    return writeBlock(asciiDEM, valleyCells(pointer, valley), outputFile);
+    return writeBlock(asciiDEM, valleyCells(pointer, valley, hostProgress()), outputFile);
 }
 
 bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -188,10 +188,10 @@ bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run)
         if (!readInputImage(maskPath, maskHeader, mask, kBorder, 1.0)) return false;
     }
     host().setStatus("Running: " + run.mode);
-    return writeBlock(
-        asciiDEM,
-        distToOutletGrid(pointer, header.gridRes, run.optYes ? &mask : nullptr, streamValue),
-        outputFile);
+    return writeBlock(asciiDEM,
+                      distToOutletGrid(pointer, header.gridRes, run.optYes ? &mask : nullptr,
+                                       streamValue, hostProgress()),
+                      outputFile);
 }
 
 bool flownet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
@@ -210,9 +210,12 @@ bool flownet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
     head.west = header.west;
     VectorFileWriter writer(outputFile, head, VectorFileWriter::Range::Fixed);
     host().setStatus("Running: Local drain direction net");
-    traceFlowNetwork(pointer, header, [&](const std::vector<VectorVertex>& vertices) {
-        writer.write(0.0f, vertices.data(), vertices.size());
-    });
+    traceFlowNetwork(
+        pointer, header,
+        [&](const std::vector<VectorVertex>& vertices) {
+            writer.write(0.0f, vertices.data(), vertices.size());
+        },
+        hostProgress());
     if (!writer.finish()) return showVectorFileNotWritten(outputFile);
     return true;
 }

@@ -23,7 +23,13 @@ void rowProgress(int done, int total) {
 
 constexpr float kPeakBorder = -99999.0f;
 
-using GridRule = BorderedGrid (*)(const BorderedGrid&);
+using GridRule = BorderedGrid (*)(const BorderedGrid&, const StepHooks&);
+
+// The passes' progress to the host's bar, their pass captions to its status
+// line.
+StepHooks statusHooks() {
+    return {[](const std::string& text) { host().setStatus(text); }, hostProgress()};
+}
 
 enum class DepressionOutput { Mask, Depth };
 
@@ -55,7 +61,7 @@ bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseR
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, 1.0, refuseRing, false, header, dem)) return false;
     if (status) host().setStatus(status);
-    const BorderedGrid result = rule(dem);
+    const BorderedGrid result = rule(dem, statusHooks());
     dem.release();
     return writeWhole(asciiDEM, result, outputFile);
 }
@@ -138,7 +144,7 @@ bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
     ImageHeader header;
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
-    depitGrid(dem);
+    depitGrid(dem, statusHooks());
     host().setStatus("Running: Depit DEM (writing file)");
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
@@ -147,7 +153,7 @@ bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, run.conversionFactor, false, false, header, dem)) return false;
-    roundGrid(dem);
+    roundGrid(dem, statusHooks());
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
 
@@ -158,7 +164,7 @@ bool removePeaks(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) 
     if (!readDem(asciiDEM, kPeakBorder, run.conversionFactor, false, false, header, dem))
         return false;
     host().setStatus("Running: remove peaks");
-    removePeaksGrid(dem);
+    removePeaksGrid(dem, statusHooks());
     host().setStatus("Running: remove peaks (writing file)");
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
@@ -205,7 +211,7 @@ bool illuminate(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: composite relief model (Pass 1 of 2)");
-    const BorderedGrid result = compositeReliefGrid(dem, header.gridRes);
+    const BorderedGrid result = compositeReliefGrid(dem, header.gridRes, statusHooks());
     dem.release();
     // The header declares the range 1 to 33 whatever the values.
     checkOutputName(outputFile, kImageNameCharacters);
@@ -232,7 +238,7 @@ bool classifyLandform(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: Landform Classification (Pass 1 of 2)");
-    BorderedGrid codes = landformGrid(dem, header.gridRes);
+    BorderedGrid codes = landformGrid(dem, header.gridRes, statusHooks());
     dem.release();
     host().setStatus("Running: Landform Classification (writing file)");
     if (!writeWhole(asciiDEM, codes, outputFile)) return false;

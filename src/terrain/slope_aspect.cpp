@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/host.h"
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
 #include "raster/tool_input.h"
@@ -84,7 +83,7 @@ BorderedGrid slopeGrid(const BorderedGrid& dem, float cellSize, SlopeUnits units
     return out;
 }
 
-BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize) {
+BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize, const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = terrain::ringlessGrid(cols, rows);
     const Differences d = differencesFor(dem, cellSize);
@@ -114,7 +113,7 @@ BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize) {
                 static_cast<float>(180.0 - std::atan(ratio[c]) * 180.0 / kPi + turn[c]);
             o[c] = turn[c] == 0.0 ? -1.0f : aspect;
         }
-        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+        if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
     }
     return out;
 }

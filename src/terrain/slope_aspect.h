@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -31,7 +32,8 @@ BorderedGrid slopeGrid(const BorderedGrid& dem, float cellSize, SlopeUnits units
 // falls, −1 on level cells. An east-west difference of exactly 0 is taken
 // as 0.00001, so a surface falling due north gives just below 360 and one
 // falling due south just above 180.
-BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize);
+// `progress` gets the fraction of rows done after each row.
+BorderedGrid aspectGrid(const BorderedGrid& dem, float cellSize, const ProgressFn& progress = {});
 
 // Maximum downward slope: the steepest drop to a neighbour (diagonals at
 // 1.4142 cell sizes) as an angle in degrees rounded to three decimals
