@@ -12,4 +12,8 @@ StepHooks hostStepHooks() {
     return {[](const std::string& caption) { host().setStatusCaption(caption); }, hostProgress()};
 }
 
+StepHooks hostStatusHooks() {
+    return {[](const std::string& text) { host().setStatus(text); }, hostProgress()};
+}
+
 }  // namespace kuv

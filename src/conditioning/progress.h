@@ -20,7 +20,10 @@ struct StepHooks {
     ProgressFn progress;
 };
 
-// Hooks that hand captions and fractions to the host.
+// Hooks that hand captions and fractions to the host: the captions as the
+// status caption (hostStepHooks) or as the whole status text
+// (hostStatusHooks).
 StepHooks hostStepHooks();
+StepHooks hostStatusHooks();
 
 }  // namespace kuv

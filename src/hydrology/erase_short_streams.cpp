@@ -25,15 +25,14 @@ inline int inflowingStreams(const float* streams, const std::uint8_t* pointer, s
     return n;
 }
 
-void rowDone(int r, int rows) {
-    progressFraction = static_cast<float>(r) / static_cast<float>(rows);
-    updateProgress(progressFraction);
+void rowDone(const StepHooks& hooks, int r, int rows) {
+    if (hooks.progress) hooks.progress(static_cast<float>(r) / static_cast<float>(rows));
 }
 
 }  // namespace
 
 void eraseShortStreams(BorderedGrid& streams, const PointerGrid& pointer, int rows, int cols,
-                       float minLength) {
+                       float minLength, const StepHooks& hooks) {
     const int width = cols + 2;
     const d8::Offsets off(width);
     const PointerWalk walk(cols, rows);
@@ -43,7 +42,7 @@ void eraseShortStreams(BorderedGrid& streams, const PointerGrid& pointer, int ro
 
     // Pass 1: junctions are cells with two or more inflowing stream cells.
     // A count fits a byte (at most 8).
-    host().setStatusCaption("Running: Erase short streams (Pass 1 of 2)");
+    if (hooks.caption) hooks.caption("Running: Erase short streams (Pass 1 of 2)");
     std::vector<std::uint8_t> junction(static_cast<std::size_t>(width) * (rows + 2), 0);
     for (int r = 1; r <= rows; ++r) {
         const std::size_t rowStart = static_cast<std::size_t>(r) * width;
@@ -52,13 +51,13 @@ void eraseShortStreams(BorderedGrid& streams, const PointerGrid& pointer, int ro
             const int n = inflowingStreams(s, p, i, off);
             if (n > 1) junction[i] = static_cast<std::uint8_t>(n);
         }
-        rowDone(r, rows);
+        rowDone(hooks, r, rows);
     }
 
     // Pass 2: measure each head's stream down to the cell before the next
     // junction; erase it when it is shorter than minLength. Measuring stops
     // as soon as the length reaches minLength, since the stream is kept then.
-    host().setStatusCaption("Running: Erase short streams (Pass 2 of 2)");
+    if (hooks.caption) hooks.caption("Running: Erase short streams (Pass 2 of 2)");
     for (int r = 1; r <= rows; ++r) {
         const std::size_t rowStart = static_cast<std::size_t>(r) * width;
         for (int c = 1; c <= cols; ++c) {
@@ -88,7 +87,7 @@ void eraseShortStreams(BorderedGrid& streams, const PointerGrid& pointer, int ro
                 s[at] = 0.0f;
             }
         }
-        rowDone(r, rows);
+        rowDone(hooks, r, rows);
     }
 }
 

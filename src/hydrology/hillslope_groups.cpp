@@ -15,15 +15,16 @@ namespace {
 
 constexpr std::int32_t kNoId = -99;
 
-void rowProgress(int row, int rows) {
-    progressFraction = static_cast<float>(row) / static_cast<float>(rows);
-    updateProgress(progressFraction);
+void rowProgress(const StepHooks& hooks, int row, int rows) {
+    if (hooks.progress) hooks.progress(static_cast<float>(row) / static_cast<float>(rows));
 }
 
 }  // namespace
 
-void groupHillslopes(BorderedGrid& grid) {
-    Host& h = host();
+void groupHillslopes(BorderedGrid& grid, const StepHooks& hooks) {
+    const auto status = [&](const char* text) {
+        if (hooks.caption) hooks.caption(text);
+    };
     const int cols = grid.cols(), rows = grid.rows();
     const d8::Offsets off(grid.width());
     const float* v = grid.data();
@@ -36,7 +37,7 @@ void groupHillslopes(BorderedGrid& grid) {
         return diagonalGateOpen(v[i + off[(k + 7) & 7]], v[i + off[(k + 1) & 7]]);
     };
 
-    h.setStatus("Running: Group (Pass 1 of 3)");
+    status("Running: Group (Pass 1 of 3)");
     std::int32_t nextId = 1;
     constexpr int kPassedOrder[4] = {0, 5, 6, 7};  // NE, W, NW, N
     for (int r = 1; r <= rows; ++r) {
@@ -57,10 +58,10 @@ void groupHillslopes(BorderedGrid& grid) {
             }
             id[i] = found != kNoId ? found : nextId++;
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 
-    h.setStatus("Running: Group (Pass 2 of 3)");
+    status("Running: Group (Pass 2 of 3)");
     DisjointSets sets(static_cast<std::size_t>(nextId));
     for (int r = 1; r <= rows; ++r) {
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(grid.index(0, r));
@@ -74,10 +75,10 @@ void groupHillslopes(BorderedGrid& grid) {
                 break;  // one pair per cell
             }
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 
-    h.setStatus("Running: Group (Pass 3 of 3)");
+    status("Running: Group (Pass 3 of 3)");
     std::vector<std::int32_t> finalNumber(static_cast<std::size_t>(nextId), -1);
     std::int32_t groups = 0;
     float* out = grid.data();
@@ -89,7 +90,7 @@ void groupHillslopes(BorderedGrid& grid) {
             if (n < 0) n = groups++;
             out[i] = static_cast<float>(n);
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 }
 

@@ -3,6 +3,7 @@
 // diagonal step is refused where it would squeeze between two stream cells
 // (0) or pass beside a flagged head (999998).
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -26,6 +27,6 @@ inline bool diagonalGateOpen(float a, float b) {
 // behind an open gate that holds another id (one pair per cell), pass 3
 // merges and renumbers. Status "Running: Group (Pass n of 3)", progress per
 // row.
-void groupHillslopes(BorderedGrid& grid);
+void groupHillslopes(BorderedGrid& grid, const StepHooks& hooks = {});
 
 }  // namespace kuv

@@ -273,10 +273,11 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         toSpecificArea(matrixCatchArea, ctx.gridRes);
 
         BorderedGrid slope, pathSlope;
-        if (options.wetnessIndex || options.lsFactor) slope = localSlope(matrixB, ctx.gridRes);
+        if (options.wetnessIndex || options.lsFactor)
+            slope = localSlope(matrixB, ctx.gridRes, hostProgress());
         if (options.streamPower) {
             showCaption("Stream Power Index");
-            pathSlope = flowPathSlope(matrixB, ctx.gridRes);
+            pathSlope = flowPathSlope(matrixB, ctx.gridRes, hostProgress());
         }
         matrixB.release();
 
@@ -287,17 +288,21 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         };
         if (options.wetnessIndex) {
             showCaption("Wetness Index");
-            if (!write(wetnessIndexGrid(matrixCatchArea, slope, tooLarge), "_WI.dep")) return false;
+            if (!write(wetnessIndexGrid(matrixCatchArea, slope, tooLarge, hostProgress()),
+                       "_WI.dep"))
+                return false;
         }
         if (options.streamPower) {
-            if (!write(streamPowerGrid(matrixCatchArea, pathSlope, rspExponent, tooLarge),
+            if (!write(streamPowerGrid(matrixCatchArea, pathSlope, rspExponent, tooLarge,
+                                       hostProgress()),
                        "_RSP.dep"))
                 return false;
             pathSlope.release();
         }
         if (options.lsFactor) {
             showCaption("Length-Slope Factor");
-            if (!write(lsFactorGrid(matrixCatchArea, slope, tooLarge), "_LS.dep")) return false;
+            if (!write(lsFactorGrid(matrixCatchArea, slope, tooLarge, hostProgress()), "_LS.dep"))
+                return false;
         }
         if (tooLarge) refuse(kTitleWarning, statext::kTooLarge);
     } catch (const std::bad_alloc&) {

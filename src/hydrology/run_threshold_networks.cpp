@@ -91,7 +91,8 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
             for (int c = 1; c <= cols; ++c) row[c] = row[c] >= scaThreshold ? 1.0f : 0.0f;
             rowDone(r, rows);
         }
-        if (minLength > 0.0f) eraseShortStreams(grid, pointer, rows, cols, minLength);
+        if (minLength > 0.0f)
+            eraseShortStreams(grid, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
         return finish(asciiDEM, std::move(grid), outputFile, rows, cols);
     });
@@ -148,7 +149,8 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         }
         sca.release();
         slope.release();
-        if (minLength > 0.0f) eraseShortStreams(streams, pointer, rows, cols, minLength);
+        if (minLength > 0.0f)
+            eraseShortStreams(streams, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
         return finish(asciiDEM, std::move(streams), outputFile, rows, cols);
     });

@@ -78,11 +78,11 @@ void hillslopeSteps(const PointerGrid& pointer, BorderedGrid& seedGrid, Bordered
             if (streamCopy(c, r) == 1.0f) seedGrid(c, r) = 0.0f;
         }
     idCounter = 2;
-    findStreamHeads(pointer, streamCopy, idCounter);
+    findStreamHeads(pointer, streamCopy, idCounter, hostStatusHooks());
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c)
             if (streamCopy(c, r) > 1.0f) seedGrid(c, r) = kFlaggedHead;
-    groupHillslopes(seedGrid);
+    groupHillslopes(seedGrid, hostStatusHooks());
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c)
             if (streamCopy(c, r) > 0.0f) seedGrid(c, r) = 0.0f;
@@ -157,29 +157,29 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
     BorderedGrid streamCopy;
     switch (options.method) {
         case WatershedMethod::StreamLinks:
-            state.idCounter = streamIndex(pointer, seedGrid);
+            state.idCounter = streamIndex(pointer, seedGrid, hostStatusHooks());
             break;
         case WatershedMethod::StrahlerOrder:
-            strahlerOrder(pointer, seedGrid);
+            strahlerOrder(pointer, seedGrid, hostStatusHooks());
             break;
         case WatershedMethod::ShreveMagnitude:
-            shreveMagnitude(pointer, seedGrid);
+            shreveMagnitude(pointer, seedGrid, hostStatusHooks());
             break;
         case WatershedMethod::Hillslopes:
             streamCopy = BorderedGrid::withRing(cols, rows);
             for (int r = 1; r <= rows; ++r)
                 std::memcpy(&streamCopy(1, r), &seedGrid(1, r),
                             sizeof(float) * static_cast<std::size_t>(cols));
-            state.idCounter = streamIndex(pointer, seedGrid);
+            state.idCounter = streamIndex(pointer, seedGrid, hostStatusHooks());
             // Heads are numbered above the last link, so no head area shares
             // a link's number.
             ++state.idCounter;
-            findStreamHeads(pointer, seedGrid, state.idCounter);
+            findStreamHeads(pointer, seedGrid, state.idCounter, hostStatusHooks());
             break;
         default:
             break;
     }
-    labelWatersheds(pointer, seedGrid);
+    labelWatersheds(pointer, seedGrid, hostStatusHooks());
     if (options.method == WatershedMethod::Hillslopes)
         hillslopeSteps(pointer, seedGrid, streamCopy, state.idCounter);
     streamCopy.release();

@@ -39,7 +39,7 @@ bool run(const std::filesystem::path& asciiDEM, double conversionFactor,
         return fail("DEM and Seed Image do not have the same dimensions");
     BorderedGrid seeds;
     if (!readInputImage(seedFile, seedHeader, seeds, kBorder, 1.0)) return false;
-    labelWatersheds(pointer, seeds);
+    labelWatersheds(pointer, seeds, hostStatusHooks());
     pointer.release();
     return writeImage(asciiDEM, std::move(seeds), outputFile, 1, header.rows, 1, header.cols,
                       "float");

@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/host.h"
 #include "hydrology/flow_outputs.h"
 #include "hydrology/partition_rules.h"
 #include "raster/neighbours.h"
@@ -42,7 +41,7 @@ void toSpecificArea(BorderedGrid& area, float gridRes) {
     }
 }
 
-BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes) {
+BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes, const ProgressFn& progress) {
     const int cols = matrixB.cols(), rows = matrixB.rows();
     BorderedGrid slope = BorderedGrid::withRing(cols, rows);
     const double twoCells = 2.0 * static_cast<double>(gridRes);
@@ -57,12 +56,12 @@ BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes) {
             const double gy = partition::axisDifference(up[c], down[c], z, twoCells);
             out[c] = static_cast<float>(std::atan(std::sqrt(gx * gx + gy * gy)) * 180.0 / kPi);
         }
-        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+        if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
     }
     return slope;
 }
 
-BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes) {
+BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes, const ProgressFn& progress) {
     const int cols = matrixB.cols(), rows = matrixB.rows();
     const int width = cols + 2;
     const d8::Offsets nb(width);
@@ -116,7 +115,7 @@ BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes) {
                                  : (static_cast<double>(zmin) - sum / inflowing) / (2.0 * g);
             out[c] = x < 0.0 ? static_cast<float>(std::atan(std::fabs(x)) * 180.0 / kPi) : 0.0f;
         }
-        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+        if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
     }
     return slope;
 }
@@ -174,13 +173,13 @@ namespace {
 
 // One index grid over the interior, with progress after each row.
 template <class Value>
-BorderedGrid indexGrid(const BorderedGrid& As, Value&& value) {
+BorderedGrid indexGrid(const BorderedGrid& As, const ProgressFn& progress, Value&& value) {
     const int cols = As.cols(), rows = As.rows();
     BorderedGrid out = BorderedGrid::withRing(cols, rows);
     for (int r = 1; r <= rows; ++r) {
         float* row = out.rowPtr(r);
         for (int c = 1; c <= cols; ++c) row[c] = value(c, r);
-        host().progress(static_cast<float>(r) / static_cast<float>(rows));
+        if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
     }
     return out;
 }
@@ -213,9 +212,10 @@ class Remembered {
 
 }  // namespace
 
-BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge) {
+BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge,
+                              const ProgressFn& progress) {
     Remembered<tanOfDegrees> tanS;
-    return indexGrid(As, [&](int c, int r) {
+    return indexGrid(As, progress, [&](int c, int r) {
         const float s = slope(c, r);
         if (s == 0.0f) return kFlatWetness;
         return wetnessFromTan(As(c, r), tanS(s), tooLarge);
@@ -223,19 +223,20 @@ BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope,
 }
 
 BorderedGrid streamPowerGrid(const BorderedGrid& As, const BorderedGrid& flowSlope, double p,
-                             bool& tooLarge) {
+                             bool& tooLarge, const ProgressFn& progress) {
     Remembered<tanOfDegrees> tanS;
-    return indexGrid(As, [&](int c, int r) {
+    return indexGrid(As, progress, [&](int c, int r) {
         const float s = flowSlope(c, r);
         if (s == 0.0f) return 0.0f;
         return streamPowerFromTan(As(c, r), tanS(s), p, tooLarge);
     });
 }
 
-BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge) {
+BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge,
+                          const ProgressFn& progress) {
     Remembered<areaTerm> area;
     Remembered<slopeTerm> slopePart;
-    return indexGrid(As, [&](int c, int r) {
+    return indexGrid(As, progress, [&](int c, int r) {
         const float s = slope(c, r);
         if (s == 0.0f) return 0.0f;
         return finiteOr0(area(As(c, r)) * slopePart(s), tooLarge);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "conditioning/progress.h"
 #include "hydrology/routing_engine.h"
 #include "hydrology/run_flow_routing.h"
 #include "raster/grid.h"
@@ -67,14 +68,16 @@ void toSpecificArea(BorderedGrid& area, float gridRes);
 // differences east-west and north-south over 2 x gridRes, one-sided (still
 // over 2 x gridRes) where a neighbour is the ring, 0 on an axis whose both
 // neighbours are the ring.
-BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes);
+BorderedGrid localSlope(const BorderedGrid& matrixB, float gridRes,
+                        const ProgressFn& progress = {});
 
 // The flow-path slope in degrees of every interior cell: 0 when every
 // neighbour is higher; else from the lowest neighbour zmin, over gridRes
 // from the cell itself when no neighbour flows in, over 2 x gridRes from
 // the mean of the inflowing neighbours (higher, not the ring, their own
 // lowest neighbour equal to the cell) when one does.
-BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes);
+BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes,
+                           const ProgressFn& progress = {});
 
 // The index values of one cell. A value that is not finite in single
 // precision is returned as 0 with `tooLarge` set.
@@ -83,11 +86,13 @@ float streamPowerValue(float As, float flowSlopeDegrees, double p, bool& tooLarg
 float lsFactorValue(float As, float slopeDegrees, bool& tooLarge);
 
 // The index grids of the interior cells from As and the slope grids, cell
-// for cell the values above, with progress after each row; `tooLarge` is
+// for cell the values above, with progress to `progress` after each row; `tooLarge` is
 // set when a value was written as 0.
-BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge);
+BorderedGrid wetnessIndexGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge,
+                              const ProgressFn& progress = {});
 BorderedGrid streamPowerGrid(const BorderedGrid& As, const BorderedGrid& flowSlope, double p,
-                             bool& tooLarge);
-BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge);
+                             bool& tooLarge, const ProgressFn& progress = {});
+BorderedGrid lsFactorGrid(const BorderedGrid& As, const BorderedGrid& slope, bool& tooLarge,
+                          const ProgressFn& progress = {});
 
 }  // namespace kuv

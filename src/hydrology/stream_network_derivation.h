@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -34,7 +35,7 @@ namespace kuv {
 // of 2)" and "(Pass 2 of 2)" and the progress by rows. minLength must be
 // above 0.
 void eraseShortStreams(BorderedGrid& streams, const PointerGrid& pointer, int rows, int cols,
-                       float minLength);
+                       float minLength, const StepHooks& hooks = {});
 
 // O'Callaghan and Mark: every cell whose SCA reaches scaThreshold is a
 // channel cell; with scaIsLn the stored values are natural logarithms and

@@ -15,9 +15,8 @@ namespace {
 
 constexpr float kStream = 1.0f;
 
-void reportProgress(int done, int total) {
-    progressFraction = static_cast<float>(done) / static_cast<float>(total);
-    updateProgress(progressFraction);
+void reportProgress(const StepHooks& hooks, int done, int total) {
+    if (hooks.progress) hooks.progress(static_cast<float>(done) / static_cast<float>(total));
 }
 
 // The walking context of one grid shape.
@@ -56,8 +55,9 @@ void copyInterior(const BorderedGrid& from, BorderedGrid& to) {
 
 }  // namespace
 
-std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
-    host().setStatus("Running: Stream Link Index");
+std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask,
+                         const StepHooks& hooks) {
+    if (hooks.caption) hooks.caption("Running: Stream Link Index");
     const int cols = matMask.cols(), rows = matMask.rows();
     BorderedGrid link(matMask.colLo(), matMask.colHi(), matMask.rowLo(), matMask.rowHi());
     float* l = link.data();
@@ -77,7 +77,7 @@ std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
                 i = j;
             }
         }
-        reportProgress(r, rows);
+        reportProgress(hooks, r, rows);
     }
     copyInterior(link, matMask);
     return idCounter;
@@ -105,11 +105,11 @@ SeedConfluenceStep orderAtConfluence(int row, int column, const BorderedGrid& or
     return {false, 0.0f};
 }
 
-void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
+void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask, const StepHooks& hooks) {
     const int cols = matMask.cols(), rows = matMask.rows(), width = matMask.width();
     BorderedGrid order(matMask.colLo(), matMask.colHi(), matMask.rowLo(), matMask.rowHi());
     PointerGrid junction(matMask.colLo(), matMask.colHi(), matMask.rowLo(), matMask.rowHi());
-    host().setStatus("Running: Stream order");
+    if (hooks.caption) hooks.caption("Running: Stream order");
     const Walker w(matrixFlow, matMask);
     for (int r = 1; r <= rows; ++r) {
         const std::size_t rowStart = matMask.index(0, r);
@@ -143,13 +143,13 @@ void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
                 i = j;
             }
         }
-        reportProgress(r, rows);
+        reportProgress(hooks, r, rows);
     }
     junction.release();
     copyInterior(order, matMask);
 }
 
-void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
+void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask, const StepHooks& hooks) {
     // Every head's walk adds 1 to each cell down its path, up to and
     // including the first cell off the network. The same sums come from one
     // pass in flow order: a head holds 1, and each stream cell, once all the
@@ -157,7 +157,7 @@ void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
     // cell below. Each cell is visited once instead of once per head above it.
     const int cols = matMask.cols(), rows = matMask.rows();
     BorderedGrid magnitude(matMask.colLo(), matMask.colHi(), matMask.rowLo(), matMask.rowHi());
-    host().setStatus("Running: Stream magnitude");
+    if (hooks.caption) hooks.caption("Running: Stream magnitude");
     const Walker w(matrixFlow, matMask);
     float* g = magnitude.data();
     // The stream inflows of every stream cell not yet passed on.
@@ -175,7 +175,7 @@ void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
                 ready.push_back(i);
             }
         }
-        reportProgress(r, rows);
+        reportProgress(hooks, r, rows);
     }
     while (!ready.empty()) {
         const std::ptrdiff_t i = ready.back();
@@ -189,8 +189,9 @@ void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask) {
     copyInterior(magnitude, matMask);
 }
 
-void findStreamHeads(const PointerGrid& matrixFlow, BorderedGrid& grid, std::int32_t& idCounter) {
-    host().setStatus("Running: Finding stream heads");
+void findStreamHeads(const PointerGrid& matrixFlow, BorderedGrid& grid, std::int32_t& idCounter,
+                     const StepHooks& hooks) {
+    if (hooks.caption) hooks.caption("Running: Finding stream heads");
     const int cols = grid.cols(), rows = grid.rows();
     const d8::Offsets off(grid.width());
     const std::uint8_t* p = matrixFlow.data();
@@ -206,7 +207,7 @@ void findStreamHeads(const PointerGrid& matrixFlow, BorderedGrid& grid, std::int
             }
             if (!fed) g[i] = static_cast<float>(idCounter++);
         }
-        reportProgress(c, cols);
+        reportProgress(hooks, c, cols);
     }
 }
 

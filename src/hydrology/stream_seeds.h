@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 
 namespace kuv {
@@ -18,7 +19,8 @@ namespace kuv {
 // the next junction) its own number 1..n and writes them over the stream
 // cells; every other interior cell becomes 0, the ring is kept. Returns n.
 // Status "Running: Stream Link Index", progress per row.
-std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask);
+std::int32_t streamIndex(const PointerGrid& matrixFlow, BorderedGrid& matMask,
+                         const StepHooks& hooks = {});
 
 // What orderAtConfluence decides for the cell a walk has reached.
 struct SeedConfluenceStep {
@@ -36,18 +38,21 @@ SeedConfluenceStep orderAtConfluence(int row, int column, const BorderedGrid& or
 // Replaces the interior of matMask by the Strahler order of every stream
 // cell; a non-stream cell that receives a stream takes the arriving order;
 // every other cell 0. Status "Running: Stream order", progress per row.
-void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask);
+void strahlerOrder(const PointerGrid& matrixFlow, BorderedGrid& matMask,
+                   const StepHooks& hooks = {});
 
 // Replaces the interior of matMask by the Shreve magnitude of every stream
 // cell (the number of heads above it, itself included); a non-stream cell
 // that receives streams takes the number of heads whose walks reach it.
 // Computed in one pass in flow order.
 // Status "Running: Stream magnitude", progress per row.
-void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask);
+void shreveMagnitude(const PointerGrid& matrixFlow, BorderedGrid& matMask,
+                     const StepHooks& hooks = {});
 
 // Scanning column by column, gives every head of `grid` (a cell above 0
 // that no neighbour above 0 drains into) the value of idCounter, which then
 // goes up by 1. Status "Running: Finding stream heads", progress per column.
-void findStreamHeads(const PointerGrid& matrixFlow, BorderedGrid& grid, std::int32_t& idCounter);
+void findStreamHeads(const PointerGrid& matrixFlow, BorderedGrid& grid, std::int32_t& idCounter,
+                     const StepHooks& hooks = {});
 
 }  // namespace kuv

@@ -22,9 +22,8 @@ constexpr std::array<std::int8_t, 256> makeDirectionTable() {
 }
 constexpr std::array<std::int8_t, 256> kDirection = makeDirectionTable();
 
-void rowProgress(int row, int rows) {
-    progressFraction = static_cast<float>(row) / static_cast<float>(rows);
-    updateProgress(progressFraction);
+void rowProgress(const StepHooks& hooks, int row, int rows) {
+    if (hooks.progress) hooks.progress(static_cast<float>(row) / static_cast<float>(rows));
 }
 
 }  // namespace
@@ -33,8 +32,11 @@ int directionOfCode(std::uint8_t code) {
     return kDirection[code];
 }
 
-void labelWatersheds(const PointerGrid& pointerGrid, BorderedGrid& seedGrid) {
-    Host& h = host();
+void labelWatersheds(const PointerGrid& pointerGrid, BorderedGrid& seedGrid,
+                     const StepHooks& hooks) {
+    const auto status = [&](const char* text) {
+        if (hooks.caption) hooks.caption(text);
+    };
     const int cols = seedGrid.cols(), rows = seedGrid.rows(), width = seedGrid.width();
     const d8::Offsets off(width);
     const std::uint8_t* p = pointerGrid.data();
@@ -67,7 +69,7 @@ void labelWatersheds(const PointerGrid& pointerGrid, BorderedGrid& seedGrid) {
         }
     };
 
-    h.setStatus("Running: Watershed (Pass 1 of 3)");
+    status("Running: Watershed (Pass 1 of 3)");
     for (int r = 1; r <= rows; ++r) {
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(seedGrid.index(0, r));
         for (int c = 1; c <= cols; ++c) {
@@ -77,21 +79,21 @@ void labelWatersheds(const PointerGrid& pointerGrid, BorderedGrid& seedGrid) {
             for (int k = 0; k < 8 && !inflow; ++k) inflow = p[i + off[k]] == d8::inflowCode[k];
             if (!inflow) trace(i);
         }
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
-    h.setStatus("Running: Watershed (Pass 2 of 3)");
+    status("Running: Watershed (Pass 2 of 3)");
     for (int r = 1; r <= rows; ++r) {
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(seedGrid.index(0, r));
         for (int c = 1; c <= cols; ++c)
             if (s[rowStart + c] == 0.0f) trace(rowStart + c);
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
-    h.setStatus("Running: Watershed (Pass 3 of 3)");
+    status("Running: Watershed (Pass 3 of 3)");
     for (int r = 1; r <= rows; ++r) {
         float* row = s + seedGrid.index(0, r);
         for (int c = 1; c <= cols; ++c)
             if (row[c] == kNoSeedMarker) row[c] = 0.0f;
-        rowProgress(r, rows);
+        rowProgress(hooks, r, rows);
     }
 }
 

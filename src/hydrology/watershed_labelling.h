@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "conditioning/progress.h"
 #include "raster/grid.h"
 #include "raster/image_header.h"
 
@@ -26,7 +27,8 @@ inline constexpr float kNoSeedMarker = -99.0f;
 // interior (such a path takes 0); the cells are labelled up to the first
 // cell that already held a value. Status "Running: Watershed (Pass n of 3)"
 // and progress per row.
-void labelWatersheds(const PointerGrid& pointerGrid, BorderedGrid& seedGrid);
+void labelWatersheds(const PointerGrid& pointerGrid, BorderedGrid& seedGrid,
+                     const StepHooks& hooks = {});
 
 // The data cell (column 1..cols, row 1..rows) a map point seeds: column =
 // 1 + R((x - xmin) / (|east - west| / cols)), row = 1 + R((ymax - y) /

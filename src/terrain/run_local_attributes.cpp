@@ -25,12 +25,6 @@ constexpr float kPeakBorder = -99999.0f;
 
 using GridRule = BorderedGrid (*)(const BorderedGrid&, const StepHooks&);
 
-// The passes' progress to the host's bar, their pass captions to its status
-// line.
-StepHooks statusHooks() {
-    return {[](const std::string& text) { host().setStatus(text); }, hostProgress()};
-}
-
 enum class DepressionOutput { Mask, Depth };
 
 // Reads the DEM for a mode procedure. With refuseRing a DEM reaching the
@@ -61,7 +55,7 @@ bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseR
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, 1.0, refuseRing, false, header, dem)) return false;
     if (status) host().setStatus(status);
-    const BorderedGrid result = rule(dem, statusHooks());
+    const BorderedGrid result = rule(dem, hostStatusHooks());
     dem.release();
     return writeWhole(asciiDEM, result, outputFile);
 }
@@ -144,7 +138,7 @@ bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
     ImageHeader header;
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
-    depitGrid(dem, statusHooks());
+    depitGrid(dem, hostStatusHooks());
     host().setStatus("Running: Depit DEM (writing file)");
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
@@ -153,7 +147,7 @@ bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, run.conversionFactor, false, false, header, dem)) return false;
-    roundGrid(dem, statusHooks());
+    roundGrid(dem, hostStatusHooks());
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
 
@@ -164,7 +158,7 @@ bool removePeaks(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) 
     if (!readDem(asciiDEM, kPeakBorder, run.conversionFactor, false, false, header, dem))
         return false;
     host().setStatus("Running: remove peaks");
-    removePeaksGrid(dem, statusHooks());
+    removePeaksGrid(dem, hostStatusHooks());
     host().setStatus("Running: remove peaks (writing file)");
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
@@ -211,7 +205,7 @@ bool illuminate(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: composite relief model (Pass 1 of 2)");
-    const BorderedGrid result = compositeReliefGrid(dem, header.gridRes, statusHooks());
+    const BorderedGrid result = compositeReliefGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();
     // The header declares the range 1 to 33 whatever the values.
     checkOutputName(outputFile, kImageNameCharacters);
@@ -238,7 +232,7 @@ bool classifyLandform(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     BorderedGrid dem;
     if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: Landform Classification (Pass 1 of 2)");
-    BorderedGrid codes = landformGrid(dem, header.gridRes, statusHooks());
+    BorderedGrid codes = landformGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();
     host().setStatus("Running: Landform Classification (writing file)");
     if (!writeWhole(asciiDEM, codes, outputFile)) return false;

@@ -40,7 +40,9 @@ struct Network {
             pointer(c, r) = code;
         }
     }
-    void erase(float minLength) { eraseShortStreams(streams, pointer, rows, cols, minLength); }
+    void erase(float minLength) {
+        eraseShortStreams(streams, pointer, rows, cols, minLength, hostStepHooks());
+    }
     int cols, rows;
     BorderedGrid streams;
     PointerGrid pointer;

@@ -96,7 +96,7 @@ TEST_F(Watershed, LabelWatershedsTable) {
     for (const LabelCase& t : cases) {
         const PointerGrid p = pointerFromRows(t.codes);
         BorderedGrid s = gridFromRows(t.seeds, t.ring);
-        labelWatersheds(p, s);
+        labelWatersheds(p, s, hostStatusHooks());
         EXPECT_EQ(rowsOf(s), t.expected) << t.name;
         EXPECT_EQ(s(0, 1), t.ring) << t.name;
         EXPECT_EQ(s(s.cols() + 1, 1), t.ring) << t.name;
@@ -200,7 +200,7 @@ struct Confluence {
 TEST_F(Watershed, StreamIndexNumbersLinksInScanOrder) {
     Confluence f;
     BorderedGrid m = gridFromRows(f.stream);
-    EXPECT_EQ(streamIndex(f.p, m), 3);
+    EXPECT_EQ(streamIndex(f.p, m, hostStatusHooks()), 3);
     EXPECT_EQ(rowsOf(m), (Rows{{1, 0, 3}, {0, 2, 0}, {0, 2, 0}, {0, 2, 0}}));
     EXPECT_EQ(m(0, 0), kDemRing);
     EXPECT_EQ(rec.statusEvents.front().text, "Running: Stream Link Index");
@@ -350,7 +350,7 @@ TEST_F(Watershed, FindStreamHeadsGoesColumnByColumn) {
     g(3, 9) = 1;
     const PointerGrid p = PointerGrid::withRing(5, 9);
     std::int32_t counter = 2;
-    findStreamHeads(p, g, counter);
+    findStreamHeads(p, g, counter, hostStatusHooks());
     EXPECT_EQ(g(3, 9), 2);
     EXPECT_EQ(g(5, 1), 3);
     EXPECT_EQ(counter, 4);
