@@ -13,6 +13,7 @@
 #include "conditioning/flat_increment.h"
 #include "conditioning/run_fill.h"
 #include "conditioning/stream_burning.h"
+#include "raster/run_calc_spread.h"
 #include "raster/spread.h"
 #include "support/synthetic_dem.h"
 

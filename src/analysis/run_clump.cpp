@@ -28,7 +28,7 @@ bool clump(const std::filesystem::path& inputHeader, std::filesystem::path& outp
         if (!readInputImage(inputHeader, header, values, kBorder, 1.0)) return false;
         BorderedGrid labels = BorderedGrid::withRing(header.cols, header.rows);
         const std::int64_t regions = labelRegions(values, labels, diagonals, false, header.cols,
-                                                  header.rows, "Running: Clump");
+                                                  header.rows, "Running: Clump", hostStepHooks());
         values.release();
         h.progress(1.0f);  // pass 3 ends below 1: hide the bar
         h.setStatusCaption("Running: Clump (writing file)");

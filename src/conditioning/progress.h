@@ -1,29 +1,4 @@
 #pragma once
-// The optional progress callback of the conditioning building blocks: given
-// a fraction 0..1 while a step runs. An empty callback reports nothing and
-// the step does not yield, as the breaching passes want it.
+// The progress callbacks of the conditioning building blocks.
 
-#include <functional>
-#include <string>
-
-namespace kuv {
-
-using ProgressFn = std::function<void(float)>;
-
-// A callback that hands every fraction to the host's progress bar.
-ProgressFn hostProgress();
-
-// The status caption and progress callbacks of a step that runs in passes;
-// empty callbacks report nothing.
-struct StepHooks {
-    std::function<void(const std::string& caption)> caption;
-    ProgressFn progress;
-};
-
-// Hooks that hand captions and fractions to the host: the captions as the
-// status caption (hostStepHooks) or as the whole status text
-// (hostStatusHooks).
-StepHooks hostStepHooks();
-StepHooks hostStatusHooks();
-
-}  // namespace kuv
+#include "raster/step_hooks.h"

@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/run_calc_spread.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 

@@ -59,7 +59,8 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
         state.depressionMask = depressionMaskGrid(state.demGrid, state.filledGrid, progress);
         host().setStatus(kStatus);
         state.depressionIds = BorderedGrid::withRing(state.cols, state.rows, 0.0f);
-        groupImage(state.depressionMask, state.depressionIds, true, state.cols, state.rows);
+        groupImage(state.depressionMask, state.depressionIds, true, state.cols, state.rows,
+                   hostStepHooks());
         host().setStatusCaption(kStatus);
         depressionIdPass(state.depressionMask, state.depressionIds, state.minDepId, state.maxDepId,
                          progress);

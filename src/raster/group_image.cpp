@@ -10,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
 #include "raster/disjoint_sets.h"
-#include "raster/file_tests.h"
 #include "raster/neighbours.h"
 
 namespace kuv {
@@ -84,9 +82,9 @@ class PairTable {
     std::vector<std::uint64_t> keys_;
 };
 
-void progressOfRow(int row, int rows) {
-    float fraction = static_cast<float>(static_cast<double>(row) / static_cast<double>(rows));
-    updateProgress(fraction);
+void progressOfRow(const StepHooks& hooks, int row, int rows) {
+    if (hooks.progress)
+        hooks.progress(static_cast<float>(static_cast<double>(row) / static_cast<double>(rows)));
 }
 
 // The passes over the interior, for an order of Count neighbour offsets.
@@ -100,6 +98,7 @@ struct Passes {
     std::size_t width;
     int cols, rows;
     const std::ptrdiff_t* order;
+    const StepHooks& hooks;
 
     std::size_t rowStart(int r) const { return static_cast<std::size_t>(r) * width + 1; }
 
@@ -124,7 +123,7 @@ struct Passes {
                 storeLabel(g + i,
                            match ? loadLabel(g + i + order[std::countr_zero(match)]) : labels++);
             }
-            progressOfRow(r, rows);
+            progressOfRow(hooks, r, rows);
         }
         return labels;
     }
@@ -151,23 +150,27 @@ struct Passes {
                 const std::int32_t other = loadLabel(g + i + order[std::countr_zero(match)]);
                 pairs.add(own, other == kNoGroup ? ringNode : other);
             }
-            progressOfRow(r, rows);
+            progressOfRow(hooks, r, rows);
         }
     }
 };
 
 template <int Count1, int Count2>
 std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::ptrdiff_t* order1,
-                       const std::ptrdiff_t* order2, bool ringJoins, const std::string& caption) {
+                       const std::ptrdiff_t* order2, bool ringJoins, const std::string& caption,
+                       const StepHooks& hooks) {
+    const auto status = [&](const std::string& text) {
+        if (hooks.caption) hooks.caption(text);
+    };
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
 
-    host().setStatusCaption(caption + " (Pass 1 of 3)");
-    const std::int32_t labels = Passes<Count1>{v, g, width, cols, rows, order1}.label();
+    status(caption + " (Pass 1 of 3)");
+    const std::int32_t labels = Passes<Count1>{v, g, width, cols, rows, order1, hooks}.label();
 
-    host().setStatusCaption(caption + " (Pass 2 of 3)");
+    status(caption + " (Pass 2 of 3)");
     const std::int32_t ringNode = labels;
     PairTable pairs(ringNode);
-    Passes<Count2> second{v, g, width, cols, rows, order2};
+    Passes<Count2> second{v, g, width, cols, rows, order2, hooks};
     if (ringJoins)
         second.template pair<true>(ringNode, pairs);
     else
@@ -176,7 +179,7 @@ std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::
 
     // Pass 3: the classes the pairs connect. Progress per record as
     // k / (P + 1), shown about a thousand times at most.
-    host().setStatusCaption(caption + " (Pass 3 of 3)");
+    status(caption + " (Pass 3 of 3)");
     const std::size_t pairCount = pairs.size();
     DisjointSets sets(static_cast<std::size_t>(labels) + 1);
     const std::size_t step = pairCount / 1000 + 1;
@@ -184,9 +187,9 @@ std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::
         sets.unite(pairs.first(k), pairs.second(k));
         const std::size_t record = k + 1;
         if (record % step == 0 || record == pairCount) {
-            float fraction = static_cast<float>(static_cast<double>(record) /
-                                                static_cast<double>(pairCount + 1));
-            updateProgress(fraction);
+            if (hooks.progress)
+                hooks.progress(static_cast<float>(static_cast<double>(record) /
+                                                  static_cast<double>(pairCount + 1)));
         }
     }
 
@@ -217,7 +220,8 @@ std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::
 // where its smallest provisional label is, and labels are handed out in
 // scan order.
 std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
-                          bool ringJoins, int cols, int rows, const std::string& caption) {
+                          bool ringJoins, int cols, int rows, const std::string& caption,
+                          const StepHooks& hooks) {
     auto ringed = [cols, rows](const BorderedGrid& grid) {
         return grid.colLo() == 0 && grid.colHi() == cols + 1 && grid.rowLo() == 0 &&
                grid.rowHi() == rows + 1;
@@ -226,7 +230,7 @@ std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool
     if (cols <= 0 || rows <= 0) {
         // No interior cell: the passes have nothing to visit.
         for (const char* pass : {" (Pass 1 of 3)", " (Pass 2 of 3)", " (Pass 3 of 3)"})
-            host().setStatusCaption(caption + pass);
+            if (hooks.caption) hooks.caption(caption + pass);
         return 0;
     }
     if (!(ringed(values) && ringed(labels))) {
@@ -243,21 +247,23 @@ std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool
     if (diagonal) {
         const std::ptrdiff_t pass1[] = {NE, W, NW, N};
         const std::ptrdiff_t pass2[] = {NE, E, SE, S, SW, W, NW, N};
-        regions = runPasses<4, 8>(values.data(), g, cols, rows, pass1, pass2, ringJoins, caption);
+        regions =
+            runPasses<4, 8>(values.data(), g, cols, rows, pass1, pass2, ringJoins, caption, hooks);
     } else {
         const std::ptrdiff_t pass1[] = {W, N};
         const std::ptrdiff_t pass2[] = {E, S, W, N};
-        regions = runPasses<2, 4>(values.data(), g, cols, rows, pass1, pass2, ringJoins, caption);
+        regions =
+            runPasses<2, 4>(values.data(), g, cols, rows, pass1, pass2, ringJoins, caption, hooks);
     }
     labels.setRing(-99.0f);
     return regions;
 }
 
-void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols,
-                int rows) {
+void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols, int rows,
+                const StepHooks& hooks) {
     const std::string caption = std::string("Running: ") + "Group ";
-    host().setStatusCaption(caption + " (pre-processing)");
-    labelRegions(values, groups, diagonal, true, cols, rows, caption);
+    if (hooks.caption) hooks.caption(caption + " (pre-processing)");
+    labelRegions(values, groups, diagonal, true, cols, rows, caption, hooks);
 }
 
 }  // namespace kuv

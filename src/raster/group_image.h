@@ -5,6 +5,7 @@
 #include <string>
 
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 
@@ -14,12 +15,12 @@ namespace kuv {
 // -99. `diagonal` selects 8-connectivity, otherwise 4-connectivity. Regions
 // whose value equals the ring value and that meet the ring as their first
 // pairing candidate are joined through it, which the one caller relies on.
-// The status caption shows "Running: Group  (pre-processing)" and then
+// The hooks' caption gets "Running: Group  (pre-processing)" and then
 // "Running: Group  (Pass n of 3)"; progress runs per row in passes 1 and 2
 // and per pair record k / (P + 1) in pass 3 (thinned to about a thousand
 // updates), so the bar stays shown after a pass 3 with records.
-void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols,
-                int rows);
+void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols, int rows,
+                const StepHooks& hooks = {});
 
 // The labelling under groupImage and clump: gives every interior cell its
 // region number 0..K-1 in first-appearance order (ring cells -99) and
@@ -29,6 +30,7 @@ void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal,
 // neighbours count, which gives exactly the connected regions of equal
 // value.
 std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
-                          bool ringJoins, int cols, int rows, const std::string& caption);
+                          bool ringJoins, int cols, int rows, const std::string& caption,
+                          const StepHooks& hooks = {});
 
 }  // namespace kuv

@@ -14,28 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
-#include "raster/file_tests.h"
-#include "raster/image_header.h"
 #include "raster/neighbours.h"
-#include "raster/tool_input.h"
 
 namespace kuv {
-
-int moduleRows = 0;
-int moduleCols = 0;
-float moduleCellSize = 0.0f;
 
 namespace {
 
 constexpr float kUnreached = 9999999.0f;
 // The diagonal step factor: the square root of 2 in double precision.
 const double kSqrt2 = std::pow(2.0, 0.5);
-
-bool ringedTo(const BorderedGrid& grid, int cols, int rows) {
-    return grid.colLo() == 0 && grid.colHi() == cols + 1 && grid.rowLo() == 0 &&
-           grid.rowHi() == rows + 1;
-}
 
 }  // namespace
 
@@ -281,15 +268,14 @@ float lineFraction(int line, int first, int last) {
 template <bool Friction>
 void scan(BorderedGrid& grid, long long& changes, int firstRow, int lastRow, int firstCol,
           int lastCol, int rowStep, int colStep, bool rowsOuter, const BorderedGrid* friction,
-          float cellSize) {
+          float cellSize, const ProgressFn& progress) {
     const Steps s(grid, cellSize);
     constexpr float kNoLimit = std::numeric_limits<float>::infinity();
     if (rowsOuter) {
         for (int r = firstRow;; r += rowStep) {
             changes +=
                 relaxRow<Friction>(grid, friction, r, firstCol, lastCol, colStep, s, kNoLimit);
-            float fraction = lineFraction(r, firstRow, lastRow);
-            updateProgress(fraction);
+            if (progress) progress(lineFraction(r, firstRow, lastRow));
             if (r == lastRow) break;
         }
         return;
@@ -301,8 +287,7 @@ void scan(BorderedGrid& grid, long long& changes, int firstRow, int lastRow, int
                                            Friction ? friction->data() + i : nullptr, s, kNoLimit);
             if (r == lastRow) break;
         }
-        float fraction = lineFraction(c, firstCol, lastCol);
-        updateProgress(fraction);
+        if (progress) progress(lineFraction(c, firstCol, lastCol));
         if (c == lastCol) break;
     }
 }
@@ -375,22 +360,23 @@ long long settle(BorderedGrid& grid, const BorderedGrid* friction, float cellSiz
 }  // namespace
 
 void spreadScan(BorderedGrid& grid, long long& changes, int firstRow, int lastRow, int firstCol,
-                int lastCol, int rowStep, int colStep, bool rowsOuter, float cellSize) {
+                int lastCol, int rowStep, int colStep, bool rowsOuter, float cellSize,
+                const ProgressFn& progress) {
     scan<false>(grid, changes, firstRow, lastRow, firstCol, lastCol, rowStep, colStep, rowsOuter,
-                nullptr, cellSize);
+                nullptr, cellSize, progress);
 }
 
 void spreadScanFriction(BorderedGrid& grid, long long& changes, int firstRow, int lastRow,
                         int firstCol, int lastCol, int rowStep, int colStep, bool rowsOuter,
-                        const BorderedGrid& friction, float cellSize) {
+                        const BorderedGrid& friction, float cellSize, const ProgressFn& progress) {
     scan<true>(grid, changes, firstRow, lastRow, firstCol, lastCol, rowStep, colStep, rowsOuter,
-               &friction, cellSize);
+               &friction, cellSize, progress);
 }
 
 void spreadPass(BorderedGrid& distance, long long& changes, int firstRow, int lastRow, int firstCol,
-                int lastCol, int rowStep, int colStep, float cellSize) {
+                int lastCol, int rowStep, int colStep, float cellSize, const ProgressFn& progress) {
     spreadScan(distance, changes, firstRow, lastRow, firstCol, lastCol, rowStep, colStep, true,
-               cellSize);
+               cellSize, progress);
 }
 
 long long settleSpread(BorderedGrid& grid, const BorderedGrid* friction, float cellSize,
@@ -402,45 +388,6 @@ long long settleSpread(BorderedGrid& grid, const BorderedGrid* friction, float c
     }
     return friction ? settle<true>(grid, friction, cellSize, limit, sweepPasses, hooks)
                     : settle<false>(grid, nullptr, cellSize, limit, sweepPasses, hooks);
-}
-
-bool calcSpread(BorderedGrid& distance, const BorderedGrid& seed,
-                const std::filesystem::path& headerPath) {
-    ImageHeader header{};
-    if (!readHeader(headerPath, header)) {
-        refuse(kTitleError,
-               "The header of the image " + headerPath.string() + " could not be read.");
-        return false;
-    }
-    moduleCols = header.cols;
-    moduleRows = header.rows;
-    moduleCellSize = header.gridRes;
-    const int rows = moduleRows, cols = moduleCols;
-    if (!ringedTo(distance, cols, rows) || !ringedTo(seed, cols, rows)) {
-        refuse(kTitleError,
-               "The grids do not match the size of the image " + headerPath.string() + ".");
-        return false;
-    }
-
-    // Ring and non-sources unreached, sources 0.
-    for (int r = 0; r <= rows + 1; ++r) {
-        float* d = distance.rowPtr(r);
-        const float* s = seed.rowPtr(r);
-        const bool ringRow = (r == 0 || r == rows + 1);
-        for (int c = 0; c <= cols + 1; ++c) {
-            const bool ring = ringRow || c == 0 || c == cols + 1;
-            d[c] = (ring || s[c] == 0.0f) ? kUnreached : 0.0f;
-        }
-    }
-
-    // Sweeps cycle through eight orders until one lowers no cell.
-    SpreadHooks hooks;
-    hooks.pass = [](long long n) {
-        host().setStatusCaption("Running: Spread (Pass: " + std::to_string(n) + ")");
-    };
-    hooks.progress = [](float fraction) { updateProgress(fraction); };
-    settleSpread(distance, nullptr, moduleCellSize, kUnreached, hooks);
-    return true;
 }
 
 }  // namespace kuv

@@ -1,28 +1,12 @@
 #pragma once
 // Distance spreading: octile distance from every cell to its nearest source.
 
-#include <filesystem>
 #include <functional>
 
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
-
-// Values kept from the last call: the image's rows, columns and cell size.
-extern int moduleRows;
-extern int moduleCols;
-extern float moduleCellSize;
-
-// Fills `distance` (columns 0..cols+1, rows 0..rows+1 of the image at
-// headerPath) with each interior cell's distance to the nearest cell whose
-// `seed` value is not 0, by raster sweeps cycling through eight row-major
-// orders until a sweep lowers no cell. Ring cells hold 9999999; cells
-// farther than that from every source keep it. The status caption shows
-// "Running: Spread (Pass: n)" for each sweep. Returns
-// false, with a message, when the header cannot be read or the grids do not
-// match it.
-bool calcSpread(BorderedGrid& distance, const BorderedGrid& seed,
-                const std::filesystem::path& headerPath);
 
 // The sweep order of sweep n (counted from 1): order k = ((n - 1) mod 8) + 1
 // of the eight row-major orders, rows outer and columns inner.
@@ -37,7 +21,8 @@ SpreadSweepOrder spreadSweepOrder(long long n);
 // lastCol by colStep (inner); raises changes by the number of cells lowered.
 // It is spreadScan with rows outer.
 void spreadPass(BorderedGrid& distance, long long& changes, int firstRow, int lastRow, int firstCol,
-                int lastCol, int rowStep, int colStep, float cellSize);
+                int lastCol, int rowStep, int colStep, float cellSize,
+                const ProgressFn& progress = {});
 
 // One relaxation scan of an accumulation grid (ring included, ring cells
 // never visited). Every visited cell that is not 0 takes the least of its
@@ -47,16 +32,18 @@ void spreadPass(BorderedGrid& distance, long long& changes, int firstRow, int la
 // and stored single; all comparisons strict, the grid changed in place.
 // Rows run firstRow..lastRow by rowStep and columns firstCol..lastCol by
 // colStep; `rowsOuter` puts the rows in the outer loop, else the columns.
-// Raises `changes` by the number of cells lowered. Progress after each line
-// of the outer loop: its distance from the first line over the span (1 at
+// Raises `changes` by the number of cells lowered. `progress` after each
+// line of the outer loop: its distance from the first line over the span (1 at
 // once for a single line).
 void spreadScan(BorderedGrid& grid, long long& changes, int firstRow, int lastRow, int firstCol,
-                int lastCol, int rowStep, int colStep, bool rowsOuter, float cellSize);
+                int lastCol, int rowStep, int colStep, bool rowsOuter, float cellSize,
+                const ProgressFn& progress = {});
 // The same with friction: the least geometric value plus the friction of
 // the cell (single precision) replaces the cell's value when it is lower.
 void spreadScanFriction(BorderedGrid& grid, long long& changes, int firstRow, int lastRow,
                         int firstCol, int lastCol, int rowStep, int colStep, bool rowsOuter,
-                        const BorderedGrid& friction, float cellSize);
+                        const BorderedGrid& friction, float cellSize,
+                        const ProgressFn& progress = {});
 
 // What the spreading engine tells its caller: `pass` at the start of each
 // pass (n from 1), `progress` after each line of a pass.

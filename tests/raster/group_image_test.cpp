@@ -162,7 +162,7 @@ std::vector<std::vector<float>> interiorOf(const BorderedGrid& g) {
 
 BorderedGrid grouped(const BorderedGrid& v, bool diagonal, float previous = 0.0f) {
     BorderedGrid g = BorderedGrid::withRing(v.cols(), v.rows(), previous);
-    groupImage(v, g, diagonal, v.cols(), v.rows());
+    groupImage(v, g, diagonal, v.cols(), v.rows(), hostStepHooks());
     return g;
 }
 
@@ -380,7 +380,7 @@ TEST(GroupImage, NoCellsLeavesOnlyTheRing) {
     ScopedHost scope(rec);
     BorderedGrid v = BorderedGrid::withRing(0, 2, 1.0f);
     BorderedGrid g = BorderedGrid::withRing(0, 2, 7.0f);
-    groupImage(v, g, true, 0, 2);
+    groupImage(v, g, true, 0, 2, hostStepHooks());
     for (size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g.data()[i], -99.0f);
     EXPECT_TRUE(rec.progressValues.empty());
     EXPECT_EQ(rec.statusText(), "Running: Group  (Pass 3 of 3)");

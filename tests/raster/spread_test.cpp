@@ -1,4 +1,5 @@
 #include "raster/spread.h"
+#include "raster/run_calc_spread.h"
 
 #include <gtest/gtest.h>
 

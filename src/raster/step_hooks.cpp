@@ -1,4 +1,4 @@
-#include "conditioning/progress.h"
+#include "raster/step_hooks.h"
 
 #include "host/host.h"
 
