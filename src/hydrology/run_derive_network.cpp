@@ -131,8 +131,7 @@ bool runDeriveNetwork(DeriveNetworkOptions& options, const std::function<void()>
             break;
     }
     if (!written) {
-        h.message(MessageIcon::None, "",
-                  "An error has occurred during the execution of this sub-program.");
+        h.message(MessageIcon::None, "", kSubProgramFailed);
         h.clearStatus();
         return false;
     }
