@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "calc_fixture.h"
+#include "calculator/bedmas.h"
+#include "calculator/calc_script.h"
 #include "calculator/calc_statements.h"
 #include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_network_analysis.h"
@@ -517,6 +519,66 @@ TEST_F(TerrainStatements, NestedStatementsHandTheirResultsOn) {
 
     EXPECT_EQ(files(),
               plus(plus(plus(plus(plus(before, "order"), "twice"), "scaled"), "sheds"), "plus"));
+}
+
+TEST_F(TerrainStatements, DeriveNetRefusesAnScaOrSlopeImageThatIsNotThereWithoutIcon) {
+    // The run's own checks find missing images first; a statement's own test
+    // is met when it is called on components that name none.
+    struct Case {
+        std::vector<std::string> components;
+        std::string message;
+    };
+    const std::vector<Case> table = {
+        {{"'dem'", "OandM", "'nosca'", "1", "5", "2"}, "SCA file does not exist"},
+        {{"'dem'", "Montgomery", "'sca'", "'noslope'", "1", "2", "2", "0", "false"},
+         "Slope file does not exist"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.message);
+        host.clear();
+        state = CalcState();
+        state.workingDirectory = dir.path();
+        state.calcCols = kCols;
+        state.calcRows = kRows;
+        state.components = c.components;
+        state.componentCount = static_cast<std::int32_t>(c.components.size()) + 1;
+        std::string call = "DERIVENET(";
+        for (std::size_t k = 1; k <= c.components.size(); ++k)
+            call += (k > 1 ? ",[" : "[") + std::to_string(k) + "]";
+        state.componentExpression = call + ")";
+        state.subExpression = state.componentExpression;
+        state.notDone = 1;
+        const Files before = files();
+        bedmas(state, state.subExpression);
+        EXPECT_FALSE(state.calcOK);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, c.message);
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
+        EXPECT_EQ(host.messages[0].title, kTitleError);
+        EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(TerrainStatements, ARefusedStatementPausesTheScript) {
+    test::writeTextFile(dir / "terrain.rcs",
+                        "sl=SLOPE('dem',1,degrees)\nbad=SLOPE('dem',1,dEGREES)\n"
+                        "last=ASPECT('sl',1)\n");
+    ASSERT_TRUE(runCalcScript(state, ui, "terrain"));
+    EXPECT_EQ(host.messageTexts(),
+              Files{says("Expected degrees or percent in third component of", "SLOPE")});
+    EXPECT_TRUE(fs::exists(dir / "sl.dep"));
+    EXPECT_FALSE(fs::exists(dir / "bad.dep"));
+    EXPECT_FALSE(fs::exists(dir / "last.dep"));
+    EXPECT_TRUE(state.script.scriptActive);
+    EXPECT_EQ(state.script.scriptRunning, -1);
+    EXPECT_EQ(state.script.scriptLineIndex, 2);
+
+    // Corrected and run: the script goes on with ASPECT of the new slope.
+    ui.setOutputText("bad");
+    ui.setExpressionText("SLOPE('dem',1,percent)");
+    EXPECT_TRUE(calcAndHandBack(state, ui));
+    EXPECT_TRUE(fs::exists(dir / "last.dep"));
+    EXPECT_FALSE(state.script.scriptActive);
 }
 
 }  // namespace
