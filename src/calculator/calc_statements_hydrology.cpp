@@ -280,22 +280,20 @@ bool solveFlowLength(CalcState& state, const std::string& /*expression*/) {
         !booleanComponent(state, 2, "3rd", keyword, useMask))
         return false;
     // Without the mask its two components, when written, are not read.
-    float maskValue = -99999.0f;
-    if (useMask) {
-        if (count == 3)
-            return refuseStatement(state, statementSyntaxMessage("Expected image", "4th", keyword));
-        if (!imageComponent(state, 3, "4th", keyword) ||
-            !numberComponent(state, 4, "5th", keyword, maskValue))
-            return false;
-    }
-    if (useMask)
+    if (!useMask)
         return runStatementProcedure(
-            state, keyword, {0, 3}, [&](const std::vector<fs::path>& images, fs::path& output) {
-                return downslopeFlowLength(images[0], output, images[1], factor, true, maskValue);
+            state, keyword, {0}, [&](const std::vector<fs::path>& images, fs::path& output) {
+                return downslopeFlowLength(images[0], output, fs::path(), factor, false, -99999.0f);
             });
+    float maskValue = 0.0f;
+    if (count == 3)
+        return refuseStatement(state, statementSyntaxMessage("Expected image", "4th", keyword));
+    if (!imageComponent(state, 3, "4th", keyword) ||
+        !numberComponent(state, 4, "5th", keyword, maskValue))
+        return false;
     return runStatementProcedure(
-        state, keyword, {0}, [&](const std::vector<fs::path>& images, fs::path& output) {
-            return downslopeFlowLength(images[0], output, fs::path(), factor, false, maskValue);
+        state, keyword, {0, 3}, [&](const std::vector<fs::path>& images, fs::path& output) {
+            return downslopeFlowLength(images[0], output, images[1], factor, true, maskValue);
         });
 }
 
