@@ -18,7 +18,6 @@
 #include "hydrology/run_derive_network.h"
 #include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_network_analysis.h"
-#include "hydrology/stream_network_derivation.h"
 #include "raster/file_tests.h"
 #include "raster/message_texts.h"
 
@@ -180,55 +179,30 @@ bool solveDeriveNet(CalcState& state, const std::string& /*expression*/) {
     if (count != deriveNetCount(*method))
         return refuseStatement(state, wrongComponentCount(keyword));
 
-    fs::path sca;
-    fs::path slope;
-    float factor = 1.0f;
-    float threshold = 0.0f;
-    float alpha = 0.0f;
-    float minLength = 0.0f;
-    bool scaIsLn = false;
+    NetworkParameters p;
     if (*method == NetworkMethod::OandM &&
-        !(existingImage(state, 2, "third", "SCA file does not exist", sca) &&
-          factorComponent(state, 3, "fourth", keyword, factor) &&
-          numberComponent(state, 4, "fifth", keyword, threshold) &&
-          numberComponent(state, 5, "sixth", keyword, minLength)))
+        !(existingImage(state, 2, "third", "SCA file does not exist", p.sca) &&
+          factorComponent(state, 3, "fourth", keyword, p.conversionFactor) &&
+          numberComponent(state, 4, "fifth", keyword, p.threshold) &&
+          numberComponent(state, 5, "sixth", keyword, p.minLength)))
         return false;
     if (*method == NetworkMethod::Montgomery &&
-        !(existingImage(state, 2, "third", "SCA file does not exist", sca) &&
-          existingImage(state, 3, "fourth", "Slope file does not exist", slope) &&
-          factorComponent(state, 4, "fifth", keyword, factor) &&
-          numberComponent(state, 5, "sixth", keyword, threshold) &&
-          numberComponent(state, 6, "seventh", keyword, alpha) &&
-          numberComponent(state, 7, "eigth", keyword, minLength) &&
-          booleanComponent(state, 8, "ninth", keyword, scaIsLn)))
+        !(existingImage(state, 2, "third", "SCA file does not exist", p.sca) &&
+          existingImage(state, 3, "fourth", "Slope file does not exist", p.slope) &&
+          factorComponent(state, 4, "fifth", keyword, p.conversionFactor) &&
+          numberComponent(state, 5, "sixth", keyword, p.threshold) &&
+          numberComponent(state, 6, "seventh", keyword, p.alpha) &&
+          numberComponent(state, 7, "eigth", keyword, p.minLength) &&
+          booleanComponent(state, 8, "ninth", keyword, p.scaIsLn)))
         return false;
 
     std::vector<fs::path> images;
     if (!statementImages(state, {0}, images)) return false;
-    const fs::path& dem = images[0];
-    fs::path& output = state.statement.output;
     bool written = false;
     // A failure of the procedure, thrown or returned, has the statement's
     // own message in place of the unexpected-problem one.
     try {
-        switch (*method) {
-            case NetworkMethod::OandM:
-                written = deriveNetOandM(dem, sca, output, factor, threshold, minLength);
-                break;
-            case NetworkMethod::Montgomery:
-                written = deriveNetMontgomery(dem, sca, slope, output, factor, threshold, alpha,
-                                              minLength, scaIsLn);
-                break;
-            case NetworkMethod::PandD:
-                written = deriveNetPandD(dem, output);
-                break;
-            case NetworkMethod::Douglas:
-                written = deriveNetDouglas(dem, output);
-                break;
-            case NetworkMethod::JandR:
-                written = deriveNetJandR(dem, output);
-                break;
-        }
+        written = deriveNetwork(*method, images[0], p, state.statement.output);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::length_error&) {

@@ -70,20 +70,6 @@ class TerrainStatements : public test::CalcFiles {
         writeImage("high", kCols, kRows, std::vector<float>(kCols * kRows, 2e6f), 10.0);
     }
 
-    // Both files of an image pair, for a byte-for-byte comparison.
-    static std::pair<std::string, std::string> pair(const fs::path& header) {
-        return {test::readTextFile(header),
-                test::readTextFile(fs::path(header).replace_extension(".kuv"))};
-    }
-    std::pair<std::string, std::string> written(const std::string& name) const {
-        return pair(dir / (name + ".dep"));
-    }
-    Files plus(Files before, const std::string& name) const {
-        before.push_back(name + ".dep");
-        before.push_back(name + ".kuv");
-        std::sort(before.begin(), before.end());
-        return before;
-    }
     // A copy of the working directory's images, for the direct calls.
     void copyInputs(const fs::path& to) const {
         for (const auto& e : fs::directory_iterator(dir.path()))
@@ -225,7 +211,7 @@ TEST_F(TerrainStatements, WriteWhatTheirProceduresWriteByteForByte) {
         ASSERT_TRUE(run("out", c.expression)) << host.messageTexts().size();
         EXPECT_TRUE(host.messages.empty());
         EXPECT_TRUE(host.reports.empty());
-        EXPECT_EQ(written("out"), pair(other / "direct.dep"));
+        EXPECT_EQ(written("out"), pairOf(other / "direct.dep"));
         EXPECT_EQ(files(), plus(before, "out"));
         fs::remove(dir / "out.dep");
         fs::remove(dir / "out.kuv");
@@ -490,7 +476,7 @@ TEST_F(TerrainStatements, NestedStatementsHandTheirResultsOn) {
     ASSERT_TRUE(streamOrder(d / "dem.dep", net, order, 1.0f, false, 1.0f));
     ASSERT_TRUE(run("order", "STREAMORDER('dem',1,DERIVENET('dem',JandR),1,false)"));
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(written("order"), pair(d / "order.dep"));
+    EXPECT_EQ(written("order"), pairOf(d / "order.dep"));
 
     // The slope of the slope.
     fs::path s1 = d / "s1.dep";
@@ -498,7 +484,7 @@ TEST_F(TerrainStatements, NestedStatementsHandTheirResultsOn) {
     ASSERT_TRUE(calcSlope(d / "dem.dep", s1, 1.0, "degrees"));
     ASSERT_TRUE(calcSlope(s1, s2, 1.0, "degrees"));
     ASSERT_TRUE(run("twice", "SLOPE(SLOPE('dem',1,degrees),1,degrees)"));
-    EXPECT_EQ(written("twice"), pair(d / "s2.dep"));
+    EXPECT_EQ(written("twice"), pairOf(d / "s2.dep"));
 
     // An intermediate in memory is handed over as a scratch pair.
     ASSERT_TRUE(run("scaled", "'dem'*0.305"));
@@ -507,7 +493,7 @@ TEST_F(TerrainStatements, NestedStatementsHandTheirResultsOn) {
     fs::path sheds = d / "w.dep";
     ASSERT_TRUE(watershedFromSeeds(d / "scaled.dep", 1.0, d / "seed.dep", sheds));
     ASSERT_TRUE(run("sheds", "WATERSHED('dem'*0.305,1,'seed')"));
-    EXPECT_EQ(written("sheds"), pair(d / "w.dep"));
+    EXPECT_EQ(written("sheds"), pairOf(d / "w.dep"));
 
     // A statement's result taking part in arithmetic.
     ASSERT_TRUE(run("plus", "ASPECT('dem',1)+1"));
