@@ -12,6 +12,7 @@
 #include "calculator/bedmas.h"
 #include "calculator/calc_script.h"
 #include "calculator/calc_statements.h"
+#include "hydrology/calc_d8_contrib_area.h"
 #include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_network_derivation.h"
@@ -503,8 +504,25 @@ TEST_F(TerrainStatements, NestedStatementsHandTheirResultsOn) {
     for (float& v : expected) v += 1.0f;
     EXPECT_EQ(cells("plus"), expected);
 
-    EXPECT_EQ(files(),
-              plus(plus(plus(plus(plus(before, "order"), "twice"), "scaled"), "sheds"), "plus"));
+    // DERIVENET over the area CONTAREA computes, LINKINDEX over that network.
+    fs::path area = d / "area.dep";
+    fs::path channels = d / "channels.dep";
+    fs::path links = d / "links.dep";
+    ASSERT_TRUE(calcD8ContribArea(d / "dem.dep", area, "SCA", 1.0f, true, false));
+    ASSERT_TRUE(deriveNetOandM(d / "dem.dep", area, channels, 1.0f, 40.0f, 0.0f));
+    ASSERT_TRUE(streamLinkIndex(d / "dem.dep", channels, links, 1.0f, 1.0f));
+    ASSERT_TRUE(run("links",
+                    "LINKINDEX('dem',1,DERIVENET('dem',OandM,"
+                    "CONTAREA('dem',D8,SCA,1,true,false),1,40,0),1)"));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(written("links"), pairOf(links));
+    const std::vector<float> numbers = cells("links");
+    EXPECT_GT(*std::max_element(numbers.begin(), numbers.end()), 1.0f);
+
+    Files expectedFiles = before;
+    for (const char* name : {"order", "twice", "scaled", "sheds", "plus", "links"})
+        expectedFiles = plus(expectedFiles, name);
+    EXPECT_EQ(files(), expectedFiles);
 }
 
 TEST_F(TerrainStatements, DeriveNetRefusesAnScaOrSlopeImageThatIsNotThereWithoutIcon) {
