@@ -61,5 +61,19 @@ std::optional<bool> conversionBoolean(const std::string& text);
 // The statements built so far.
 bool solveDepFill(CalcState& state, const std::string& expression);
 bool solveContArea(CalcState& state, const std::string& expression);
+bool solveSlope(CalcState& state, const std::string& expression);
+bool solveAspect(CalcState& state, const std::string& expression);
+bool solveShadedRelief(CalcState& state, const std::string& expression);
+bool solvePlanCurv(CalcState& state, const std::string& expression);
+bool solveProfCurv(CalcState& state, const std::string& expression);
+bool solveTanCurv(CalcState& state, const std::string& expression);
+bool solveSlopeD8(CalcState& state, const std::string& expression);
+bool solveDeriveNet(CalcState& state, const std::string& expression);
+bool solveStreamOrder(CalcState& state, const std::string& expression);
+bool solveStreamMag(CalcState& state, const std::string& expression);
+bool solveStreamClass(CalcState& state, const std::string& expression);
+bool solveLinkIndex(CalcState& state, const std::string& expression);
+bool solveFlowLength(CalcState& state, const std::string& expression);
+bool solveWatershed(CalcState& state, const std::string& expression);
 
 }  // namespace kuv

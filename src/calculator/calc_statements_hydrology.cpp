@@ -1,11 +1,25 @@
 // DEPFILL and CONTAREA: depression filling and the D8 contributing area of
-// a DEM operand, by the same procedures the tool dialogs run.
+// a DEM operand; DERIVENET, STREAMORDER, STREAMMAG, STREAMCLASS, LINKINDEX,
+// FLOWLENGTH and WATERSHED: the stream network derived from a DEM, measured
+// along its D8 directions, the flow-path lengths and the watersheds of seed
+// cells. Each by the same procedure the tool dialogs run.
+#include <exception>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
 #include "calculator/bedmas_frame.h"
 #include "calculator/calc_statement_checks.h"
+#include "calculator/calc_statement_components.h"
 #include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
 #include "conditioning/run_fill.h"
 #include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_derive_network.h"
+#include "hydrology/run_watershed_from_seeds.h"
+#include "hydrology/stream_network_analysis.h"
+#include "raster/file_tests.h"
+#include "raster/message_texts.h"
 
 namespace kuv {
 
@@ -74,6 +88,202 @@ bool solveContArea(CalcState& state, const std::string& /*expression*/) {
     if (!calcD8ContribArea(*dem, state.statement.output, outputType, factor, *optMemory, *lnOutput))
         return refuseStatement(state, unexpectedStatementProblem(keyword));
     return true;
+}
+
+namespace {
+
+// DERIVENET's method word, compared exactly in this order.
+std::optional<NetworkMethod> networkMethod(const std::string& text) {
+    struct Spellings {
+        NetworkMethod method;
+        std::initializer_list<const char*> words;
+    };
+    static const Spellings table[] = {
+        {NetworkMethod::OandM, {"OandM", "oandm", "Oandm", "oandM"}},
+        {NetworkMethod::Montgomery, {"Montgomery", "montgomery"}},
+        {NetworkMethod::PandD, {"PandD", "pandd", "Pandd", "pandD"}},
+        {NetworkMethod::Douglas, {"Douglas", "douglas"}},
+        {NetworkMethod::JandR, {"JandR", "jandr", "Jandr", "jandR"}},
+    };
+    for (const Spellings& s : table)
+        for (const char* word : s.words)
+            if (text == word) return s.method;
+    return std::nullopt;
+}
+
+std::size_t deriveNetCount(NetworkMethod method) {
+    switch (method) {
+        case NetworkMethod::OandM:
+            return 6;
+        case NetworkMethod::Montgomery:
+            return 9;
+        default:
+            return 2;
+    }
+}
+
+// The SCA or slope image of component `index`: an image whose header
+// exists, else the statement's message ("SCA file does not exist", no
+// icon).
+bool existingImage(CalcState& state, std::size_t index, const std::string& place,
+                   const char* missing, std::filesystem::path& path) {
+    const std::string keyword = "DERIVENET";
+    std::vector<std::filesystem::path> paths;
+    if (!imageComponent(state, index, place, keyword) || !statementImages(state, {index}, paths))
+        return false;
+    path = paths[0];
+    return fileExists(path) || refusePlainStatement(state, kTitleError, missing);
+}
+
+using StreamProcedure = bool (*)(const std::filesystem::path& dem,
+                                 const std::filesystem::path& streams,
+                                 std::filesystem::path& output, float streamValue, bool optStats,
+                                 float factor);
+
+// STREAMORDER, STREAMMAG and STREAMCLASS: DEM, factor, streams, stream value
+// and the report switch; `factorPlace` is how the statement's second
+// component message spells its place.
+bool solveStreamStatement(CalcState& state, const std::string& keyword,
+                          const std::string& factorPlace, StreamProcedure procedure) {
+    if (state.statement.references.size() != 5)
+        return refuseStatement(state, wrongComponentCount(keyword));
+    float factor = 1.0f;
+    float streamValue = 0.0f;
+    bool optStats = false;
+    if (!imageComponent(state, 0, "first", keyword) ||
+        !factorComponent(state, 1, factorPlace, keyword, factor) ||
+        !imageComponent(state, 2, "3rd", keyword) ||
+        !numberComponent(state, 3, "4th", keyword, streamValue) ||
+        !booleanComponent(state, 4, "5th", keyword, optStats))
+        return false;
+    return runStatementProcedure(
+        state, keyword, {0, 2},
+        [&](const std::vector<std::filesystem::path>& images, std::filesystem::path& output) {
+            return procedure(images[0], images[1], output, streamValue, optStats, factor);
+        });
+}
+
+}  // namespace
+
+bool solveDeriveNet(CalcState& state, const std::string& /*expression*/) {
+    const std::string keyword = "DERIVENET";
+    const std::size_t count = state.statement.references.size();
+    if (count != 2 && count != 6 && count != 9)
+        return refuseStatement(state, wrongComponentCount(keyword));
+    if (!imageComponent(state, 0, "first", keyword)) return false;
+    const std::optional<NetworkMethod> method = networkMethod(state.statement.texts[1]);
+    if (!method)
+        return refusePlainStatement(
+            state, kTitleError,
+            statementSyntaxMessage("Network extraction method not recognized", "second", keyword));
+    if (count != deriveNetCount(*method))
+        return refuseStatement(state, wrongComponentCount(keyword));
+
+    NetworkParameters p;
+    if (*method == NetworkMethod::OandM &&
+        !(existingImage(state, 2, "third", "SCA file does not exist", p.sca) &&
+          factorComponent(state, 3, "fourth", keyword, p.conversionFactor) &&
+          numberComponent(state, 4, "fifth", keyword, p.threshold) &&
+          numberComponent(state, 5, "sixth", keyword, p.minLength)))
+        return false;
+    if (*method == NetworkMethod::Montgomery &&
+        !(existingImage(state, 2, "third", "SCA file does not exist", p.sca) &&
+          existingImage(state, 3, "fourth", "Slope file does not exist", p.slope) &&
+          factorComponent(state, 4, "fifth", keyword, p.conversionFactor) &&
+          numberComponent(state, 5, "sixth", keyword, p.threshold) &&
+          numberComponent(state, 6, "seventh", keyword, p.alpha) &&
+          numberComponent(state, 7, "eigth", keyword, p.minLength) &&
+          booleanComponent(state, 8, "ninth", keyword, p.scaIsLn)))
+        return false;
+
+    std::vector<fs::path> images;
+    if (!statementImages(state, {0}, images)) return false;
+    bool written = false;
+    // A failure of the procedure, thrown or returned, has the statement's
+    // own message in place of the unexpected-problem one.
+    try {
+        written = deriveNetwork(*method, images[0], p, state.statement.output);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::length_error&) {
+        throw;
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) return refusePlainStatement(state, kTitleApplication, kSubProgramFailed);
+    return true;
+}
+
+bool solveStreamOrder(CalcState& state, const std::string& /*expression*/) {
+    return solveStreamStatement(state, "STREAMORDER", "second", streamOrder);
+}
+
+bool solveStreamMag(CalcState& state, const std::string& /*expression*/) {
+    return solveStreamStatement(state, "STREAMMAG", "2nd", streamMagnitude);
+}
+
+bool solveStreamClass(CalcState& state, const std::string& /*expression*/) {
+    return solveStreamStatement(state, "STREAMCLASS", "2nd", streamLinkClass);
+}
+
+bool solveLinkIndex(CalcState& state, const std::string& /*expression*/) {
+    const std::string keyword = "LINKINDEX";
+    if (state.statement.references.size() != 4)
+        return refuseStatement(state, wrongComponentCount(keyword));
+    float factor = 1.0f;
+    float streamValue = 0.0f;
+    if (!imageComponent(state, 0, "first", keyword) ||
+        !factorComponent(state, 1, "second", keyword, factor) ||
+        !imageComponent(state, 2, "third", keyword) ||
+        !numberComponent(state, 3, "fourth", keyword, streamValue))
+        return false;
+    return runStatementProcedure(
+        state, keyword, {0, 2}, [&](const std::vector<fs::path>& images, fs::path& output) {
+            return streamLinkIndex(images[0], images[1], output, streamValue, factor);
+        });
+}
+
+bool solveFlowLength(CalcState& state, const std::string& /*expression*/) {
+    const std::string keyword = "FLOWLENGTH";
+    const std::size_t count = state.statement.references.size();
+    if (count != 3 && count != 5) return refuseStatement(state, wrongComponentCount(keyword));
+    float factor = 1.0f;
+    bool useMask = false;
+    if (!imageComponent(state, 0, "first", keyword) ||
+        !factorComponent(state, 1, "second", keyword, factor) ||
+        !booleanComponent(state, 2, "3rd", keyword, useMask))
+        return false;
+    // Without the mask its two components, when written, are not read.
+    if (!useMask)
+        return runStatementProcedure(
+            state, keyword, {0}, [&](const std::vector<fs::path>& images, fs::path& output) {
+                return downslopeFlowLength(images[0], output, fs::path(), factor, false, -99999.0f);
+            });
+    float maskValue = 0.0f;
+    if (count == 3)
+        return refuseStatement(state, statementSyntaxMessage("Expected image", "4th", keyword));
+    if (!imageComponent(state, 3, "4th", keyword) ||
+        !numberComponent(state, 4, "5th", keyword, maskValue))
+        return false;
+    return runStatementProcedure(
+        state, keyword, {0, 3}, [&](const std::vector<fs::path>& images, fs::path& output) {
+            return downslopeFlowLength(images[0], output, images[1], factor, true, maskValue);
+        });
+}
+
+bool solveWatershed(CalcState& state, const std::string& /*expression*/) {
+    const std::string keyword = "WATERSHED";
+    if (state.statement.references.size() != 3)
+        return refuseStatement(state, wrongComponentCount(keyword));
+    float factor = 1.0f;
+    if (!imageComponent(state, 0, "first", keyword) ||
+        !factorComponent(state, 1, "second", keyword, factor) ||
+        !imageComponent(state, 2, "third", keyword))
+        return false;
+    return runStatementProcedure(
+        state, keyword, {0, 2}, [&](const std::vector<fs::path>& images, fs::path& output) {
+            return watershedFromSeeds(images[0], factor, images[1], output);
+        });
 }
 
 }  // namespace kuv

@@ -55,6 +55,25 @@ std::optional<short> minLengthOf(const std::string& text) {
     return static_cast<short>(rounded);
 }
 
+bool deriveNetwork(NetworkMethod method, const fs::path& dem, const NetworkParameters& p,
+                   fs::path& output) {
+    switch (method) {
+        case NetworkMethod::PandD:
+            return deriveNetPandD(dem, output);
+        case NetworkMethod::Douglas:
+            return deriveNetDouglas(dem, output);
+        case NetworkMethod::JandR:
+            return deriveNetJandR(dem, output);
+        case NetworkMethod::Montgomery:
+            return deriveNetMontgomery(dem, p.sca, p.slope, output, p.conversionFactor, p.threshold,
+                                       p.alpha, p.minLength, p.scaIsLn);
+        case NetworkMethod::OandM:
+            return deriveNetOandM(dem, p.sca, output, p.conversionFactor, p.threshold, p.minLength,
+                                  p.scaIsLn);
+    }
+    return false;
+}
+
 bool runDeriveNetwork(DeriveNetworkOptions& options, const std::function<void()>& onAccepted) {
     Host& h = host();
     const NetworkMethod method = options.method;
@@ -110,29 +129,17 @@ bool runDeriveNetwork(DeriveNetworkOptions& options, const std::function<void()>
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Derive stream network (pre-processing)");
-    bool written = false;
-    switch (method) {
-        case NetworkMethod::PandD:
-            written = deriveNetPandD(dem, output);
-            break;
-        case NetworkMethod::Douglas:
-            written = deriveNetDouglas(dem, output);
-            break;
-        case NetworkMethod::JandR:
-            written = deriveNetJandR(dem, output);
-            break;
-        case NetworkMethod::Montgomery:
-            written = deriveNetMontgomery(dem, sca, slope, output, conversionFactor, threshold,
-                                          alpha, minLength, options.scaIsLn);
-            break;
-        case NetworkMethod::OandM:
-            written = deriveNetOandM(dem, sca, output, conversionFactor, scaThreshold, minLength,
-                                     options.scaIsLn);
-            break;
-    }
+    NetworkParameters parameters;
+    parameters.sca = sca;
+    parameters.slope = slope;
+    parameters.conversionFactor = conversionFactor;
+    parameters.threshold = method == NetworkMethod::OandM ? scaThreshold : threshold;
+    parameters.alpha = alpha;
+    parameters.minLength = minLength;
+    parameters.scaIsLn = options.scaIsLn;
+    const bool written = deriveNetwork(method, dem, parameters, output);
     if (!written) {
-        h.message(MessageIcon::None, "",
-                  "An error has occurred during the execution of this sub-program.");
+        h.message(MessageIcon::None, "", kSubProgramFailed);
         h.clearStatus();
         return false;
     }

@@ -2,6 +2,7 @@
 // The Derive Stream Network tool's run procedure: the dialog's entries in,
 // one of the five derivation procedures run, the network image written.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,25 @@ struct DeriveNetworkOptions {
 // number ("." the decimal point), rounded half to even, within
 // -32768..32767. No value otherwise.
 std::optional<short> minLengthOf(const std::string& text);
+
+// What the threshold methods take besides the DEM: the SCA image (both),
+// the slope image in degrees (Montgomery), the elevation factor, the
+// threshold the method compares, Montgomery's alpha, the minimum stream
+// length, and whether the SCA image holds natural logarithms.
+struct NetworkParameters {
+    std::filesystem::path sca;
+    std::filesystem::path slope;
+    float conversionFactor = 1.0f;
+    float threshold = 0.0f;
+    float alpha = 0.0f;
+    float minLength = 0.0f;
+    bool scaIsLn = false;
+};
+
+// Runs the derivation procedure of `method` on `dem` (the valley methods
+// take only the DEM) and returns whether it wrote `output`.
+bool deriveNetwork(NetworkMethod method, const std::filesystem::path& dem,
+                   const NetworkParameters& parameters, std::filesystem::path& output);
 
 // Checks the entries in order (names, existence of the DEM and, for the
 // methods that need them, the SCA and slope images; the number boxes),

@@ -51,5 +51,10 @@ inline constexpr const char* kNoBasin =
     "The watershed image holds no basin: every cell has the background value.";
 // A grid too large for the memory left (exclamation, kTitleError).
 inline constexpr const char* kNoMemory = "There is not enough memory to process this image.";
+// A sun angle outside 1 < angle < 90 (exclamation, kTitleError).
+inline constexpr const char* kSunAngleRange = "Sun angle must be > 1 and < 90.";
+// A stream-network derivation that failed (no icon, the application's title).
+inline constexpr const char* kSubProgramFailed =
+    "An error has occurred during the execution of this sub-program.";
 
 }  // namespace kuv

@@ -14,8 +14,6 @@ namespace kuv {
 
 namespace {
 
-constexpr const char* kSunAngleRange = "Sun angle must be > 1 and < 90.";
-
 const char* failureText(TerrainOutput output) {
     switch (output) {
         case TerrainOutput::Slope:

@@ -28,6 +28,21 @@ std::vector<std::string> CalcFiles::headerLines(const std::string& name) const {
     return lines;
 }
 
+std::pair<std::string, std::string> CalcFiles::pairOf(const fs::path& header) {
+    return {readTextFile(header), readTextFile(fs::path(header).replace_extension(".kuv"))};
+}
+
+std::pair<std::string, std::string> CalcFiles::written(const std::string& name) const {
+    return pairOf(dir / (name + ".dep"));
+}
+
+std::vector<std::string> CalcFiles::plus(std::vector<std::string> before, const std::string& name) {
+    before.push_back(name + ".dep");
+    before.push_back(name + ".kuv");
+    std::sort(before.begin(), before.end());
+    return before;
+}
+
 std::vector<std::string> CalcFiles::files() const {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))

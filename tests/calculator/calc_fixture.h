@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculator/calc_state.h"
@@ -28,6 +29,13 @@ class CalcFiles : public ::testing::Test {
     // The cells of `name`.kuv.
     std::vector<float> cells(const std::string& name) const;
     std::vector<std::string> headerLines(const std::string& name) const;
+    // Both files of an image pair (header and data), for a byte-for-byte
+    // comparison.
+    static std::pair<std::string, std::string> pairOf(const std::filesystem::path& header);
+    // The pair of `name` in the working directory.
+    std::pair<std::string, std::string> written(const std::string& name) const;
+    // `before` (as files() lists) with the pair of `name` added.
+    static std::vector<std::string> plus(std::vector<std::string> before, const std::string& name);
     // Every file under the working directory, relative, sorted.
     std::vector<std::string> files() const;
 

@@ -64,7 +64,7 @@ TEST_F(Statements, RefusesTheStatementsNotBuiltYetAndWritesNothing) {
         EXPECT_FALSE(state.calcOK);
         EXPECT_EQ(files(), before) << keyword;
     }
-    EXPECT_EQ(unavailable, 27);
+    EXPECT_EQ(unavailable, 13);
 }
 
 TEST_F(Statements, TableHoldsTheKeywordsInTheirOrder) {

@@ -1,0 +1,76 @@
+#include "calculator/calc_statement_components.h"
+
+#include <optional>
+
+#include "calculator/calc_statement_checks.h"
+#include "calculator/calc_statements.h"
+#include "calculator/calc_text.h"
+#include "host/host.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+bool imageComponent(CalcState& state, std::size_t index, const std::string& place,
+                    const std::string& keyword) {
+    if (statementIsImage(state, index)) return true;
+    return refuseStatement(state, statementSyntaxMessage("Expected image", place, keyword));
+}
+
+bool numberComponent(CalcState& state, std::size_t index, const std::string& place,
+                     const std::string& keyword, float& value) {
+    const std::optional<float> v = calcNumber(state.statement.texts.at(index));
+    if (!v)
+        return refuseStatement(state,
+                               statementSyntaxMessage("Expected numeric value", place, keyword));
+    value = *v;
+    return true;
+}
+
+bool factorComponent(CalcState& state, std::size_t index, const std::string& place,
+                     const std::string& keyword, float& factor) {
+    const std::string m = factorMessage(state.statement.texts.at(index), place, keyword, factor);
+    return m.empty() || refuseStatement(state, m);
+}
+
+bool booleanComponent(CalcState& state, std::size_t index, const std::string& place,
+                      const std::string& keyword, bool& value) {
+    const std::optional<bool> v = conversionBoolean(state.statement.texts.at(index));
+    if (!v)
+        return refuseStatement(state,
+                               statementSyntaxMessage("Expected true or false", place, keyword));
+    value = *v;
+    return true;
+}
+
+bool refusePlainStatement(CalcState& state, const char* title, const std::string& text) {
+    host().message(MessageIcon::None, title, text);
+    state.calcOK = false;
+    return false;
+}
+
+bool statementImages(CalcState& state, std::initializer_list<std::size_t> indices,
+                     std::vector<fs::path>& paths) {
+    paths.clear();
+    for (std::size_t index : indices) {
+        std::optional<fs::path> path = statementImage(state, index);
+        if (!path) {
+            state.calcOK = false;
+            return false;
+        }
+        paths.push_back(std::move(*path));
+    }
+    return true;
+}
+
+bool runStatementProcedure(CalcState& state, const std::string& keyword,
+                           std::initializer_list<std::size_t> indices,
+                           const StatementRun& procedure) {
+    std::vector<fs::path> images;
+    if (!statementImages(state, indices, images)) return false;
+    if (!procedure(images, state.statement.output))
+        return refuseStatement(state, unexpectedStatementProblem(keyword));
+    return true;
+}
+
+}  // namespace kuv

@@ -1,0 +1,52 @@
+#pragma once
+// The component tests of the procedure statements that hand their images to
+// an analysis procedure: each test reads component `index` (from 0) of the
+// statement being performed and, when the text is not of the kind its place
+// wants, shows the statement's message for that place ("<start> in <place>
+// component of the '<keyword>' statement. Please see syntax.") and returns
+// false; and the call of the procedure with its failure message.
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "calculator/calc_state.h"
+
+namespace kuv {
+
+// An image: the text holds an apostrophe ("Expected image").
+bool imageComponent(CalcState& state, std::size_t index, const std::string& place,
+                    const std::string& keyword);
+// A number in single precision ("Expected numeric value").
+bool numberComponent(CalcState& state, std::size_t index, const std::string& place,
+                     const std::string& keyword, float& value);
+// A conversion factor: a number above 0 (factorMessage's two messages).
+bool factorComponent(CalcState& state, std::size_t index, const std::string& place,
+                     const std::string& keyword, float& factor);
+// A Boolean in the conversion form ("Expected true or false").
+bool booleanComponent(CalcState& state, std::size_t index, const std::string& place,
+                      const std::string& keyword, bool& value);
+
+// Shows `text` under `title` with no icon, sets calcOK false and returns
+// false.
+bool refusePlainStatement(CalcState& state, const char* title, const std::string& text);
+
+// The header paths of the image components `indices` (statementImage), in
+// order; false when one cannot be had (reported, calcOK false).
+bool statementImages(CalcState& state, std::initializer_list<std::size_t> indices,
+                     std::vector<std::filesystem::path>& paths);
+
+// Runs `procedure` on the image components `indices` and the statement's
+// output path, and returns whether it wrote its output. When it returns
+// false (after its own message, if any) the statement's failure message
+// "There was an unexpected problem with the '<keyword>' statement. Please
+// see syntax." follows.
+using StatementRun = std::function<bool(const std::vector<std::filesystem::path>& images,
+                                        std::filesystem::path& output)>;
+bool runStatementProcedure(CalcState& state, const std::string& keyword,
+                           std::initializer_list<std::size_t> indices,
+                           const StatementRun& procedure);
+
+}  // namespace kuv
