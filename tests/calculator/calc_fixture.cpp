@@ -18,6 +18,10 @@ std::vector<float> CalcFiles::cells(const std::string& name) const {
     return readDataFile(dir / (name + ".kuv"));
 }
 
+std::pair<std::string, std::string> CalcFiles::imagePair(const fs::path& header) {
+    return {readTextFile(header), readTextFile(fs::path(header).replace_extension(".kuv"))};
+}
+
 std::vector<std::string> CalcFiles::headerLines(const std::string& name) const {
     std::istringstream in(readTextFile(dir / (name + ".dep")));
     std::vector<std::string> lines;

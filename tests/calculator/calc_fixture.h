@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculator/calc_state.h"
@@ -28,6 +29,9 @@ class CalcFiles : public ::testing::Test {
     // The cells of `name`.kuv.
     std::vector<float> cells(const std::string& name) const;
     std::vector<std::string> headerLines(const std::string& name) const;
+    // Both files of the image pair `header` (the header and its ".kuv"
+    // data), for a byte-for-byte comparison.
+    static std::pair<std::string, std::string> imagePair(const std::filesystem::path& header);
     // Every file under the working directory, relative, sorted.
     std::vector<std::string> files() const;
 

@@ -74,12 +74,8 @@ class ProcedureStatements : public test::CalcFiles {
             test::writeImageFile(folder / "veg.dep", 6, 5, kVeg, 10.0);
         }
     }
-    static std::pair<std::string, std::string> pair(const fs::path& header) {
-        return {test::readTextFile(header),
-                test::readTextFile(fs::path(header).replace_extension(".kuv"))};
-    }
     std::pair<std::string, std::string> written(const std::string& name) const {
-        return pair(dir / (name + ".dep"));
+        return imagePair(dir / (name + ".dep"));
     }
     static Files plus(Files before, const Files& names) {
         before.insert(before.end(), names.begin(), names.end());
@@ -102,7 +98,7 @@ class ProcedureStatements : public test::CalcFiles {
         host.seedRandom(611);
         ASSERT_TRUE(direct(other.path(), other / "direct.dep"));
         EXPECT_EQ(host.reports.size(), 2 * reports);
-        EXPECT_EQ(written("out"), pair(other / "direct.dep"));
+        EXPECT_EQ(written("out"), imagePair(other / "direct.dep"));
         Files added = {"out.dep", "out.kuv"};
         if (table) {
             added.push_back("out.txt");
@@ -367,7 +363,7 @@ TEST_F(ProcedureStatements, NestAndTakeIntermediatesAsImages) {
     ASSERT_TRUE(contrastStretch(other / "scores.dep", stretched, "linear", 1, 0, 0, false));
     const Files before = files();
     ASSERT_TRUE(run("out", "STRETCH(ZSCORE('dem'),linear,0,1)"));
-    EXPECT_EQ(written("out"), pair(stretched));
+    EXPECT_EQ(written("out"), imagePair(stretched));
     EXPECT_EQ(files(), plus(before, {"out.dep", "out.kuv"}));
     removeOutput("out");
 
@@ -400,6 +396,16 @@ TEST_F(ProcedureStatements, PutTheTextTableBesideTheOutput) {
     ASSERT_TRUE(run("sub/t", "EXTRACTSTATS('dem','patches',average,true,0)"));
     ASSERT_TRUE(extractStats(other / "dem.dep", other / "patches.dep", other / "direct",
                              other / "direct", "average", true, true, 0, 0));
+    EXPECT_EQ(test::readTextFile(dir / "sub" / "t.txt"), test::readTextFile(other / "direct.txt"));
+    EXPECT_EQ(files(), plus(before, {"sub/t.dep", "sub/t.kuv"}));
+
+    // The table of the statement run last replaces the other's: the product
+    // is worked out before the sum.
+    ASSERT_TRUE(run("sub/t",
+                    "EXTRACTSTATS('dem','patches',maximum,true,0)+"
+                    "EXTRACTSTATS('dem','patches',average,true,0)*0"));
+    ASSERT_TRUE(extractStats(other / "dem.dep", other / "patches.dep", other / "direct",
+                             other / "direct", "maximum", true, true, 0, 0));
     EXPECT_EQ(test::readTextFile(dir / "sub" / "t.txt"), test::readTextFile(other / "direct.txt"));
     EXPECT_EQ(files(), plus(before, {"sub/t.dep", "sub/t.kuv"}));
 
