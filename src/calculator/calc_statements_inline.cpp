@@ -68,18 +68,23 @@ std::shared_ptr<CalcGrid> solveCrosstab(CalcState& state, const std::string& /*e
 
     // The classes are the cells rounded half to even. The digits of the
     // second class come from the largest class of the whole second image.
+    // Rounding keeps the order of values and is symmetric about 0, so the
+    // largest |class| of the first image and the extreme classes of the
+    // second are the rounded extremes of the cells (cells without a value
+    // take no part).
     const std::size_t n = cellCount(state);
     const float* av = a.grid->data();
     const float* bv = b.grid->data();
-    double largestAbsFirst = 0.0, largestSecond = 0.0;
-    bool negativeSecond = false;
+    float largestAbsCell = 0.0f, largestCell = 0.0f, smallestCell = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const double first = std::fabs(nearestEven(av[i]));
-        const double second = nearestEven(bv[i]);
-        if (first > largestAbsFirst) largestAbsFirst = first;
-        if (second > largestSecond) largestSecond = second;
-        if (second < 0.0) negativeSecond = true;
+        const float first = std::fabs(av[i]);
+        largestAbsCell = first > largestAbsCell ? first : largestAbsCell;
+        largestCell = bv[i] > largestCell ? bv[i] : largestCell;
+        smallestCell = bv[i] < smallestCell ? bv[i] : smallestCell;
     }
+    const double largestAbsFirst = nearestEven(largestAbsCell);
+    const double largestSecond = nearestEven(largestCell);
+    const bool negativeSecond = nearestEven(smallestCell) < 0.0;
     if (negativeSecond) {
         refuseStatement(state, "CROSSTAB needs class values of 0 or more in its second image.");
         return nullptr;
