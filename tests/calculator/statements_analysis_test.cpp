@@ -18,6 +18,7 @@
 #include "calc_fixture.h"
 #include "calculator/calc_script.h"
 #include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/run_fill.h"
 #include "hydrology/calc_d8_contrib_area.h"
 
 namespace kuv {
