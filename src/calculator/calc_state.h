@@ -93,6 +93,12 @@ struct CalcState {
     std::vector<std::filesystem::path> scratchPairs;
     // The statement being performed.
     StatementCall statement;
+    // The header path the run's output is to be written to.
+    std::filesystem::path outputHeader;
+    // Text tables written by statements under scratch names beside the
+    // output; once the output is written the last one takes the output's
+    // name with ".txt", and all of them are removed at the run's end.
+    std::vector<std::filesystem::path> pendingTables;
 
     // True while a run of this state is in progress.
     bool running = false;

@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 const std::array<StatementEntry, 29>& statementTable() {
     // A statement becomes available by registering its procedure here.
     static const std::array<StatementEntry, 29> table = {{
-        {"CROSSTAB", nullptr},
-        {"IF", nullptr},
-        {"RECLASS", nullptr},
-        {"RANDOM", nullptr},
-        {"NEIGHBOURPATCH", nullptr},
-        {"PERIMETER", nullptr},
-        {"CLUMP", nullptr},
+        {"CROSSTAB", nullptr, solveCrosstab},
+        {"IF", nullptr, solveIf},
+        {"RECLASS", nullptr, solveReclass},
+        {"RANDOM", solveRandom},
+        {"NEIGHBOURPATCH", solveNeighbourPatch},
+        {"PERIMETER", solvePerimeter},
+        {"CLUMP", solveClump},
         {"SLOPE", solveSlope},
         {"ASPECT", solveAspect},
         {"SHADEDRELIEF", solveShadedRelief},
@@ -33,20 +33,20 @@ const std::array<StatementEntry, 29>& statementTable() {
         {"PROFCURV", solveProfCurv},
         {"TANCURV", solveTanCurv},
         {"SLOPED8", solveSlopeD8},
-        {"SPREAD", nullptr},
+        {"SPREAD", solveSpread},
         {"DERIVENET", solveDeriveNet},
         {"DEPFILL", solveDepFill},
         {"CONTAREA", solveContArea},
         {"STREAMORDER", solveStreamOrder},
         {"STREAMMAG", solveStreamMag},
-        {"STRETCH", nullptr},
-        {"AREA", nullptr},
+        {"STRETCH", solveStretch},
+        {"AREA", solveArea},
         {"FLOWLENGTH", solveFlowLength},
         {"LINKINDEX", solveLinkIndex},
-        {"ZSCORE", nullptr},
+        {"ZSCORE", solveZScore},
         {"STREAMCLASS", solveStreamClass},
-        {"FILTER", nullptr},
-        {"EXTRACTSTATS", nullptr},
+        {"FILTER", solveFilter},
+        {"EXTRACTSTATS", solveExtractStats},
         {"WATERSHED", solveWatershed},
     }};
     return table;
@@ -90,7 +90,7 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
         const std::string keyword = entry.keyword;
         const std::size_t at = findWholeKeyword(expression, keyword);
         if (at == std::string::npos) continue;
-        if (!entry.procedure)
+        if (!entry.available())
             return refuseOperation(state, "The '" + keyword + "' statement is not available.");
 
         StatementCall call;
@@ -98,6 +98,19 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
         if (const auto arguments = callArguments(expression, at, keyword.size()))
             call.references = *arguments;
         for (std::int32_t k : call.references) call.texts.push_back(componentTextOf(state, k));
+
+        if (entry.inlineProcedure) {
+            state.statement = std::move(call);
+            std::shared_ptr<CalcGrid> cells = entry.inlineProcedure(state, expression);
+            if (!cells) {
+                state.calcOK = false;
+                return SectionResult::Left;
+            }
+            storeImageResult(state, expression, callText(keyword, state.statement.references),
+                             std::move(cells));
+            return SectionResult::Statement;
+        }
+
         call.output = uniqueScratchName(state.workingDirectory,
                                         "xTmp" + std::to_string(state.componentCount), ".dep");
         keepScratch(state, call.output);

@@ -13,9 +13,15 @@
 // result is written; when it refuses it has shown its message. The run then
 // replaces the call by the new component in both expressions, keeps the
 // scratch pair as that component's image and advances componentCount.
+//
+// CROSSTAB, IF and RECLASS are computed in memory instead: their inline
+// procedure returns the result grid, which the run stores like an
+// operator's result, writing no scratch pair. Every procedure first checks
+// its exact number of components.
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,9 +32,18 @@ namespace kuv {
 
 using StatementProcedure = bool (*)(CalcState& state, const std::string& expression);
 
+// An inline statement computes its result in memory over the run's grid and
+// returns it; the dispatch stores it like an operator's result, so that
+// CROSSTAB('a','b')*2 writes no scratch pair. Null once it has refused.
+using InlineProcedure = std::shared_ptr<CalcGrid> (*)(CalcState& state,
+                                                      const std::string& expression);
+
 struct StatementEntry {
     const char* keyword;           // without its bracket
     StatementProcedure procedure;  // null: the statement is not available yet
+    // Set instead of `procedure` for the statements computed in memory.
+    InlineProcedure inlineProcedure = nullptr;
+    bool available() const { return procedure != nullptr || inlineProcedure != nullptr; }
 };
 
 // The 29 statement keywords in the order they are tried, each with the
@@ -75,5 +90,23 @@ bool solveStreamClass(CalcState& state, const std::string& expression);
 bool solveLinkIndex(CalcState& state, const std::string& expression);
 bool solveFlowLength(CalcState& state, const std::string& expression);
 bool solveWatershed(CalcState& state, const std::string& expression);
+
+// The inline statements (calc_statements_inline.cpp).
+std::shared_ptr<CalcGrid> solveCrosstab(CalcState& state, const std::string& expression);
+std::shared_ptr<CalcGrid> solveIf(CalcState& state, const std::string& expression);
+std::shared_ptr<CalcGrid> solveReclass(CalcState& state, const std::string& expression);
+
+// The statistics, patch, spread and filter statements
+// (calc_statements_analysis.cpp).
+bool solveRandom(CalcState& state, const std::string& expression);
+bool solveNeighbourPatch(CalcState& state, const std::string& expression);
+bool solvePerimeter(CalcState& state, const std::string& expression);
+bool solveArea(CalcState& state, const std::string& expression);
+bool solveClump(CalcState& state, const std::string& expression);
+bool solveSpread(CalcState& state, const std::string& expression);
+bool solveFilter(CalcState& state, const std::string& expression);
+bool solveZScore(CalcState& state, const std::string& expression);
+bool solveExtractStats(CalcState& state, const std::string& expression);
+bool solveStretch(CalcState& state, const std::string& expression);
 
 }  // namespace kuv

@@ -155,22 +155,38 @@ bool evaluate(CalcState& state, CalcUi& ui) {
     }
 }
 
+// The text tables of the run's statements (EXTRACTSTATS), moved beside the
+// written output under its name with ".txt": a later table replaces an
+// earlier one, and an old table stays as it was until the run succeeds.
+bool placeTables(CalcState& state, const fs::path& outHeader) {
+    const fs::path table = fs::path(outHeader).replace_extension(".txt");
+    for (const fs::path& pending : state.pendingTables) {
+        std::error_code ec;
+        fs::rename(pending, table, ec);
+        if (ec) return refuse(kTitleError, fileNotWrittenText(table));
+    }
+    state.pendingTables.clear();
+    return true;
+}
+
 // The finish: the name check, then the result written as the output pair.
 bool finish(CalcState& state, fs::path outHeader) {
     checkOutputName(outHeader, kOutputNameCharacters);
     const std::int32_t n = state.componentCount - 1;
     // A statement's result is its scratch pair, renamed into place, so the
     // output carries the header its procedure wrote.
+    bool written = false;
     if (const auto pair = state.statementResults.find(n); pair != state.statementResults.end()) {
-        if (detail::renameImagePair(pair->second, outHeader)) return true;
-        detail::reportWriteFailure(outHeader);
-        return false;
+        written = detail::renameImagePair(pair->second, outHeader);
+        if (!written) detail::reportWriteFailure(outHeader);
+    } else {
+        const auto result = state.grids.find(n);
+        if (result == state.grids.end())
+            return refuse(kTitleError,
+                          "The expression holds no operation. No output image has been written.");
+        written = outputBinary2(state, *result->second, outHeader, "float");
     }
-    const auto result = state.grids.find(n);
-    if (result == state.grids.end())
-        return refuse(kTitleError,
-                      "The expression holds no operation. No output image has been written.");
-    return outputBinary2(state, *result->second, outHeader, "float");
+    return written && placeTables(state, outHeader);
 }
 
 struct CalcRunScope {
@@ -188,6 +204,12 @@ struct CalcRunScope {
         }
         state.scratchPairs.clear();
         state.statementResults.clear();
+        for (const fs::path& table : state.pendingTables) {
+            std::error_code ec;
+            fs::remove(table, ec);
+        }
+        state.pendingTables.clear();
+        state.outputHeader.clear();
     }
 };
 
@@ -208,6 +230,9 @@ bool doCalc(CalcState& state, CalcUi& ui) {
     if (!outHeader)
         return refuseRun(
             "The output image must be in the working directory or one of its folders.");
+
+    state.outputHeader = *outHeader;
+    state.pendingTables.clear();
 
     state.normalisedExpression = normaliseExpression(ui.expressionText());
     if (const std::string message = bracketMessage(state.normalisedExpression); !message.empty()) {

@@ -210,8 +210,9 @@ TEST_F(CalcRun, EndsAtOnceOnAnOperationItCannotPerform) {
          {"Improper negation. Please use brackets.", "An error exists in the expression."}},
         {"'a'^-1",
          {"Improper negation. Please use brackets.", "An error exists in the expression."}},
-        // A statement without a procedure yet.
-        {"CLUMP('a')+1", {"The 'CLUMP' statement is not available."}},
+        // A statement with a component missing.
+        {"CLUMP('a')+1",
+         {"Wrong number of components in the 'CLUMP' statement. Please see syntax."}},
         {"^'a'", {"Expected value or image as exponent base"}},
         {"*'a'", {"Expected value or image in mulitplication"}},
         {"+'a'", {"Expected value or image in addition"}},

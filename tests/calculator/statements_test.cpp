@@ -49,10 +49,8 @@ class Statements : public test::CalcFiles {
 
 TEST_F(Statements, RefusesTheStatementsNotBuiltYetAndWritesNothing) {
     const Files before = files();
-    int unavailable = 0;
     for (const StatementEntry& entry : statementTable()) {
-        if (entry.procedure) continue;
-        ++unavailable;
+        if (entry.available()) continue;
         const std::string keyword = entry.keyword;
         host.clear();
         EXPECT_FALSE(run("out", keyword + "('dem',1)")) << keyword;
@@ -64,7 +62,6 @@ TEST_F(Statements, RefusesTheStatementsNotBuiltYetAndWritesNothing) {
         EXPECT_FALSE(state.calcOK);
         EXPECT_EQ(files(), before) << keyword;
     }
-    EXPECT_EQ(unavailable, 13);
 }
 
 TEST_F(Statements, TableHoldsTheKeywordsInTheirOrder) {

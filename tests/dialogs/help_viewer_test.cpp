@@ -1,4 +1,5 @@
 #include <fstream>
+#include <set>
 
 #include <QApplication>
 #include <QClipboard>
@@ -222,8 +223,11 @@ TEST_F(HelpViewerTest, ShippedHelpIsComplete) {
     const auto entries = parseContents(contents);
     ASSERT_GE(entries.size(), 5u);
     EXPECT_EQ(entries.size(), helpLines(contents).size()) << "a contents line without a TAB";
-    for (const ContentsEntry& e : entries)
+    std::set<std::string> topics;
+    for (const ContentsEntry& e : entries) {
         EXPECT_TRUE(std::filesystem::is_regular_file(shipped / e.file)) << e.file;
+        EXPECT_TRUE(topics.insert(e.file).second) << "listed twice: " << e.file;
+    }
     const auto keywords = indexKeywords(index);
     ASSERT_GE(keywords.size(), 10u);
     for (const std::string& k : keywords) {
