@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 #include "hydrology/run_flow_routing.h"
 #include "raster/neighbours.h"
 #include "support/filled_dem.h"
@@ -71,7 +71,7 @@ BorderedGrid d8PointerAndArea(kuv::RoutingContext& f, const BorderedGrid& dem) {
 }
 
 BorderedGrid rho8PointerAndArea(kuv::RoutingContext& f, const BorderedGrid& dem) {
-    f.randomField = kuv::drawRandomField(f.totalCol, f.totalRow);
+    f.randomField = kuv::drawRandomField(f.totalCol, f.totalRow, kuv::host().random());
     return kuv::D8CA(f, kuv::createPointerRho8(f, dem, f.randomField));
 }
 
@@ -82,7 +82,7 @@ BorderedGrid fd8Area(kuv::RoutingContext& f, const BorderedGrid& dem) {
 }
 
 BorderedGrid frho8Area(kuv::RoutingContext& f, const BorderedGrid& dem) {
-    f.randomField = kuv::drawRandomField(f.totalCol, f.totalRow);
+    f.randomField = kuv::drawRandomField(f.totalCol, f.totalRow, kuv::host().random());
     return fd8Area(f, dem);
 }
 

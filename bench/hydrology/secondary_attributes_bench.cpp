@@ -45,7 +45,7 @@ void BM_SecondaryArea(benchmark::State& state) {
         run.routing.optimizeForMemory = memory;
         run.txtMaxMu = alg == FlowAlgorithm::FD8Quinn ? "3" : "6";
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
-            run.routing.randomField = kuv::drawRandomField(size, size);
+            run.routing.randomField = kuv::drawRandomField(size, size, kuv::host().random());
         BorderedGrid area = run.contributingArea(alg, dem);
         benchmark::DoNotOptimize(area.data());
     }

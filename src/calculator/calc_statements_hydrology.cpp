@@ -14,7 +14,7 @@
 #include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
 #include "conditioning/run_fill.h"
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 #include "hydrology/run_derive_network.h"
 #include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_network_analysis.h"

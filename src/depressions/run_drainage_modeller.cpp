@@ -113,7 +113,7 @@ bool FRho8catchArea(const ModellerRun& run, const LegacyGrid<double>& matrixB,
 }
 
 LegacyGrid<double> randomFieldFor(int totalRow, int totalCol) {
-    const Grid<float> drawn = drawRandomField(totalCol, totalRow);
+    const Grid<float> drawn = drawRandomField(totalCol, totalRow, host().random());
     LegacyGrid<double> field(totalRow, totalCol, 0.0);
     for (int r = 1; r <= totalRow; ++r)
         for (int c = 1; c <= totalCol; ++c)

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host.h"  // uniformSingle
 #include "hydrology/d8_rho8_rows.h"
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
@@ -81,13 +81,12 @@ PointerGrid createPointerRho8Codes(const RoutingContext& ctx, const BorderedGrid
     return rho8Sweep(ctx, matrixB, randomField, d8::Ring);
 }
 
-Grid<float> drawRandomField(int totalCol, int totalRow) {
+Grid<float> drawRandomField(int totalCol, int totalRow, std::mt19937& generator) {
     Grid<float> field(1, totalCol, 1, totalRow);
-    Host& h = host();
     for (int r = 1; r <= totalRow; ++r) {
         float* row = field.rowPtr(r);
         for (int c = 0; c < totalCol; ++c) {
-            const float u = h.rnd();
+            const float u = uniformSingle(generator);
             const float scaled = u * 1000.0f;
             row[c] = static_cast<float>(static_cast<double>(static_cast<int>(scaled)) / 1000.0);
         }

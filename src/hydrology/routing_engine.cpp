@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host.h"  // uniformSingle
 #include "hydrology/monte_carlo_errors.h"
 #include "hydrology/routing_engine_rows.h"
 #include "raster/rounding.h"
@@ -69,22 +69,22 @@ void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea) {
 }
 
 std::optional<LegacyGrid<float>> randField(
-    RoutingContext& ctx, const LegacyGrid<float>& matrixB,
+    RoutingContext& ctx, const LegacyGrid<float>& matrixB, std::mt19937& generator,
     const std::function<bool(const BorderedGrid&)>& eachPointer) {
     const int totalRow = ctx.totalRow, totalCol = ctx.totalCol;
     const ErrorTable table = buildErrorTable(ctx.rmsError);
     BorderedGrid perturbedDEM = BorderedGrid::withRing(totalCol, totalRow, kFlowRing);
     std::vector<float> areaSum(
         static_cast<std::size_t>(totalRow) * static_cast<std::size_t>(totalCol), 0.0f);
-    // The host's generator was seeded once for the run; every realisation
-    // goes on drawing from it. The realisations are counted apart from
+    // The generator (the host's) was seeded once for the run; every
+    // realisation goes on drawing from it. The realisations are counted apart from
     // loopNum, which the memory mode of D8CA uses as its level counter.
     for (int realisation = 1; realisation < 101; ++realisation) {
         ctx.loopNum = realisation;
         for (int r = 1; r <= totalRow; ++r) {
             float* row = perturbedDEM.rowPtr(r);
             for (int c = 1; c <= totalCol; ++c) {
-                const float e = sampleError(table, errorQuantile(host().rnd()));
+                const float e = sampleError(table, errorQuantile(uniformSingle(generator)));
                 const float z = matrixB(r, c) + e;
                 row[c] = static_cast<float>(roundToDecimals(static_cast<double>(z), 3));
             }

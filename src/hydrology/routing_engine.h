@@ -33,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "hydrology/level_cut.h"
 #include "raster/grid.h"
@@ -133,9 +134,9 @@ struct RoutingContext {
 RoutingContext routingContext(int totalCol, int totalRow, float gridRes);
 
 // Random numbers r = Int(Rnd * 1000) / 1000 per cell (columns 1..totalCol,
-// rows 1..totalRow), rows north to south, columns west to east, from
-// host().rnd().
-Grid<float> drawRandomField(int totalCol, int totalRow);
+// rows 1..totalRow), rows north to south, columns west to east, drawn from
+// `generator` as the host's rnd() draws (the run hands the host's own).
+Grid<float> drawRandomField(int totalCol, int totalRow, std::mt19937& generator);
 
 // ---- D8 and Rho8 ----
 
@@ -276,11 +277,12 @@ void DinfAREA(RoutingContext& ctx, const BorderedGrid& matrixFlow, BorderedGrid&
 
 // The mean D8 area, in cells, of 100 realisations of the DEM (held (row,
 // column), ring 999999) plus Gaussian error of RMS ctx.rmsError (> 0), drawn
-// from host().rnd(). Interior cells of the result hold the means, the ring
-// 0. eachPointer, when given, sees the pointer grid of every realisation;
-// when it returns false the run ends without a result.
+// from `generator` as the host's rnd() draws (the run hands the host's own).
+// Interior cells of the result hold the means, the ring 0. eachPointer,
+// when given, sees the pointer grid of every realisation; when it returns
+// false the run ends without a result.
 std::optional<LegacyGrid<float>> randField(
-    RoutingContext& ctx, const LegacyGrid<float>& matrixB,
+    RoutingContext& ctx, const LegacyGrid<float>& matrixB, std::mt19937& generator,
     const std::function<bool(const BorderedGrid&)>& eachPointer = {});
 
 // ---- Output values ----

@@ -171,7 +171,7 @@ class FlowRun {
                 return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::D8);
             }
             case FlowAlgorithm::Rho8: {
-                ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow);
+                ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow, host().random());
                 if (!options_.pointerFile)
                     return !area ||
                            writeAreas(
@@ -185,7 +185,8 @@ class FlowRun {
             case FlowAlgorithm::FRho8: {
                 const FlowAlgorithm named = options_.algorithm;
                 if (named == FlowAlgorithm::FRho8)
-                    ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow);
+                    ctx_.randomField =
+                        drawRandomField(ctx_.totalCol, ctx_.totalRow, host().random());
                 else
                     ctx_.randomField.release();  // r = 0 everywhere
                 if (options_.pointerFile &&
@@ -223,9 +224,9 @@ class FlowRun {
     // The Monte Carlo pass over the DEM held (row, column).
     bool monteCarloPass(const LegacyGrid<float>& dem, bool dispersal) {
         dispersal_ = dispersal;
-        std::optional<LegacyGrid<float>> area = randField(ctx_, dem, [&](const BorderedGrid& p) {
-            return writePointerCopy(p, FlowAlgorithm::D8);
-        });
+        std::optional<LegacyGrid<float>> area = randField(
+            ctx_, dem, host().random(),
+            [&](const BorderedGrid& p) { return writePointerCopy(p, FlowAlgorithm::D8); });
         if (!area) return false;
         for (int r = 1; r <= ctx_.totalRow; ++r)
             for (int c = 1; c <= ctx_.totalCol; ++c)

@@ -267,7 +267,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         if (refuseRingValues(matrixB)) return false;
 
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
-            ctx.randomField = drawRandomField(cols, rows);
+            ctx.randomField = drawRandomField(cols, rows, host().random());
         BorderedGrid matrixCatchArea = run.contributingArea(alg, matrixB, asciiDEM);
         ctx.randomField.release();
         toSpecificArea(matrixCatchArea, ctx.gridRes);

@@ -12,7 +12,7 @@
 #include "calculator/bedmas.h"
 #include "calculator/calc_script.h"
 #include "calculator/calc_statements.h"
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 #include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_network_derivation.h"

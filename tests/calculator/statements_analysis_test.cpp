@@ -19,7 +19,7 @@
 #include "calculator/calc_script.h"
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/run_fill.h"
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 
 namespace kuv {
 namespace {

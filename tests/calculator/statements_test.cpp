@@ -10,7 +10,7 @@
 #include "calculator/calc_statements.h"
 #include "calculator/do_calc.h"
 #include "conditioning/run_fill.h"
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 
 namespace kuv {
 namespace {

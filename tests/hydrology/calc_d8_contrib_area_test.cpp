@@ -7,7 +7,7 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 #include "hydrology/run_flow_routing.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"

@@ -238,7 +238,7 @@ TEST(D8Rho8Pointer, DISABLED_TheBenchmarkDemsAtFullSizeFollowTheRules) {
     for (bool drained : {false, true}) {
         const BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(4000), drained);
         RoutingContext f = routingFor(dem, 10.0f);
-        Grid<float> field = drawRandomField(4000, 4000);
+        Grid<float> field = drawRandomField(4000, 4000, host().random());
         const BorderedGrid d8 = createPointerD8(f, dem), d8Plain = plainPointerD8(dem, 10.0f);
         const BorderedGrid rho8 = createPointerRho8(f, dem, field);
         const BorderedGrid rho8Plain = plainPointerRho8(dem, 10.0f, field);
@@ -269,7 +269,7 @@ TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
     ScopedHost scope(h);
     RoutingContext f = routingFor(40, 30);
     h.seedRandom(17);
-    f.randomField = drawRandomField(f.totalCol, f.totalRow);
+    f.randomField = drawRandomField(f.totalCol, f.totalRow, host().random());
     const Grid<float> first = f.randomField;
     for (int r = 1; r <= 30; ++r)
         for (int c = 1; c <= 40; ++c) {
@@ -280,7 +280,7 @@ TEST(D8Rho8Pointer, RandomFieldIsOnAThousandthsRasterAndRepeatsWithTheSeed) {
             EXPECT_EQ(v, static_cast<float>(k / 1000.0)) << v;
         }
     h.seedRandom(17);
-    f.randomField = drawRandomField(f.totalCol, f.totalRow);
+    f.randomField = drawRandomField(f.totalCol, f.totalRow, host().random());
     EXPECT_EQ(
         std::vector<float>(first.data(), first.data() + first.size()),
         std::vector<float>(f.randomField.data(), f.randomField.data() + f.randomField.size()));
@@ -294,7 +294,7 @@ BorderedGrid d8Areas(const BorderedGrid& dem, bool memory, bool rho8 = false,
     BorderedGrid p, area;
     if (rho8) {
         host().seedRandom(seed);
-        f.randomField = drawRandomField(f.totalCol, f.totalRow);
+        f.randomField = drawRandomField(f.totalCol, f.totalRow, host().random());
         p = createPointerRho8(f, dem, f.randomField);
     } else {
         p = createPointerD8(f, dem);
@@ -370,7 +370,7 @@ TEST(D8ContributingArea, OutletsAddUpToTheCellCount) {
             RoutingContext f = routingFor(dem, 1.0f, false);
             BorderedGrid p, area;
             host().seedRandom(seed);
-            f.randomField = drawRandomField(f.totalCol, f.totalRow);
+            f.randomField = drawRandomField(f.totalCol, f.totalRow, host().random());
             if (rho8)
                 p = createPointerRho8(f, dem, f.randomField);
             else

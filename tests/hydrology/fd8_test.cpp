@@ -135,7 +135,7 @@ BorderedGrid fd8Areas(const BorderedGrid& dem, bool memory, bool frho8 = false, 
         routingFor(dem, gridRes, memory, frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
     if (frho8) {
         host().seedRandom(11);
-        f.randomField = drawRandomField(f.totalCol, f.totalRow);
+        f.randomField = drawRandomField(f.totalCol, f.totalRow, host().random());
     }
     BorderedGrid area;
     f.pVal = mu;
@@ -224,7 +224,7 @@ TEST(FD8ContributingArea, DriverGivesTheValuesOfTheCellProcedures) {
                                       tc.frho8 ? FlowAlgorithm::FRho8 : FlowAlgorithm::FD8);
         if (tc.frho8) {
             h.seedRandom(3);
-            f.randomField = drawRandomField(f.totalCol, f.totalRow);
+            f.randomField = drawRandomField(f.totalCol, f.totalRow, host().random());
         }
         BorderedGrid fast;
         f.pVal = tc.mu;

@@ -23,8 +23,8 @@
 
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
-#include "hydrology/calc_d8_contrib_area.h"
 #include "hydrology/flow_outputs.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 #include "support/synthetic_dem.h"
 #include "support/test_support.h"
 

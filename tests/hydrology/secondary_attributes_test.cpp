@@ -287,7 +287,7 @@ TEST(SecondaryArea, SpeedEqualsMemoryForEveryRouting) {
     std::mt19937 gen(7);
     for (int trial = 0; trial < 3; ++trial) {
         const BorderedGrid dem = test::randomDem(gen, 31, 23);
-        const Grid<float> field = drawRandomField(31, 23);
+        const Grid<float> field = drawRandomField(31, 23, host().random());
         for (FlowAlgorithm a : algorithms) {
             SCOPED_TRACE(static_cast<int>(a));
             BorderedGrid areas[2];

@@ -1,6 +1,6 @@
 // The raster calculator's D8 contributing area.
 
-#include "hydrology/calc_d8_contrib_area.h"
+#include "hydrology/run_calc_d8_contrib_area.h"
 
 #include <cmath>
 #include <cstdint>
