@@ -13,78 +13,135 @@ namespace {
 
 // Column c of a row adds to lane c mod 4, and the lanes are added up at the
 // end, (0 + 1) + (2 + 3): independent sums keep the adder busy, and the
-// order is fixed, so the result is the same on every run.
+// order is fixed, so the result is the same on every run. A pair that does
+// not enter adds 0, which leaves a sum as it is.
 constexpr int kLanes = 4;
 
-double laneSum(const double (&lane)[kLanes]) {
+template <class T>
+T laneSum(const T (&lane)[kLanes]) {
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
+// Runs `cell(column, lane)` over the columns of a row, four at a time.
+template <class Cell>
+inline void overRow(int cols, Cell&& cell) {
+    int c = 0;
+    for (; c + kLanes <= cols; c += kLanes)
+        for (int j = 0; j < kLanes; ++j) cell(c + j, j);
+    // The last columns by constant lanes too, so the sums stay in registers.
+    if (c < cols) cell(c, 0);
+    if (c + 1 < cols) cell(c + 1, 1);
+    if (c + 2 < cols) cell(c + 2, 2);
+}
+
+// No background is NaN, which every value differs from.
+float backgroundOrNone(std::optional<float> b) {
+    return b.value_or(std::numeric_limits<float>::quiet_NaN());
+}
+
 }  // namespace
+
+CorrelationPasses::CorrelationPasses(std::optional<float> firstBackground,
+                                     std::optional<float> secondBackground)
+    : b1_(backgroundOrNone(firstBackground)), b2_(backgroundOrNone(secondBackground)) {}
+
+void CorrelationPasses::firstPassRow(const float* xs, const float* ys, int cols) {
+    const float b1 = b1_, b2 = b2_;
+    const auto enters = [b1, b2](float x, float y) {
+        return x == x && y == y && x != b1 && y != b2;
+    };
+    // The first pair that enters: an image is constant when no other pair
+    // holds another value of it.
+    for (int c = 0; c < cols && !found_; ++c)
+        if (enters(xs[c], ys[c])) {
+            x0_ = xs[c];
+            y0_ = ys[c];
+            found_ = true;
+        }
+    // The sums in locals for the row, so that they stay in registers.
+    const float x0 = x0_, y0 = y0_;
+    bool xVaries = xVaries_, yVaries = yVaries_;
+    std::int64_t count[kLanes];
+    double sx[kLanes], sy[kLanes];
+    std::copy(count_, count_ + kLanes, count);
+    std::copy(sx_, sx_ + kLanes, sx);
+    std::copy(sy_, sy_ + kLanes, sy);
+    overRow(cols, [&](int c, int j) {
+        const float x = xs[c], y = ys[c];
+        const bool e = enters(x, y);
+        count[j] += e;
+        sx[j] += e ? static_cast<double>(x) : 0.0;
+        sy[j] += e ? static_cast<double>(y) : 0.0;
+        xVaries |= e & (x != x0);
+        yVaries |= e & (y != y0);
+    });
+    std::copy(count, count + kLanes, count_);
+    std::copy(sx, sx + kLanes, sx_);
+    std::copy(sy, sy + kLanes, sy_);
+    xVaries_ = xVaries;
+    yVaries_ = yVaries;
+}
+
+bool CorrelationPasses::startSecondPass() {
+    if (!found_ || !xVaries_ || !yVaries_) return false;
+    const double n = static_cast<double>(laneSum(count_));
+    mx_ = laneSum(sx_) / n;
+    my_ = laneSum(sy_) / n;
+    second_ = true;
+    return true;
+}
+
+void CorrelationPasses::secondPassRow(const float* xs, const float* ys, int cols) {
+    const float b1 = b1_, b2 = b2_;
+    const double mx = mx_, my = my_;
+    double sxx[kLanes], syy[kLanes], sxy[kLanes];
+    std::copy(sxx_, sxx_ + kLanes, sxx);
+    std::copy(syy_, syy_ + kLanes, syy);
+    std::copy(sxy_, sxy_ + kLanes, sxy);
+    overRow(cols, [&](int c, int j) {
+        const float x = xs[c], y = ys[c];
+        const bool e = x == x && y == y && x != b1 && y != b2;
+        const double dx = e ? static_cast<double>(x) - mx : 0.0;
+        const double dy = e ? static_cast<double>(y) - my : 0.0;
+        sxx[j] += dx * dx;
+        syy[j] += dy * dy;
+        sxy[j] += dx * dy;
+    });
+    std::copy(sxx, sxx + kLanes, sxx_);
+    std::copy(syy, syy + kLanes, syy_);
+    std::copy(sxy, sxy + kLanes, sxy_);
+}
+
+CorrelationResult CorrelationPasses::result() const {
+    CorrelationResult res;
+    res.n = laneSum(count_);
+    if (!second_) return res;
+    const double xx = laneSum(sxx_), yy = laneSum(syy_), xy = laneSum(sxy_);
+    if (!(xx > 0.0) || !(yy > 0.0)) return res;
+    // √(Sxx·Syy) of equal sums is the sum itself, so identical images give 1.
+    res.r = std::clamp(xy / std::sqrt(xx * yy), -1.0, 1.0);
+    res.defined = std::isfinite(res.r);
+    return res;
+}
 
 CorrelationResult pearsonCorrelation(const BorderedGrid& first, const BorderedGrid& second,
                                      std::optional<float> firstBackground,
                                      std::optional<float> secondBackground,
                                      const std::function<void(int, int)>& rowDone) {
     const int rows = first.rows(), cols = first.cols();
-    // No background is NaN, which every value differs from.
-    const float b1 = firstBackground.value_or(std::numeric_limits<float>::quiet_NaN());
-    const float b2 = secondBackground.value_or(std::numeric_limits<float>::quiet_NaN());
-    const auto enters = [b1, b2](float x, float y) {
-        return x == x && y == y && x != b1 && y != b2;
-    };
-
-    // Pass 1: the number of pairs, the sums for the means and the ranges.
-    std::int64_t n = 0;
-    double sx[kLanes] = {}, sy[kLanes] = {};
-    float xLo = std::numeric_limits<float>::infinity(), xHi = -xLo, yLo = xLo, yHi = -xLo;
+    CorrelationPasses passes(firstBackground, secondBackground);
     for (int r = 1; r <= rows; ++r) {
-        const float* xs = first.rowPtr(r) + 1;
-        const float* ys = second.rowPtr(r) + 1;
-        for (int c = 0; c < cols; ++c) {
-            const float x = xs[c], y = ys[c];
-            if (!enters(x, y)) continue;
-            ++n;
-            sx[c % kLanes] += x;
-            sy[c % kLanes] += y;
-            xLo = std::min(xLo, x);
-            xHi = std::max(xHi, x);
-            yLo = std::min(yLo, y);
-            yHi = std::max(yHi, y);
-        }
+        passes.firstPassRow(first.rowPtr(r) + 1, second.rowPtr(r) + 1, cols);
         if (rowDone) rowDone(r, 2 * rows);
     }
-    CorrelationResult result;
-    result.n = n;
-    if (n == 0 || !(xLo < xHi) || !(yLo < yHi)) {
-        if (rowDone) rowDone(2 * rows, 2 * rows);
-        return result;
-    }
-    const double mx = laneSum(sx) / static_cast<double>(n);
-    const double my = laneSum(sy) / static_cast<double>(n);
-
-    // Pass 2: the centred sums of squares and products.
-    double sxx[kLanes] = {}, syy[kLanes] = {}, sxy[kLanes] = {};
-    for (int r = 1; r <= rows; ++r) {
-        const float* xs = first.rowPtr(r) + 1;
-        const float* ys = second.rowPtr(r) + 1;
-        for (int c = 0; c < cols; ++c) {
-            const float x = xs[c], y = ys[c];
-            if (!enters(x, y)) continue;
-            const double dx = static_cast<double>(x) - mx;
-            const double dy = static_cast<double>(y) - my;
-            sxx[c % kLanes] += dx * dx;
-            syy[c % kLanes] += dy * dy;
-            sxy[c % kLanes] += dx * dy;
+    if (passes.startSecondPass())
+        for (int r = 1; r <= rows; ++r) {
+            passes.secondPassRow(first.rowPtr(r) + 1, second.rowPtr(r) + 1, cols);
+            if (rowDone) rowDone(rows + r, 2 * rows);
         }
-        if (rowDone) rowDone(rows + r, 2 * rows);
-    }
-    const double xx = laneSum(sxx), yy = laneSum(syy), xy = laneSum(sxy);
-    if (!(xx > 0.0) || !(yy > 0.0)) return result;
-    // √(Sxx·Syy) of equal sums is the sum itself, so identical images give 1.
-    result.r = std::clamp(xy / std::sqrt(xx * yy), -1.0, 1.0);
-    result.defined = std::isfinite(result.r);
-    return result;
+    else if (rowDone)
+        rowDone(2 * rows, 2 * rows);
+    return passes.result();
 }
 
 std::optional<double> correlationTStatistic(const CorrelationResult& res) {

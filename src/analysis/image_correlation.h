@@ -22,7 +22,35 @@ struct CorrelationResult {
     bool defined = false;  // false: no pair, or either image constant over the pairs
 };
 
-// r over the interior cells of two grids of one size. A pair enters when the
+// The two passes over the pairs, fed row by row (rows of both images side by
+// side): the first for the count, the means and whether each image takes a
+// second value, the second for the centred sums. A pair enters when the
+// first value differs from the first background and the second from the
+// second (no background leaves no value out) and both are numbers.
+class CorrelationPasses {
+  public:
+    CorrelationPasses(std::optional<float> firstBackground, std::optional<float> secondBackground);
+    void firstPassRow(const float* xs, const float* ys, int cols);
+    // Between the passes: false when r is undefined already (no pair, or
+    // either image constant over the pairs), so no second pass is needed.
+    bool startSecondPass();
+    void secondPassRow(const float* xs, const float* ys, int cols);
+    CorrelationResult result() const;
+
+  private:
+    static constexpr int kLanes = 4;
+    float b1_, b2_;
+    bool found_ = false;
+    float x0_ = 0, y0_ = 0;
+    bool xVaries_ = false, yVaries_ = false;
+    std::int64_t count_[kLanes] = {};
+    double sx_[kLanes] = {}, sy_[kLanes] = {};
+    double mx_ = 0, my_ = 0;
+    bool second_ = false;
+    double sxx_[kLanes] = {}, syy_[kLanes] = {}, sxy_[kLanes] = {};
+};
+
+// r over the interior cells of two grids of one size, by CorrelationPasses. A pair enters when the
 // first value differs from `firstBackground` and the second from
 // `secondBackground` (no background leaves no value out) and both are
 // numbers. `rowDone(step, steps)` follows each row of each pass.

@@ -44,45 +44,57 @@ void rowBins(const float* values, const float* mask, float maskValue, int cols,
 
 }  // namespace
 
+HistogramCounter::HistogramCounter(const HistogramLayout& layout)
+    : layout_(layout),
+      stride_(static_cast<std::size_t>(std::max(layout.numBins, 0)) + 1),
+      split_(4 * stride_, 0) {}
+
+void HistogramCounter::addRow(const float* values, const float* mask, float maskValue, int cols) {
+    if (layout_.numBins <= 0 || cols <= 0) return;
+    if (bins_.size() < static_cast<std::size_t>(cols)) bins_.resize(static_cast<std::size_t>(cols));
+    std::int32_t* bins = bins_.data();
+    if (mask)
+        rowBins<true>(values, mask, maskValue, cols, layout_, bins);
+    else
+        rowBins<false>(values, nullptr, maskValue, cols, layout_, bins);
+    std::int32_t* t0 = split_.data();
+    std::int32_t* t1 = t0 + stride_;
+    std::int32_t* t2 = t1 + stride_;
+    std::int32_t* t3 = t2 + stride_;
+    int c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        ++t0[bins[c]];
+        ++t1[bins[c + 1]];
+        ++t2[bins[c + 2]];
+        ++t3[bins[c + 3]];
+    }
+    for (; c < cols; ++c) ++t0[bins[c]];
+}
+
+std::vector<std::int32_t> HistogramCounter::counts(bool cumulative) const {
+    const std::size_t n = stride_ - 1;
+    const std::int32_t* t0 = split_.data();
+    const std::int32_t* t1 = t0 + stride_;
+    const std::int32_t* t2 = t1 + stride_;
+    const std::int32_t* t3 = t2 + stride_;
+    std::vector<std::int32_t> out(n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = t0[k + 1] + t1[k + 1] + t2[k + 1] + t3[k + 1];
+    if (cumulative)
+        for (std::size_t k = 1; k < n; ++k) out[k] += out[k - 1];
+    return out;
+}
+
 std::vector<std::int32_t> histogramCounts(const BorderedGrid& image, const BorderedGrid* mask,
                                           float maskValue, const HistogramLayout& layout,
                                           bool cumulative,
                                           const std::function<void(int, int)>& rowDone) {
     const int rows = image.rows(), cols = image.cols();
-    const std::size_t n = static_cast<std::size_t>(std::max(layout.numBins, 0));
-    // Four count tables, one for each column position modulo 4, so that
-    // neighbouring cells of one bin do not wait on each other; slot 0 of
-    // each takes the cells that are not counted.
-    const std::size_t stride = n + 1;
-    std::vector<std::int32_t> split(4 * stride, 0);
-    std::int32_t* t0 = split.data();
-    std::int32_t* t1 = t0 + stride;
-    std::int32_t* t2 = t1 + stride;
-    std::int32_t* t3 = t2 + stride;
-    std::vector<std::int32_t> bins(static_cast<std::size_t>(std::max(cols, 0)));
-    if (n > 0) {
-        for (int r = 1; r <= rows; ++r) {
-            const float* values = image.rowPtr(r) + 1;
-            if (mask)
-                rowBins<true>(values, mask->rowPtr(r) + 1, maskValue, cols, layout, bins.data());
-            else
-                rowBins<false>(values, nullptr, maskValue, cols, layout, bins.data());
-            int c = 0;
-            for (; c + 4 <= cols; c += 4) {
-                ++t0[bins[c]];
-                ++t1[bins[c + 1]];
-                ++t2[bins[c + 2]];
-                ++t3[bins[c + 3]];
-            }
-            for (; c < cols; ++c) ++t0[bins[c]];
-            if (rowDone) rowDone(r, rows);
-        }
+    HistogramCounter counter(layout);
+    for (int r = 1; r <= rows; ++r) {
+        counter.addRow(image.rowPtr(r) + 1, mask ? mask->rowPtr(r) + 1 : nullptr, maskValue, cols);
+        if (rowDone) rowDone(r, rows);
     }
-    std::vector<std::int32_t> counts(n);
-    for (std::size_t k = 0; k < n; ++k) counts[k] = t0[k + 1] + t1[k + 1] + t2[k + 1] + t3[k + 1];
-    if (cumulative)
-        for (std::size_t k = 1; k < n; ++k) counts[k] += counts[k - 1];
-    return counts;
+    return counter.counts(cumulative);
 }
 
 ChartDrawing histogramChart(const std::vector<std::int32_t>& counts, const HistogramLayout& layout,

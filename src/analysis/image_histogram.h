@@ -34,6 +34,25 @@ struct HistogramLayout {
 // The layout of bins of `binSize` (above 0) from `lowest` to `highest`.
 HistogramLayout histogramLayout(float lowest, float highest, float binSize);
 
+// Counts cells row by row: four count tables, one for each column position
+// modulo 4, so that neighbouring cells of one bin do not wait on each other,
+// added up when the counts are taken.
+class HistogramCounter {
+  public:
+    explicit HistogramCounter(const HistogramLayout& layout);
+    // A row of `cols` values; with `mask` (cols values) a cell counts only
+    // where its mask value equals `maskValue` exactly.
+    void addRow(const float* values, const float* mask, float maskValue, int cols);
+    // The counts of bins 1..numBins (element 0 is bin 1), cumulative or not.
+    std::vector<std::int32_t> counts(bool cumulative) const;
+
+  private:
+    HistogramLayout layout_;
+    std::size_t stride_;
+    std::vector<std::int32_t> split_;  // four tables of stride_; slot 0 takes the cells not counted
+    std::vector<std::int32_t> bins_;   // the bin of each cell of a row
+};
+
 // The counts of bins 1..numBins (element 0 is bin 1) over the interior of
 // `image`: a cell counts when lowest ≤ v ≤ highest and, with a mask (same
 // interior size), its mask cell equals `maskValue` exactly; without a mask

@@ -4,11 +4,10 @@
 #include <optional>
 
 #include "analysis/image_correlation.h"
-#include "analysis/transforms_run_support.h"
+#include "analysis/image_rows.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
-#include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
@@ -57,12 +56,31 @@ bool runCorrelation(CorrelationOptions& o, const std::function<void()>& onAccept
     CorrelationResult result;
     {
         const StatusForRun status("Running: Image Correlation");
+        // Both images row by row, twice: a row of memory each.
         const bool computed = withMemoryGuard([&] {
-            BorderedGrid one = BorderedGrid::withRing(a.cols, a.rows);
-            if (!readImage(first, one, kBorder)) return false;
-            BorderedGrid two = BorderedGrid::withRing(a.cols, a.rows);
-            if (!readImage(second, two, kBorder)) return false;
-            result = pearsonCorrelation(one, two, background1, background2, hostRowProgress());
+            ImageRows one, two;
+            if (!one.open(first, a.rows, a.cols) || !two.open(second, a.rows, a.cols)) return false;
+            CorrelationPasses passes(background1, background2);
+            const float steps = 2.0f * static_cast<float>(a.rows);
+            for (int r = 1; r <= a.rows; ++r) {
+                const float* xs = one.next();
+                const float* ys = xs ? two.next() : nullptr;
+                if (!ys) return false;
+                passes.firstPassRow(xs, ys, a.cols);
+                host().progress(static_cast<float>(r) / steps);
+            }
+            if (passes.startSecondPass()) {
+                if (!one.rewind() || !two.rewind()) return false;
+                for (int r = 1; r <= a.rows; ++r) {
+                    const float* xs = one.next();
+                    const float* ys = xs ? two.next() : nullptr;
+                    if (!ys) return false;
+                    passes.secondPassRow(xs, ys, a.cols);
+                    host().progress(static_cast<float>(a.rows + r) / steps);
+                }
+            }
+            host().progress(1.0f);
+            result = passes.result();
             return true;
         });
         if (!computed) return false;

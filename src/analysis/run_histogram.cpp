@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "analysis/image_histogram.h"
-#include "analysis/transforms_run_support.h"
+#include "analysis/image_rows.h"
 #include "dialogs/chart_drawing.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
-#include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
@@ -83,18 +82,24 @@ bool runHistogram(HistogramOptions& o, const std::function<void()>& onAccepted) 
 
     if (onAccepted) onAccepted();
     const StatusForRun status("Running: Image Histogram (pre-processing)");
+    // The image (and the mask) row by row: a row of memory each.
     std::vector<std::int32_t> counts;
     const bool counted = withMemoryGuard([&] {
-        BorderedGrid image = BorderedGrid::withRing(header.cols, header.rows);
-        if (!readImage(imagePath, image, kBorder)) return false;
-        BorderedGrid mask;
-        if (o.useMask) {
-            mask = BorderedGrid::withRing(header.cols, header.rows);
-            if (!readImage(maskPath, mask, kBorder)) return false;
-        }
+        ImageRows image, mask;
+        if (!image.open(imagePath, header.rows, header.cols)) return false;
+        if (o.useMask && !mask.open(maskPath, header.rows, header.cols)) return false;
         host().setStatus("Running: Image Histogram");
-        counts = histogramCounts(image, o.useMask ? &mask : nullptr, maskValue.value_or(1.0f),
-                                 layout, o.cumulative, hostRowProgress());
+        HistogramCounter counter(layout);
+        const float value = maskValue.value_or(1.0f);
+        for (int r = 1; r <= header.rows; ++r) {
+            const float* row = image.next();
+            if (!row) return false;
+            const float* maskRow = nullptr;
+            if (o.useMask && !(maskRow = mask.next())) return false;
+            counter.addRow(row, maskRow, value, header.cols);
+            host().progress(static_cast<float>(r) / static_cast<float>(header.rows));
+        }
+        counts = counter.counts(o.cumulative);
         return true;
     });
     if (!counted) return false;
