@@ -39,87 +39,86 @@ float backgroundOrNone(std::optional<float> b) {
     return b.value_or(std::numeric_limits<float>::quiet_NaN());
 }
 
+// Rows of about 2^18 cells: both images' blocks stay in the cache between
+// a block's two passes, and each of the four lanes adds at most 2^16 values
+// (an image has at most 32,767 columns).
+constexpr std::size_t kBlockCells = std::size_t{1} << 18;
+
 }  // namespace
 
-CorrelationPasses::CorrelationPasses(std::optional<float> firstBackground,
-                                     std::optional<float> secondBackground)
+CorrelationSums::CorrelationSums(std::optional<float> firstBackground,
+                                 std::optional<float> secondBackground)
     : b1_(backgroundOrNone(firstBackground)), b2_(backgroundOrNone(secondBackground)) {}
 
-void CorrelationPasses::firstPassRow(const float* xs, const float* ys, int cols) {
+int CorrelationSums::blockRows(int cols) {
+    return static_cast<int>(std::max<std::size_t>(1, kBlockCells / std::max(cols, 1)));
+}
+
+void CorrelationSums::addBlock(const float* xs, std::size_t xStride, const float* ys,
+                               std::size_t yStride, int rows, int cols) {
     const float b1 = b1_, b2 = b2_;
     const auto enters = [b1, b2](float x, float y) {
         return x == x && y == y && x != b1 && y != b2;
     };
-    // The first pair that enters: an image is constant when no other pair
-    // holds another value of it.
-    for (int c = 0; c < cols && !found_; ++c)
-        if (enters(xs[c], ys[c])) {
-            x0_ = xs[c];
-            y0_ = ys[c];
-            found_ = true;
-        }
-    // The sums in locals for the row, so that they stay in registers.
-    const float x0 = x0_, y0 = y0_;
-    bool xVaries = xVaries_, yVaries = yVaries_;
-    std::int64_t count[kLanes];
-    double sx[kLanes], sy[kLanes];
-    std::copy(count_, count_ + kLanes, count);
-    std::copy(sx_, sx_ + kLanes, sx);
-    std::copy(sy_, sy_ + kLanes, sy);
-    overRow(cols, [&](int c, int j) {
-        const float x = xs[c], y = ys[c];
-        const bool e = enters(x, y);
-        count[j] += e;
-        sx[j] += e ? static_cast<double>(x) : 0.0;
-        sy[j] += e ? static_cast<double>(y) : 0.0;
-        xVaries |= e & (x != x0);
-        yVaries |= e & (y != y0);
-    });
-    std::copy(count, count + kLanes, count_);
-    std::copy(sx, sx + kLanes, sx_);
-    std::copy(sy, sy + kLanes, sy_);
-    xVaries_ = xVaries;
-    yVaries_ = yVaries;
+    // Pass 1 over the block: its count and sums. A lane adds at most 2^16
+    // single-precision values, so the sum of a value repeated is exact in
+    // double, and so is the mean of a constant block: an image constant
+    // over the pairs gives a sum of squares of exactly 0.
+    std::int64_t count[kLanes] = {};
+    double sx[kLanes] = {}, sy[kLanes] = {};
+    for (int r = 0; r < rows; ++r) {
+        const float* xr = xs + r * xStride;
+        const float* yr = ys + r * yStride;
+        overRow(cols, [&](int c, int j) {
+            const float x = xr[c], y = yr[c];
+            const bool e = enters(x, y);
+            count[j] += e;
+            sx[j] += e ? static_cast<double>(x) : 0.0;
+            sy[j] += e ? static_cast<double>(y) : 0.0;
+        });
+    }
+    const std::int64_t nb = laneSum(count);
+    if (nb == 0) return;
+    const double mxb = laneSum(sx) / static_cast<double>(nb);
+    const double myb = laneSum(sy) / static_cast<double>(nb);
+
+    // Pass 2 over the block: the sums about its means.
+    double sxx[kLanes] = {}, syy[kLanes] = {}, sxy[kLanes] = {};
+    for (int r = 0; r < rows; ++r) {
+        const float* xr = xs + r * xStride;
+        const float* yr = ys + r * yStride;
+        overRow(cols, [&](int c, int j) {
+            const float x = xr[c], y = yr[c];
+            const bool e = enters(x, y);
+            const double dx = e ? static_cast<double>(x) - mxb : 0.0;
+            const double dy = e ? static_cast<double>(y) - myb : 0.0;
+            sxx[j] += dx * dx;
+            syy[j] += dy * dy;
+            sxy[j] += dx * dy;
+        });
+    }
+
+    // Merged with the blocks before: the sums move to the merged means.
+    const double na = static_cast<double>(n_);
+    const double n = na + static_cast<double>(nb);
+    const double dx = mxb - mx_, dy = myb - my_;
+    const double w = na * static_cast<double>(nb) / n;
+    sxx_ = sxx_ + laneSum(sxx) + dx * dx * w;
+    syy_ = syy_ + laneSum(syy) + dy * dy * w;
+    sxy_ = sxy_ + laneSum(sxy) + dx * dy * w;
+    const double share = static_cast<double>(nb) / n;  // 1 for the first block
+    mx_ += dx * share;
+    my_ += dy * share;
+    n_ += nb;
 }
 
-bool CorrelationPasses::startSecondPass() {
-    if (!found_ || !xVaries_ || !yVaries_) return false;
-    const double n = static_cast<double>(laneSum(count_));
-    mx_ = laneSum(sx_) / n;
-    my_ = laneSum(sy_) / n;
-    second_ = true;
-    return true;
-}
-
-void CorrelationPasses::secondPassRow(const float* xs, const float* ys, int cols) {
-    const float b1 = b1_, b2 = b2_;
-    const double mx = mx_, my = my_;
-    double sxx[kLanes], syy[kLanes], sxy[kLanes];
-    std::copy(sxx_, sxx_ + kLanes, sxx);
-    std::copy(syy_, syy_ + kLanes, syy);
-    std::copy(sxy_, sxy_ + kLanes, sxy);
-    overRow(cols, [&](int c, int j) {
-        const float x = xs[c], y = ys[c];
-        const bool e = x == x && y == y && x != b1 && y != b2;
-        const double dx = e ? static_cast<double>(x) - mx : 0.0;
-        const double dy = e ? static_cast<double>(y) - my : 0.0;
-        sxx[j] += dx * dx;
-        syy[j] += dy * dy;
-        sxy[j] += dx * dy;
-    });
-    std::copy(sxx, sxx + kLanes, sxx_);
-    std::copy(syy, syy + kLanes, syy_);
-    std::copy(sxy, sxy + kLanes, sxy_);
-}
-
-CorrelationResult CorrelationPasses::result() const {
+CorrelationResult CorrelationSums::result() const {
     CorrelationResult res;
-    res.n = laneSum(count_);
-    if (!second_) return res;
-    const double xx = laneSum(sxx_), yy = laneSum(syy_), xy = laneSum(sxy_);
-    if (!(xx > 0.0) || !(yy > 0.0)) return res;
+    res.n = n_;
+    // No pair, or an image constant over the pairs (its sum exactly 0).
+    if (!(sxx_ > 0.0) || !(syy_ > 0.0)) return res;
     // √(Sxx·Syy) of equal sums is the sum itself, so identical images give 1.
-    res.r = std::clamp(xy / std::sqrt(xx * yy), -1.0, 1.0);
+    res.r = std::clamp(sxy_ / std::sqrt(sxx_ * syy_), -1.0, 1.0);
     res.defined = std::isfinite(res.r);
     return res;
 }
@@ -129,19 +128,17 @@ CorrelationResult pearsonCorrelation(const BorderedGrid& first, const BorderedGr
                                      std::optional<float> secondBackground,
                                      const std::function<void(int, int)>& rowDone) {
     const int rows = first.rows(), cols = first.cols();
-    CorrelationPasses passes(firstBackground, secondBackground);
-    for (int r = 1; r <= rows; ++r) {
-        passes.firstPassRow(first.rowPtr(r) + 1, second.rowPtr(r) + 1, cols);
-        if (rowDone) rowDone(r, 2 * rows);
+    const int block = CorrelationSums::blockRows(cols);
+    const auto stride1 = static_cast<std::size_t>(first.width());
+    const auto stride2 = static_cast<std::size_t>(second.width());
+    CorrelationSums sums(firstBackground, secondBackground);
+    for (int r = 1; r <= rows; r += block) {
+        const int k = std::min(block, rows - r + 1);
+        sums.addBlock(first.rowPtr(r) + 1, stride1, second.rowPtr(r) + 1, stride2, k, cols);
+        if (rowDone)
+            for (int i = r; i < r + k; ++i) rowDone(i, rows);
     }
-    if (passes.startSecondPass())
-        for (int r = 1; r <= rows; ++r) {
-            passes.secondPassRow(first.rowPtr(r) + 1, second.rowPtr(r) + 1, cols);
-            if (rowDone) rowDone(rows + r, 2 * rows);
-        }
-    else if (rowDone)
-        rowDone(2 * rows, 2 * rows);
-    return passes.result();
+    return sums.result();
 }
 
 std::optional<double> correlationTStatistic(const CorrelationResult& res) {

@@ -2,11 +2,11 @@
 // Pearson's correlation between the cells of two images of one size, and
 // its report with the t test against the fixed critical value 1.96.
 //
-// The sums are double and mean-centred (a pass for the means, a pass for
-// the centred products), r = Sxy / √(Sxx·Syy), so identical images give
-// r = 1 exactly and values far from zero (a DEM at 3000 m) lose nothing to
-// cancellation.
+// The sums are double and mean-centred, r = Sxy / √(Sxx·Syy), so identical
+// images give r = 1 exactly and values far from zero (a DEM at 3000 m) lose
+// nothing to cancellation.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,38 +22,34 @@ struct CorrelationResult {
     bool defined = false;  // false: no pair, or either image constant over the pairs
 };
 
-// The two passes over the pairs, fed row by row (rows of both images side by
-// side): the first for the count, the means and whether each image takes a
-// second value, the second for the centred sums. A pair enters when the
-// first value differs from the first background and the second from the
-// second (no background leaves no value out) and both are numbers.
-class CorrelationPasses {
+// The sums over the pairs, fed a block of rows at a time (the same rows of
+// both images). Each block is passed over twice while it is at hand, once
+// for its count and means and once for its sums of squares and products
+// about those means; the blocks' sums are then merged in order, the merged
+// sums centred on the merged means (the pairwise update of the textbook
+// two-pass sums), so each image is read once. A pair enters when the first
+// value differs from the first background and the second from the second
+// (no background leaves no value out) and both are numbers.
+class CorrelationSums {
   public:
-    CorrelationPasses(std::optional<float> firstBackground, std::optional<float> secondBackground);
-    void firstPassRow(const float* xs, const float* ys, int cols);
-    // Between the passes: false when r is undefined already (no pair, or
-    // either image constant over the pairs), so no second pass is needed.
-    bool startSecondPass();
-    void secondPassRow(const float* xs, const float* ys, int cols);
+    CorrelationSums(std::optional<float> firstBackground, std::optional<float> secondBackground);
+    // The number of rows of a block for images of `cols` columns; blocks of
+    // this size give the same result however the rows are read.
+    static int blockRows(int cols);
+    // A block of `rows` rows of `cols` values; row k of the first image
+    // starts at xs + k × xStride, of the second at ys + k × yStride.
+    void addBlock(const float* xs, std::size_t xStride, const float* ys, std::size_t yStride,
+                  int rows, int cols);
     CorrelationResult result() const;
 
   private:
-    static constexpr int kLanes = 4;
     float b1_, b2_;
-    bool found_ = false;
-    float x0_ = 0, y0_ = 0;
-    bool xVaries_ = false, yVaries_ = false;
-    std::int64_t count_[kLanes] = {};
-    double sx_[kLanes] = {}, sy_[kLanes] = {};
-    double mx_ = 0, my_ = 0;
-    bool second_ = false;
-    double sxx_[kLanes] = {}, syy_[kLanes] = {}, sxy_[kLanes] = {};
+    std::int64_t n_ = 0;
+    double mx_ = 0, my_ = 0, sxx_ = 0, syy_ = 0, sxy_ = 0;
 };
 
-// r over the interior cells of two grids of one size, by CorrelationPasses. A pair enters when the
-// first value differs from `firstBackground` and the second from
-// `secondBackground` (no background leaves no value out) and both are
-// numbers. `rowDone(step, steps)` follows each row of each pass.
+// r over the interior cells of two grids of one size, by CorrelationSums
+// (backgrounds as there). `rowDone(row, rows)` follows each row.
 CorrelationResult pearsonCorrelation(const BorderedGrid& first, const BorderedGrid& second,
                                      std::optional<float> firstBackground,
                                      std::optional<float> secondBackground,

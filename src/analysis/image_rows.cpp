@@ -12,7 +12,8 @@ bool ImageRows::open(const std::filesystem::path& header, int rows, int cols) {
         detail::reportReadFailure();
         return false;
     }
-    row_.assign(static_cast<std::size_t>(cols), 0.0f);
+    cols_ = static_cast<std::size_t>(cols);
+    row_.assign(cols_, 0.0f);
     return true;
 }
 
@@ -24,8 +25,9 @@ const float* ImageRows::next() {
     return row_.data();
 }
 
-bool ImageRows::rewind() {
-    if (!file_ || std::fseek(file_.get(), 0, SEEK_SET) != 0) {
+bool ImageRows::next(float* out, int count) {
+    const std::size_t n = cols_ * static_cast<std::size_t>(count);
+    if (!file_ || std::fread(out, sizeof(float), n, file_.get()) != n) {
         detail::reportReadFailure();
         return false;
     }

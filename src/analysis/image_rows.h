@@ -1,8 +1,9 @@
 #pragma once
 // An image's data file read row by row, north row first, for run procedures
-// that need one row at a time (and may read the image again from the top):
-// no image-sized grid, so a run over a large image costs a row of memory.
+// that need a row or a block of rows at a time: no image-sized grid, so a
+// run over a large image costs a few rows of memory.
 
+#include <cstddef>
 #include <filesystem>
 #include <vector>
 
@@ -19,13 +20,14 @@ class ImageRows {
     // The next row (cols values), or nullptr after "File not read." when it
     // cannot be read.
     const float* next();
-    // Back to the north row; false after "File not read." when the file
-    // cannot be wound back.
-    bool rewind();
+    // The next `count` rows into `out` (count × cols values); false after
+    // "File not read." when they cannot be read.
+    bool next(float* out, int count);
 
   private:
     detail::FilePtr file_;
     std::vector<float> row_;
+    std::size_t cols_ = 0;
 };
 
 }  // namespace kuv

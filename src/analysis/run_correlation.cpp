@@ -1,7 +1,9 @@
 #include "analysis/run_correlation.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "analysis/image_correlation.h"
 #include "analysis/image_rows.h"
@@ -56,31 +58,22 @@ bool runCorrelation(CorrelationOptions& o, const std::function<void()>& onAccept
     CorrelationResult result;
     {
         const StatusForRun status("Running: Image Correlation");
-        // Both images row by row, twice: a row of memory each.
+        // Both images a block of rows at a time, once.
         const bool computed = withMemoryGuard([&] {
             ImageRows one, two;
             if (!one.open(first, a.rows, a.cols) || !two.open(second, a.rows, a.cols)) return false;
-            CorrelationPasses passes(background1, background2);
-            const float steps = 2.0f * static_cast<float>(a.rows);
-            for (int r = 1; r <= a.rows; ++r) {
-                const float* xs = one.next();
-                const float* ys = xs ? two.next() : nullptr;
-                if (!ys) return false;
-                passes.firstPassRow(xs, ys, a.cols);
-                host().progress(static_cast<float>(r) / steps);
+            const int block = CorrelationSums::blockRows(a.cols);
+            const std::size_t cells = static_cast<std::size_t>(block) * a.cols;
+            std::vector<float> xs(cells), ys(cells);
+            CorrelationSums sums(background1, background2);
+            for (int r = 1; r <= a.rows; r += block) {
+                const int k = std::min(block, a.rows - r + 1);
+                if (!one.next(xs.data(), k) || !two.next(ys.data(), k)) return false;
+                sums.addBlock(xs.data(), a.cols, ys.data(), a.cols, k, a.cols);
+                for (int i = r; i < r + k; ++i)
+                    host().progress(static_cast<float>(i) / static_cast<float>(a.rows));
             }
-            if (passes.startSecondPass()) {
-                if (!one.rewind() || !two.rewind()) return false;
-                for (int r = 1; r <= a.rows; ++r) {
-                    const float* xs = one.next();
-                    const float* ys = xs ? two.next() : nullptr;
-                    if (!ys) return false;
-                    passes.secondPassRow(xs, ys, a.cols);
-                    host().progress(static_cast<float>(a.rows + r) / steps);
-                }
-            }
-            host().progress(1.0f);
-            result = passes.result();
+            result = sums.result();
             return true;
         });
         if (!computed) return false;

@@ -112,6 +112,18 @@ TEST(PearsonCorrelation, UndefinedWithoutPairsOrWithAConstantImage) {
     const CorrelationResult pair = pearsonCorrelation(a, a, 1.0f, 1.0f);
     EXPECT_EQ(pair.n, 2);
     EXPECT_TRUE(pair.defined);
+    // A large image constant at a value no power of two divides is still
+    // found constant, over many blocks of rows.
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> u(0, 1);
+    std::vector<float> flat(1500 * 700, 3000.1f), noise(flat.size());
+    for (float& v : noise) v = u(gen);
+    EXPECT_FALSE(pearsonCorrelation(gridOf(1500, 700, flat), gridOf(1500, 700, noise), std::nullopt,
+                                    std::nullopt)
+                     .defined);
+    EXPECT_FALSE(pearsonCorrelation(gridOf(1500, 700, noise), gridOf(1500, 700, flat), std::nullopt,
+                                    std::nullopt)
+                     .defined);
     const BorderedGrid none = gridOf(3, 1, {7, 7, 7});
     EXPECT_FALSE(pearsonCorrelation(none, a, 7.0f, std::nullopt).defined);
 }
