@@ -34,14 +34,24 @@ inline void overRow(int cols, Cell&& cell) {
     if (c + 2 < cols) cell(c + 2, 2);
 }
 
+// Runs `cell(x, y, lane)` over the pairs of a block of rows.
+template <class Cell>
+inline void overBlock(const float* xs, std::size_t xStride, const float* ys, std::size_t yStride,
+                      int rows, int cols, Cell&& cell) {
+    for (int r = 0; r < rows; ++r) {
+        const float* xr = xs + static_cast<std::size_t>(r) * xStride;
+        const float* yr = ys + static_cast<std::size_t>(r) * yStride;
+        overRow(cols, [&](int c, int j) { cell(xr[c], yr[c], j); });
+    }
+}
+
 // No background is NaN, which every value differs from.
 float backgroundOrNone(std::optional<float> b) {
     return b.value_or(std::numeric_limits<float>::quiet_NaN());
 }
 
-// Rows of about 2^18 cells: both images' blocks stay in the cache between
-// a block's two passes, and each of the four lanes adds at most 2^16 values
-// (an image has at most 32,767 columns).
+// Rows of at most 2^18 cells (an image has at most 32,767 columns): both
+// images' blocks stay in the cache between a block's two passes.
 constexpr std::size_t kBlockCells = std::size_t{1} << 18;
 
 }  // namespace
@@ -60,23 +70,18 @@ void CorrelationSums::addBlock(const float* xs, std::size_t xStride, const float
     const auto enters = [b1, b2](float x, float y) {
         return x == x && y == y && x != b1 && y != b2;
     };
-    // Pass 1 over the block: its count and sums. A lane adds at most 2^16
+    // Pass 1 over the block: its count and sums. A block adds at most 2^18
     // single-precision values, so the sum of a value repeated is exact in
-    // double, and so is the mean of a constant block: an image constant
-    // over the pairs gives a sum of squares of exactly 0.
+    // double (2^18 × 2^24 < 2^53), and so is the mean of a constant block:
+    // an image constant over the pairs gives a sum of squares of exactly 0.
     std::int64_t count[kLanes] = {};
     double sx[kLanes] = {}, sy[kLanes] = {};
-    for (int r = 0; r < rows; ++r) {
-        const float* xr = xs + r * xStride;
-        const float* yr = ys + r * yStride;
-        overRow(cols, [&](int c, int j) {
-            const float x = xr[c], y = yr[c];
-            const bool e = enters(x, y);
-            count[j] += e;
-            sx[j] += e ? static_cast<double>(x) : 0.0;
-            sy[j] += e ? static_cast<double>(y) : 0.0;
-        });
-    }
+    overBlock(xs, xStride, ys, yStride, rows, cols, [&](float x, float y, int j) {
+        const bool e = enters(x, y);
+        count[j] += e;
+        sx[j] += e ? static_cast<double>(x) : 0.0;
+        sy[j] += e ? static_cast<double>(y) : 0.0;
+    });
     const std::int64_t nb = laneSum(count);
     if (nb == 0) return;
     const double mxb = laneSum(sx) / static_cast<double>(nb);
@@ -84,19 +89,14 @@ void CorrelationSums::addBlock(const float* xs, std::size_t xStride, const float
 
     // Pass 2 over the block: the sums about its means.
     double sxx[kLanes] = {}, syy[kLanes] = {}, sxy[kLanes] = {};
-    for (int r = 0; r < rows; ++r) {
-        const float* xr = xs + r * xStride;
-        const float* yr = ys + r * yStride;
-        overRow(cols, [&](int c, int j) {
-            const float x = xr[c], y = yr[c];
-            const bool e = enters(x, y);
-            const double dx = e ? static_cast<double>(x) - mxb : 0.0;
-            const double dy = e ? static_cast<double>(y) - myb : 0.0;
-            sxx[j] += dx * dx;
-            syy[j] += dy * dy;
-            sxy[j] += dx * dy;
-        });
-    }
+    overBlock(xs, xStride, ys, yStride, rows, cols, [&](float x, float y, int j) {
+        const bool e = enters(x, y);
+        const double dx = e ? static_cast<double>(x) - mxb : 0.0;
+        const double dy = e ? static_cast<double>(y) - myb : 0.0;
+        sxx[j] += dx * dx;
+        syy[j] += dy * dy;
+        sxy[j] += dx * dy;
+    });
 
     // Merged with the blocks before: the sums move to the merged means.
     const double na = static_cast<double>(n_);

@@ -14,16 +14,13 @@
 #include "analysis/image_correlation.h"
 #include "analysis/run_correlation.h"
 #include "raster/message_texts.h"
+#include "support/grid_builders.h"
 
 namespace kuv {
 namespace {
 
 BorderedGrid gridOf(int cols, int rows, const std::vector<float>& values) {
-    BorderedGrid g = BorderedGrid::withRing(cols, rows, 999999.0f);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c)
-            g(c, r) = values[static_cast<std::size_t>((r - 1) * cols + c - 1)];
-    return g;
+    return test::gridFromValues(cols, rows, values);
 }
 
 // The textbook formula over every pair, in long double, two passes.
