@@ -7,18 +7,28 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "analysis/image_correlation.h"
+#include "analysis/image_histogram.h"
 #include "analysis/random_field.h"
+#include "analysis/run_correlation.h"
 #include "analysis/run_extract.h"
+#include "analysis/run_histogram.h"
 #include "analysis/run_random.h"
 #include "analysis/run_stretch.h"
 #include "analysis/run_zscores.h"
+#include "analysis_bench_support.h"
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "support/synthetic_dem.h"
 
@@ -192,5 +202,141 @@ BENCHMARK(SwapPass) ONCE;
 struct RemoveScratch {
     ~RemoveScratch() { fs::remove_all(folder()); }
 } removeScratch;
+
+}  // namespace
+
+// ---- Image Histogram and Image Correlation ----
+// The counts and the correlation's two passes in memory, on the benchmark
+// DEM and on one of another seed, at 1,000² and 4,000²; and whole runs on
+// files (warm cache) with their peak bytes a cell, the report kept quiet.
+
+namespace {
+
+namespace fs = std::filesystem;
+using kuv::BorderedGrid;
+
+const BorderedGrid& seededDem(int size, int seed) {
+    static std::map<std::pair<int, int>, BorderedGrid> cache;
+    auto it = cache.find({size, seed});
+    if (it == cache.end())
+        it = cache
+                 .emplace(std::make_pair(size, seed),
+                          kuv::bench::syntheticDem(size, static_cast<std::uint32_t>(seed)))
+                 .first;
+    return it->second;
+}
+
+std::pair<float, float> rangeOf(const BorderedGrid& g) {
+    float lo = g(1, 1), hi = lo;
+    for (int r = 1; r <= g.rows(); ++r)
+        for (int c = 1; c <= g.cols(); ++c) {
+            lo = std::min(lo, g(c, r));
+            hi = std::max(hi, g(c, r));
+        }
+    return {lo, hi};
+}
+
+// Counting into bins of 1 (a few hundred bins over the DEM's range).
+void HistogramCounts(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& dem = seededDem(size, static_cast<int>(state.range(1)));
+    const auto [lo, hi] = rangeOf(dem);
+    const kuv::HistogramLayout layout = kuv::histogramLayout(lo, hi, 1.0f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kuv::histogramCounts(dem, nullptr, 1, layout, false));
+    state.counters["bins"] = layout.numBins;
+    kuv::bench::cellsPerSecond(state, static_cast<double>(size) * size);
+}
+BENCHMARK(HistogramCounts)
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Args({4000, 1})
+    ->Args({4000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// Both passes of the correlation of the two DEMs; cells/s counts the cells
+// of one pass, so each pass runs at least that fast.
+void CorrelationPasses(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const BorderedGrid& a = seededDem(size, 1);
+    const BorderedGrid& b = seededDem(size, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kuv::pearsonCorrelation(a, b, std::nullopt, std::nullopt));
+    kuv::bench::cellsPerSecond(state, 2.0 * size * size);
+}
+BENCHMARK(CorrelationPasses)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The DEMs of seeds 1 and 2 as image pairs "dem<size>_<seed>" in a folder
+// of their own.
+struct StatisticsFiles {
+    kuv::bench::BenchFolder folder{"kuv_bench_image_statistics"};
+    void write(int size, int seed) const {
+        const BorderedGrid& d = seededDem(size, seed);
+        const auto [lo, hi] = rangeOf(d);
+        const std::string name = "dem" + std::to_string(size) + "_" + std::to_string(seed);
+        std::ofstream h(folder.dir / (name + ".dep"), std::ios::binary);
+        h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size
+          << "\r\nsouth:\t0\r\neast:\t" << size << "\r\nwest:\t0\r\ncols:\t" << size
+          << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+        std::ofstream f(folder.dir / (name + ".kuv"), std::ios::binary);
+        for (int r = 1; r <= size; ++r)
+            f.write(reinterpret_cast<const char*>(d.rowPtr(r) + 1),
+                    static_cast<std::streamsize>(sizeof(float)) * size);
+    }
+    void prepare(int size) {
+        static std::map<int, bool> done;
+        if (done[size]) return;
+        write(size, 1);
+        write(size, 2);
+        done[size] = true;
+    }
+    std::string path(const std::string& size, int seed) const {
+        return (folder.dir / ("dem" + size + "_" + std::to_string(seed))).string();
+    }
+};
+
+StatisticsFiles& statisticsFiles() {
+    static StatisticsFiles f;
+    return f;
+}
+
+// A headless host whose reports go nowhere.
+class QuietHost : public kuv::HeadlessHost {
+  public:
+    void showReport(const std::string&, const std::string&, kuv::ReportSize) override {}
+};
+
+template <class Run>
+void statisticsRun(benchmark::State& state, Run&& run) {
+    static QuietHost quiet;
+    static kuv::ScopedHost scope(quiet);
+    kuv::bench::wholeRun(
+        state, [](int size) { statisticsFiles().prepare(size); }, run);
+}
+
+// The whole Image Histogram run: read, count into bins of 1, chart (the
+// chart goes nowhere without an interface).
+void RunHistogram(benchmark::State& state) {
+    statisticsRun(state, [](const std::string& s) {
+        const auto [lo, hi] = rangeOf(seededDem(std::stoi(s), 1));
+        kuv::HistogramOptions o;
+        o.imageName = statisticsFiles().path(s, 1);
+        o.binSizeText = "1";
+        o.lowestText = kuv::formatSingle(lo);
+        o.highestText = kuv::formatSingle(hi);
+        return kuv::runHistogram(o);
+    });
+}
+BENCHMARK(RunHistogram)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole Image Correlation run of the two DEMs, report included.
+void RunCorrelation(benchmark::State& state) {
+    statisticsRun(state, [](const std::string& s) {
+        kuv::CorrelationOptions o{statisticsFiles().path(s, 1), statisticsFiles().path(s, 2), "",
+                                  ""};
+        return kuv::runCorrelation(o);
+    });
+}
+BENCHMARK(RunCorrelation)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

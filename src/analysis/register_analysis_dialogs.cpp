@@ -4,12 +4,14 @@
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
 #include "analysis/frmComposite.h"
+#include "analysis/frmCorrelation.h"
 #include "analysis/frmCostPath.h"
 #include "analysis/frmDataGrid.h"
 #include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
+#include "analysis/frmHistogram.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmRandom.h"
@@ -42,6 +44,8 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmExtract", [] { return new frmExtract; });
     registerDialog("frmRandom", [] { return new frmRandom; });
     registerDialog("frmStretch", [] { return new frmStretch; });
+    registerDialog("frmHistogram", [] { return new frmHistogram; });
+    registerDialog("frmCorrelation", [] { return new frmCorrelation; });
 }
 
 }  // namespace kuv::gui

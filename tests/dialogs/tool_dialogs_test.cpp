@@ -22,11 +22,13 @@
 #include "analysis/frmArea.h"
 #include "analysis/frmBuffer.h"
 #include "analysis/frmComposite.h"
+#include "analysis/frmCorrelation.h"
 #include "analysis/frmCostPath.h"
 #include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
+#include "analysis/frmHistogram.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmRandom.h"
@@ -833,6 +835,41 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtRed",
          {"txtOutput"}},
+        {"frmHistogram",
+         [] {
+             auto* d = shown(new gui::frmHistogram);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtLowestCont", "1");
+             setText(d, "txtHighestCont", "5");
+             return d;
+         },
+         "cmdOK",
+         "txtDEM",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtHighestCont", "0"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtContInt"}},
+        {"frmCorrelation",
+         [] {
+             auto* d = shown(new gui::frmCorrelation);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtDEM2", "streams");
+             return d;
+         },
+         "cmdOK",
+         "txtDEM2",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtBackground2", "abc"); },
+         "cmdOpen2",
+         "txtDEM2",
+         {"txtDEM", "txtBackground1"}},
         {"frmContourDepressions",
          [] {
              VectorFileWriter w(host().workingDirectory() / "contours.vtr", {},

@@ -15,6 +15,15 @@ BorderedGrid gridFromRows(const std::vector<std::vector<float>>& rows, float bor
     return g;
 }
 
+BorderedGrid gridFromValues(int cols, int rows, const std::vector<float>& values, float border) {
+    BorderedGrid g = BorderedGrid::withRing(cols, rows, border);
+    for (int y = 1; y <= rows; ++y)
+        for (int x = 1; x <= cols; ++x)
+            g(x, y) = values[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(cols) +
+                             static_cast<std::size_t>(x - 1)];
+    return g;
+}
+
 std::vector<std::vector<float>> rowsOf(const BorderedGrid& grid) {
     std::vector<std::vector<float>> out;
     for (int y = 1; y <= grid.rows(); ++y) {

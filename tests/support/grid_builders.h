@@ -19,6 +19,9 @@ inline constexpr float kDemRing = 999999.0f;
 // A bordered grid (columns 0..cols+1, rows 0..rows+1) whose data rows, north
 // first, are `rows`; the ring holds `border`.
 BorderedGrid gridFromRows(const std::vector<std::vector<float>>& rows, float border = kDemRing);
+// The same from one list of cols × rows values, row after row from the north.
+BorderedGrid gridFromValues(int cols, int rows, const std::vector<float>& values,
+                            float border = kDemRing);
 
 // The data cells of a bordered grid, row by row from the north.
 std::vector<std::vector<float>> rowsOf(const BorderedGrid& grid);
