@@ -1,7 +1,11 @@
 #include "analysis/quick_sort.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -44,7 +48,71 @@ std::ptrdiff_t quickSortStep(std::span<float> list, std::ptrdiff_t low, std::ptr
     return p;
 }
 
+// The key whose unsigned order is the values' order: the sign bit set for
+// values from +0 up, every bit inverted for negative values.
+inline std::uint32_t orderKey(float v) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+inline float valueOfKey(std::uint32_t key) {
+    return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7fffffffu) : ~key);
+}
+
 }  // namespace
+
+void radixSortSingles(std::span<float> values) {
+    const std::size_t n = values.size();
+    if (n < 2) return;
+    // The keys live in the values' own storage (copied in and out as bytes,
+    // so that no key is ever handled as a float) and in one scratch list.
+    float* const own = values.data();
+    std::vector<std::uint32_t> scratch(n);
+    std::array<std::array<std::size_t, 256>, 4> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t k = orderKey(own[i]);
+        std::memcpy(own + i, &k, sizeof k);
+        ++counts[0][k & 0xffu];
+        ++counts[1][(k >> 8) & 0xffu];
+        ++counts[2][(k >> 16) & 0xffu];
+        ++counts[3][k >> 24];
+    }
+    auto keyAt = [&](bool inOwn, std::size_t i) {
+        std::uint32_t k;
+        if (inOwn)
+            std::memcpy(&k, own + i, sizeof k);
+        else
+            k = scratch[i];
+        return k;
+    };
+    bool inOwn = true;
+    for (int pass = 0; pass < 4; ++pass) {
+        const int shift = 8 * pass;
+        const auto& count = counts[static_cast<std::size_t>(pass)];
+        // A digit shared by every key leaves the order as it is.
+        if (count[(keyAt(inOwn, 0) >> shift) & 0xffu] == n) continue;
+        std::array<std::size_t, 256> next;
+        std::size_t total = 0;
+        for (std::size_t d = 0; d < 256; ++d) {
+            next[d] = total;
+            total += count[d];
+        }
+        if (inOwn) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t k;
+                std::memcpy(&k, own + i, sizeof k);
+                scratch[next[(k >> shift) & 0xffu]++] = k;
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t k = scratch[i];
+                std::memcpy(own + next[(k >> shift) & 0xffu]++, &k, sizeof k);
+            }
+        }
+        inOwn = !inOwn;
+    }
+    for (std::size_t i = 0; i < n; ++i) own[i] = valueOfKey(keyAt(inOwn, i));
+}
 
 void partitionList(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high,
                    std::ptrdiff_t& pivot) {
@@ -79,7 +147,11 @@ bool plainSortable(std::span<const float> list, std::ptrdiff_t low, std::ptrdiff
 void quickSort(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high) {
     if (high <= low) return;
     if (plainSortable(list, low, high)) {
-        std::sort(list.begin() + low, list.begin() + high + 1);
+        if (high - low + 1 >= kRadixSortMinimum)
+            radixSortSingles(list.subspan(static_cast<std::size_t>(low),
+                                          static_cast<std::size_t>(high - low + 1)));
+        else
+            std::sort(list.begin() + low, list.begin() + high + 1);
         return;
     }
     // The two halves are disjoint, so the order they are sorted in does not

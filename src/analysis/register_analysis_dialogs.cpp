@@ -10,6 +10,7 @@
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
+#include "analysis/frmKS.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmRandom.h"
@@ -42,6 +43,7 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmExtract", [] { return new frmExtract; });
     registerDialog("frmRandom", [] { return new frmRandom; });
     registerDialog("frmStretch", [] { return new frmStretch; });
+    registerDialog("frmKS", [] { return new frmKS; });
 }
 
 }  // namespace kuv::gui
