@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -64,18 +65,24 @@ inline float valueOfKey(std::uint32_t key) {
 void radixSortSingles(std::span<float> values) {
     const std::size_t n = values.size();
     if (n < 2) return;
+    // Four passes over the bytes of the keys, lowest first (wider digits
+    // scatter into more places at once and measure slower).
+    constexpr int kPasses = 4;
+    constexpr int kDigitBits = 8;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    constexpr std::uint32_t kDigitMask = kBuckets - 1;
     // The keys live in the values' own storage (copied in and out as bytes,
-    // so that no key is ever handled as a float) and in one scratch list.
+    // so that no key is ever handled as a float) and in one scratch list,
+    // which every pass fills before it is read.
     float* const own = values.data();
-    std::vector<std::uint32_t> scratch(n);
-    std::array<std::array<std::size_t, 256>, 4> counts{};
+    const std::unique_ptr<std::uint32_t[]> scratch(new std::uint32_t[n]);
+    std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
+    for (auto& c : counts) c.fill(0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t k = orderKey(own[i]);
         std::memcpy(own + i, &k, sizeof k);
-        ++counts[0][k & 0xffu];
-        ++counts[1][(k >> 8) & 0xffu];
-        ++counts[2][(k >> 16) & 0xffu];
-        ++counts[3][k >> 24];
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[static_cast<std::size_t>(pass)][(k >> (kDigitBits * pass)) & kDigitMask];
     }
     auto keyAt = [&](bool inOwn, std::size_t i) {
         std::uint32_t k;
@@ -85,15 +92,27 @@ void radixSortSingles(std::span<float> values) {
             k = scratch[i];
         return k;
     };
+    // A digit shared by every key leaves the order as it is: that pass is
+    // skipped.
+    bool needed[kPasses];
+    int lastPass = -1;
+    {
+        const std::uint32_t first = keyAt(true, 0);
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const auto& count = counts[static_cast<std::size_t>(pass)];
+            needed[pass] = count[(first >> (kDigitBits * pass)) & kDigitMask] != n;
+            if (needed[pass]) lastPass = pass;
+        }
+    }
     bool inOwn = true;
-    for (int pass = 0; pass < 4; ++pass) {
-        const int shift = 8 * pass;
+    bool converted = false;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        if (!needed[pass]) continue;
+        const int shift = kDigitBits * pass;
         const auto& count = counts[static_cast<std::size_t>(pass)];
-        // A digit shared by every key leaves the order as it is.
-        if (count[(keyAt(inOwn, 0) >> shift) & 0xffu] == n) continue;
-        std::array<std::size_t, 256> next;
+        std::array<std::size_t, kBuckets> next;
         std::size_t total = 0;
-        for (std::size_t d = 0; d < 256; ++d) {
+        for (std::size_t d = 0; d < kBuckets; ++d) {
             next[d] = total;
             total += count[d];
         }
@@ -101,17 +120,25 @@ void radixSortSingles(std::span<float> values) {
             for (std::size_t i = 0; i < n; ++i) {
                 std::uint32_t k;
                 std::memcpy(&k, own + i, sizeof k);
-                scratch[next[(k >> shift) & 0xffu]++] = k;
+                scratch[next[(k >> shift) & kDigitMask]++] = k;
             }
+        } else if (pass == lastPass) {
+            // The last pass puts the values themselves in place.
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t k = scratch[i];
+                own[next[(k >> shift) & kDigitMask]++] = valueOfKey(k);
+            }
+            converted = true;
         } else {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint32_t k = scratch[i];
-                std::memcpy(own + next[(k >> shift) & 0xffu]++, &k, sizeof k);
+                std::memcpy(own + next[(k >> shift) & kDigitMask]++, &k, sizeof k);
             }
         }
         inOwn = !inOwn;
     }
-    for (std::size_t i = 0; i < n; ++i) own[i] = valueOfKey(keyAt(inOwn, i));
+    if (!converted)
+        for (std::size_t i = 0; i < n; ++i) own[i] = valueOfKey(keyAt(inOwn, i));
 }
 
 void partitionList(std::span<float> list, std::ptrdiff_t low, std::ptrdiff_t high,

@@ -337,6 +337,10 @@ TEST(QuickSortRadix, EqualsThePlainPath) {
             EXPECT_EQ(bitsOf(shared), bitsOf(plain)) << n << " " << kind;
         }
     }
+    // Every value equal: no pass is needed, the values come back as they were.
+    std::vector<float> same(5000, -2.5f);
+    radixSortSingles(same);
+    EXPECT_EQ(same, std::vector<float>(5000, -2.5f));
     // A slice inside a longer list: the positions around it stay.
     std::vector<float> list(6000);
     for (std::size_t i = 0; i < list.size(); ++i) list[i] = static_cast<float>((i * 7919) % 6000);
