@@ -73,8 +73,9 @@ void setValueRate(benchmark::State& state, double values) {
         benchmark::Counter(values, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Arguments: size, seed.
-void SharedSort(benchmark::State& state) {
+// A copy of the whole image's values sorted by `sort`. Arguments: size, seed.
+template <class Sort>
+void sortValues(benchmark::State& state, Sort sort) {
     const int size = static_cast<int>(state.range(0));
     const auto seed = static_cast<std::uint32_t>(state.range(1));
     const std::vector<float>& values = cachedValues(size, seed);
@@ -82,52 +83,50 @@ void SharedSort(benchmark::State& state) {
         state.PauseTiming();
         std::vector<float> copy = values;
         state.ResumeTiming();
-        kuv::quickSort(copy, 0, static_cast<std::ptrdiff_t>(copy.size()) - 1);
+        sort(copy);
         benchmark::DoNotOptimize(copy.data());
     }
     setValueRate(state, static_cast<double>(values.size()));
+}
+
+void SharedSort(benchmark::State& state) {
+    sortValues(state, [](std::vector<float>& v) {
+        kuv::quickSort(v, 0, static_cast<std::ptrdiff_t>(v.size()) - 1);
+    });
 }
 
 void StdSort(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const auto seed = static_cast<std::uint32_t>(state.range(1));
-    const std::vector<float>& values = cachedValues(size, seed);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<float> copy = values;
-        state.ResumeTiming();
-        std::sort(copy.begin(), copy.end());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    setValueRate(state, static_cast<double>(values.size()));
+    sortValues(state, [](std::vector<float>& v) { std::sort(v.begin(), v.end()); });
 }
 
-// Both samples (seeds 1 and 2) of one size; values/s counts both.
-void Statistics(benchmark::State& state) {
+// `step` over both sorted samples (seeds 1 and 2) of one size; values/s
+// counts both.
+template <class Step>
+void onSamples(benchmark::State& state, Step step) {
     const int size = static_cast<int>(state.range(0));
     const kuv::Sample& a = cachedSample(size, 1);
     const kuv::Sample& b = cachedSample(size, 2);
-    for (auto _ : state) {
+    for (auto _ : state) step(a, b);
+    setValueRate(state, static_cast<double>(a.size() + b.size()));
+}
+
+void Statistics(benchmark::State& state) {
+    onSamples(state, [](const kuv::Sample& a, const kuv::Sample& b) {
         benchmark::DoNotOptimize(kuv::sampleStatistics(a));
         benchmark::DoNotOptimize(kuv::sampleStatistics(b));
-    }
-    setValueRate(state, static_cast<double>(a.size() + b.size()));
+    });
 }
 
 void KolmogorovSmirnov(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const kuv::Sample& a = cachedSample(size, 1);
-    const kuv::Sample& b = cachedSample(size, 2);
-    for (auto _ : state) benchmark::DoNotOptimize(kuv::kolmogorovSmirnov(a, b));
-    setValueRate(state, static_cast<double>(a.size() + b.size()));
+    onSamples(state, [](const kuv::Sample& a, const kuv::Sample& b) {
+        benchmark::DoNotOptimize(kuv::kolmogorovSmirnov(a, b));
+    });
 }
 
 void MannWhitney(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const kuv::Sample& a = cachedSample(size, 1);
-    const kuv::Sample& b = cachedSample(size, 2);
-    for (auto _ : state) benchmark::DoNotOptimize(kuv::mannWhitney(a, b));
-    setValueRate(state, static_cast<double>(a.size() + b.size()));
+    onSamples(state, [](const kuv::Sample& a, const kuv::Sample& b) {
+        benchmark::DoNotOptimize(kuv::mannWhitney(a, b));
+    });
 }
 
 // The whole run on two files without masks, both tests, the report shown

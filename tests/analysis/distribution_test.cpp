@@ -153,7 +153,9 @@ TEST(DistributionSample, StatisticsOfTheEdgeCases) {
         EXPECT_EQ(st.p75, c.p75);
         EXPECT_EQ(st.p90, c.p90);
         EXPECT_EQ(st.max, c.max);
-        if (!c.f.empty()) EXPECT_EQ(s.cumulative, c.f);
+        if (!c.f.empty()) {
+            EXPECT_EQ(s.cumulative, c.f);
+        }
     }
 }
 

@@ -27,6 +27,7 @@
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
+#include "analysis/frmKS.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmRandom.h"
@@ -833,6 +834,25 @@ std::vector<ToolCase> toolCases() {
          "cmdOpenFile",
          "txtRed",
          {"txtOutput"}},
+        {"frmKS",
+         [] {
+             auto* d = shown(new gui::frmKS);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMask1", "streams");
+             setText(d, "txtDEM2", "dem");
+             setText(d, "txtMask2", "streams");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMaskValue2", "x"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtDEM2", "txtMask1", "txtMask2"}},
         {"frmContourDepressions",
          [] {
              VectorFileWriter w(host().workingDirectory() / "contours.vtr", {},
