@@ -28,6 +28,7 @@
 #include "analysis/register_analysis_dialogs.h"
 #include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/frmDialog.h"
 #include "dialogs/frmValue.h"
 #include "host/recording_host.h"
 #include "settings/settings_file.h"
@@ -172,6 +173,38 @@ TEST_F(DistributionDialog, MaskOptionsHideAndShowTheMaskControls) {
     EXPECT_TRUE(savePicture(gui::frameOf(d), "frmKS_masks"));
     QTest::mouseClick(d->optNo1, Qt::LeftButton);
     EXPECT_TRUE(savePicture(gui::frameOf(d), "frmKS_no_first_mask"));
+}
+
+// Each "..." and a double click in each of the four name boxes ask for an
+// image, whose name goes into that box alone.
+TEST_F(DistributionDialog, EachNameBoxAsksForAnImage) {
+    frmKS* d = openFromMenu();
+    ASSERT_NE(d, nullptr);
+    const std::pair<QLineEdit*, QPushButton*> boxes[] = {{d->txtDEM, d->cmdOpenFile},
+                                                         {d->txtDEM2, d->cmdOpenFile2},
+                                                         {d->txtMask1, d->cmdMask1},
+                                                         {d->txtMask2, d->cmdMask2}};
+    for (bool doubleClick : {false, true}) {
+        for (const auto& [box, button] : boxes) {
+            for (const auto& [other, unused] : boxes) other->setText("kept");
+            box->clear();
+            if (doubleClick)
+                QTest::mouseDClick(box, Qt::LeftButton);
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+            gui::frmDialog* f = gui::frmDialog::current();
+            ASSERT_NE(f, nullptr) << box->objectName().toStdString();
+            ASSERT_TRUE(f->selectFile("mask.dep"));
+            f->doYourThing();
+            settle();
+            EXPECT_EQ(box->text(), "mask") << box->objectName().toStdString();
+            for (const auto& [other, unused] : boxes)
+                if (other != box) {
+                    EXPECT_EQ(other->text(), "kept");
+                }
+        }
+    }
 }
 
 TEST_F(DistributionDialog, OkRunsAndTheReportTakesTheToolsSize) {
