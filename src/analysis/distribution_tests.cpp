@@ -11,27 +11,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// The two sorted samples walked in merged order: next() gives the sample
-// (0 or 1) and the index of the following entry, sample 1 first on equal
-// values.
-class MergeCursor {
-  public:
-    MergeCursor(const Sample& a, const Sample& b) : s_{&a, &b} {}
-    bool done() const { return p_[0] >= s_[0]->size() && p_[1] >= s_[1]->size(); }
-    int nextSample() const {
-        if (p_[1] >= s_[1]->size()) return 0;
-        if (p_[0] >= s_[0]->size()) return 1;
-        return s_[0]->values[p_[0]] <= s_[1]->values[p_[1]] ? 0 : 1;
-    }
-    std::size_t take(int s) { return p_[s]++; }
-    // The index of the next entry of sample s still ahead.
-    std::size_t ahead(int s) const { return p_[s]; }
-
-  private:
-    const Sample* s_[2];
-    std::size_t p_[2] = {0, 0};
-};
-
 std::string fixedDecimals(double value, int decimals) {
     return formatDouble(roundToDecimals(value, decimals));
 }
@@ -43,35 +22,38 @@ std::string reportRule() {
 }
 
 KsResult kolmogorovSmirnov(const Sample& sample1, const Sample& sample2) {
-    const Sample* s[2] = {&sample1, &sample2};
+    // The two samples by number (0 and 1), walked in merged order by their
+    // next indices p.
+    const float* const value[2] = {sample1.values.data(), sample2.values.data()};
+    const float* const share[2] = {sample1.cumulative.data(), sample2.cumulative.data()};
+    const std::size_t n[2] = {sample1.size(), sample2.size()};
+    const float minimum[2] = {sample1.min(), sample2.min()};
+    const float maximum[2] = {sample1.max(), sample2.max()};
     KsResult r;
     float lastF[2] = {-99.0f, -99.0f};
     std::size_t lastIdx[2] = {0, 0};
     float fOwn = 0.0f, fOther = 0.0f;
-    MergeCursor cursor(sample1, sample2);
-    while (!cursor.done()) {
-        const int own = cursor.nextSample();
+    // The entry idx of sample `own` is the next in merged order; `ahead` is
+    // the index of the other sample's next entry.
+    auto step = [&](int own, std::size_t idx, std::size_t ahead) {
         const int other = 1 - own;
-        const std::size_t idx = cursor.take(own);
-        const float v = s[own]->values[idx];
-        fOwn = s[own]->cumulative[idx];
+        const float v = value[own][idx];
+        fOwn = share[own][idx];
         if (fOwn > lastF[own]) {
             lastF[own] = fOwn;
             lastIdx[own] = idx;
-            const Sample& o = *s[other];
-            if (v < o.min()) {
+            if (v < minimum[other]) {
                 fOther = 0.0f;
-            } else if (v == o.min()) {
-                fOther = o.cumulative[0];
-            } else if (v >= o.max()) {
+            } else if (v == minimum[other]) {
+                fOther = share[other][0];
+            } else if (v >= maximum[other]) {
                 fOther = 1.0f;
             } else {
                 // Between two of the other sample's values: the lower is its
                 // last evaluated entry, the upper its next entry ahead.
                 const std::size_t lo = lastIdx[other];
-                const std::size_t hi = cursor.ahead(other);
-                const float lower = o.values[lo], upper = o.values[hi];
-                const float fLo = o.cumulative[lo], fHi = o.cumulative[hi];
+                const float lower = value[other][lo], upper = value[other][ahead];
+                const float fLo = share[other][lo], fHi = share[other][ahead];
                 fOther = fLo + (fHi - fLo) * (v - lower) / (upper - lower);
             }
         }
@@ -80,7 +62,19 @@ KsResult kolmogorovSmirnov(const Sample& sample1, const Sample& sample2) {
             r.dMax = d;
             r.occurredAt = v;
         }
+    };
+    // Sample 1 first on equal values. The choice and the next indices are
+    // selected, not branched on, since the samples interleave at random.
+    std::size_t p0 = 0, p1 = 0;
+    while (p0 < n[0] && p1 < n[1]) {
+        const bool second = value[1][p1] < value[0][p0];
+        const std::size_t idx = second ? p1 : p0;
+        p0 += second ? 0 : 1;
+        p1 += second ? 1 : 0;
+        step(second ? 1 : 0, idx, second ? p0 : p1);
     }
+    for (; p0 < n[0]; ++p0) step(0, p0, p1);
+    for (; p1 < n[1]; ++p1) step(1, p1, p0);
     const double n1 = static_cast<double>(sample1.size());
     const double n2 = static_cast<double>(sample2.size());
     r.n = static_cast<std::int64_t>(sample1.size() + sample2.size());
