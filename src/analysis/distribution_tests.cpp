@@ -104,6 +104,12 @@ MwResult mannWhitney(const Sample& sample1, const Sample& sample2) {
     std::size_t position = 1;
     std::size_t p[2] = {0, 0};
     const std::size_t n[2] = {sample1.size(), sample2.size()};
+    // Ranks are halves of whole numbers. While N (N + 1) / 2, the sum of all
+    // ranks, stays below 2^52, every partial rank sum is a half of a whole
+    // number below 2^52 and so exact in double: adding a group's positions or
+    // ranks one by one then gives the same bits as their closed forms, which
+    // the scan takes instead.
+    const bool exact = n[0] + n[1] <= (std::size_t{1} << 26);
     while (p[0] < n[0] || p[1] < n[1]) {
         // The next group of equal values: its members in sample 1, then in
         // sample 2, at consecutive merged positions.
@@ -121,12 +127,23 @@ MwResult mannWhitney(const Sample& sample1, const Sample& sample2) {
         double rank = static_cast<double>(position);
         if (members > 1) {
             double rankSum = 0.0;
-            for (std::size_t j = 0; j < members; ++j) rankSum += static_cast<double>(position + j);
+            if (exact) {
+                // The sum of the group's positions, a whole number the
+                // one-by-one sum reaches exactly.
+                rankSum = static_cast<double>((2 * position + members - 1) * members / 2);
+            } else {
+                for (std::size_t j = 0; j < members; ++j)
+                    rankSum += static_cast<double>(position + j);
+            }
             rank = rankSum / static_cast<double>(members);
             r.ties += static_cast<std::int64_t>(members);
         }
-        for (int k = 0; k < 2; ++k)
-            for (std::size_t j = 0; j < count[k]; ++j) rankSums[k] += rank;
+        for (int k = 0; k < 2; ++k) {
+            if (exact)
+                rankSums[k] += rank * static_cast<double>(count[k]);
+            else
+                for (std::size_t j = 0; j < count[k]; ++j) rankSums[k] += rank;
+        }
         p[0] += count[0];
         p[1] += count[1];
         position += members;
