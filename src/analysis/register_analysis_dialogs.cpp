@@ -12,6 +12,7 @@
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmHistogram.h"
+#include "analysis/frmKS.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmRandom.h"
@@ -46,6 +47,7 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmStretch", [] { return new frmStretch; });
     registerDialog("frmHistogram", [] { return new frmHistogram; });
     registerDialog("frmCorrelation", [] { return new frmCorrelation; });
+    registerDialog("frmKS", [] { return new frmKS; });
 }
 
 }  // namespace kuv::gui

@@ -60,7 +60,7 @@ std::string fromWidgetText(QString text) {
 frmValue::frmValue() {
     setObjectName("frmValue");
     setWindowTitle(kEditorCaption);
-    resize(twips(9990), twips(6645));
+    resize(twips(kReportWindowWidthTwips), twips(kReportWindowHeightTwips));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

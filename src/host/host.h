@@ -24,6 +24,10 @@ struct ReportSize {
     int widthTwips = 0;
     int heightTwips = 0;
 };
+// A report window's standard size in twips, from which a tool whose report
+// window is larger or smaller computes its ReportSize.
+inline constexpr int kReportWindowWidthTwips = 9990;
+inline constexpr int kReportWindowHeightTwips = 6645;
 
 inline float uniformSingle(std::mt19937& generator) {
     return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f);

@@ -29,6 +29,7 @@
 #include "analysis/frmFuzzy.h"
 #include "analysis/frmFuzzyCombine.h"
 #include "analysis/frmHistogram.h"
+#include "analysis/frmKS.h"
 #include "analysis/frmOverlay.h"
 #include "analysis/frmPatternAnalysis.h"
 #include "analysis/frmRandom.h"
@@ -870,6 +871,25 @@ std::vector<ToolCase> toolCases() {
          "cmdOpen2",
          "txtDEM2",
          {"txtDEM", "txtBackground1"}},
+        {"frmKS",
+         [] {
+             auto* d = shown(new gui::frmKS);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtMask1", "streams");
+             setText(d, "txtDEM2", "dem");
+             setText(d, "txtMask2", "streams");
+             return d;
+         },
+         "cmdOK",
+         "",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtMaskValue2", "x"); },
+         "cmdOpenFile",
+         "txtDEM",
+         {"txtDEM2", "txtMask1", "txtMask2"}},
         {"frmContourDepressions",
          [] {
              VectorFileWriter w(host().workingDirectory() / "contours.vtr", {},
