@@ -5,6 +5,7 @@
 #include "analysis/frmBuffer.h"
 #include "analysis/frmComposite.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmCrosstab.h"
 #include "analysis/frmDataGrid.h"
 #include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
@@ -42,6 +43,7 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmExtract", [] { return new frmExtract; });
     registerDialog("frmRandom", [] { return new frmRandom; });
     registerDialog("frmStretch", [] { return new frmStretch; });
+    registerDialog("frmCrosstab", [] { return new frmCrosstab; });
 }
 
 }  // namespace kuv::gui
