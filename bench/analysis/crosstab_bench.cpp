@@ -61,7 +61,7 @@ void tabulate(benchmark::State& state, CrossTableStorage storage) {
         pairs = t.rows().size() + t.columns().size();
         benchmark::DoNotOptimize(t.total());
     }
-    state.counters["classes"] = static_cast<double>(pairs);
+    state.counters["rows+columns"] = static_cast<double>(pairs);
     kuv::bench::cellsPerSecond(state, static_cast<double>(size) * size);
 }
 

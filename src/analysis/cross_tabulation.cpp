@@ -1,6 +1,7 @@
 #include "analysis/cross_tabulation.h"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -15,39 +16,104 @@ inline bool isCounted(const float* mask, float background, std::size_t c) {
     return mask == nullptr || mask[c] != background;
 }
 
-// Mixes a class pair into a hash-table position.
+// A class pair's home in the hash: the pairs of a block of 4 × 4
+// neighbouring classes share a group of 16 slots, so that the pairs of
+// neighbouring cells, which differ little, are found in the same few cache
+// lines; the groups are spread by a mix of both blocks.
 inline std::uint64_t pairHash(std::int64_t i, std::int64_t j) {
-    std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL ^
-                      static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4FULL;
+    const auto ui = static_cast<std::uint64_t>(i), uj = static_cast<std::uint64_t>(j);
+    std::uint64_t h = (ui >> 2) * 0x9E3779B97F4A7C15ULL ^ (uj >> 2) * 0xC2B2AE3D27D4EB4FULL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
-    return h;
+    return h << 4 | (ui & 3) << 2 | (uj & 3);
 }
 
 constexpr std::size_t kFirstSlots = 1024;
+
+// Rounding half to even in the precision of the argument, by the sum with
+// 2^52 (double) or 2^23 (float) as rounding.h's nearestEven does.
+inline double nearestEvenOf(double x) {
+    return nearestEven(x);
+}
+inline float nearestEvenOf(float x) {
+    constexpr float kTwo23 = 8388608.0f;
+    const float a = std::fabs(x);
+    const float r = std::copysign((a + kTwo23) - kTwo23, x);
+    return a < kTwo23 ? r : x;
+}
+
+}  // namespace
+
+namespace {
+
+// The extremes of one row's counted values that have classes, in eight
+// lanes so that the comparisons do not wait on one another (and run on
+// vectors); the classes of the extremes are the extreme classes, as
+// rounding never reverses an order.
+struct RowExtremes {
+    static constexpr std::size_t kLanes = 8;
+    float lo1[kLanes], hi1[kLanes], lo2[kLanes], hi2[kLanes];
+    std::int64_t counted[kLanes] = {}, unclassified[kLanes] = {};
+
+    RowExtremes() {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lo1[k] = lo2[k] = std::numeric_limits<float>::infinity();
+            hi1[k] = hi2[k] = -std::numeric_limits<float>::infinity();
+        }
+    }
+    template <bool Masked>
+    void take(std::size_t k, float a, float b, const float* mask, float background,
+              std::size_t c) {
+        // Bitwise operators on the conditions: no branch in the loop.
+        bool in = true;
+        if constexpr (Masked) in = mask[c] != background;
+        const bool classes = hasCrossTabClass(a) & hasCrossTabClass(b);
+        const bool take = in & classes;
+        counted[k] += in;
+        unclassified[k] += in & !classes;
+        lo1[k] = take & (a < lo1[k]) ? a : lo1[k];
+        hi1[k] = take & (a > hi1[k]) ? a : hi1[k];
+        lo2[k] = take & (b < lo2[k]) ? b : lo2[k];
+        hi2[k] = take & (b > hi2[k]) ? b : hi2[k];
+    }
+    template <bool Masked>
+    void row(const float* first, const float* second, const float* mask, float background,
+             std::size_t n) {
+        std::size_t c = 0;
+        for (; c + kLanes <= n; c += kLanes)
+            for (std::size_t k = 0; k < kLanes; ++k)
+                take<Masked>(k, first[c + k], second[c + k], mask, background, c + k);
+        for (; c < n; ++c) take<Masked>(0, first[c], second[c], mask, background, c);
+    }
+};
 
 }  // namespace
 
 void CrossTabRanges::addRow(const float* first, const float* second, const float* mask,
                             float background, std::size_t n) {
-    for (std::size_t c = 0; c < n; ++c) {
-        if (!isCounted(mask, background, c)) continue;
-        ++counted;
-        if (!hasCrossTabClass(first[c]) || !hasCrossTabClass(second[c])) {
-            ++unclassified;
-            continue;
-        }
-        const std::int64_t i = crossTabClass(first[c]), j = crossTabClass(second[c]);
+    RowExtremes e;
+    if (mask)
+        e.row<true>(first, second, mask, background, n);
+    else
+        e.row<false>(first, second, mask, background, n);
+    for (std::size_t k = 0; k < RowExtremes::kLanes; ++k) {
+        counted += e.counted[k];
+        unclassified += e.unclassified[k];
+        if (e.lo1[k] > e.hi1[k]) continue;  // no counted cell with classes in this lane
+        const std::int64_t lo1 = crossTabClass(e.lo1[k]), hi1 = crossTabClass(e.hi1[k]);
+        const std::int64_t lo2 = crossTabClass(e.lo2[k]), hi2 = crossTabClass(e.hi2[k]);
         if (max1 < min1) {
-            min1 = max1 = i;
-            min2 = max2 = j;
+            min1 = lo1;
+            max1 = hi1;
+            min2 = lo2;
+            max2 = hi2;
             continue;
         }
-        min1 = std::min(min1, i);
-        max1 = std::max(max1, i);
-        min2 = std::min(min2, j);
-        max2 = std::max(max2, j);
+        min1 = std::min(min1, lo1);
+        max1 = std::max(max1, hi1);
+        min2 = std::min(min2, lo2);
+        max2 = std::max(max2, hi2);
     }
 }
 
@@ -67,35 +133,83 @@ CrossTable::CrossTable(const CrossTabRanges& ranges, CrossTableStorage storage) 
     dense_ = !ranges.any() || (fits && storage != CrossTableStorage::Sparse);
     if (dense_) {
         width_ = ranges.any() ? max2_ - min2_ + 1 : 0;
-        counts_.assign(ranges.any() ? static_cast<std::size_t>(span1 * span2) : 0, 0);
+        entries_ = ranges.any() ? static_cast<std::size_t>(span1 * span2) : 0;
+        // Two more: the cells not counted, and those skipped.
+        counts_.assign(entries_ + 2, 0);
     } else {
         slots_.assign(kFirstSlots, Slot{});
     }
 }
 
+namespace {
+
+// The dense table's entry of each cell of a row, as an offset: counted
+// cells with classes inside the table get theirs, other counted cells
+// `skipped`, cells not counted `notCounted`. Selects rather than branches,
+// so that the loop runs on vectors. `Real` is float when every class of the
+// table lies within ±2^23, where the rounding and the differences are
+// exact in single precision too (and twice as many cells fit a vector),
+// double otherwise; both give the same offsets.
+template <class Real, bool Masked>
+void denseOffsets(const float* first, const float* second, const float* mask, float background,
+                  std::size_t n, Real lo1, Real lo2, Real last1, Real last2, std::int32_t width,
+                  std::int32_t notCounted, std::int32_t skipped, std::int32_t* out) {
+    for (std::size_t c = 0; c < n; ++c) {
+        const float a = first[c], b = second[c];
+        const bool classes = hasCrossTabClass(a) & hasCrossTabClass(b);
+        const Real i = classes ? nearestEvenOf(static_cast<Real>(a)) - lo1 : Real(-1);
+        const Real j = classes ? nearestEvenOf(static_cast<Real>(b)) - lo2 : Real(-1);
+        const bool inside = (i >= Real(0)) & (i <= last1) & (j >= Real(0)) & (j <= last2);
+        const std::int32_t at = static_cast<std::int32_t>(inside ? i : Real(0)) * width +
+                                static_cast<std::int32_t>(inside ? j : Real(0));
+        std::int32_t cell = inside ? at : skipped;
+        if constexpr (Masked) cell = mask[c] != background ? cell : notCounted;
+        out[c] = cell;
+    }
+}
+
+template <class Real>
+void denseOffsets(const float* first, const float* second, const float* mask, float background,
+                  std::size_t n, std::int64_t min1, std::int64_t min2, std::int64_t last1,
+                  std::int64_t last2, std::int32_t width, std::int32_t notCounted,
+                  std::int32_t* out) {
+    const auto lo1 = static_cast<Real>(min1), lo2 = static_cast<Real>(min2);
+    const auto hi1 = static_cast<Real>(last1), hi2 = static_cast<Real>(last2);
+    if (mask)
+        denseOffsets<Real, true>(first, second, mask, background, n, lo1, lo2, hi1, hi2, width,
+                                 notCounted, notCounted + 1, out);
+    else
+        denseOffsets<Real, false>(first, second, mask, background, n, lo1, lo2, hi1, hi2, width,
+                                  notCounted, notCounted + 1, out);
+}
+
+}  // namespace
+
 void CrossTable::addRow(const float* first, const float* second, const float* mask,
                         float background, std::size_t n) {
     if (dense_) {
-        const auto last1 = static_cast<std::uint64_t>(max1_ - min1_);
-        const auto last2 = static_cast<std::uint64_t>(max2_ - min2_);
+        if (offsets_.size() < n) offsets_.resize(n);
+        const auto notCounted = static_cast<std::int32_t>(entries_);
+        const auto width = static_cast<std::int32_t>(width_);
+        // An empty table: every counted cell is skipped.
+        const std::int64_t last1 = entries_ ? max1_ - min1_ : -1;
+        const std::int64_t last2 = entries_ ? max2_ - min2_ : -1;
+        constexpr std::int64_t kSingleExact = std::int64_t{1} << 23;
+        const bool single = -kSingleExact < min1_ && max1_ < kSingleExact &&
+                            -kSingleExact < min2_ && max2_ < kSingleExact;
+        if (single)
+            denseOffsets<float>(first, second, mask, background, n, min1_, min2_, last1, last2,
+                                width, notCounted, offsets_.data());
+        else
+            denseOffsets<double>(first, second, mask, background, n, min1_, min2_, last1, last2,
+                                 width, notCounted, offsets_.data());
         std::uint32_t* counts = counts_.data();
-        for (std::size_t c = 0; c < n; ++c) {
-            if (!isCounted(mask, background, c)) continue;
-            const float a = first[c], b = second[c];
-            if (!hasCrossTabClass(a) || !hasCrossTabClass(b)) {
-                ++skipped_;
-                continue;
-            }
-            const auto i = static_cast<std::uint64_t>(crossTabClass(a) - min1_);
-            const auto j = static_cast<std::uint64_t>(crossTabClass(b) - min2_);
-            if (i > last1 || j > last2 || counts_.empty()) {
-                ++skipped_;
-                continue;
-            }
-            ++counts[i * static_cast<std::uint64_t>(width_) + j];
-        }
+        for (std::size_t c = 0; c < n; ++c) ++counts[offsets_[c]];
         return;
     }
+    // Runs of cells with the same pair, as neighbouring cells of class
+    // images often are, go into the hash at once.
+    std::int64_t runI = 0, runJ = 0, run = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (!isCounted(mask, background, c)) continue;
         const float a = first[c], b = second[c];
@@ -108,11 +222,19 @@ void CrossTable::addRow(const float* first, const float* second, const float* ma
             ++skipped_;
             continue;
         }
-        addSparse(i, j);
+        if (run > 0 && i == runI && j == runJ) {
+            ++run;
+            continue;
+        }
+        if (run > 0) addSparse(runI, runJ, run);
+        runI = i;
+        runJ = j;
+        run = 1;
     }
+    if (run > 0) addSparse(runI, runJ, run);
 }
 
-void CrossTable::addSparse(std::int64_t i, std::int64_t j) {
+void CrossTable::addSparse(std::int64_t i, std::int64_t j, std::int64_t n) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(pairHash(i, j)) & mask;
     for (;;) {
@@ -120,12 +242,12 @@ void CrossTable::addSparse(std::int64_t i, std::int64_t j) {
         if (s.n == 0) {
             s.i = i;
             s.j = j;
-            s.n = 1;
+            s.n = n;
             if (++used_ * 2 > slots_.size()) growSparse();
             return;
         }
         if (s.i == i && s.j == j) {
-            ++s.n;
+            s.n += n;
             return;
         }
         at = (at + 1) & mask;
@@ -151,7 +273,8 @@ void CrossTable::finish() {
     columnTotals_.clear();
     total_ = 0;
     if (dense_) {
-        if (counts_.empty()) return;
+        skipped_ = counts_.back();
+        if (entries_ == 0) return;
         const auto height = static_cast<std::size_t>(max1_ - min1_ + 1);
         const auto width = static_cast<std::size_t>(width_);
         std::vector<std::int64_t> columnSums(width, 0);
@@ -229,7 +352,7 @@ void CrossTable::rowCounts(std::size_t row, std::vector<std::int64_t>& out) cons
 std::int64_t CrossTable::count(std::int64_t i, std::int64_t j) const {
     if (i < min1_ || i > max1_ || j < min2_ || j > max2_) return 0;
     if (dense_) {
-        if (counts_.empty()) return 0;
+        if (entries_ == 0) return 0;
         return counts_[static_cast<std::size_t>(i - min1_) * static_cast<std::size_t>(width_) +
                        static_cast<std::size_t>(j - min2_)];
     }
@@ -265,18 +388,17 @@ CrossTable crossTabulate(const BorderedGrid& first, const BorderedGrid& second,
 
 void crossTabCodeRow(const float* first, const float* second, const float* mask, float background,
                      int digits, float* out, std::size_t n) {
-    // crossTabPairValue's arithmetic with its power of ten formed once.
+    // crossTabPairValue's arithmetic with its power of ten formed once, on
+    // the classes as whole doubles (the same values as their 64-bit
+    // integers), so that the loop runs on vectors.
     double scale = 1.0;
     for (int d = 0; d < digits; ++d) scale *= 10.0;
     for (std::size_t c = 0; c < n; ++c) {
-        if (!isCounted(mask, background, c)) {
-            out[c] = background;
-            continue;
-        }
-        const std::int64_t i = crossTabClass(first[c]), j = crossTabClass(second[c]);
-        const double magnitude =
-            std::fabs(static_cast<double>(i)) * scale + static_cast<double>(j);
-        out[c] = static_cast<float>(i < 0 ? -magnitude : magnitude);
+        const double i = nearestEven(static_cast<double>(first[c]));
+        const double j = nearestEven(static_cast<double>(second[c]));
+        const double magnitude = std::fabs(i) * scale + j;
+        const auto code = static_cast<float>(i < 0.0 ? -magnitude : magnitude);
+        out[c] = mask == nullptr || mask[c] != background ? code : background;
     }
 }
 
@@ -300,8 +422,10 @@ void writeTable(std::ostream& out, const CrossTable& table, bool proportions,
                 const CrossTabRowDone& rowDone) {
     const std::int64_t total = table.total();
     auto field = [&](std::string& line, std::int64_t n) {
-        line += proportions ? fixed4(proportion(n, total)) : std::to_string(n);
-        line += '\t';
+        if (n == 0)  // most entries of a large table
+            line += proportions ? "0.0000\t" : "0\t";
+        else
+            line.append(proportions ? fixed4(proportion(n, total)) : std::to_string(n)).append("\t");
     };
     std::string line = "\t";
     for (std::int64_t j : table.columns()) line.append(std::to_string(j)).append("\t");

@@ -65,7 +65,7 @@ class CrossTable {
 
     // Counts one row (the second pass). Counted cells without a class, or
     // with a class outside the ranges the table was made for, are not
-    // tabulated but counted in skipped().
+    // tabulated but counted in skipped() (known once finish() has run).
     void addRow(const float* first, const float* second, const float* mask, float background,
                 std::size_t n);
     // Forms the totals and the shown rows and columns; call once after the
@@ -91,13 +91,15 @@ class CrossTable {
     struct Slot {
         std::int64_t i = 0, j = 0, n = 0;  // n == 0: empty
     };
-    void addSparse(std::int64_t i, std::int64_t j);
+    void addSparse(std::int64_t i, std::int64_t j, std::int64_t n);
     void growSparse();
 
     bool dense_ = true;
     std::int64_t min1_ = 0, max1_ = -1, min2_ = 0, max2_ = -1;
     std::int64_t width_ = 0;  // second classes of the dense table
-    std::vector<std::uint32_t> counts_;
+    std::size_t entries_ = 0;             // dense: (max1 - min1 + 1) × width
+    std::vector<std::uint32_t> counts_;   // dense: the entries, then the cells not counted and skipped
+    std::vector<std::int32_t> offsets_;   // dense: one row's entries
     std::vector<Slot> slots_;  // the sparse hash, then its entries sorted by (i, j)
     std::size_t used_ = 0;
     std::vector<std::size_t> rowStart_;  // sparse: the first entry of each shown row

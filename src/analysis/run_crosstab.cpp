@@ -80,6 +80,31 @@ class RowStreams {
     std::vector<std::vector<float>> buffers_;
 };
 
+// Widens [low, high] by the finite values of `row`: eight lanes, so that
+// the comparisons do not wait on one another.
+void finiteRange(const std::vector<float>& row, float& low, float& high) {
+    constexpr std::size_t kLanes = 8;
+    float lo[kLanes], hi[kLanes];
+    std::fill(lo, lo + kLanes, low);
+    std::fill(hi, hi + kLanes, high);
+    std::size_t c = 0;
+    for (; c + kLanes <= row.size(); c += kLanes)
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const float v = row[c + k];
+            const bool finite = v - v == 0.0f;
+            lo[k] = finite & (v < lo[k]) ? v : lo[k];
+            hi[k] = finite & (v > hi[k]) ? v : hi[k];
+        }
+    for (; c < row.size(); ++c) {
+        const float v = row[c];
+        const bool finite = v - v == 0.0f;
+        lo[0] = finite & (v < lo[0]) ? v : lo[0];
+        hi[0] = finite & (v > hi[0]) ? v : hi[0];
+    }
+    low = *std::min_element(lo, lo + kLanes);
+    high = *std::max_element(hi, hi + kLanes);
+}
+
 void showRowProgress(int row, int rows) {
     float fraction = static_cast<float>(row) / static_cast<float>(rows);
     updateProgress(fraction);
@@ -171,11 +196,7 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
                 if (image) {
                     crossTabCodeRow(in.row(0), in.row(1), in.row(maskImage), background, digits,
                                     codes.data(), codes.size());
-                    for (float v : codes)
-                        if (std::isfinite(v)) {
-                            *low = std::min(*low, v);
-                            *high = std::max(*high, v);
-                        }
+                    finiteRange(codes, *low, *high);
                     image->write(reinterpret_cast<const char*>(codes.data()),
                                  static_cast<std::streamsize>(codes.size() * sizeof(float)));
                 }
@@ -216,9 +237,9 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
             countRows(nullptr, nullptr, nullptr);
             if (!readOk) return showFileNotRead();
         }
-        // The files changed between the passes.
-        if (table.skipped() > 0) return showFileNotRead();
         table.finish();
+        // Cells the first pass did not see: the files changed between the passes.
+        if (table.skipped() > 0) return showFileNotRead();
 
         if (!wantText) return true;
         AtomicFile text(textPath);

@@ -23,6 +23,7 @@
 
 #include "analysis/frmCrosstab.h"
 #include "analysis/register_analysis_dialogs.h"
+#include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"
 #include "host/recording_host.h"

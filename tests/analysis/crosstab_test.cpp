@@ -185,6 +185,15 @@ TEST(CrossTable, SparseMatchesDenseOnContinuousImages) {
                      crossTabulate(a, b, nullptr, -999.0f, CrossTableStorage::Sparse));
     expectSameTables(crossTabulate(a, b, &mask, 1.0f, CrossTableStorage::Dense),
                      crossTabulate(a, b, &mask, 1.0f, CrossTableStorage::Sparse));
+    // Classes beyond ±2^23, where the dense table's offsets are formed in
+    // double precision.
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c) {
+            a(c, r) += 3.0e7f;
+            b(c, r) -= 9.0e6f;
+        }
+    expectSameTables(crossTabulate(a, b, &mask, 0.0f, CrossTableStorage::Dense),
+                     crossTabulate(a, b, &mask, 0.0f, CrossTableStorage::Sparse));
     // Classes far apart are too many for a dense table: counted sparsely.
     const CrossTable wide = tabulate({0, 1e7f, 1e7f, -3e6f}, {0, 1e7f, 1e7f, 5});
     EXPECT_FALSE(wide.dense());
