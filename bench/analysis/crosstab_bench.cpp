@@ -47,7 +47,8 @@ BorderedGrid classImage(int size, std::uint32_t seed) {
 const BorderedGrid& classes(int size, std::uint32_t seed) {
     static std::map<std::pair<int, std::uint32_t>, BorderedGrid> cache;
     auto it = cache.find({size, seed});
-    if (it == cache.end()) it = cache.emplace(std::make_pair(size, seed), classImage(size, seed)).first;
+    if (it == cache.end())
+        it = cache.emplace(std::make_pair(size, seed), classImage(size, seed)).first;
     return it->second;
 }
 

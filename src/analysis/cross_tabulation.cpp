@@ -63,8 +63,7 @@ struct RowExtremes {
         }
     }
     template <bool Masked>
-    void take(std::size_t k, float a, float b, const float* mask, float background,
-              std::size_t c) {
+    void take(std::size_t k, float a, float b, const float* mask, float background, std::size_t c) {
         // Bitwise operators on the conditions: no branch in the loop.
         bool in = true;
         if constexpr (Masked) in = mask[c] != background;
@@ -336,8 +335,8 @@ void CrossTable::rowCounts(std::size_t row, std::vector<std::int64_t>& out) cons
     if (row >= rows_.size()) return;
     if (dense_) {
         const std::uint32_t* counts =
-            counts_.data() + static_cast<std::size_t>(rows_[row] - min1_) *
-                                 static_cast<std::size_t>(width_);
+            counts_.data() +
+            static_cast<std::size_t>(rows_[row] - min1_) * static_cast<std::size_t>(width_);
         for (std::size_t k = 0; k < columns_.size(); ++k)
             out[k] = counts[static_cast<std::size_t>(columns_[k] - min2_)];
         return;
@@ -425,7 +424,8 @@ void writeTable(std::ostream& out, const CrossTable& table, bool proportions,
         if (n == 0)  // most entries of a large table
             line += proportions ? "0.0000\t" : "0\t";
         else
-            line.append(proportions ? fixed4(proportion(n, total)) : std::to_string(n)).append("\t");
+            line.append(proportions ? fixed4(proportion(n, total)) : std::to_string(n))
+                .append("\t");
     };
     std::string line = "\t";
     for (std::int64_t j : table.columns()) line.append(std::to_string(j)).append("\t");

@@ -96,11 +96,12 @@ class CrossTable {
 
     bool dense_ = true;
     std::int64_t min1_ = 0, max1_ = -1, min2_ = 0, max2_ = -1;
-    std::int64_t width_ = 0;  // second classes of the dense table
-    std::size_t entries_ = 0;             // dense: (max1 - min1 + 1) × width
-    std::vector<std::uint32_t> counts_;   // dense: the entries, then the cells not counted and skipped
-    std::vector<std::int32_t> offsets_;   // dense: one row's entries
-    std::vector<Slot> slots_;  // the sparse hash, then its entries sorted by (i, j)
+    std::int64_t width_ = 0;   // second classes of the dense table
+    std::size_t entries_ = 0;  // dense: (max1 - min1 + 1) × width
+    std::vector<std::uint32_t>
+        counts_;  // dense: the entries, then the cells not counted and skipped
+    std::vector<std::int32_t> offsets_;  // dense: one row's entries
+    std::vector<Slot> slots_;            // the sparse hash, then its entries sorted by (i, j)
     std::size_t used_ = 0;
     std::vector<std::size_t> rowStart_;  // sparse: the first entry of each shown row
     std::int64_t skipped_ = 0;

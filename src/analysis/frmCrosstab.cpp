@@ -31,8 +31,7 @@ frmCrosstab::frmCrosstab() : ToolDialog("frmCrosstab", "Cross Tabulation", 4200,
     txtMaskImage = mask.box;
     cmdOpen3 = mask.button;
     Label3 = place(new QLabel("Background Value :", Frame5), "Label3", 120, 705, 2040, 255);
-    txtBackgroundValue =
-        place(new QLineEdit(Frame5), "txtBackgroundValue", 2280, 660, 1560, 315);
+    txtBackgroundValue = place(new QLineEdit(Frame5), "txtBackgroundValue", 2280, 660, 1560, 315);
     txtBackgroundValue->setAlignment(Qt::AlignRight);
 
     const FileFrame output = placeNameFrame({"Output Image Name (blank if none):",

@@ -58,7 +58,8 @@ class RowStreams {
         }
     }
     bool open() const {
-        return std::all_of(files_.begin(), files_.end(), [](const auto& f) { return f != nullptr; });
+        return std::all_of(files_.begin(), files_.end(),
+                           [](const auto& f) { return f != nullptr; });
     }
     // Reads the next row of every image; false on a failed read.
     bool next() {
@@ -171,8 +172,8 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
         int digits = 1;
         if (wantImage && ranges.any()) {
             const std::int64_t largestFirst = std::max(-ranges.min1, ranges.max1);
-            if (ranges.min2 < 0 || !crossTabCodesFit(std::max<std::int64_t>(largestFirst, 0),
-                                                     ranges.max2))
+            if (ranges.min2 < 0 ||
+                !crossTabCodesFit(std::max<std::int64_t>(largestFirst, 0), ranges.max2))
                 return refuse(kTitleError, kCodesDoNotFit);
             digits = crossTabCodeDigits(ranges.max2);
         }

@@ -37,23 +37,12 @@ CrossTable tabulate(const std::vector<float>& first, const std::vector<float>& s
     return crossTabulate(rowGrid(first), rowGrid(second), nullptr, -999.0f, storage);
 }
 
-const std::string kExampleTables = crlf({"\tImage Cross-Tabulation",
-                                         "",
-                                         "First Image:\ta (rows)",
-                                         "Second Image:\tb (columns)",
-                                         "",
-                                         "Raw Values Cross-tabulation:",
-                                         "\t1\t3\ttotal",
-                                         "1\t2\t1\t3\t",
-                                         "2\t0\t1\t1\t",
-                                         "total\t2\t2\t4\t",
-                                         "",
-                                         "Proportional Cross-tabulation:",
-                                         "\t1\t3\ttotal",
-                                         "1\t0.5000\t0.2500\t0.7500\t",
-                                         "2\t0.0000\t0.2500\t0.2500\t",
-                                         "total\t0.5000\t0.5000\t1.0000\t",
-                                         ""});
+const std::string kExampleTables =
+    crlf({"\tImage Cross-Tabulation", "", "First Image:\ta (rows)", "Second Image:\tb (columns)",
+          "", "Raw Values Cross-tabulation:", "\t1\t3\ttotal", "1\t2\t1\t3\t", "2\t0\t1\t1\t",
+          "total\t2\t2\t4\t", "", "Proportional Cross-tabulation:", "\t1\t3\ttotal",
+          "1\t0.5000\t0.2500\t0.7500\t", "2\t0.0000\t0.2500\t0.2500\t",
+          "total\t0.5000\t0.5000\t1.0000\t", ""});
 
 const std::string kExampleStatistics =
     crlf({"Chi Square:\t1.3333", "df:\t\t1", "Phi:\t\t0.5774", "Crammer's V:\t0.4082",
@@ -86,9 +75,12 @@ TEST(CrossTable, IdenticalImagesAgreeCompletely) {
         {{-4, 0, 7, 7, 0, -4, 0}, "14.0000", "4", "1.4142", "0.8165", {"-4", "0", "7"}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> lines = {"Chi Square:\t" + c.chi, "df:\t\t" + c.df,
-                                          "Phi:\t\t" + c.phi, "Crammer's V:\t" + c.v,
-                                          "Overall Kappa Index:\t1.0000", "",
+        std::vector<std::string> lines = {"Chi Square:\t" + c.chi,
+                                          "df:\t\t" + c.df,
+                                          "Phi:\t\t" + c.phi,
+                                          "Crammer's V:\t" + c.v,
+                                          "Overall Kappa Index:\t1.0000",
+                                          "",
                                           "Kappa Index by Category (First image as reference):"};
         for (const auto& k : c.classes) lines.push_back(k + "\t1.0000");
         lines.push_back("");
@@ -110,8 +102,7 @@ TEST(CrossTable, DegenerateTablesWriteUndefined) {
               crlf({"Chi Square:\t0.0000", "df:\t\t0", "Phi:\t\t0.0000", "Crammer's V:\t0.0000",
                     "Overall Kappa Index:\tundefined", "",
                     "Kappa Index by Category (First image as reference):", "5\tundefined", "",
-                    "Kappa Index by Category (Second image as reference):", "5\tundefined",
-                    ""}));
+                    "Kappa Index by Category (Second image as reference):", "5\tundefined", ""}));
     // No counted cell: the headings alone, and no number divided by N.
     const BorderedGrid mask = rowGrid({3, 3});
     const CrossTable none = crossTabulate(rowGrid({1, 2}), rowGrid({1, 2}), &mask, 3.0f);
@@ -338,7 +329,7 @@ TEST_F(CrossTabRun, PairsThatCannotBeCodedAreRefusedBeforeAnythingIsWritten) {
     const struct {
         std::vector<float> first, second;
     } cases[] = {
-        {{3, 1}, {-2, 4}},       // a negative second class
+        {{3, 1}, {-2, 4}},        // a negative second class
         {{20000, 1}, {1000, 4}},  // 20,001,000 is beyond single precision's whole numbers
     };
     for (const auto& c : cases) {
@@ -387,8 +378,8 @@ TEST_F(CrossTabRun, RefusalsComeBeforeAnythingIsReadOrWritten) {
              o.textFileName = " ";
          },
          "It is necessary to enter an output text file name.", kTitleErrorLowerHas, true},
-        {[](CrossTabOptions& o) { o.firstName = "missing"; }, "Image does not exist.",
-         kTitleError, true},
+        {[](CrossTabOptions& o) { o.firstName = "missing"; }, "Image does not exist.", kTitleError,
+         true},
         {[](CrossTabOptions& o) { o.secondName = "nofolder/b"; }, "Image does not exist.",
          kTitleError, true},
         {[](CrossTabOptions& o) { o.secondName = "small"; }, "Images must have same dimensions.",
@@ -432,8 +423,9 @@ TEST_F(CrossTabRun, FailuresAfterTheChecksAreReported) {
     CrossTabOptions o = options((dir / "nofolder" / "tab").string());
     EXPECT_FALSE(run(o));
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(texts(), std::vector<std::string>{"The file " + (dir / "nofolder" / "tab.txt").string() +
-                                                " could not be written."});
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"The file " + (dir / "nofolder" / "tab.txt").string() +
+                                       " could not be written."});
     EXPECT_FALSE(host.statusVisible());
     // A data file too short to be read: nothing written.
     host.clear();
@@ -453,9 +445,10 @@ TEST_F(CrossTabRun, FailuresAfterTheChecksAreReported) {
     o = options();
     o.firstName = "c";
     EXPECT_FALSE(run(o));
-    EXPECT_EQ(texts(), std::vector<std::string>{
-                           "The images hold cells that are not numbers, are infinite or are too "
-                           "large to be a class; mask them out to cross-tabulate the other cells."});
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{
+                  "The images hold cells that are not numbers, are infinite or are too "
+                  "large to be a class; mask them out to cross-tabulate the other cells."});
     EXPECT_FALSE(exists("tab.txt"));
     host.clear();
     image("m", 4, 1, {1, 0, 1, 1});

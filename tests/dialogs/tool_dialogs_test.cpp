@@ -23,6 +23,7 @@
 #include "analysis/frmBuffer.h"
 #include "analysis/frmComposite.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmCrosstab.h"
 #include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
@@ -799,6 +800,24 @@ std::vector<ToolCase> toolCases() {
          "Command1",
          "txtDEM2",
          {"txtDEM", "txtOutputImage"}},
+        {"frmCrosstab",
+         [] {
+             auto* d = shown(new gui::frmCrosstab);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtDEM2", "streams");
+             setText(d, "txtOutputText", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutputText",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM2", "missing"); },
+         "cmdOpen2",
+         "txtDEM2",
+         {"txtDEM", "txtOutputText"}},
         {"frmRandom",
          [] {
              auto* d = shown(new gui::frmRandom);
