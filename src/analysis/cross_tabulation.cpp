@@ -16,17 +16,14 @@ inline bool isCounted(const float* mask, float background, std::size_t c) {
     return mask == nullptr || mask[c] != background;
 }
 
-// A class pair's home in the hash: the pairs of a block of 4 × 4
-// neighbouring classes share a group of 16 slots, so that the pairs of
-// neighbouring cells, which differ little, are found in the same few cache
-// lines; the groups are spread by a mix of both blocks.
+// A class pair's home in the hash: both classes mixed.
 inline std::uint64_t pairHash(std::int64_t i, std::int64_t j) {
-    const auto ui = static_cast<std::uint64_t>(i), uj = static_cast<std::uint64_t>(j);
-    std::uint64_t h = (ui >> 2) * 0x9E3779B97F4A7C15ULL ^ (uj >> 2) * 0xC2B2AE3D27D4EB4FULL;
+    std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL ^
+                      static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4FULL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
-    return h << 4 | (ui & 3) << 2 | (uj & 3);
+    return h;
 }
 
 constexpr std::size_t kFirstSlots = 1024;
