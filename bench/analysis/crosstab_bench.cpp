@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_bench_support.h"
 #include "analysis/cross_tab_statistics.h"
@@ -63,6 +64,14 @@ void tabulate(benchmark::State& state, CrossTableStorage storage) {
         benchmark::DoNotOptimize(t.total());
     }
     state.counters["rows+columns"] = static_cast<double>(pairs);
+    const kuv::CrossTable t = kuv::crossTabulate(a, b, nullptr, -999.0f, storage);
+    std::vector<std::int64_t> counts;
+    double met = 0;
+    for (std::size_t r = 0; r < t.rows().size(); ++r) {
+        t.rowCounts(r, counts);
+        for (std::int64_t n : counts) met += n != 0;
+    }
+    state.counters["pairs met"] = met;
     kuv::bench::cellsPerSecond(state, static_cast<double>(size) * size);
 }
 
