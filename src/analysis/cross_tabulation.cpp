@@ -5,7 +5,6 @@
 #include <sstream>
 #include <utility>
 
-#include "analysis/cross_tab_code.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -39,10 +38,6 @@ inline float nearestEvenOf(float x) {
     const float r = std::copysign((a + kTwo23) - kTwo23, x);
     return a < kTwo23 ? r : x;
 }
-
-}  // namespace
-
-namespace {
 
 // The extremes of one row's counted values that have classes, in eight
 // lanes so that the comparisons do not wait on one another (and run on
