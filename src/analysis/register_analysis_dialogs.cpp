@@ -6,6 +6,7 @@
 #include "analysis/frmComposite.h"
 #include "analysis/frmCorrelation.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmCrosstab.h"
 #include "analysis/frmDataGrid.h"
 #include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
@@ -48,6 +49,7 @@ void registerAnalysisDialogs(const AnalysisDialogRegistrar& registerDialog) {
     registerDialog("frmHistogram", [] { return new frmHistogram; });
     registerDialog("frmCorrelation", [] { return new frmCorrelation; });
     registerDialog("frmKS", [] { return new frmKS; });
+    registerDialog("frmCrosstab", [] { return new frmCrosstab; });
 }
 
 }  // namespace kuv::gui

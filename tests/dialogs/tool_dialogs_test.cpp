@@ -24,6 +24,7 @@
 #include "analysis/frmComposite.h"
 #include "analysis/frmCorrelation.h"
 #include "analysis/frmCostPath.h"
+#include "analysis/frmCrosstab.h"
 #include "analysis/frmExtract.h"
 #include "analysis/frmFilter.h"
 #include "analysis/frmFuzzy.h"
@@ -802,6 +803,24 @@ std::vector<ToolCase> toolCases() {
          "Command1",
          "txtDEM2",
          {"txtDEM", "txtOutputImage"}},
+        {"frmCrosstab",
+         [] {
+             auto* d = shown(new gui::frmCrosstab);
+             setText(d, "txtDEM", "dem");
+             setText(d, "txtDEM2", "streams");
+             setText(d, "txtOutputText", "out");
+             return d;
+         },
+         "cmdOK",
+         "txtOutputText",
+         "cmdExit",
+         true,
+         true,
+         false,
+         [](ToolDialog* d) { setText(d, "txtDEM2", "missing"); },
+         "cmdOpen2",
+         "txtDEM2",
+         {"txtDEM", "txtOutputText"}},
         {"frmRandom",
          [] {
              auto* d = shown(new gui::frmRandom);
