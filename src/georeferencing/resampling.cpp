@@ -1,6 +1,7 @@
 #include "georeferencing/resampling.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "raster/image_io.h"
@@ -95,15 +96,109 @@ struct InputFrame {
                    : value<ResampleMethod::Bilinear>(background, x, y);
     }
 
-    // One output row from the input positions of its points; false at a
-    // point that is not finite.
+    // One output row from the input positions of its points, in passes over
+    // blocks of the row: the first pass works
+    // out every cell's position, outside test and (for the bilinear blend)
+    // weights with the operations of value<method> in their order, a loop
+    // without branches that runs on vectors; the second gathers the input
+    // values. A bilinear block holding a missing value goes to value<method>
+    // itself. So every cell has the bits of value<method> (resamplePoint, the
+    // tests' oracle); false, with the row unfinished, when any point is not
+    // finite.
     template <ResampleMethod method>
     bool fillRow(float* out, const double* inX, const double* inY, int n, float background) const {
-        for (int k = 0; k < n; ++k) {
-            const double x = inX[k];
-            const double y = inY[k];
-            if (!std::isfinite(x) || !std::isfinite(y)) return false;
-            out[k] = value<method>(background, x, y);
+        constexpr int kBlock = 256;
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        // The flags are doubles, made by selects between constants, so that
+        // the pass runs on vectors of doubles throughout.
+        alignas(16) int col[kBlock], row[kBlock];
+        alignas(16) double state[kBlock], onCell[kBlock];
+        alignas(16) double w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock];
+        const double colsD = cols, rowsD = rows;
+        // Kept in locals: the stores into the row cannot then make the
+        // compiler read them again.
+        const float* const grid = cells;
+        const std::size_t stride = width;
+        for (int start = 0; start < n; start += kBlock) {
+            const int m = n - start < kBlock ? n - start : kBlock;
+            const double* xs = inX + start;
+            const double* ys = inY + start;
+            float* o = out + start;
+            for (int k = 0; k < m; ++k) {
+                const double x = xs[k];
+                const double y = ys[k];
+                // 1 inside, 0 outside (the outside test of value<method>,
+                // the same for every finite point), 2 not finite.
+                double in = x >= west ? 1.0 : 0.0;
+                in = x <= east ? in : 0.0;
+                in = y >= south ? in : 0.0;
+                in = y <= north ? in : 0.0;
+                in = std::fabs(x) <= kLargest ? in : 2.0;
+                in = std::fabs(y) <= kLargest ? in : 2.0;
+                state[k] = in;
+                const double u = (x - west) / icw + 0.5;
+                const double v = (north - y) / ich + 0.5;
+                if constexpr (method == ResampleMethod::Nearest) {
+                    // clampCol and clampRow; a point outside gives some
+                    // cell of the grid, never used.
+                    double cn = nearestEven(u);
+                    cn = cn < 1 ? 1 : cn;
+                    cn = cn > colsD ? colsD : cn;
+                    double rn = nearestEven(v);
+                    rn = rn < 1 ? 1 : rn;
+                    rn = rn > rowsD ? rowsD : rn;
+                    col[k] = static_cast<int>(cn);
+                    row[k] = static_cast<int>(rn);
+                } else {
+                    // The truncation with the guard of value<Bilinear>,
+                    // bounded first so that a point outside converts too.
+                    double cu = u > 0 ? u : 0;
+                    cu = cu > colsD ? colsD : cu;
+                    double rv = v > 0 ? v : 0;
+                    rv = rv > rowsD ? rowsD : rv;
+                    const int c0 = static_cast<int>(cu);
+                    const int r0 = static_cast<int>(rv);
+                    const double dx = u - c0;
+                    const double dy = v - r0;
+                    col[k] = c0;
+                    row[k] = r0;
+                    const double on = dx == 0 ? 1.0 : 0.0;
+                    onCell[k] = dy == 0 ? on : 0.0;
+                    w00[k] = (1 - dx) * (1 - dy);
+                    w10[k] = dx * (1 - dy);
+                    w01[k] = dy * (1 - dx);
+                    w11[k] = dx * dy;
+                }
+            }
+            for (int k = 0; k < m; ++k) {
+                if (state[k] > 1) return false;
+                const float* p0 = grid + static_cast<std::size_t>(row[k]) * stride +
+                                  static_cast<std::size_t>(col[k]);
+                if constexpr (method == ResampleMethod::Nearest) {
+                    const float value = *p0;
+                    o[k] = state[k] != 0 ? value : background;
+                } else {
+                    if (state[k] == 0) {
+                        o[k] = background;
+                        continue;
+                    }
+                    const float p00 = p0[0];
+                    if (onCell[k] != 0) {
+                        o[k] = p00;
+                        continue;
+                    }
+                    const float* p1 = p0 + stride;
+                    const float p10 = p0[1];
+                    const float p01 = p1[0];
+                    const float p11 = p1[1];
+                    if ((p00 == kBorder) | (p10 == kBorder) | (p01 == kBorder) | (p11 == kBorder)) {
+                        o[k] = value<method>(background, xs[k], ys[k]);
+                        continue;
+                    }
+                    const double sum = w00[k] * p00 + w10[k] * p10 + w01[k] * p01 + w11[k] * p11;
+                    o[k] = static_cast<float>(sum);
+                }
+            }
         }
         return true;
     }
