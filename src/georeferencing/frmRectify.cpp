@@ -142,6 +142,7 @@ frmRectify::frmRectify() : ToolDialog("frmRectify", "Rectification", 8310, 7035)
     tblGCP->setFont(tableFont);
     tblGCP->verticalHeader()->hide();
     tblGCP->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblGCP->verticalHeader()->setMinimumSectionSize(twips(kRowPitchTwips));
     tblGCP->verticalHeader()->setDefaultSectionSize(twips(kRowPitchTwips));
     tblGCP->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblGCP->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -199,7 +200,8 @@ void frmRectify::openGcpFile(const std::string& name) {
     if (name.empty()) return;
     if (!table_.loadGcpFile(resolveName(name, ".txt"))) return;
     refreshTable();
-    if (table_.gcpCount() > 0) tblGCP->selectRow(0);
+    // The first row current, the view at the top.
+    if (table_.gcpCount() > 0) tblGCP->setCurrentIndex(model_->index(0, 1));
 }
 
 bool frmRectify::calculateRMSE() {
