@@ -129,7 +129,8 @@ void BM_RunRectificationVector(benchmark::State& st) {
         RectifyOptions run = o;
         if (!runRectification(run, {})) st.SkipWithError("run failed");
     }
-    st.SetItemsProcessed(st.iterations() * 1000000);
+    // Items are vertices of a pass: the run reads the 10⁶ vertices twice.
+    st.SetItemsProcessed(st.iterations() * 2000000);
 }
 BENCHMARK(BM_RunRectificationVector)->Unit(benchmark::kMillisecond);
 

@@ -247,6 +247,42 @@ TEST(GcpFit, AThirdOrderFitAgreesWithAnIndependentQRSolution) {
     }
 }
 
+TEST(GcpFit, ApplyPolynomialIsTheTermSumBitForBit) {
+    std::mt19937 gen(111);
+    std::uniform_real_distribution<double> u(-3, 3);
+    for (PolynomialType type :
+         {PolynomialType::Affine, PolynomialType::SecondOrder, PolynomialType::ThirdOrder}) {
+        FitState fit;
+        fit.type = type;
+        fit.meanToX = 500000.25, fit.sdToX = 1234.5, fit.meanToY = -42, fit.sdToY = 0.75;
+        for (int j = 0; j < termCount(type); ++j) {
+            fit.coefX.push_back(u(gen));
+            fit.coefY.push_back(u(gen) * 1e-3);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const double x0 = u(gen), y0 = u(gen);
+            double t[10];
+            polynomialTerms(x0, y0, t);
+            double px = 0, py = 0;
+            for (int j = 0; j < termCount(type); ++j) {
+                px = px + fit.coefX[static_cast<std::size_t>(j)] * t[j];
+                py = py + fit.coefY[static_cast<std::size_t>(j)] * t[j];
+            }
+            const double ex = fit.meanToX + fit.sdToX * px, ey = fit.meanToY + fit.sdToY * py;
+            double x = x0, y = y0;
+            applyPolynomial(fit, x, y);
+            ASSERT_EQ(std::memcmp(&x, &ex, sizeof x), 0) << static_cast<int>(type) << " " << i;
+            ASSERT_EQ(std::memcmp(&y, &ey, sizeof y), 0) << static_cast<int>(type) << " " << i;
+        }
+    }
+    // Without coefficients (a failed fit) the point is 0, 0.
+    FitState none;
+    double x = 1, y = 2;
+    applyPolynomial(none, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
 TEST(GcpFit, TheSameFitTwiceGivesTheSameBits) {
     std::mt19937 gen(2);
     std::uniform_real_distribution<double> u(0, 500);
