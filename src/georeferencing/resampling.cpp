@@ -97,14 +97,15 @@ struct InputFrame {
     }
 
     // One output row from the input positions of its points, in passes over
-    // blocks of the row: the first pass works
-    // out every cell's position, outside test and (for the bilinear blend)
-    // weights with the operations of value<method> in their order, a loop
-    // without branches that runs on vectors; the second gathers the input
-    // values. A bilinear block holding a missing value goes to value<method>
-    // itself. So every cell has the bits of value<method> (resamplePoint, the
-    // tests' oracle); false, with the row unfinished, when any point is not
-    // finite.
+    // blocks of the row: the first works out every cell's position, outside
+    // test and (for the bilinear blend) block and weights with the
+    // operations of value<method> in their order, without branches, on
+    // vectors; the second gathers the input values; for the bilinear blend a
+    // third blends on vectors and the few cells on an input cell's position
+    // or with a missing value in their block take value<method>'s own
+    // answer. So every cell has the bits of value<method> (resamplePoint,
+    // the tests' oracle); false, with the row unfinished, when any point is
+    // not finite.
     template <ResampleMethod method>
     bool fillRow(float* out, const double* inX, const double* inY, int n, float background) const {
         constexpr int kBlock = 256;
@@ -113,7 +114,8 @@ struct InputFrame {
         // the pass runs on vectors of doubles throughout.
         alignas(16) int col[kBlock], row[kBlock];
         alignas(16) double state[kBlock], onCell[kBlock];
-        alignas(16) double w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock];
+        alignas(16) double w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock], special[kBlock];
+        alignas(16) float g00[kBlock], g10[kBlock], g01[kBlock], g11[kBlock];
         const double colsD = cols, rowsD = rows;
         // Kept in locals: the stores into the row cannot then make the
         // compiler read them again.
@@ -170,34 +172,43 @@ struct InputFrame {
                     w11[k] = dx * dy;
                 }
             }
-            for (int k = 0; k < m; ++k) {
-                if (state[k] > 1) return false;
-                const float* p0 = grid + static_cast<std::size_t>(row[k]) * stride +
-                                  static_cast<std::size_t>(col[k]);
-                if constexpr (method == ResampleMethod::Nearest) {
-                    const float value = *p0;
+            if constexpr (method == ResampleMethod::Nearest) {
+                for (int k = 0; k < m; ++k) {
+                    if (state[k] > 1) return false;
+                    const float value = grid[static_cast<std::size_t>(row[k]) * stride +
+                                             static_cast<std::size_t>(col[k])];
                     o[k] = state[k] != 0 ? value : background;
-                } else {
-                    if (state[k] == 0) {
-                        o[k] = background;
-                        continue;
-                    }
-                    const float p00 = p0[0];
-                    if (onCell[k] != 0) {
-                        o[k] = p00;
-                        continue;
-                    }
-                    const float* p1 = p0 + stride;
-                    const float p10 = p0[1];
-                    const float p01 = p1[0];
-                    const float p11 = p1[1];
-                    if ((p00 == kBorder) | (p10 == kBorder) | (p01 == kBorder) | (p11 == kBorder)) {
-                        o[k] = value<method>(background, xs[k], ys[k]);
-                        continue;
-                    }
-                    const double sum = w00[k] * p00 + w10[k] * p10 + w01[k] * p01 + w11[k] * p11;
-                    o[k] = static_cast<float>(sum);
                 }
+            } else {
+                // The four values of every block (a point outside reads a
+                // block of the grid too, never used)...
+                for (int k = 0; k < m; ++k) {
+                    if (state[k] > 1) return false;
+                    const float* p0 = grid + static_cast<std::size_t>(row[k]) * stride +
+                                      static_cast<std::size_t>(col[k]);
+                    g00[k] = p0[0];
+                    g10[k] = p0[1];
+                    g01[k] = p0[stride];
+                    g11[k] = p0[stride + 1];
+                }
+                // ...the blend, or the background, on vectors, marking the
+                // cells on an input cell's position and the blocks that hold
+                // a missing value...
+                for (int k = 0; k < m; ++k) {
+                    const double p00 = g00[k], p10 = g10[k], p01 = g01[k], p11 = g11[k];
+                    const double sum = w00[k] * p00 + w10[k] * p10 + w01[k] * p01 + w11[k] * p11;
+                    o[k] = static_cast<float>(state[k] == 0 ? background : sum);
+                    double mark = p00 == kBorder ? 1.0 : 0.0;
+                    mark = p10 == kBorder ? 1.0 : mark;
+                    mark = p01 == kBorder ? 1.0 : mark;
+                    mark = p11 == kBorder ? 1.0 : mark;
+                    mark = onCell[k] != 0 ? 1.0 : mark;
+                    special[k] = state[k] == 0 ? 0.0 : mark;
+                }
+                // ...and those cells as value<method> has them.
+                for (int k = 0; k < m; ++k)
+                    if (special[k] != 0)
+                        o[k] = onCell[k] != 0 ? g00[k] : value<method>(background, xs[k], ys[k]);
             }
         }
         return true;
