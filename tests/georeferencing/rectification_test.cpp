@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -680,6 +681,19 @@ TEST_F(Rectify, TheRowFastPathEqualsTheFitEveryCell) {
     }
 }
 
+// A mapping that hands out the given points, row after row.
+RowMapping tablesRowByRow(const std::vector<std::vector<double>>& px,
+                          const std::vector<std::vector<double>>& py) {
+    auto row = std::make_shared<std::size_t>(0);
+    return [&px, &py, row](double, const double*, int n, double* inX, double* inY) {
+        for (int k = 0; k < n; ++k) {
+            inX[k] = px[*row][static_cast<std::size_t>(k)];
+            inY[k] = py[*row][static_cast<std::size_t>(k)];
+        }
+        ++*row;
+    };
+}
+
 // The row fill of the resampling core against its per-cell rule, bit for
 // bit, on points that matter: random ones in and around the input, cell
 // centres, the edges, halves between cells, and blocks that hold 999999.
@@ -723,14 +737,7 @@ TEST(ResamplingRows, TheRowFillEqualsThePerCellRule) {
     for (ResampleMethod m : {ResampleMethod::Nearest, ResampleMethod::Bilinear}) {
         BorderedGrid input = reference;
         BorderedGrid grid(1, cols, 1, rows, 0.0f);
-        int row = 0;
-        const RowMapping map = [&](double, const double*, int n, double* inX, double* inY) {
-            for (int k = 0; k < n; ++k) {
-                inX[k] = px[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)];
-                inY[k] = py[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)];
-            }
-            ++row;
-        };
+        const RowMapping map = tablesRowByRow(px, py);
         ASSERT_TRUE(resampleGrid(grid, input, -9999, out, in, m, map, {}));
         int background = 0;
         for (int r = 1; r <= rows; ++r)
@@ -750,14 +757,7 @@ TEST(ResamplingRows, TheRowFillEqualsThePerCellRule) {
         BorderedGrid input = reference;
         BorderedGrid grid(1, cols, 1, rows, 0.0f);
         px[4][300] = bad;
-        int row = 0;
-        const RowMapping map = [&](double, const double*, int n, double* inX, double* inY) {
-            for (int k = 0; k < n; ++k) {
-                inX[k] = px[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)];
-                inY[k] = py[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)];
-            }
-            ++row;
-        };
+        const RowMapping map = tablesRowByRow(px, py);
         EXPECT_FALSE(resampleGrid(grid, input, 0, out, in, ResampleMethod::Bilinear, map, {}));
         EXPECT_TRUE(input.empty());
     }
