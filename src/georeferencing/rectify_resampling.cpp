@@ -26,17 +26,16 @@ void rectifyCorners(RectifyRunState& s, const FitState& forward) {
 
 namespace {
 
-// Sample points of one output row through the polynomial of K terms: xs
-// are the points' x, standardised here, zy the row's standardised y. The terms are the products
-// of polynomialTerms and the sums run in term order from 0, as
-// applyPolynomial has them, so every point has its bits; the products of
-// the row's own terms with their coefficients are made once a row, and the
-// loop runs on vectors.
+// Sample points of one output row through the polynomial of K terms: zx
+// are the points' standardised x, zy the row's standardised y. The terms
+// are the products of polynomialTerms and the sums run in term order from
+// 0, as applyPolynomial has them, so every point has its bits; the
+// products of the row's own terms with their coefficients are made once a
+// row, and the loop runs on vectors.
 template <int K>
-void mapRow(const FitState& fit, const double* xs, double zy, int n, double* inX, double* inY) {
+void mapRow(const FitState& fit, const double* zx, double zy, int n, double* inX, double* inY) {
     const double* a = fit.coefX.data();
     const double* b = fit.coefY.data();
-    const double meanFromX = fit.meanFromX, sdFromX = fit.sdFromX;
     const double meanX = fit.meanToX, sdX = fit.sdToX, meanY = fit.meanToY, sdY = fit.sdToY;
     const double zy2 = zy * zy;
     const double zy3 = zy2 * zy;
@@ -54,7 +53,7 @@ void mapRow(const FitState& fit, const double* xs, double zy, int n, double* inX
         b6 = b[6], b7 = b[7], b8 = b[8], b9y = b[9] * zy3;
     }
     for (int c = 0; c < n; ++c) {
-        const double x = (xs[c] - meanFromX) / sdFromX;
+        const double x = zx[c];
         double px = a0 + a1 * x;
         double py = b0 + b1 * x;
         px = px + a2y;
@@ -97,14 +96,22 @@ bool resample(BorderedGrid& output, BorderedGrid& input, float background, const
         input.release();  // a fit that failed has no coefficients
         return false;
     }
+    // The standardised x of the row's sample points, the same in every row,
+    // made from the first row's.
+    std::vector<double> zx;
     const RowMapping map = [&](double y, const double* xs, int n, double* inX, double* inY) {
+        if (zx.size() != static_cast<std::size_t>(n)) {
+            zx.resize(static_cast<std::size_t>(n));
+            for (int c = 0; c < n; ++c)
+                zx[static_cast<std::size_t>(c)] = (xs[c] - fit.meanFromX) / fit.sdFromX;
+        }
         const double zy = (y - fit.meanFromY) / fit.sdFromY;
         if (k == 3)
-            mapRow<3>(fit, xs, zy, n, inX, inY);
+            mapRow<3>(fit, zx.data(), zy, n, inX, inY);
         else if (k == 6)
-            mapRow<6>(fit, xs, zy, n, inX, inY);
+            mapRow<6>(fit, zx.data(), zy, n, inX, inY);
         else
-            mapRow<10>(fit, xs, zy, n, inX, inY);
+            mapRow<10>(fit, zx.data(), zy, n, inX, inY);
     };
     if (s.caption) s.caption(kRectifyStatus);
     const bool ok =
