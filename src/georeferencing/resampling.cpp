@@ -141,14 +141,15 @@ struct InputFrame {
                 const double u = (x - west) / icw + 0.5;
                 const double v = (north - y) / ich + 0.5;
                 if constexpr (method == ResampleMethod::Nearest) {
-                    // clampCol and clampRow; a point outside gives some
-                    // cell of the grid, never used.
+                    // clampCol and clampRow; a point outside, or one not
+                    // finite (NaN fails both tests), gives some cell of the
+                    // grid, never used.
                     double cn = nearestEven(u);
-                    cn = cn < 1 ? 1 : cn;
-                    cn = cn > colsD ? colsD : cn;
+                    cn = cn >= 1 ? cn : 1;
+                    cn = cn <= colsD ? cn : colsD;
                     double rn = nearestEven(v);
-                    rn = rn < 1 ? 1 : rn;
-                    rn = rn > rowsD ? rowsD : rn;
+                    rn = rn >= 1 ? rn : 1;
+                    rn = rn <= rowsD ? rn : rowsD;
                     col[k] = static_cast<int>(cn);
                     row[k] = static_cast<int>(rn);
                 } else {

@@ -754,12 +754,13 @@ TEST(ResamplingRows, TheRowFillEqualsThePerCellRule) {
     }
     // A point that is not finite stops the grid.
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-        BorderedGrid input = reference;
         BorderedGrid grid(1, cols, 1, rows, 0.0f);
         px[4][300] = bad;
-        const RowMapping map = tablesRowByRow(px, py);
-        EXPECT_FALSE(resampleGrid(grid, input, 0, out, in, ResampleMethod::Bilinear, map, {}));
-        EXPECT_TRUE(input.empty());
+        for (ResampleMethod m : {ResampleMethod::Nearest, ResampleMethod::Bilinear}) {
+            BorderedGrid input = reference;
+            EXPECT_FALSE(resampleGrid(grid, input, 0, out, in, m, tablesRowByRow(px, py), {}));
+            EXPECT_TRUE(input.empty());
+        }
     }
 }
 
