@@ -1,8 +1,9 @@
 // Rectification: the two resamplings through fits of the three types at
 // 4,000² output cells over the synthetic DEM, sixteen GCPs of a rotation, a
 // scale and a gentle second- and third-order distortion; the whole raster
-// run (read, two fits, resample, write); a vector file of 10⁶ vertices; and
-// the fit of 10,000 GCPs of the third order, direct and iterative.
+// run (read, two fits, resample, write); a vector file of 10⁶ vertices; a
+// GCP table of 100,000 rows; and the fit of 10,000 GCPs of the third order,
+// direct and iterative.
 
 #include <benchmark/benchmark.h>
 
@@ -129,9 +130,32 @@ void BM_RunRectificationVector(benchmark::State& st) {
         RectifyOptions run = o;
         if (!runRectification(run, {})) st.SkipWithError("run failed");
     }
-    st.SetItemsProcessed(st.iterations() * 1000000);
+    // Items are vertices of a pass: the run reads the 10⁶ vertices twice.
+    st.SetItemsProcessed(st.iterations() * 2000000);
 }
 BENCHMARK(BM_RunRectificationVector)->Unit(benchmark::kMillisecond);
+
+// A GCP file of 100,000 lines read into a table, and its used rows.
+void BM_GcpTable100k(benchmark::State& st) {
+    bench::WorkFolder folder("gcp_table");
+    {
+        std::vector<double> ix, iy, tx, ty;
+        gcps(100000, ix, iy, tx, ty);
+        std::ofstream f(folder.path / "gcp.txt", std::ios::binary);
+        for (std::size_t i = 0; i < ix.size(); ++i)
+            f << std::to_string(ix[i]) << '\t' << std::to_string(iy[i]) << '\t'
+              << std::to_string(tx[i]) << '\t' << std::to_string(ty[i]) << "\r\n";
+    }
+    for (auto _ : st) {
+        GcpTable table;
+        if (!table.loadGcpFile(folder.path / "gcp.txt")) st.SkipWithError("load failed");
+        std::vector<double> ix, iy, tx, ty;
+        table.readUsedGCPs(ix, iy, tx, ty);
+        benchmark::DoNotOptimize(ix.data());
+    }
+    st.SetItemsProcessed(st.iterations() * 100000);
+}
+BENCHMARK(BM_GcpTable100k)->Unit(benchmark::kMillisecond);
 
 void BM_FitThirdOrder(benchmark::State& st) {
     std::vector<double> ix, iy, tx, ty, residuals;

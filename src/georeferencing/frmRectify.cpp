@@ -79,6 +79,9 @@ class GcpTableModel : public QAbstractTableModel {
 namespace {
 
 constexpr int kRowPitchTwips = 247;
+constexpr int kVisibleRows = 12;
+// The equation report: half the report window's width and its height / 1.5.
+constexpr ReportSize kEquationReportSize{4995, 4430};
 
 }  // namespace
 
@@ -106,8 +109,8 @@ frmRectify::frmRectify() : ToolDialog("frmRectify", "Rectification", 8310, 7035)
     cboInterpolation = place(new QComboBox(Frame2), "cboInterpolation", 1860, 1560, 1890, 315);
 
     Frame3 = place(new QGroupBox(this), "Frame3", 120, 2160, 8070, 4020);
-    tblGCP =
-        place(new QTableView(Frame3), "tblGCP", 120, 180, 6060, 300 + 12 * kRowPitchTwips + 60);
+    tblGCP = place(new QTableView(Frame3), "tblGCP", 120, 180, 6060,
+                   300 + kVisibleRows * kRowPitchTwips + 60);
     cmdOpenGCP =
         place(new QPushButton("Open GCP File", Frame3), "cmdOpenGCP", 6300, 180, 1650, 390);
     cmdClearGCP = place(new QPushButton("Clear", Frame3), "cmdClearGCP", 6300, 660, 1650, 390);
@@ -139,12 +142,22 @@ frmRectify::frmRectify() : ToolDialog("frmRectify", "Rectification", 8310, 7035)
     tblGCP->setFont(tableFont);
     tblGCP->verticalHeader()->hide();
     tblGCP->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblGCP->verticalHeader()->setMinimumSectionSize(twips(kRowPitchTwips));
     tblGCP->verticalHeader()->setDefaultSectionSize(twips(kRowPitchTwips));
     tblGCP->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblGCP->setSelectionMode(QAbstractItemView::SingleSelection);
     tblGCP->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     tblGCP->setColumnWidth(0, twips(300));
     for (int c = 1; c <= 5; ++c) tblGCP->setColumnWidth(c, twips(1080));
+    // Exactly twelve rows in view: the height is the heading, twelve rows at
+    // the row pitch and the frame, whatever the heading's font needs.
+    tblGCP->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblGCP->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tblGCP->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tblGCP->resize(tblGCP->width(),
+                   tblGCP->horizontalHeader()->sizeHint().height() +
+                       kVisibleRows * tblGCP->verticalHeader()->defaultSectionSize() +
+                       2 * tblGCP->frameWidth());
 
     connect(cmdOpenFile, &QPushButton::clicked, this, [this] { OpenFile(); });
     openOnDoubleClick(txtDEM, [this] { OpenFile(); });
@@ -187,7 +200,8 @@ void frmRectify::openGcpFile(const std::string& name) {
     if (name.empty()) return;
     if (!table_.loadGcpFile(resolveName(name, ".txt"))) return;
     refreshTable();
-    if (table_.gcpCount() > 0) tblGCP->selectRow(0);
+    // The first row current, the view at the top.
+    if (table_.gcpCount() > 0) tblGCP->setCurrentIndex(model_->index(0, 1));
 }
 
 bool frmRectify::calculateRMSE() {
@@ -198,7 +212,8 @@ bool frmRectify::calculateRMSE() {
 
 void frmRectify::viewEquation() {
     if (!calculateRMSE()) return;
-    host().showReport("Rectification", equationReportText(table_, fit_, table_.rmseText()));
+    host().showReport("Rectification", equationReportText(table_, fit_, table_.rmseText()),
+                      kEquationReportSize);
 }
 
 RectifyOptions frmRectify::options() {

@@ -114,16 +114,58 @@ bool fitTransformation(const std::vector<double>& fromX, const std::vector<doubl
     return true;
 }
 
+namespace {
+
+// Both polynomials of K terms at (x, y): the terms as polynomialTerms forms
+// them and the sums in term order from 0, as evaluate has them, without
+// the terms of the higher orders.
+template <int K>
+void evaluateBoth(const double* a, const double* b, double x, double y, double& px, double& py) {
+    px = 0 + a[0] * 1.0;
+    py = 0 + b[0] * 1.0;
+    px = px + a[1] * x;
+    py = py + b[1] * x;
+    px = px + a[2] * y;
+    py = py + b[2] * y;
+    if constexpr (K >= 6) {
+        const double x2 = x * x, y2 = y * y, xy = x * y;
+        px = px + a[3] * x2;
+        py = py + b[3] * x2;
+        px = px + a[4] * xy;
+        py = py + b[4] * xy;
+        px = px + a[5] * y2;
+        py = py + b[5] * y2;
+        if constexpr (K == 10) {
+            const double x3 = x2 * x, x2y = x2 * y, xy2 = x * y2, y3 = y2 * y;
+            px = px + a[6] * x3;
+            py = py + b[6] * x3;
+            px = px + a[7] * x2y;
+            py = py + b[7] * x2y;
+            px = px + a[8] * xy2;
+            py = py + b[8] * xy2;
+            px = px + a[9] * y3;
+            py = py + b[9] * y3;
+        }
+    }
+}
+
+}  // namespace
+
 void applyPolynomial(const FitState& fit, double& x, double& y) {
     const int k = static_cast<int>(fit.coefX.size());
-    if (k == 0 || static_cast<int>(fit.coefY.size()) != k) {
+    if (static_cast<int>(fit.coefY.size()) != k || (k != 3 && k != 6 && k != 10)) {
         x = y = 0;
         return;
     }
-    double t[10];
-    polynomialTerms(x, y, t);
-    const double px = evaluate(fit.coefX, t, k);
-    const double py = evaluate(fit.coefY, t, k);
+    double px, py;
+    const double* a = fit.coefX.data();
+    const double* b = fit.coefY.data();
+    if (k == 3)
+        evaluateBoth<3>(a, b, x, y, px, py);
+    else if (k == 6)
+        evaluateBoth<6>(a, b, x, y, px, py);
+    else
+        evaluateBoth<10>(a, b, x, y, px, py);
     x = fit.meanToX + fit.sdToX * px;
     y = fit.meanToY + fit.sdToY * py;
 }

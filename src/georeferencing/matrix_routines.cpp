@@ -87,7 +87,7 @@ bool matrixInverse(const Matrix& m, Matrix& result, int size) {
 }
 
 bool solveIterative(const Matrix& m, std::vector<double>& x, const std::vector<double>& b, int size,
-                    double tolerance) {
+                    double tolerance, int* sweeps) {
     x.assign(static_cast<std::size_t>(size), 0.0);
     std::vector<double> xOld(static_cast<std::size_t>(size), 0.0);
     int sweep = 0;
@@ -108,6 +108,7 @@ bool solveIterative(const Matrix& m, std::vector<double>& x, const std::vector<d
         xOld = x;
         if (sweep > 25000 || change <= tolerance) break;
     }
+    if (sweeps) *sweeps = sweep;
     if (!(change <= tolerance)) return false;
     for (double v : x)
         if (!std::isfinite(v)) return false;

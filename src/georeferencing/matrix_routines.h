@@ -54,8 +54,8 @@ bool matrixInverseIterative(const Matrix& m, Matrix& result, int size,
                             const std::function<void(int column, int size)>& columnDone = {});
 // Gauss-Seidel from a zero start, at most 25,001 sweeps; true when the sum
 // of the squared changes of a sweep fell to `tolerance` with every value
-// finite.
+// finite. `sweeps`, when given, gets the number of sweeps made.
 bool solveIterative(const Matrix& m, std::vector<double>& x, const std::vector<double>& b, int size,
-                    double tolerance);
+                    double tolerance, int* sweeps = nullptr);
 
 }  // namespace kuv

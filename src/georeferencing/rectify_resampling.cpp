@@ -26,42 +26,92 @@ void rectifyCorners(RectifyRunState& s, const FitState& forward) {
 
 namespace {
 
+// Sample points of one output row through the polynomial of K terms: zx
+// are the points' standardised x, zy the row's standardised y. The terms
+// are the products of polynomialTerms and the sums run in term order from
+// 0, as applyPolynomial has them, so every point has its bits; the
+// products of the row's own terms with their coefficients are made once a
+// row, and the loop runs on vectors.
+template <int K>
+void mapRow(const FitState& fit, const double* zx, double zy, int n, double* inX, double* inY) {
+    const double* a = fit.coefX.data();
+    const double* b = fit.coefY.data();
+    const double meanX = fit.meanToX, sdX = fit.sdToX, meanY = fit.meanToY, sdY = fit.sdToY;
+    const double zy2 = zy * zy;
+    const double zy3 = zy2 * zy;
+    const double a0 = 0 + a[0] * 1.0, b0 = 0 + b[0] * 1.0;
+    const double a1 = a[1], b1 = b[1];
+    const double a2y = a[2] * zy, b2y = b[2] * zy;
+    double a3 = 0, a4 = 0, a5y = 0, b3 = 0, b4 = 0, b5y = 0;
+    double a6 = 0, a7 = 0, a8 = 0, a9y = 0, b6 = 0, b7 = 0, b8 = 0, b9y = 0;
+    if constexpr (K >= 6) {
+        a3 = a[3], a4 = a[4], a5y = a[5] * zy2;
+        b3 = b[3], b4 = b[4], b5y = b[5] * zy2;
+    }
+    if constexpr (K == 10) {
+        a6 = a[6], a7 = a[7], a8 = a[8], a9y = a[9] * zy3;
+        b6 = b[6], b7 = b[7], b8 = b[8], b9y = b[9] * zy3;
+    }
+    for (int c = 0; c < n; ++c) {
+        const double x = zx[c];
+        double px = a0 + a1 * x;
+        double py = b0 + b1 * x;
+        px = px + a2y;
+        py = py + b2y;
+        if constexpr (K >= 6) {
+            const double x2 = x * x;
+            const double xy = x * zy;
+            px = px + a3 * x2;
+            py = py + b3 * x2;
+            px = px + a4 * xy;
+            py = py + b4 * xy;
+            px = px + a5y;
+            py = py + b5y;
+            if constexpr (K == 10) {
+                const double x3 = x2 * x;
+                const double x2y = x2 * zy;
+                const double xy2 = x * zy2;
+                px = px + a6 * x3;
+                py = py + b6 * x3;
+                px = px + a7 * x2y;
+                py = py + b7 * x2y;
+                px = px + a8 * xy2;
+                py = py + b8 * xy2;
+                px = px + a9y;
+                py = py + b9y;
+            }
+        }
+        inX[c] = meanX + sdX * px;
+        inY[c] = meanY + sdY * py;
+    }
+}
+
 bool resample(BorderedGrid& output, BorderedGrid& input, float background, const RectifyRunState& s,
               const FitState& fit, ResampleMethod method) {
     const GridExtent out{s.maxTargetY, s.minTargetY, s.maxTargetX,
                          s.minTargetX, s.outCols,    s.outRows};
     const GridExtent in{s.inNorth, s.inSouth, s.inEast, s.inWest, s.inCols, s.inRows};
     const int k = static_cast<int>(fit.coefX.size());
-    // The standardised x of every column and its powers, once.
-    std::vector<double> zx, zx2;
+    if (k != termCount(fit.type) || static_cast<int>(fit.coefY.size()) != k) {
+        input.release();  // a fit that failed has no coefficients
+        return false;
+    }
+    // The standardised x of the row's sample points, the same in every row,
+    // made from the first row's.
+    std::vector<double> zx;
     const RowMapping map = [&](double y, const double* xs, int n, double* inX, double* inY) {
-        if (zx.empty()) {
+        if (zx.size() != static_cast<std::size_t>(n)) {
             zx.resize(static_cast<std::size_t>(n));
-            zx2.resize(static_cast<std::size_t>(n));
-            for (int c = 0; c < n; ++c) {
+            for (int c = 0; c < n; ++c)
                 zx[static_cast<std::size_t>(c)] = (xs[c] - fit.meanFromX) / fit.sdFromX;
-                zx2[static_cast<std::size_t>(c)] =
-                    zx[static_cast<std::size_t>(c)] * zx[static_cast<std::size_t>(c)];
-            }
         }
         const double zy = (y - fit.meanFromY) / fit.sdFromY;
-        const double zy2 = zy * zy;
-        const double zy3 = zy2 * zy;
-        const double* cx = fit.coefX.data();
-        const double* cy = fit.coefY.data();
-        for (int c = 0; c < n; ++c) {
-            const double x = zx[static_cast<std::size_t>(c)];
-            const double x2 = zx2[static_cast<std::size_t>(c)];
-            // The terms as polynomialTerms forms them, summed in term order.
-            const double t[10] = {1, x, zy, x2, x * zy, zy2, x2 * x, x2 * zy, x * zy2, zy3};
-            double px = 0, py = 0;
-            for (int j = 0; j < k; ++j) {
-                px = px + cx[j] * t[j];
-                py = py + cy[j] * t[j];
-            }
-            inX[c] = fit.meanToX + fit.sdToX * px;
-            inY[c] = fit.meanToY + fit.sdToY * py;
-        }
+        if (k == 3)
+            mapRow<3>(fit, zx.data(), zy, n, inX, inY);
+        else if (k == 6)
+            mapRow<6>(fit, zx.data(), zy, n, inX, inY);
+        else
+            mapRow<10>(fit, zx.data(), zy, n, inX, inY);
     };
     if (s.caption) s.caption(kRectifyStatus);
     const bool ok =

@@ -1,6 +1,7 @@
 #include "georeferencing/resampling.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "raster/image_io.h"
@@ -95,15 +96,121 @@ struct InputFrame {
                    : value<ResampleMethod::Bilinear>(background, x, y);
     }
 
-    // One output row from the input positions of its points; false at a
-    // point that is not finite.
+    // One output row from the input positions of its points, in passes over
+    // blocks of the row: the first works out every cell's position, outside
+    // test and (for the bilinear blend) block and weights with the
+    // operations of value<method> in their order, without branches, on
+    // vectors; the second gathers the input values; for the bilinear blend a
+    // third blends on vectors and the few cells on an input cell's position
+    // or with a missing value in their block take value<method>'s own
+    // answer. So every cell has the bits of value<method> (resamplePoint,
+    // the tests' oracle); false, with the row unfinished, when any point is
+    // not finite.
     template <ResampleMethod method>
     bool fillRow(float* out, const double* inX, const double* inY, int n, float background) const {
-        for (int k = 0; k < n; ++k) {
-            const double x = inX[k];
-            const double y = inY[k];
-            if (!std::isfinite(x) || !std::isfinite(y)) return false;
-            out[k] = value<method>(background, x, y);
+        constexpr int kBlock = 256;
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        // The flags are doubles, made by selects between constants, so that
+        // the pass runs on vectors of doubles throughout.
+        alignas(16) int col[kBlock], row[kBlock];
+        alignas(16) double state[kBlock], onCell[kBlock];
+        alignas(16) double w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock], special[kBlock];
+        alignas(16) float g00[kBlock], g10[kBlock], g01[kBlock], g11[kBlock];
+        const double colsD = cols, rowsD = rows;
+        // Kept in locals: the stores into the row cannot then make the
+        // compiler read them again.
+        const float* const grid = cells;
+        const std::size_t stride = width;
+        for (int start = 0; start < n; start += kBlock) {
+            const int m = n - start < kBlock ? n - start : kBlock;
+            const double* xs = inX + start;
+            const double* ys = inY + start;
+            float* o = out + start;
+            for (int k = 0; k < m; ++k) {
+                const double x = xs[k];
+                const double y = ys[k];
+                // 1 inside, 0 outside (the outside test of value<method>,
+                // the same for every finite point), 2 not finite.
+                double in = x >= west ? 1.0 : 0.0;
+                in = x <= east ? in : 0.0;
+                in = y >= south ? in : 0.0;
+                in = y <= north ? in : 0.0;
+                in = std::fabs(x) <= kLargest ? in : 2.0;
+                in = std::fabs(y) <= kLargest ? in : 2.0;
+                state[k] = in;
+                const double u = (x - west) / icw + 0.5;
+                const double v = (north - y) / ich + 0.5;
+                if constexpr (method == ResampleMethod::Nearest) {
+                    // clampCol and clampRow; a point outside, or one not
+                    // finite (NaN fails both tests), gives some cell of the
+                    // grid, never used.
+                    double cn = nearestEven(u);
+                    cn = cn >= 1 ? cn : 1;
+                    cn = cn <= colsD ? cn : colsD;
+                    double rn = nearestEven(v);
+                    rn = rn >= 1 ? rn : 1;
+                    rn = rn <= rowsD ? rn : rowsD;
+                    col[k] = static_cast<int>(cn);
+                    row[k] = static_cast<int>(rn);
+                } else {
+                    // The truncation with the guard of value<Bilinear>,
+                    // bounded first so that a point outside converts too.
+                    double cu = u > 0 ? u : 0;
+                    cu = cu > colsD ? colsD : cu;
+                    double rv = v > 0 ? v : 0;
+                    rv = rv > rowsD ? rowsD : rv;
+                    const int c0 = static_cast<int>(cu);
+                    const int r0 = static_cast<int>(rv);
+                    const double dx = u - c0;
+                    const double dy = v - r0;
+                    col[k] = c0;
+                    row[k] = r0;
+                    const double on = dx == 0 ? 1.0 : 0.0;
+                    onCell[k] = dy == 0 ? on : 0.0;
+                    w00[k] = (1 - dx) * (1 - dy);
+                    w10[k] = dx * (1 - dy);
+                    w01[k] = dy * (1 - dx);
+                    w11[k] = dx * dy;
+                }
+            }
+            if constexpr (method == ResampleMethod::Nearest) {
+                for (int k = 0; k < m; ++k) {
+                    if (state[k] > 1) return false;
+                    const float value = grid[static_cast<std::size_t>(row[k]) * stride +
+                                             static_cast<std::size_t>(col[k])];
+                    o[k] = state[k] != 0 ? value : background;
+                }
+            } else {
+                // The four values of every block (a point outside reads a
+                // block of the grid too, never used)...
+                for (int k = 0; k < m; ++k) {
+                    if (state[k] > 1) return false;
+                    const float* p0 = grid + static_cast<std::size_t>(row[k]) * stride +
+                                      static_cast<std::size_t>(col[k]);
+                    g00[k] = p0[0];
+                    g10[k] = p0[1];
+                    g01[k] = p0[stride];
+                    g11[k] = p0[stride + 1];
+                }
+                // ...the blend, or the background, on vectors, marking the
+                // cells on an input cell's position and the blocks that hold
+                // a missing value...
+                for (int k = 0; k < m; ++k) {
+                    const double p00 = g00[k], p10 = g10[k], p01 = g01[k], p11 = g11[k];
+                    const double sum = w00[k] * p00 + w10[k] * p10 + w01[k] * p01 + w11[k] * p11;
+                    o[k] = static_cast<float>(state[k] == 0 ? background : sum);
+                    double mark = p00 == kBorder ? 1.0 : 0.0;
+                    mark = p10 == kBorder ? 1.0 : mark;
+                    mark = p01 == kBorder ? 1.0 : mark;
+                    mark = p11 == kBorder ? 1.0 : mark;
+                    mark = onCell[k] != 0 ? 1.0 : mark;
+                    special[k] = state[k] == 0 ? 0.0 : mark;
+                }
+                // ...and those cells as value<method> has them.
+                for (int k = 0; k < m; ++k)
+                    if (special[k] != 0)
+                        o[k] = onCell[k] != 0 ? g00[k] : value<method>(background, xs[k], ys[k]);
+            }
         }
         return true;
     }

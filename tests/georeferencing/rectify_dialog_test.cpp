@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTest>
 
 #include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
@@ -131,6 +134,114 @@ TEST_F(RectifyDialog, AFreshInstanceAndItsTable) {
     e->openGcpFile("gcp.txt");
     e->cmdClearGCP->click();
     EXPECT_EQ(e->tblGCP->model()->rowCount(), 0);
+}
+
+// Where the table view draws the check box of `index`.
+QRect checkBoxRect(QTableView* view, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+}
+
+TEST_F(RectifyDialog, TwelveRowsInViewArrowsAndClicks) {
+    ScopedMainWindow main;
+    QPointer<frmRectify> d = open();
+    ASSERT_TRUE(d);
+    // Three lines: three rows, all checked.
+    writeTextFile(dir / "three.txt", "1\t2\t3\t4\r\n5\t6\t7\t8\r\n9\t10\t11\t12\r\n");
+    d->openGcpFile("three.txt");
+    QAbstractItemModel* m = d->tblGCP->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(m->data(m->index(r, 0), Qt::CheckStateRole).toInt(), Qt::Checked) << r;
+    EXPECT_EQ(d->table().usedCount(), 3);
+
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += std::to_string(i) + "\t" + std::to_string(i * 2) + "\t" + std::to_string(i * 3) +
+                "\t" + std::to_string(i * 5) + "\r\n";
+    writeTextFile(dir / "twenty.txt", text);
+    d->openGcpFile("twenty.txt");
+    QTableView* v = d->tblGCP;
+    ASSERT_EQ(m->rowCount(), 20);
+    settle();
+    // Exactly twelve rows in view, the first current.
+    const int bottom = v->viewport()->height() - 1;
+    EXPECT_EQ(v->rowHeight(0), gui::twips(247));
+    EXPECT_EQ(v->viewport()->height(), 12 * v->rowHeight(0));
+    EXPECT_LT(v->geometry().bottom(), d->Check13->geometry().top());
+    EXPECT_EQ(v->rowAt(0), 0);
+    EXPECT_EQ(v->rowAt(bottom), 11);
+    EXPECT_EQ(v->currentIndex().row(), 0);
+    // Down twelve times reaches row 13 with rows 2 to 13 in view.
+    for (int i = 0; i < 12; ++i) QTest::keyClick(v, Qt::Key_Down);
+    EXPECT_EQ(v->currentIndex().row(), 12);
+    EXPECT_EQ(v->rowAt(0), 1);
+    EXPECT_EQ(v->rowAt(bottom), 12);
+    // Up within the twelve rows does not scroll; above them, the least.
+    for (int i = 0; i < 11; ++i) QTest::keyClick(v, Qt::Key_Up);
+    EXPECT_EQ(v->currentIndex().row(), 1);
+    EXPECT_EQ(v->rowAt(0), 1);
+    QTest::keyClick(v, Qt::Key_Up);
+    QTest::keyClick(v, Qt::Key_Up);  // at row 1 it stays
+    EXPECT_EQ(v->currentIndex().row(), 0);
+    EXPECT_EQ(v->rowAt(0), 0);
+    // A click on a row makes it current.
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(m->index(6, 3)).center());
+    EXPECT_EQ(v->currentIndex().row(), 6);
+    // A click on a row's check box toggles its use mark, and back.
+    const QRect box = checkBoxRect(v, m->index(3, 0));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_FALSE(d->table().row(3).used);
+    EXPECT_EQ(d->table().usedCount(), 19);
+    EXPECT_EQ(m->data(m->index(3, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(d->table().row(3).used);
+    EXPECT_EQ(d->table().usedCount(), 20);
+    // A typed value that is not a number is refused; the cell keeps its own.
+    host.clear();
+    EXPECT_FALSE(m->setData(m->index(2, 2), QString("12a"), Qt::EditRole));
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"The value must be a number."});
+    EXPECT_EQ(m->data(m->index(2, 2)).toString(), "6");
+    EXPECT_TRUE(m->setData(m->index(2, 2), QString("6.50"), Qt::EditRole));
+    EXPECT_EQ(m->data(m->index(2, 2)).toString(), "6.5");
+    // The Residual column is read-only.
+    EXPECT_FALSE(m->flags(m->index(2, 5)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(savePicture(d, "frmRectify_twenty"));
+}
+
+TEST_F(RectifyDialog, ReportWindowsOfTheirOwnSizeAndNoneAfterAFailedFit) {
+    ScopedMainWindow main;
+    QPointer<frmRectify> d = open();
+    d->openGcpFile("gcp.txt");
+    d->cmdViewEq->click();
+    d->cmdViewEq->click();
+    ASSERT_EQ(host.reports.size(), 2u);
+    for (const auto& r : host.reports) {
+        EXPECT_EQ(r.size.widthTwips, 4995);
+        EXPECT_EQ(r.size.heightTwips, 4430);
+    }
+    EXPECT_EQ(d->txtRMS->text().toStdString(), d->table().rmseText());
+    // GCPs on the line x = y: "Matrix is not invertable.", no report, the
+    // Residual column and the RMSE box empty.
+    writeTextFile(dir / "line.txt", "0\t0\t5\t1\r\n1\t1\t7\t3\r\n2\t2\t6\t2\r\n3\t3\t9\t8\r\n");
+    d->openGcpFile("line.txt");
+    host.clear();
+    d->cmdViewEq->click();
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Matrix is not invertable."});
+    EXPECT_TRUE(d->txtRMS->text().isEmpty());
+    QAbstractItemModel* m = d->tblGCP->model();
+    EXPECT_TRUE(m->data(m->index(0, 5)).toString().isEmpty());
+    // "Calculate RMSE" after Clear: too few GCPs.
+    d->cmdClearGCP->click();
+    host.clear();
+    d->cmdRMS->click();
+    EXPECT_EQ(
+        host.messageTexts(),
+        std::vector<std::string>{"There are too few GCPs to solve the transformation equations."});
 }
 
 }  // namespace
