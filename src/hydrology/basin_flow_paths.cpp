@@ -19,6 +19,12 @@ constexpr std::uint8_t kCode[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 constexpr std::uint8_t kDrainsIn[8] = {16, 32, 64, 128, 1, 2, 4, 8};
 constexpr bool kDiagonal[8] = {true, false, true, false, true, false, true, false};
 
+template <class M>
+bool basinCell(const LegacyGrid<M>& matMask, const BasinFrame& frame, int r, int c) {
+    const double v = matMask(r, c);
+    return std::isfinite(v) && v != frame.background;
+}
+
 // Level grids over rows 0..rows+1 and columns 0..cols+1, all 0 at the start.
 class Levels {
   public:
@@ -43,7 +49,8 @@ struct Cell {
 // layer is exactly the set a whole-grid sweep for level k would label,
 // because a sweep labels a cell only from neighbours labelled earlier.
 // Returns the deepest level reached (1 when nothing grew past the seeds).
-int growLevels(Levels& level, const LegacyGrid<double>& z, const LegacyGrid<double>& mask,
+template <class M>
+int growLevels(Levels& level, const LegacyGrid<double>& z, const LegacyGrid<M>& mask,
                const BasinFrame& f, std::vector<Cell> frontier, int sign) {
     int k = 2;
     int deepest = frontier.empty() ? 0 : 1;
@@ -55,7 +62,7 @@ int growLevels(Levels& level, const LegacyGrid<double>& z, const LegacyGrid<doub
             for (int n = 0; n < 8; ++n) {
                 const int r = p.r + kDr[n], c = p.c + kDc[n];
                 if (r < 1 || r > f.rows || c < 1 || c > f.cols) continue;
-                if (level(r, c) != 0 || !isBasinCell(mask, f, r, c)) continue;
+                if (level(r, c) != 0 || !basinCell(mask, f, r, c)) continue;
                 if (z(r, c) != zp) continue;
                 level(r, c) = sign * k;
                 next.push_back({r, c});
@@ -71,21 +78,23 @@ int growLevels(Levels& level, const LegacyGrid<double>& z, const LegacyGrid<doub
 }  // namespace
 
 bool isBasinCell(const LegacyGrid<double>& matMask, const BasinFrame& frame, int r, int c) {
-    const double v = matMask(r, c);
-    return std::isfinite(v) && v != frame.background;
+    return basinCell(matMask, frame, r, c);
 }
 
-void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& matrixFlow,
-                   const LegacyGrid<double>& matMask, const BasinFrame& frame) {
+namespace {
+
+// createPointer over `z`, which becomes the working copy.
+template <class M>
+void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
+                    const LegacyGrid<M>& matMask, const BasinFrame& frame) {
     const int rows = frame.rows, cols = frame.cols;
-    LegacyGrid<double> z = matrixB;
     Levels lower(rows, cols), higher(rows, cols);
 
     // Seeds: which neighbours are equal, lower and higher.
     std::vector<Cell> lowerSeeds, higherSeeds;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c)) continue;
+            if (!basinCell(matMask, frame, r, c)) continue;
             const double zc = z(r, c);
             bool equal = false, low = false, high = false;
             for (int n = 0; n < 8; ++n) {
@@ -129,7 +138,7 @@ void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& 
     // The raise of the flats that have a way down.
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c) || lower(r, c) <= 1) continue;
+            if (!basinCell(matMask, frame, r, c) || lower(r, c) <= 1) continue;
             z(r, c) = z(r, c) + (static_cast<double>(lower(r, c)) - 1.0) * 0.00002 +
                       static_cast<double>(higher(r, c)) * 0.00001;
         }
@@ -138,7 +147,7 @@ void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& 
     // neighbour is lifted just above it.
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c) || lower(r, c) <= 1) continue;
+            if (!basinCell(matMask, frame, r, c) || lower(r, c) <= 1) continue;
             double m = std::numeric_limits<double>::infinity();
             for (int n = 0; n < 8; ++n) {
                 const double zn = z(r + kDr[n], c + kDc[n]);
@@ -161,7 +170,7 @@ void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& 
                 matrixFlow(r, c) = kRingMark;
                 continue;
             }
-            if (!isBasinCell(matMask, frame, r, c)) continue;
+            if (!basinCell(matMask, frame, r, c)) continue;
             const double zc = z(r, c);
             double slope[8];
             double m = std::numeric_limits<double>::infinity();
@@ -179,12 +188,13 @@ void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& 
     }
 }
 
-void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
-                 const LegacyGrid<double>& matMask, const BasinFrame& frame,
-                 const std::function<void(float)>& progress) {
+// maxFlowpath over `z`, which becomes the working copy.
+template <class M>
+void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const LegacyGrid<M>& matMask,
+                     const BasinFrame& frame, const std::function<void(float)>& progress) {
     const int rows = frame.rows, cols = frame.cols;
     LegacyGrid<std::uint8_t> flow;
-    createPointer(matrixB, flow, matMask, frame);
+    pointerInPlace(z, flow, matMask, frame);
     if (matSM.rows() != rows || matSM.cols() != cols) matSM.allocate(rows, cols, 0.0);
 
     // The longest path reaching a cell is the greatest, over its inflowing
@@ -199,7 +209,7 @@ void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
     std::vector<Cell> ready;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c)) continue;
+            if (!basinCell(matMask, frame, r, c)) continue;
             std::uint8_t count = 0;
             for (int n = 0; n < 8; ++n) count += flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
             inflows[static_cast<std::size_t>(r) * width + c] = count;
@@ -223,7 +233,7 @@ void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
         if (length > matSM(tr, tc)) matSM(tr, tc) = length;
         // A path that leaves the basin cells stores its length in the first
         // cell it enters and goes no further.
-        if (isBasinCell(matMask, frame, tr, tc) &&
+        if (basinCell(matMask, frame, tr, tc) &&
             --inflows[static_cast<std::size_t>(tr) * width + tc] == 0)
             ready.push_back({tr, tc});
     }
@@ -232,6 +242,26 @@ void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c)
             matSM(r, c) = nearestEven(matSM(r, c) * cellSize * 100.0) / 100.0;
+}
+}  // namespace
+
+void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& matrixFlow,
+                   const LegacyGrid<double>& matMask, const BasinFrame& frame) {
+    LegacyGrid<double> z = matrixB;
+    pointerInPlace(z, matrixFlow, matMask, frame);
+}
+
+void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
+                 const LegacyGrid<double>& matMask, const BasinFrame& frame,
+                 const std::function<void(float)>& progress) {
+    LegacyGrid<double> z = matrixB;
+    flowpathInPlace(z, matSM, matMask, frame, progress);
+}
+
+void maxFlowpathInPlace(LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
+                        const LegacyGrid<float>& matMask, const BasinFrame& frame,
+                        const std::function<void(float)>& progress) {
+    flowpathInPlace(matrixB, matSM, matMask, frame, progress);
 }
 
 }  // namespace kuv::basin
