@@ -15,15 +15,17 @@ constexpr double kRing = 999999.0;
 // Divide cell: some neighbour holds another value; 999999 counts as the
 // cell's own.
 bool isDivideCell(const LegacyGrid<float>& mask, int r, int c) {
-    const double own = mask(r, c);
-    for (int dr = -1; dr <= 1; ++dr) {
-        for (int dc = -1; dc <= 1; ++dc) {
-            if (dr == 0 && dc == 0) continue;
-            const double v = mask(r + dr, c + dc);
-            if (v != kRing && v != own) return true;
-        }
-    }
-    return false;
+    const std::size_t width = static_cast<std::size_t>(mask.cols()) + 2;
+    const float* up = mask.data() + mask.index(r - 1, c);
+    const float* mid = up + width;
+    const float* down = mid + width;
+    const double own = mid[0];
+    const auto other = [own](float f) {
+        const double v = f;
+        return v != kRing && v != own;
+    };
+    return other(up[-1]) | other(up[0]) | other(up[1]) | other(mid[-1]) | other(mid[1]) |
+           other(down[-1]) | other(down[0]) | other(down[1]);
 }
 
 // The record of a basin cell's value; the last one found is kept, as
@@ -98,7 +100,8 @@ BasinTable basinMetrics(const LegacyGrid<float>& mask, LegacyGrid<double>& dem,
     if (table.empty()) return table;
 
     if (hooks.pass) hooks.pass(2);
-    LegacyGrid<double> lengths(rows, cols, 0.0);
+    // Allocated by the pass once the flow directions are found.
+    LegacyGrid<double> lengths;
     maxFlowpathInPlace(dem, lengths, mask, frame, hooks.progress);
 
     if (hooks.pass) hooks.pass(3);

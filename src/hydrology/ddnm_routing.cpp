@@ -97,42 +97,43 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     std::vector<std::int32_t> level(static_cast<std::size_t>(rows + 2) * width, 0);
     markRing(level, rows, cols, std::int32_t{-1});
     std::vector<Index> queue;
-    std::vector<std::uint8_t> seed(width);
+    // Bit k of a cell: its neighbour k has the same elevation (where the
+    // levels grow; the ring's −1 keeps them inside).
+    std::vector<std::uint8_t> equalBits(level.size(), 0);
+    std::vector<std::uint8_t> lowerAny(width);
     for (int r = 1; r <= rows; ++r) {
-        const double* mid = z + static_cast<std::size_t>(r) * width;
-        const double* up = mid - width;
-        const double* down = mid + width;
-        for (int c = 1; c <= cols; ++c) {
-            const double v = mid[c];
-            const bool equal = (up[c + 1] == v) | (mid[c + 1] == v) | (down[c + 1] == v) |
-                               (down[c] == v) | (down[c - 1] == v) | (mid[c - 1] == v) |
-                               (up[c - 1] == v) | (up[c] == v);
-            const bool lower = (up[c + 1] < v) | (mid[c + 1] < v) | (down[c + 1] < v) |
-                               (down[c] < v) | (down[c - 1] < v) | (mid[c - 1] < v) |
-                               (up[c - 1] < v) | (up[c] < v);
-            seed[static_cast<std::size_t>(c)] = equal & lower;
+        const std::size_t i0 = static_cast<std::size_t>(r) * width;
+        const double* mid = z + i0;
+        std::uint8_t* eq = equalBits.data() + i0;
+        std::uint8_t* low = lowerAny.data();
+        std::fill(lowerAny.begin(), lowerAny.end(), 0);
+        for (int k = 0; k < 8; ++k) {
+            const double* nz = mid + nb[k];
+            const auto bit = static_cast<std::uint8_t>(1u << k);
+            for (int c = 1; c <= cols; ++c) {
+                eq[c] = static_cast<std::uint8_t>(eq[c] | (nz[c] == mid[c] ? bit : 0));
+                low[c] = static_cast<std::uint8_t>(low[c] | (nz[c] < mid[c] ? 1 : 0));
+            }
         }
         for (int c = 1; c <= cols; ++c)
-            if (seed[static_cast<std::size_t>(c)]) {
-                const std::size_t i =
-                    static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-                level[i] = 1;
-                queue.push_back(static_cast<Index>(i));
+            if (eq[c] && low[c]) {
+                level[i0 + static_cast<std::size_t>(c)] = 1;
+                queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
             }
     }
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
     for (std::size_t q = 0; q < queue.size(); ++q) {
         const std::size_t i = queue[q];
-        const double v = z[i];
         const std::int32_t next = level[i] + 1;
-        for (int k = 0; k < 8; ++k) {
-            const std::size_t j = i + static_cast<std::size_t>(nb[k]);
-            if (level[j] != 0 || z[j] != v) continue;
+        for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
+            const std::size_t j = i + static_cast<std::size_t>(nb[__builtin_ctz(bits)]);
+            if (level[j] != 0) continue;
             level[j] = next;
             maxLevel = std::max(maxLevel, next);
             queue.push_back(static_cast<Index>(j));
         }
     }
+    equalBits = {};
     // The raises, row by row (each cell's own, so the order is free).
     queue = {};
     for (int r = 1; r <= rows; ++r) {
@@ -192,6 +193,7 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
     std::vector<std::uint32_t> freeSlots;
     std::vector<Index> ready;
     const double sourceExponent = partitionExponent(ceiling, 1.0);
+    std::size_t scan = 0;  // the cell the scan has reached
 
     // Cell j once every donor is done: 1 plus the donors' flows in the
     // order north-east … north; then its own flows, its slopes, exponent
@@ -287,15 +289,18 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
         for (int k = 0; k < 8 && receivers; ++k) {
             const std::size_t n = j + static_cast<std::size_t>(nb[k]);
             if ((pending[n] & kDoneBit) || !(z[n] < zj)) continue;
-            if (--pending[n] == 0) ready.push_back(static_cast<Index>(n));
+            // A cell ahead of the scan is done when the scan reaches it.
+            if (--pending[n] == 0 && n < scan) ready.push_back(static_cast<Index>(n));
         }
         pending[j] = mark;
     };
+    // The cells in scan order as they become ready, those that become ready
+    // behind the scan at once: the shares in flight stay few and near.
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = area.index(r, c);
-            if (pending[i] != 0) continue;
-            ready.push_back(static_cast<Index>(i));
+            scan = area.index(r, c);
+            if (pending[scan] != 0) continue;
+            finish(scan);
             while (!ready.empty()) {
                 const std::size_t j = ready.back();
                 ready.pop_back();
@@ -366,20 +371,21 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
         for (int t = 0; t < n; ++t)
             if (rec[t] != 8) ++indegree[i0 + static_cast<std::size_t>(t + nb[rec[t]])];
     });
-    // Each source passes its area down its path as far as the first cell
-    // that still waits for another inflow; the counts are whole numbers, so
-    // the order of the additions cannot change them.
+    // Each cell passes its area on once every inflow has come; the counts
+    // are whole numbers, so the order of the additions cannot change them.
+    // A cell ahead of the scan is taken when the scan reaches it, one behind
+    // at once.
     double* a = area.data();
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
-            std::size_t i = matrixB.index(r, c);
-            if (indegree[i] != 0) continue;
-            for (;;) {
+            const std::size_t scan = matrixB.index(r, c);
+            if (indegree[scan] != 0) continue;
+            for (std::size_t i = scan;;) {
                 indegree[i] = kDone;
                 if (receiver[i] == 8) break;
                 const std::size_t j = i + static_cast<std::size_t>(nb[receiver[i]]);
                 a[j] += a[i];
-                if (--indegree[j] != 0) break;
+                if (--indegree[j] != 0 || j > scan) break;
                 i = j;
             }
         }

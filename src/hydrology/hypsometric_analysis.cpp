@@ -1,5 +1,7 @@
 #include "hydrology/hypsometric_analysis.h"
 
+#include <vector>
+
 #include "raster/number_text.h"
 #include "raster/rounding.h"
 
@@ -49,15 +51,28 @@ Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<fl
     h.area = h.cells * g * g;
     if (h.cells == 0.0 || h.zMax == h.zMin) return h;
 
-    // Each cell's relative height rounded to hundredths, and its class.
+    // Each cell's relative height rounded to hundredths, and its class:
+    // without a mask the classes of a row first (a loop without branches),
+    // then the counts.
     const double relief = h.zMax - h.zMin;
+    std::vector<double> classes(static_cast<std::size_t>(cols) + 1);
+    const auto classOf = [&](float v) {
+        return nearestEven(twoDecimals((static_cast<double>(v) - h.zMin) / relief) * 100.0);
+    };
+    const auto add = [&](double k) {
+        if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
+    };
     for (int r = 1; r <= rows; ++r) {
-        overRow(r, [&](float v, bool in) {
-            if (!in) return;
-            const double k =
-                nearestEven(twoDecimals((static_cast<double>(v) - h.zMin) / relief) * 100.0);
-            if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
-        });
+        const float* z = &dem(r, 0);
+        if (mask) {
+            const float* m = &(*mask)(r, 0);
+            for (int c = 1; c <= cols; ++c)
+                if (static_cast<double>(m[c]) == basinValue) add(classOf(z[c]));
+        } else {
+            double* k = classes.data();
+            for (int c = 1; c <= cols; ++c) k[c] = classOf(z[c]);
+            for (int c = 1; c <= cols; ++c) add(k[c]);
+        }
         rowDone(r);
     }
 
