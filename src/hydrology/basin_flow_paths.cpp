@@ -78,36 +78,55 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
     std::ptrdiff_t offset[8];
     for (int n = 0; n < 8; ++n) offset[n] = kDr[n] * static_cast<std::ptrdiff_t>(width) + kDc[n];
     const double* zz = z.data();
-    const auto basin = [&](std::size_t i) {
-        const double v = matMask.data()[i];
-        return std::isfinite(v) && v != frame.background;
-    };
+    // The basin cells of rows 1..rows and columns 1..cols (1), found once;
+    // the ring is never one.
+    std::vector<std::uint8_t> isBasin(size, 0);
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * width;
+        const M* m = matMask.data() + i0;
+        std::uint8_t* b = isBasin.data() + i0;
+        for (int c = 1; c <= cols; ++c) {
+            const double v = m[c];
+            b[c] = std::isfinite(v) && v != frame.background;
+        }
+    }
+    const auto basin = [&](std::size_t i) { return isBasin[i] != 0; };
     std::vector<std::int32_t> lower(size, 0), higher(size, 0);
-    // Bit n of a basin cell: its neighbour n is a basin cell of rows 1..rows
-    // and columns 1..cols with the same elevation (where the levels grow).
+    // Bit n of a basin cell: its neighbour n is a basin cell with the same
+    // elevation (where the levels grow).
     std::vector<std::uint8_t> equalBits(size, 0);
 
-    // Seeds: which neighbours are equal, lower and higher.
+    // Seeds: which neighbours are equal, lower and higher, a row at a time
+    // over contiguous cells.
     std::vector<Index> lowerSeeds, higherSeeds;
+    std::vector<std::uint8_t> anyEqual(width), anyLower(width), anyHigher(width);
     for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-            if (!basin(i)) continue;
-            const double zc = zz[i];
-            bool equal = false, low = false, high = false;
-            std::uint8_t bits = 0;
-            for (int n = 0; n < 8; ++n) {
-                const std::size_t q = i + static_cast<std::size_t>(offset[n]);
-                const double zn = zz[q];
-                equal = equal || zn == zc;
-                low = low || zn < zc;
-                high = high || zn > zc;
-                const int rq = r + kDr[n], cq = c + kDc[n];
-                if (zn == zc && rq >= 1 && rq <= rows && cq >= 1 && cq <= cols && basin(q))
-                    bits = static_cast<std::uint8_t>(bits | (1u << n));
+        const std::size_t i0 = static_cast<std::size_t>(r) * width;
+        const double* mid = zz + i0;
+        std::uint8_t* bits = equalBits.data() + i0;
+        std::fill(anyEqual.begin(), anyEqual.end(), 0);
+        std::fill(anyLower.begin(), anyLower.end(), 0);
+        std::fill(anyHigher.begin(), anyHigher.end(), 0);
+        for (int n = 0; n < 8; ++n) {
+            const double* nz = mid + offset[n];
+            const std::uint8_t* nb = isBasin.data() + i0 + offset[n];
+            const auto bit = static_cast<std::uint8_t>(1u << n);
+            for (int c = 1; c <= cols; ++c) {
+                const bool e = nz[c] == mid[c];
+                anyEqual[c] = static_cast<std::uint8_t>(anyEqual[c] | e);
+                anyLower[c] = static_cast<std::uint8_t>(anyLower[c] | (nz[c] < mid[c]));
+                anyHigher[c] = static_cast<std::uint8_t>(anyHigher[c] | (nz[c] > mid[c]));
+                bits[c] = static_cast<std::uint8_t>(bits[c] | (e && nb[c] ? bit : 0));
             }
-            equalBits[i] = bits;
-            if (!equal) {
+        }
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = i0 + static_cast<std::size_t>(c);
+            if (!basin(i)) {
+                bits[c] = 0;
+                continue;
+            }
+            const bool low = anyLower[c], high = anyHigher[c];
+            if (!anyEqual[c]) {
                 lower[i] = -99;
                 higher[i] = 99;
                 continue;

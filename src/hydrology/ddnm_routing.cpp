@@ -34,6 +34,28 @@ inline double diagonalDistance(const LegacyGrid<double>* field, std::size_t i, d
     return field ? std::sqrt(2.0 - field->data()[i]) * gridRes : d8::kDiagonal * gridRes;
 }
 
+// The sums fracFlow divides by, over the strictly downhill slopes, in
+// direction order: the plain slopes, and the powers of the slopes scaled
+// by the steepest.
+inline double plainSum(const double s[8]) {
+    double plain = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0) plain += std::fabs(s[k]);
+    return plain;
+}
+inline double steepest(const double s[8]) {
+    double m = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0 && std::fabs(s[k]) > m) m = std::fabs(s[k]);
+    return m;
+}
+inline double scaledSum(const double s[8], double m, double mu) {
+    double scaled = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0) scaled += std::pow(std::fabs(s[k]) / m, mu);
+    return scaled;
+}
+
 // The slopes of the cells of row r, columns c0 .. c0 + n − 1, toward each
 // direction k into s[k][t]: the same divisions as `slopes`, laid out by
 // direction so that each runs over contiguous cells.
@@ -100,21 +122,26 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     // Bit k of a cell: its neighbour k has the same elevation (where the
     // levels grow; the ring's −1 keeps them inside).
     std::vector<std::uint8_t> equalBits(level.size(), 0);
-    std::vector<std::uint8_t> lowerAny(width);
+    // Bits gathered in lanes as wide as the elevations, so that the
+    // comparisons run on vectors, then narrowed.
+    std::vector<std::int64_t> equalRow(width), lowerRow(width);
     for (int r = 1; r <= rows; ++r) {
         const std::size_t i0 = static_cast<std::size_t>(r) * width;
         const double* mid = z + i0;
-        std::uint8_t* eq = equalBits.data() + i0;
-        std::uint8_t* low = lowerAny.data();
-        std::fill(lowerAny.begin(), lowerAny.end(), 0);
+        std::int64_t* eq = equalRow.data();
+        std::int64_t* low = lowerRow.data();
+        std::fill(equalRow.begin(), equalRow.end(), 0);
+        std::fill(lowerRow.begin(), lowerRow.end(), 0);
         for (int k = 0; k < 8; ++k) {
             const double* nz = mid + nb[k];
-            const auto bit = static_cast<std::uint8_t>(1u << k);
+            const std::int64_t bit = std::int64_t{1} << k;
             for (int c = 1; c <= cols; ++c) {
-                eq[c] = static_cast<std::uint8_t>(eq[c] | (nz[c] == mid[c] ? bit : 0));
-                low[c] = static_cast<std::uint8_t>(low[c] | (nz[c] < mid[c] ? 1 : 0));
+                eq[c] |= nz[c] == mid[c] ? bit : 0;
+                low[c] |= nz[c] < mid[c] ? 1 : 0;
             }
         }
+        std::uint8_t* bits = equalBits.data() + i0;
+        for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
         for (int c = 1; c <= cols; ++c)
             if (eq[c] && low[c]) {
                 level[i0 + static_cast<std::size_t>(c)] = 1;
@@ -263,18 +290,12 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
                     return z[m] < zj && !(pending[m] & kDoneBit);
                 };
                 if (powered == 0) {
-                    double plain = 0;
-                    for (int k = 0; k < 8; ++k)
-                        if (s[k] < 0) plain += std::fabs(s[k]);
+                    const double plain = plainSum(s);
                     for (int k = 0; k < 8; ++k)
                         if (receives(k)) out[k] = std::fabs(s[k]) / plain * sum;
                 } else if (!std::isfinite(powered)) {
-                    double m = 0;
-                    for (int k = 0; k < 8; ++k)
-                        if (s[k] < 0 && std::fabs(s[k]) > m) m = std::fabs(s[k]);
-                    double scaled = 0;
-                    for (int k = 0; k < 8; ++k)
-                        if (s[k] < 0) scaled += std::pow(std::fabs(s[k]) / m, mu);
+                    const double m = steepest(s);
+                    const double scaled = scaledSum(s, m, mu);
                     for (int k = 0; k < 8; ++k)
                         if (receives(k)) out[k] = std::pow(std::fabs(s[k]) / m, mu) / scaled * sum;
                 } else {
@@ -433,18 +454,10 @@ FlowShare fracFlow(const LegacyGrid<double>& matrixB, int X, int Y, int directio
         if (s[k] < 0) sum += std::pow(std::fabs(s[k]), mu);
     double share;
     if (sum == 0) {
-        double plain = 0;
-        for (int k = 0; k < 8; ++k)
-            if (s[k] < 0) plain += std::fabs(s[k]);
-        share = selected / plain;
+        share = selected / plainSum(s);
     } else if (!std::isfinite(sum)) {
-        double m = 0;
-        for (int k = 0; k < 8; ++k)
-            if (s[k] < 0 && std::fabs(s[k]) > m) m = std::fabs(s[k]);
-        double scaled = 0;
-        for (int k = 0; k < 8; ++k)
-            if (s[k] < 0) scaled += std::pow(std::fabs(s[k]) / m, mu);
-        share = std::pow(selected / m, mu) / scaled;
+        const double m = steepest(s);
+        share = std::pow(selected / m, mu) / scaledSum(s, m, mu);
     } else {
         share = std::pow(selected, mu) / sum;
     }
