@@ -414,11 +414,17 @@ TEST(DdnmStrips, LargeExponentsOverflowAndUnderflowAsTheSweeps) {
     std::uniform_int_distribution<int> bump(0, 2);
     LegacyGrid<double> z(3, 300, kRing);
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 300; ++c) z(r, c) = 300 - c + 0.5 * bump(gen);
+        for (int c = 1; c <= 300; ++c) z(r, c) = 300 - c + 0.25 * bump(gen);
     const auto field = randomField(gen, 3, 300);
     for (const double g : {1e-30, 1e40}) {
         expectSame(ddnm::dispersiveArea(z, g, 5, nullptr), sweeps(z, g, 5, nullptr), "FD8");
-        expectSame(ddnm::dispersiveArea(z, g, 100, &field), sweeps(z, g, 100, &field), "FRho8");
+        const auto frho8 = sweeps(z, g, 100, &field);
+        expectSame(ddnm::dispersiveArea(z, g, 100, &field), frho8, "FRho8");
+        // Exponents above 11 put every power of a downhill slope (at least
+        // 5e29, or at most 3e-38) past the double range.
+        int large = 0;
+        for (int c = 1; c <= 300; ++c) large += ddnm::partitionExponent(100, frho8(2, c)) > 11;
+        EXPECT_GT(large, 10);
     }
 }
 
