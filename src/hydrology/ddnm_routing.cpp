@@ -266,11 +266,22 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
                 double s[8];
                 slopes(z, nb, j, diag, gridRes, s);
                 const double mu = sum == 1.0 ? sourceExponent : partitionExponent(ceiling, sum);
+                // Equal slopes (common on the flats' even steps) have equal
+                // powers: each distinct slope is raised once.
                 double power[8];
                 double powered = 0;
+                int found[8], distinct = 0;
                 for (int k = 0; k < 8; ++k)
                     if (s[k] < 0) {
-                        power[k] = std::pow(std::fabs(s[k]), mu);
+                        const double a = std::fabs(s[k]);
+                        int same = 0;
+                        while (same < distinct && std::fabs(s[found[same]]) != a) ++same;
+                        if (same < distinct) {
+                            power[k] = power[found[same]];
+                        } else {
+                            power[k] = std::pow(a, mu);
+                            found[distinct++] = k;
+                        }
                         powered += power[k];
                     }
                 std::uint32_t at;
