@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "depressions/depression_bench_files.h"
 #include "depressions/depression_bottoms.h"
 #include "depressions/depression_measures.h"
 #include "depressions/depression_watersheds.h"
@@ -100,24 +101,8 @@ void LevelOneMeasures(benchmark::State& state) {
 }
 
 // A working directory with the DEM written as dem.dep.
-struct Folder {
-    explicit Folder(const BorderedGrid& dem) {
-        dir = fs::temp_directory_path() / ("kuv_bench_depressions_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const int size = dem.cols();
-        std::ofstream h(dir / "dem.dep", std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << dem.rows()
-          << "\r\ndata type:\tfloat\r\n";
-        std::ofstream d(dir / "dem.kuv", std::ios::binary);
-        for (int r = 1; r <= dem.rows(); ++r)
-            d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
-                    static_cast<std::streamsize>(sizeof(float)) * size);
-        host.setWorkingDirectory(dir);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    fs::path dir;
-    HeadlessHost host;
+struct Folder : bench::DemFolder {
+    explicit Folder(const BorderedGrid& dem) : DemFolder(dem, "depressions") {}
 };
 
 void runOnFiles(benchmark::State& state, const BorderedGrid& dem) {
@@ -131,32 +116,7 @@ void runOnFiles(benchmark::State& state, const BorderedGrid& dem) {
     cellsPerSecond(state, dem.cols());
 }
 
-// The benchmark terrain filled without increments, with bowls of radius 3
-// and depth 20 dug where the fill left the terrain unchanged within 4 cells.
-BorderedGrid bowlDem(int size, int bowls) {
-    const BorderedGrid raw = bench::syntheticDem(size);
-    BorderedGrid dem = bench::priorityFloodFill(raw);
-    std::mt19937 gen(55);
-    std::uniform_int_distribution<int> at(6, size - 5);
-    for (int dug = 0, tries = 0; dug < bowls && tries < 100 * bowls; ++tries) {
-        const int r0 = at(gen), c0 = at(gen);
-        bool untouched = true;
-        for (int r = r0 - 4; r <= r0 + 4 && untouched; ++r)
-            for (int c = c0 - 4; c <= c0 + 4; ++c)
-                if (dem(c, r) != raw(c, r)) {
-                    untouched = false;
-                    break;
-                }
-        if (!untouched) continue;
-        for (int r = r0 - 3; r <= r0 + 3; ++r)
-            for (int c = c0 - 3; c <= c0 + 3; ++c) {
-                const double d = std::hypot(r - r0, c - c0);
-                if (d <= 3.0) dem(c, r) -= static_cast<float>(20.0 * (1.0 - d / 3.0));
-            }
-        ++dug;
-    }
-    return dem;
-}
+using bench::bowlDem;
 
 void BowlRun(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));

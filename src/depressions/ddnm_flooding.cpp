@@ -1,6 +1,7 @@
 #include "depressions/ddnm_flooding.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "depressions/outlet_ids.h"
 
@@ -95,13 +96,19 @@ void markWatersheds(const LegacyGrid<int>& watersheds, std::vector<std::uint8_t>
                     LegacyGrid<std::uint8_t>& matOutletCA) {
     std::vector<std::uint8_t> found(pending.size(), 0);
     const int rows = watersheds.rows(), cols = watersheds.cols();
-    for (int r = 1; r <= rows; ++r)
+    const std::size_t labels = pending.size();
+    const std::uint8_t* wanted = pending.data();
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = watersheds.index(r, 0);
+        const int* row = watersheds.data() + i0;
+        std::uint8_t* mask = matOutletCA.data() + i0;
         for (int c = 1; c <= cols; ++c) {
-            const int k = watersheds(r, c);
-            if (k < 1 || static_cast<std::size_t>(k) >= pending.size() || !pending[k]) continue;
-            matOutletCA(r, c) = 1;
-            found[k] = 1;
+            const int k = row[c];
+            if (k < 1 || static_cast<std::size_t>(k) >= labels || !wanted[k]) continue;
+            mask[c] = 1;
+            found[static_cast<std::size_t>(k)] = 1;
         }
+    }
     for (std::size_t k = 0; k < pending.size(); ++k)
         if (found[k]) pending[k] = 0;
 }
@@ -135,31 +142,32 @@ bool depressFill(const LegacyGrid<int>& matrixDepExtent, LegacyGrid<double>& mat
     const std::vector<DifLine>& rows = matrixDepressInfo;
     const std::size_t size = rows.size();
     const int totalRow = matrixDepExtent.rows(), totalCol = matrixDepExtent.cols();
-    // Count the cells of each depression, refusing ids the file does not
-    // list at this level.
+    // One row-major scan gathers the extent cells, refusing ids the file
+    // does not list at this level; a counting sort then buckets them by
+    // depression, each bucket in row-major order.
+    std::vector<std::pair<std::size_t, std::int32_t>> found;
+    for (int r = 1; r <= totalRow; ++r) {
+        const std::size_t i0 = matrixDepExtent.index(r, 0);
+        const int* row = matrixDepExtent.data() + i0;
+        for (int c = 1; c <= totalCol; ++c)
+            if (row[c] != 0) found.emplace_back(i0 + static_cast<std::size_t>(c), row[c]);
+    }
     std::vector<std::size_t> start(size + 1, 0);
-    for (int r = 1; r <= totalRow; ++r)
-        for (int c = 1; c <= totalCol; ++c) {
-            const int d = matrixDepExtent(r, c);
-            if (d == 0) continue;
-            if (d < 1 || static_cast<std::size_t>(d) >= size ||
-                rows[static_cast<std::size_t>(d)].nestingLevel != static_cast<double>(j)) {
-                badId = d;
-                return false;
-            }
-            ++start[static_cast<std::size_t>(d) + 1];
+    for (const auto& [cell, d] : found) {
+        if (d < 1 || static_cast<std::size_t>(d) >= size ||
+            rows[static_cast<std::size_t>(d)].nestingLevel != static_cast<double>(j)) {
+            badId = d;
+            return false;
         }
+        ++start[static_cast<std::size_t>(d) + 1];
+    }
     for (std::size_t k = 1; k <= size; ++k) start[k] += start[k - 1];
     std::vector<std::size_t> cells(start[size]);
     {
         std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-        for (int r = 1; r <= totalRow; ++r)
-            for (int c = 1; c <= totalCol; ++c) {
-                const int d = matrixDepExtent(r, c);
-                if (d != 0)
-                    cells[fill[static_cast<std::size_t>(d)]++] = matrixDepExtent.index(r, c);
-            }
+        for (const auto& [cell, d] : found) cells[fill[static_cast<std::size_t>(d)]++] = cell;
     }
+    found = {};
     const double cellArea = gridRes * gridRes;
     double* b = matrixB.data();
     const double* b2 = matrixB_2.data();

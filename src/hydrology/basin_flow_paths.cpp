@@ -1,5 +1,6 @@
 #include "hydrology/basin_flow_paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -19,46 +20,34 @@ constexpr std::uint8_t kCode[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 constexpr std::uint8_t kDrainsIn[8] = {16, 32, 64, 128, 1, 2, 4, 8};
 constexpr bool kDiagonal[8] = {true, false, true, false, true, false, true, false};
 
-// Level grids over rows 0..rows+1 and columns 0..cols+1, all 0 at the start.
-class Levels {
-  public:
-    Levels(int rows, int cols)
-        : width_(cols + 2), cells_(static_cast<std::size_t>(rows + 2) * (cols + 2), 0) {}
-    std::int32_t& operator()(int r, int c) {
-        return cells_[static_cast<std::size_t>(r) * width_ + c];
-    }
+template <class M>
+bool basinCell(const LegacyGrid<M>& matMask, const BasinFrame& frame, int r, int c) {
+    const double v = matMask(r, c);
+    return std::isfinite(v) && v != frame.background;
+}
 
-  private:
-    std::size_t width_;
-    std::vector<std::int32_t> cells_;
-};
-
-struct Cell {
-    int r, c;
-};
-
-// Grows a level grid across equal cells by breadth-first layers: every cell
-// still at 0 that has an equal neighbour at level k-1 (in magnitude) takes
-// level k. `sign` is +1 for the lower distance, -1 for the higher one. Each
-// layer is exactly the set a whole-grid sweep for level k would label,
-// because a sweep labels a cell only from neighbours labelled earlier.
-// Returns the deepest level reached (1 when nothing grew past the seeds).
-int growLevels(Levels& level, const LegacyGrid<double>& z, const LegacyGrid<double>& mask,
-               const BasinFrame& f, std::vector<Cell> frontier, int sign) {
+// Grows a level array (cells of rows 0..rows+1, columns 0..cols+1 in one
+// row-major array) across equal cells by breadth-first layers: every cell
+// still at 0 that is an equal basin neighbour (a bit of `equal`) of a cell
+// at level k-1 (in magnitude) takes level k. `sign` is +1 for the lower
+// distance, -1 for the higher one. Each layer is exactly the set a
+// whole-grid sweep for level k would label, because a sweep labels a cell
+// only from neighbours labelled earlier. Returns the deepest level reached
+// (1 when nothing grew past the seeds).
+template <class Index>
+int growLevels(std::vector<std::int32_t>& level, const std::vector<std::uint8_t>& equal,
+               const std::ptrdiff_t (&offset)[8], std::vector<Index> frontier, int sign) {
     int k = 2;
     int deepest = frontier.empty() ? 0 : 1;
-    std::vector<Cell> next;
+    std::vector<Index> next;
     while (!frontier.empty()) {
         next.clear();
-        for (const Cell& p : frontier) {
-            const double zp = z(p.r, p.c);
-            for (int n = 0; n < 8; ++n) {
-                const int r = p.r + kDr[n], c = p.c + kDc[n];
-                if (r < 1 || r > f.rows || c < 1 || c > f.cols) continue;
-                if (level(r, c) != 0 || !isBasinCell(mask, f, r, c)) continue;
-                if (z(r, c) != zp) continue;
-                level(r, c) = sign * k;
-                next.push_back({r, c});
+        for (const Index p : frontier) {
+            for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
+                const std::size_t q = p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
+                if (level[q] != 0) continue;
+                level[q] = sign * k;
+                next.push_back(static_cast<Index>(q));
             }
         }
         if (!next.empty()) deepest = k;
@@ -71,120 +60,189 @@ int growLevels(Levels& level, const LegacyGrid<double>& z, const LegacyGrid<doub
 }  // namespace
 
 bool isBasinCell(const LegacyGrid<double>& matMask, const BasinFrame& frame, int r, int c) {
-    const double v = matMask(r, c);
-    return std::isfinite(v) && v != frame.background;
+    return basinCell(matMask, frame, r, c);
 }
 
-void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& matrixFlow,
-                   const LegacyGrid<double>& matMask, const BasinFrame& frame) {
-    const int rows = frame.rows, cols = frame.cols;
-    LegacyGrid<double> z = matrixB;
-    Levels lower(rows, cols), higher(rows, cols);
+namespace {
 
-    // Seeds: which neighbours are equal, lower and higher.
-    std::vector<Cell> lowerSeeds, higherSeeds;
+// The cells of a strip of one row whose codes are found together.
+constexpr int kStrip = 256;
+
+// createPointer over `z`, which becomes the working copy.
+template <class M, class Index>
+void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
+                    const LegacyGrid<M>& matMask, const BasinFrame& frame) {
+    const int rows = frame.rows, cols = frame.cols;
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+    std::ptrdiff_t offset[8];
+    for (int n = 0; n < 8; ++n) offset[n] = kDr[n] * static_cast<std::ptrdiff_t>(width) + kDc[n];
+    const double* zz = z.data();
+    // The basin cells of rows 1..rows and columns 1..cols (1), found once;
+    // the ring is never one.
+    std::vector<std::uint8_t> isBasin(size, 0);
     for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * width;
+        const M* m = matMask.data() + i0;
+        std::uint8_t* b = isBasin.data() + i0;
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c)) continue;
-            const double zc = z(r, c);
-            bool equal = false, low = false, high = false;
-            for (int n = 0; n < 8; ++n) {
-                const double zn = z(r + kDr[n], c + kDc[n]);
-                equal = equal || zn == zc;
-                low = low || zn < zc;
-                high = high || zn > zc;
+            const double v = m[c];
+            b[c] = std::isfinite(v) && v != frame.background;
+        }
+    }
+    const auto basin = [&](std::size_t i) { return isBasin[i] != 0; };
+    std::vector<std::int32_t> lower(size, 0), higher(size, 0);
+    // Bit n of a basin cell: its neighbour n is a basin cell with the same
+    // elevation (where the levels grow).
+    std::vector<std::uint8_t> equalBits(size, 0);
+
+    // Seeds: which neighbours are equal, lower and higher, a row at a time
+    // over contiguous cells.
+    std::vector<Index> lowerSeeds, higherSeeds;
+    std::vector<std::uint8_t> anyEqual(width), anyLower(width), anyHigher(width);
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * width;
+        const double* mid = zz + i0;
+        std::uint8_t* bits = equalBits.data() + i0;
+        std::fill(anyEqual.begin(), anyEqual.end(), 0);
+        std::fill(anyLower.begin(), anyLower.end(), 0);
+        std::fill(anyHigher.begin(), anyHigher.end(), 0);
+        for (int n = 0; n < 8; ++n) {
+            const double* nz = mid + offset[n];
+            const std::uint8_t* nb = isBasin.data() + i0 + offset[n];
+            const auto bit = static_cast<std::uint8_t>(1u << n);
+            for (int c = 1; c <= cols; ++c) {
+                const bool e = nz[c] == mid[c];
+                anyEqual[c] = static_cast<std::uint8_t>(anyEqual[c] | e);
+                anyLower[c] = static_cast<std::uint8_t>(anyLower[c] | (nz[c] < mid[c]));
+                anyHigher[c] = static_cast<std::uint8_t>(anyHigher[c] | (nz[c] > mid[c]));
+                bits[c] = static_cast<std::uint8_t>(bits[c] | (e && nb[c] ? bit : 0));
             }
-            if (!equal) {
-                lower(r, c) = -99;
-                higher(r, c) = 99;
+        }
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t i = i0 + static_cast<std::size_t>(c);
+            if (!basin(i)) {
+                bits[c] = 0;
+                continue;
+            }
+            const bool low = anyLower[c], high = anyHigher[c];
+            if (!anyEqual[c]) {
+                lower[i] = -99;
+                higher[i] = 99;
                 continue;
             }
             const bool onEdge = r == 1 || r == rows || c == 1 || c == cols;
             if (low || onEdge) {
-                lower(r, c) = 1;
-                lowerSeeds.push_back({r, c});
+                lower[i] = 1;
+                lowerSeeds.push_back(static_cast<Index>(i));
             }
             if (!high) {
-                higher(r, c) = 0;
+                higher[i] = 0;
             } else if (!low) {
-                higher(r, c) = -1;
-                higherSeeds.push_back({r, c});
+                higher[i] = -1;
+                higherSeeds.push_back(static_cast<Index>(i));
             } else {
-                higher(r, c) = 99;
+                higher[i] = 99;
             }
         }
     }
-    growLevels(lower, z, matMask, frame, std::move(lowerSeeds), 1);
-    const int depth = growLevels(higher, z, matMask, frame, std::move(higherSeeds), -1);
+    growLevels(lower, equalBits, offset, std::move(lowerSeeds), 1);
+    const int depth = growLevels(higher, equalBits, offset, std::move(higherSeeds), -1);
+    equalBits = {};
 
     // Reversal over every data cell: the cells next to higher ground get the
     // global depth, the deepest level 1, everything else -1.
     for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            const std::int32_t h = higher(r, c);
-            higher(r, c) = h >= 0 ? -1 : depth + 1 + h;
-        }
+        std::int32_t* h = higher.data() + static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c) h[c] = h[c] >= 0 ? -1 : depth + 1 + h[c];
     }
 
     // The raise of the flats that have a way down.
+    double* zw = z.data();
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c) || lower(r, c) <= 1) continue;
-            z(r, c) = z(r, c) + (static_cast<double>(lower(r, c)) - 1.0) * 0.00002 +
-                      static_cast<double>(higher(r, c)) * 0.00001;
+            const std::size_t i = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+            if (lower[i] <= 1 || !basin(i)) continue;
+            zw[i] = zw[i] + (static_cast<double>(lower[i]) - 1.0) * 0.00002 +
+                    static_cast<double>(higher[i]) * 0.00001;
         }
     }
-    // Settling in place: a raised cell still level with or below its lowest
-    // neighbour is lifted just above it.
+    // Settling in place, in scan order: a raised cell still level with or
+    // below its lowest neighbour is lifted just above it.
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c) || lower(r, c) <= 1) continue;
+            const std::size_t i = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+            if (lower[i] <= 1 || !basin(i)) continue;
             double m = std::numeric_limits<double>::infinity();
             for (int n = 0; n < 8; ++n) {
-                const double zn = z(r + kDr[n], c + kDc[n]);
+                const double zn = zw[i + static_cast<std::size_t>(offset[n])];
                 if (zn < m) m = zn;
             }
-            if (m == z(r, c))
-                z(r, c) += 0.000005;
-            else if (m > z(r, c))
-                z(r, c) = m + 0.000005;
+            if (m == zw[i])
+                zw[i] += 0.000005;
+            else if (m > zw[i])
+                zw[i] = m + 0.000005;
         }
     }
+    lower = {};
+    higher = {};
 
-    // The codes.
+    // The codes, a strip of a row at a time: the slopes toward each
+    // direction over contiguous cells, then the strictly smallest and the
+    // last direction that has it.
     matrixFlow.allocate(rows, cols, kNoCode);
+    std::uint8_t* flow = matrixFlow.data();
+    for (std::size_t c = 0; c < width; ++c) {
+        flow[c] = kRingMark;
+        flow[static_cast<std::size_t>(rows + 1) * width + c] = kRingMark;
+    }
     const double side = static_cast<double>(frame.gridRes);
     const double diagonal = 1.4142 * side;
-    for (int r = 0; r <= rows + 1; ++r) {
-        for (int c = 0; c <= cols + 1; ++c) {
-            if (r == 0 || r == rows + 1 || c == 0 || c == cols + 1) {
-                matrixFlow(r, c) = kRingMark;
-                continue;
+    double slope[8][kStrip];
+    for (int r = 1; r <= rows; ++r) {
+        flow[static_cast<std::size_t>(r) * width] = kRingMark;
+        flow[static_cast<std::size_t>(r) * width + width - 1] = kRingMark;
+        for (int c0 = 1; c0 <= cols; c0 += kStrip) {
+            const int n = std::min(kStrip, cols - c0 + 1);
+            const std::size_t i0 =
+                static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c0);
+            const double* mid = zz + i0;
+            for (int d = 0; d < 8; ++d) {
+                const double* nz = mid + offset[d];
+                const double dist = kDiagonal[d] ? diagonal : side;
+                for (int t = 0; t < n; ++t) slope[d][t] = (nz[t] - mid[t]) / dist;
             }
-            if (!isBasinCell(matMask, frame, r, c)) continue;
-            const double zc = z(r, c);
-            double slope[8];
-            double m = std::numeric_limits<double>::infinity();
-            for (int n = 0; n < 8; ++n) {
-                slope[n] = (z(r + kDr[n], c + kDc[n]) - zc) / (kDiagonal[n] ? diagonal : side);
-                if (slope[n] < m) m = slope[n];
+            for (int t = 0; t < n; ++t) {
+                if (!basin(i0 + static_cast<std::size_t>(t))) continue;
+                double m = std::numeric_limits<double>::infinity();
+                for (int d = 0; d < 8; ++d) m = slope[d][t] < m ? slope[d][t] : m;
+                std::uint8_t code = 0;
+                if (m < 0.0)
+                    for (int d = 0; d < 8; ++d) code = slope[d][t] == m ? kCode[d] : code;
+                flow[i0 + static_cast<std::size_t>(t)] = code;
             }
-            std::uint8_t code = 0;
-            if (m < 0.0) {
-                for (int n = 0; n < 8; ++n)
-                    if (slope[n] == m) code = kCode[n];
-            }
-            matrixFlow(r, c) = code;
         }
     }
 }
 
-void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
-                 const LegacyGrid<double>& matMask, const BasinFrame& frame,
-                 const std::function<void(float)>& progress) {
+template <class M>
+void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
+                    const LegacyGrid<M>& matMask, const BasinFrame& frame) {
+    const std::size_t size =
+        static_cast<std::size_t>(frame.rows + 2) * (static_cast<std::size_t>(frame.cols) + 2);
+    if (size <= std::numeric_limits<std::uint32_t>::max())
+        pointerInPlace<M, std::uint32_t>(z, matrixFlow, matMask, frame);
+    else
+        pointerInPlace<M, std::size_t>(z, matrixFlow, matMask, frame);
+}
+
+// maxFlowpath over `z`, which becomes the working copy.
+template <class M>
+void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const LegacyGrid<M>& matMask,
+                     const BasinFrame& frame, const std::function<void(float)>& progress) {
     const int rows = frame.rows, cols = frame.cols;
     LegacyGrid<std::uint8_t> flow;
-    createPointer(matrixB, flow, matMask, frame);
+    pointerInPlace(z, flow, matMask, frame);
     if (matSM.rows() != rows || matSM.cols() != cols) matSM.allocate(rows, cols, 0.0);
 
     // The longest path reaching a cell is the greatest, over its inflowing
@@ -196,42 +254,70 @@ void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
     const double diagonalStep = std::sqrt(2.0);
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     std::vector<std::uint8_t> inflows(static_cast<std::size_t>(rows + 2) * width, 0);
-    std::vector<Cell> ready;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(matMask, frame, r, c)) continue;
+            if (!basinCell(matMask, frame, r, c)) continue;
             std::uint8_t count = 0;
             for (int n = 0; n < 8; ++n) count += flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
             inflows[static_cast<std::size_t>(r) * width + c] = count;
-            if (count == 0) {
-                matSM(r, c) = 0.0;
-                ready.push_back({r, c});
-            }
+            if (count == 0) matSM(r, c) = 0.0;
         }
         if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
     }
-    while (!ready.empty()) {
-        const Cell p = ready.back();
-        ready.pop_back();
-        const std::uint8_t code = flow(p.r, p.c);
-        int n = 0;
-        while (n < 8 && kCode[n] != code) ++n;
-        if (n == 8) continue;  // code 0: the paths end here
-        const int tr = p.r + kDr[n], tc = p.c + kDc[n];
-        if (tr < 1 || tr > rows || tc < 1 || tc > cols) continue;  // never into the ring
-        const double length = matSM(p.r, p.c) + (kDiagonal[n] ? diagonalStep : 1.0);
-        if (length > matSM(tr, tc)) matSM(tr, tc) = length;
-        // A path that leaves the basin cells stores its length in the first
-        // cell it enters and goes no further.
-        if (isBasinCell(matMask, frame, tr, tc) &&
-            --inflows[static_cast<std::size_t>(tr) * width + tc] == 0)
-            ready.push_back({tr, tc});
+    // In scan order: a cell whose inflows have all come is taken when the
+    // scan reaches it, or at once when the last comes from ahead of the scan
+    // (taken cells are marked 0xFF).
+    constexpr std::uint8_t kTaken = 0xFF;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const std::size_t scan = static_cast<std::size_t>(r) * width + c;
+            if (inflows[scan] != 0 || !basinCell(matMask, frame, r, c)) continue;
+            int pr = r, pc = c;
+            for (std::size_t p = scan;;) {
+                inflows[p] = kTaken;
+                const std::uint8_t code = flow(pr, pc);
+                int n = 0;
+                while (n < 8 && kCode[n] != code) ++n;
+                if (n == 8) break;  // code 0: the paths end here
+                const int tr = pr + kDr[n], tc = pc + kDc[n];
+                if (tr < 1 || tr > rows || tc < 1 || tc > cols) break;  // never into the ring
+                const double length = matSM(pr, pc) + (kDiagonal[n] ? diagonalStep : 1.0);
+                if (length > matSM(tr, tc)) matSM(tr, tc) = length;
+                // A path that leaves the basin cells stores its length in the
+                // first cell it enters and goes no further.
+                const std::size_t t = static_cast<std::size_t>(tr) * width + tc;
+                if (!basinCell(matMask, frame, tr, tc) || --inflows[t] != 0 || t > scan) break;
+                p = t;
+                pr = tr;
+                pc = tc;
+            }
+        }
     }
 
     const double cellSize = static_cast<double>(frame.gridRes);
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c)
             matSM(r, c) = nearestEven(matSM(r, c) * cellSize * 100.0) / 100.0;
+}
+}  // namespace
+
+void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& matrixFlow,
+                   const LegacyGrid<double>& matMask, const BasinFrame& frame) {
+    LegacyGrid<double> z = matrixB;
+    pointerInPlace(z, matrixFlow, matMask, frame);
+}
+
+void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
+                 const LegacyGrid<double>& matMask, const BasinFrame& frame,
+                 const std::function<void(float)>& progress) {
+    LegacyGrid<double> z = matrixB;
+    flowpathInPlace(z, matSM, matMask, frame, progress);
+}
+
+void maxFlowpathInPlace(LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
+                        const LegacyGrid<float>& matMask, const BasinFrame& frame,
+                        const std::function<void(float)>& progress) {
+    flowpathInPlace(matrixB, matSM, matMask, frame, progress);
 }
 
 }  // namespace kuv::basin

@@ -51,4 +51,11 @@ void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
                  const LegacyGrid<double>& matMask, const BasinFrame& frame,
                  const std::function<void(float)>& progress = {});
 
+// maxFlowpath over a watershed grid in single precision (which holds the
+// image's values exactly), with matrixB itself as the working copy: it is
+// left holding the raised elevations, so no second DEM grid is needed.
+void maxFlowpathInPlace(LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
+                        const LegacyGrid<float>& matMask, const BasinFrame& frame,
+                        const std::function<void(float)>& progress = {});
+
 }  // namespace kuv::basin

@@ -14,16 +14,18 @@ constexpr double kRing = 999999.0;
 
 // Divide cell: some neighbour holds another value; 999999 counts as the
 // cell's own.
-bool isDivideCell(const LegacyGrid<double>& mask, int r, int c) {
-    const double own = mask(r, c);
-    for (int dr = -1; dr <= 1; ++dr) {
-        for (int dc = -1; dc <= 1; ++dc) {
-            if (dr == 0 && dc == 0) continue;
-            const double v = mask(r + dr, c + dc);
-            if (v != kRing && v != own) return true;
-        }
-    }
-    return false;
+bool isDivideCell(const LegacyGrid<float>& mask, int r, int c) {
+    const std::size_t width = static_cast<std::size_t>(mask.cols()) + 2;
+    const float* up = mask.data() + mask.index(r - 1, c);
+    const float* mid = up + width;
+    const float* down = mid + width;
+    const double own = mid[0];
+    const auto other = [own](float f) {
+        const double v = f;
+        return v != kRing && v != own;
+    };
+    return other(up[-1]) | other(up[0]) | other(up[1]) | other(mid[-1]) | other(mid[1]) |
+           other(down[-1]) | other(down[0]) | other(down[1]);
 }
 
 // The record of a basin cell's value; the last one found is kept, as
@@ -46,6 +48,11 @@ class Records {
     double lastKey_ = 0.0;
 };
 
+bool isBasin(const LegacyGrid<float>& mask, const BasinFrame& frame, int r, int c) {
+    const double v = mask(r, c);
+    return std::isfinite(v) && v != frame.background;
+}
+
 std::string fixedOrNa(bool defined, double value, int decimals) {
     return defined ? formatFixed(value, decimals) : std::string("n/a");
 }
@@ -56,7 +63,7 @@ double basinKey(double value) {
     return nearestEven(value) + 0.0;
 }
 
-BasinTable basinMetrics(const LegacyGrid<double>& mask, const LegacyGrid<double>& dem,
+BasinTable basinMetrics(const LegacyGrid<float>& mask, LegacyGrid<double>& dem,
                         const BasinFrame& frame, const BasinPassHooks& hooks) {
     const int rows = frame.rows, cols = frame.cols;
     const double g = static_cast<double>(frame.gridRes);
@@ -69,7 +76,7 @@ BasinTable basinMetrics(const LegacyGrid<double>& mask, const LegacyGrid<double>
     if (hooks.pass) hooks.pass(1);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(mask, frame, r, c)) continue;
+            if (!isBasin(mask, frame, r, c)) continue;
             BasinMetrics& b = records.of(mask(r, c));
             b.area += g * g;
             if (!isDivideCell(mask, r, c)) continue;
@@ -93,13 +100,14 @@ BasinTable basinMetrics(const LegacyGrid<double>& mask, const LegacyGrid<double>
     if (table.empty()) return table;
 
     if (hooks.pass) hooks.pass(2);
-    LegacyGrid<double> lengths(rows, cols, 0.0);
-    maxFlowpath(dem, lengths, mask, frame, hooks.progress);
+    // Allocated by the pass once the flow directions are found.
+    LegacyGrid<double> lengths;
+    maxFlowpathInPlace(dem, lengths, mask, frame, hooks.progress);
 
     if (hooks.pass) hooks.pass(3);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(mask, frame, r, c)) continue;
+            if (!isBasin(mask, frame, r, c)) continue;
             BasinMetrics& b = records.of(mask(r, c));
             if (lengths(r, c) > b.flowLength) b.flowLength = lengths(r, c);
         }
@@ -110,7 +118,7 @@ BasinTable basinMetrics(const LegacyGrid<double>& mask, const LegacyGrid<double>
     if (hooks.pass) hooks.pass(4);
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            if (!isBasinCell(mask, frame, r, c) || !isDivideCell(mask, r, c)) continue;
+            if (!isBasin(mask, frame, r, c) || !isDivideCell(mask, r, c)) continue;
             BasinMetrics& b = records.of(mask(r, c));
             const double dy = g * std::abs(r - b.outletRow);
             const double dx = g * std::abs(c - b.outletCol);

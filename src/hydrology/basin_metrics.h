@@ -43,11 +43,13 @@ struct BasinPassHooks {
 // The four passes over the watershed grid `mask` and the DEM grid `dem`
 // (rows 0..rows+1, columns 0..cols+1, the ring 999999): areas and divide
 // cells with the outlet (the lowest divide cell, the first in scan order on
-// ties) and the highest divide cell; the longest flow paths (maxFlowpath);
+// ties) and the highest divide cell; the longest flow paths
+// (maxFlowpathInPlace, which leaves `dem` holding its raised working copy);
 // the greatest flow length of each basin; the largest straight distance
 // from the outlet to a divide cell. A neighbour holding 999999 counts as the
-// cell's own value, so the grid's edge is never a divide.
-BasinTable basinMetrics(const LegacyGrid<double>& mask, const LegacyGrid<double>& dem,
+// cell's own value, so the grid's edge is never a divide. The watershed
+// values are the image's single-precision values.
+BasinTable basinMetrics(const LegacyGrid<float>& mask, LegacyGrid<double>& dem,
                         const BasinFrame& frame, const BasinPassHooks& hooks = {});
 
 // The report text: the title, the 14 column names and one row per basin,

@@ -1,6 +1,10 @@
 #include "hydrology/ddnm_routing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "raster/neighbours.h"
@@ -11,6 +15,11 @@ namespace kuv::ddnm {
 namespace {
 
 constexpr double kRing = 999999.0;
+// Cells a strip of one row holds: eight slopes of this many cells stay in
+// the first-level cache.
+constexpr int kStrip = 256;
+// The mark of a cell that has passed its area on (or is on the ring).
+constexpr std::uint8_t kDone = 0xFF;
 
 // The eight slopes of the cell at `i` toward its neighbours, in direction
 // order, with the diagonal distance `diag` and cardinal distance `card`.
@@ -25,70 +34,343 @@ inline double diagonalDistance(const LegacyGrid<double>* field, std::size_t i, d
     return field ? std::sqrt(2.0 - field->data()[i]) * gridRes : d8::kDiagonal * gridRes;
 }
 
-}  // namespace
+// The sums fracFlow divides by, over the strictly downhill slopes, in
+// direction order: the plain slopes, and the powers of the slopes scaled
+// by the steepest.
+inline double plainSum(const double s[8]) {
+    double plain = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0) plain += std::fabs(s[k]);
+    return plain;
+}
+inline double steepest(const double s[8]) {
+    double m = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0 && std::fabs(s[k]) > m) m = std::fabs(s[k]);
+    return m;
+}
+inline double scaledSum(const double s[8], double m, double mu) {
+    double scaled = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0) scaled += std::pow(std::fabs(s[k]) / m, mu);
+    return scaled;
+}
 
-int preprocessFlats(LegacyGrid<double>& matrixB) {
+// The slopes of the cells of row r, columns c0 .. c0 + n − 1, toward each
+// direction k into s[k][t]: the same divisions as `slopes`, laid out by
+// direction so that each runs over contiguous cells.
+struct RowSlopes {
+    double s[8][kStrip];
+    double diag[kStrip];
+
+    void compute(const LegacyGrid<double>& matrixB, int r, int c0, int n, double gridRes,
+                 const LegacyGrid<double>* field) {
+        const std::size_t width = static_cast<std::size_t>(matrixB.cols()) + 2;
+        const double* z = matrixB.data();
+        const double* mid = z + static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c0);
+        if (field) {
+            const double* f = field->data() + (mid - z);
+            for (int t = 0; t < n; ++t) diag[t] = std::sqrt(2.0 - f[t]) * gridRes;
+        } else {
+            const double d = d8::kDiagonal * gridRes;
+            for (int t = 0; t < n; ++t) diag[t] = d;
+        }
+        for (int k = 0; k < 8; ++k) {
+            const double* nz = mid + d8::dr[k] * static_cast<std::ptrdiff_t>(width) + d8::dc[k];
+            double* out = s[k];
+            if (d8::isDiagonal(k))
+                for (int t = 0; t < n; ++t) out[t] = (nz[t] - mid[t]) / diag[t];
+            else
+                for (int t = 0; t < n; ++t) out[t] = (nz[t] - mid[t]) / gridRes;
+        }
+    }
+};
+
+// Runs `body(r, c0, n)` over every row of the interior in strips of at
+// most kStrip cells.
+template <class Body>
+void forStrips(int rows, int cols, Body&& body) {
+    for (int r = 1; r <= rows; ++r)
+        for (int c0 = 1; c0 <= cols; c0 += kStrip) body(r, c0, std::min(kStrip, cols - c0 + 1));
+}
+
+// Marks every ring cell of a (rows + 2) × (cols + 2) array with `mark`.
+template <class T>
+void markRing(std::vector<T>& a, int rows, int cols, T mark) {
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    for (std::size_t c = 0; c < width; ++c) {
+        a[c] = mark;
+        a[static_cast<std::size_t>(rows + 1) * width + c] = mark;
+    }
+    for (int r = 1; r <= rows; ++r) {
+        a[static_cast<std::size_t>(r) * width] = mark;
+        a[static_cast<std::size_t>(r) * width + width - 1] = mark;
+    }
+}
+
+template <class Index>
+int flatsWith(LegacyGrid<double>& matrixB) {
     const int rows = matrixB.rows(), cols = matrixB.cols();
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const d8::Offsets nb(cols + 2);
     double* z = matrixB.data();
-    std::vector<std::int32_t> level(static_cast<std::size_t>(rows + 2) * (cols + 2), 0);
-    std::vector<std::size_t> queue;
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = matrixB.index(r, c);
-            bool equal = false, lower = false;
-            for (int k = 0; k < 8; ++k) {
-                const double v = z[i + static_cast<std::size_t>(nb[k])];
-                equal |= v == z[i];
-                lower |= v < z[i];
-            }
-            if (equal && lower) {
-                level[i] = 1;
-                queue.push_back(i);
+    // The level of each cell; the ring holds −1 so that no level grows
+    // into it.
+    std::vector<std::int32_t> level(static_cast<std::size_t>(rows + 2) * width, 0);
+    markRing(level, rows, cols, std::int32_t{-1});
+    std::vector<Index> queue;
+    // Bit k of a cell: its neighbour k has the same elevation (where the
+    // levels grow; the ring's −1 keeps them inside).
+    std::vector<std::uint8_t> equalBits(level.size(), 0);
+    // Bits gathered in lanes as wide as the elevations, so that the
+    // comparisons run on vectors, then narrowed.
+    std::vector<std::int64_t> equalRow(width), lowerRow(width);
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * width;
+        const double* mid = z + i0;
+        std::int64_t* eq = equalRow.data();
+        std::int64_t* low = lowerRow.data();
+        std::fill(equalRow.begin(), equalRow.end(), 0);
+        std::fill(lowerRow.begin(), lowerRow.end(), 0);
+        for (int k = 0; k < 8; ++k) {
+            const double* nz = mid + nb[k];
+            const std::int64_t bit = std::int64_t{1} << k;
+            for (int c = 1; c <= cols; ++c) {
+                eq[c] |= nz[c] == mid[c] ? bit : 0;
+                low[c] |= nz[c] < mid[c] ? 1 : 0;
             }
         }
+        std::uint8_t* bits = equalBits.data() + i0;
+        for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
+        for (int c = 1; c <= cols; ++c)
+            if (eq[c] && low[c]) {
+                level[i0 + static_cast<std::size_t>(c)] = 1;
+                queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
+            }
+    }
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
     for (std::size_t q = 0; q < queue.size(); ++q) {
         const std::size_t i = queue[q];
-        for (int k = 0; k < 8; ++k) {
-            const std::size_t j = i + static_cast<std::size_t>(nb[k]);
-            if (level[j] || z[j] != z[i]) continue;
-            const int r = static_cast<int>(j / static_cast<std::size_t>(cols + 2));
-            const int c = static_cast<int>(j % static_cast<std::size_t>(cols + 2));
-            if (r < 1 || r > rows || c < 1 || c > cols) continue;
-            level[j] = level[i] + 1;
-            if (level[j] > maxLevel) maxLevel = level[j];
-            queue.push_back(j);
+        const std::int32_t next = level[i] + 1;
+        for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
+            const std::size_t j = i + static_cast<std::size_t>(nb[__builtin_ctz(bits)]);
+            if (level[j] != 0) continue;
+            level[j] = next;
+            maxLevel = std::max(maxLevel, next);
+            queue.push_back(static_cast<Index>(j));
         }
     }
-    for (const std::size_t i : queue) {
-        const double k = level[i];
-        z[i] = z[i] + (k * 0.00001 - 0.00001);
+    equalBits = {};
+    // The raises, row by row (each cell's own, so the order is free).
+    queue = {};
+    for (int r = 1; r <= rows; ++r) {
+        double* row = z + static_cast<std::size_t>(r) * width;
+        const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
+        for (int c = 1; c <= cols; ++c)
+            if (lv[c] > 0) {
+                const double k = lv[c];
+                row[c] = row[c] + (k * 0.00001 - 0.00001);
+            }
     }
     return maxLevel + 1;
 }
 
-LegacyGrid<double> singleFlowPointer(const LegacyGrid<double>& matrixB, double gridRes,
-                                     const LegacyGrid<double>* randomField) {
+// The FD8 and FRho8 flows (share × area) a donor with more than one lower
+// neighbour passes to each, kept from the moment its area is final until
+// each of them has taken its own.
+struct alignas(64) DonorShares {
+    double flow[8];
+};
+
+// pending: a cell not yet done holds the count of its donors not yet done
+// (0 .. 8); a done cell holds kDoneBit plus the count of its lower
+// neighbours still to take their flow from it, with kSingle when it has
+// exactly one lower neighbour (its flow is then its whole area: the share
+// of a lone lower neighbour is x / x = 1 in every branch of fracFlow).
+constexpr std::uint8_t kDoneBit = 0x80;
+constexpr std::uint8_t kSingle = 0x40;
+constexpr std::uint8_t kLeft = 0x0F;
+
+template <class Index>
+LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double gridRes, double ceiling,
+                                  const LegacyGrid<double>* randomField) {
     const int rows = matrixB.rows(), cols = matrixB.cols();
-    LegacyGrid<double> pointer(rows, cols, 0.0);
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+    LegacyGrid<double> area(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
-    double s[8];
+    double* a = area.data();
+    // Donors: strictly higher neighbours that are not 999999. The ring is
+    // done from the start and never takes a flow.
+    std::vector<std::uint8_t> pending(size, 0);
+    markRing(pending, rows, cols, kDoneBit);
+    for (int r = 1; r <= rows; ++r) {
+        const double* mid = z + static_cast<std::size_t>(r) * width;
+        std::uint8_t* p = pending.data() + static_cast<std::size_t>(r) * width;
+        for (int k = 0; k < 8; ++k) {
+            const double* nz = mid + nb[k];
+            for (int c = 1; c <= cols; ++c)
+                p[c] = static_cast<std::uint8_t>(p[c] + ((nz[c] != kRing) & (nz[c] > mid[c])));
+        }
+    }
+    // The slot of a donor's flows while some lower neighbour still waits.
+    std::vector<std::uint32_t> slot(size, 0);
+    std::vector<DonorShares> shares;
+    std::vector<std::uint32_t> freeSlots;
+    std::vector<Index> ready;
+    const double sourceExponent = partitionExponent(ceiling, 1.0);
+    std::size_t scan = 0;  // the cell the scan has reached
+
+    // Cell j once every donor is done: 1 plus the donors' flows in the
+    // order north-east … north; then its own flows, its slopes, exponent
+    // and powered sum found once, with fracFlow's arithmetic.
+    const auto finish = [&](std::size_t j) {
+        const double zj = z[j];
+        double sum = 1;
+        for (int d = 0; d < 8; ++d) {
+            const std::size_t n = j + static_cast<std::size_t>(nb[d]);
+            const double v = z[n];
+            if (v == kRing || !(v > zj)) continue;
+            std::uint8_t& from = pending[n];
+            if (from & kSingle) {
+                sum += a[n];
+            } else {
+                sum += shares[slot[n]].flow[d8::opposite(d)];
+                if (((from - 1) & kLeft) == 0) freeSlots.push_back(slot[n]);
+            }
+            --from;
+        }
+        a[j] = sum;
+        std::uint8_t mark = kDoneBit;
+        int receivers = 0, lower = 0, last = 0;
+        if (zj != kRing) {  // 999999 is never a donor
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t n = j + static_cast<std::size_t>(nb[k]);
+                const bool below = z[n] < zj;
+                lower += below;
+                if (below && !(pending[n] & kDoneBit)) {
+                    ++receivers;
+                    last = k;
+                }
+            }
+        }
+        if (receivers) {
+            const double rn = randomField ? randomField->data()[j] : 0.0;
+            const double diag = std::sqrt(2.0 - rn) * gridRes;
+            const std::size_t n = j + static_cast<std::size_t>(nb[last]);
+            if (lower == 1 && receivers == 1 &&
+                (z[n] - zj) / (d8::isDiagonal(last) ? diag : gridRes) < 0) {
+                mark |= kSingle;
+            } else {
+                double s[8];
+                slopes(z, nb, j, diag, gridRes, s);
+                const double mu = sum == 1.0 ? sourceExponent : partitionExponent(ceiling, sum);
+                // Equal slopes (common on the flats' even steps) have equal
+                // powers: each distinct slope is raised once.
+                double power[8];
+                double powered = 0;
+                int found[8], distinct = 0;
+                for (int k = 0; k < 8; ++k)
+                    if (s[k] < 0) {
+                        const double a = std::fabs(s[k]);
+                        int same = 0;
+                        while (same < distinct && std::fabs(s[found[same]]) != a) ++same;
+                        if (same < distinct) {
+                            power[k] = power[found[same]];
+                        } else {
+                            power[k] = std::pow(a, mu);
+                            found[distinct++] = k;
+                        }
+                        powered += power[k];
+                    }
+                std::uint32_t at;
+                if (!freeSlots.empty()) {
+                    at = freeSlots.back();
+                    freeSlots.pop_back();
+                } else {
+                    at = static_cast<std::uint32_t>(shares.size());
+                    shares.emplace_back();
+                }
+                slot[j] = at;
+                double* out = shares[at].flow;
+                // Each lower neighbour's flow as fracFlow gives it; a slope
+                // that rounds to 0 takes the branch's rule like any other.
+                const auto receives = [&](int k) {
+                    const std::size_t m = j + static_cast<std::size_t>(nb[k]);
+                    return z[m] < zj && !(pending[m] & kDoneBit);
+                };
+                if (powered == 0) {
+                    const double plain = plainSum(s);
+                    for (int k = 0; k < 8; ++k)
+                        if (receives(k)) out[k] = std::fabs(s[k]) / plain * sum;
+                } else if (!std::isfinite(powered)) {
+                    const double m = steepest(s);
+                    const double scaled = scaledSum(s, m, mu);
+                    for (int k = 0; k < 8; ++k)
+                        if (receives(k)) out[k] = std::pow(std::fabs(s[k]) / m, mu) / scaled * sum;
+                } else {
+                    for (int k = 0; k < 8; ++k)
+                        if (receives(k))
+                            out[k] = (s[k] < 0 ? power[k] : std::pow(std::fabs(s[k]), mu)) /
+                                     powered * sum;
+                }
+            }
+            mark = static_cast<std::uint8_t>(mark | receivers);
+        }
+        for (int k = 0; k < 8 && receivers; ++k) {
+            const std::size_t n = j + static_cast<std::size_t>(nb[k]);
+            if ((pending[n] & kDoneBit) || !(z[n] < zj)) continue;
+            // A cell ahead of the scan is done when the scan reaches it.
+            if (--pending[n] == 0 && n < scan) ready.push_back(static_cast<Index>(n));
+        }
+        pending[j] = mark;
+    };
+    // The cells in scan order as they become ready, those that become ready
+    // behind the scan at once: the shares in flight stay few and near.
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = matrixB.index(r, c);
-            slopes(z, nb, i, diagonalDistance(randomField, i, gridRes), gridRes, s);
-            double m = s[0];
-            for (int k = 1; k < 8; ++k)
-                if (s[k] < m) m = s[k];
-            if (!(m < 0)) continue;
-            for (int k = 7; k >= 0; --k)
-                if (s[k] == m) {
-                    pointer.data()[i] = d8::code[k];
-                    break;
-                }
+            scan = area.index(r, c);
+            if (pending[scan] != 0) continue;
+            finish(scan);
+            while (!ready.empty()) {
+                const std::size_t j = ready.back();
+                ready.pop_back();
+                finish(j);
+            }
         }
+    return area;
+}
+
+// Whether every cell of a grid with its ring has a 32-bit index.
+bool fitsUint32(const LegacyGrid<double>& g) {
+    return static_cast<std::size_t>(g.rows() + 2) * (static_cast<std::size_t>(g.cols()) + 2) <=
+           std::numeric_limits<std::uint32_t>::max();
+}
+
+}  // namespace
+
+int preprocessFlats(LegacyGrid<double>& matrixB) {
+    return fitsUint32(matrixB) ? flatsWith<std::uint32_t>(matrixB)
+                               : flatsWith<std::size_t>(matrixB);
+}
+
+LegacyGrid<double> singleFlowPointer(const LegacyGrid<double>& matrixB, double gridRes,
+                                     const LegacyGrid<double>* randomField) {
+    LegacyGrid<double> pointer(matrixB.rows(), matrixB.cols(), 0.0);
+    RowSlopes rs;
+    forStrips(matrixB.rows(), matrixB.cols(), [&](int r, int c0, int n) {
+        rs.compute(matrixB, r, c0, n, gridRes, randomField);
+        double* out = &pointer(r, c0);
+        for (int t = 0; t < n; ++t) {
+            double m = rs.s[0][t];
+            for (int k = 1; k < 8; ++k) m = rs.s[k][t] < m ? rs.s[k][t] : m;
+            double code = 0;
+            if (m < 0)
+                for (int k = 0; k < 8; ++k) code = rs.s[k][t] == m ? d8::code[k] : code;
+            out[t] = code;
+        }
+    });
     return pointer;
 }
 
@@ -98,37 +380,47 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
     const std::size_t size = static_cast<std::size_t>(rows + 2) * (cols + 2);
     LegacyGrid<double> area(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
-    const double* z = matrixB.data();
-    // The first-steepest receiver (8: none) and the in-degree of each cell.
+    // The first-steepest receiver (8: none) and the count of cells draining
+    // into each cell; kDone once the cell has passed its area on.
     std::vector<std::uint8_t> receiver(size, 8), indegree(size, 0);
-    double s[8];
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = matrixB.index(r, c);
-            area.data()[i] = 1.0;
-            slopes(z, nb, i, diagonalDistance(randomField, i, gridRes), gridRes, s);
+    RowSlopes rs;
+    forStrips(rows, cols, [&](int r, int c0, int n) {
+        rs.compute(matrixB, r, c0, n, gridRes, randomField);
+        const std::size_t i0 = matrixB.index(r, c0);
+        double* a = area.data() + i0;
+        std::uint8_t* rec = receiver.data() + i0;
+        for (int t = 0; t < n; ++t) {
+            a[t] = 1.0;
             int best = 0;
+            double m = rs.s[0][t];
             for (int k = 1; k < 8; ++k)
-                if (s[k] < s[best]) best = k;
-            if (!(s[best] < 0)) continue;
-            receiver[i] = static_cast<std::uint8_t>(best);
-            ++indegree[i + static_cast<std::size_t>(nb[best])];
+                if (rs.s[k][t] < m) {
+                    m = rs.s[k][t];
+                    best = k;
+                }
+            rec[t] = m < 0 ? static_cast<std::uint8_t>(best) : std::uint8_t{8};
         }
-    std::vector<std::size_t> queue;
-    queue.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+        for (int t = 0; t < n; ++t)
+            if (rec[t] != 8) ++indegree[i0 + static_cast<std::size_t>(t + nb[rec[t]])];
+    });
+    // Each cell passes its area on once every inflow has come; the counts
+    // are whole numbers, so the order of the additions cannot change them.
+    // A cell ahead of the scan is taken when the scan reaches it, one behind
+    // at once.
+    double* a = area.data();
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = matrixB.index(r, c);
-            if (!indegree[i]) queue.push_back(i);
+            const std::size_t scan = matrixB.index(r, c);
+            if (indegree[scan] != 0) continue;
+            for (std::size_t i = scan;;) {
+                indegree[i] = kDone;
+                if (receiver[i] == 8) break;
+                const std::size_t j = i + static_cast<std::size_t>(nb[receiver[i]]);
+                a[j] += a[i];
+                if (--indegree[j] != 0 || j > scan) break;
+                i = j;
+            }
         }
-    double* a = area.data();
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        const std::size_t i = queue[q];
-        if (receiver[i] == 8) continue;
-        const std::size_t j = i + static_cast<std::size_t>(nb[receiver[i]]);
-        a[j] += a[i];
-        if (--indegree[j] == 0) queue.push_back(j);
-    }
     return area;
 }
 
@@ -137,14 +429,20 @@ LegacyGrid<double> dispersivePointer(const LegacyGrid<double>& matrixB) {
     LegacyGrid<double> pointer(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = matrixB.index(r, c);
-            int code = 0;
-            for (int k = 0; k < 8; ++k)
-                if (z[i + static_cast<std::size_t>(nb[k])] < z[i]) code += d8::code[k];
-            pointer.data()[i] = code;
+    std::vector<int> code(static_cast<std::size_t>(cols) + 2);
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = matrixB.index(r, 0);
+        const double* mid = z + i0;
+        std::fill(code.begin(), code.end(), 0);
+        for (int k = 0; k < 8; ++k) {
+            const double* nz = mid + nb[k];
+            const int bit = d8::code[k];
+            for (int c = 1; c <= cols; ++c)
+                code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
         }
+        double* out = pointer.data() + i0;
+        for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
+    }
     return pointer;
 }
 
@@ -167,18 +465,10 @@ FlowShare fracFlow(const LegacyGrid<double>& matrixB, int X, int Y, int directio
         if (s[k] < 0) sum += std::pow(std::fabs(s[k]), mu);
     double share;
     if (sum == 0) {
-        double plain = 0;
-        for (int k = 0; k < 8; ++k)
-            if (s[k] < 0) plain += std::fabs(s[k]);
-        share = selected / plain;
+        share = selected / plainSum(s);
     } else if (!std::isfinite(sum)) {
-        double m = 0;
-        for (int k = 0; k < 8; ++k)
-            if (s[k] < 0 && std::fabs(s[k]) > m) m = std::fabs(s[k]);
-        double scaled = 0;
-        for (int k = 0; k < 8; ++k)
-            if (s[k] < 0) scaled += std::pow(std::fabs(s[k]) / m, mu);
-        share = std::pow(selected / m, mu) / scaled;
+        const double m = steepest(s);
+        share = std::pow(selected / m, mu) / scaledSum(s, m, mu);
     } else {
         share = std::pow(selected, mu) / sum;
     }
@@ -187,56 +477,9 @@ FlowShare fracFlow(const LegacyGrid<double>& matrixB, int X, int Y, int directio
 
 LegacyGrid<double> dispersiveArea(const LegacyGrid<double>& matrixB, double gridRes, double ceiling,
                                   const LegacyGrid<double>* randomField) {
-    const int rows = matrixB.rows(), cols = matrixB.cols();
-    const std::size_t size = static_cast<std::size_t>(rows + 2) * (cols + 2);
-    LegacyGrid<double> area(rows, cols, 0.0);
-    const d8::Offsets nb(cols + 2);
-    const double* z = matrixB.data();
-    // The count of each cell's donors not yet resolved: strictly higher
-    // neighbours that are not 999999.
-    std::vector<std::uint8_t> pending(size, 0);
-    std::vector<std::size_t> queue;
-    queue.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = matrixB.index(r, c);
-            std::uint8_t n = 0;
-            for (int k = 0; k < 8; ++k) {
-                const double v = z[i + static_cast<std::size_t>(nb[k])];
-                if (v != kRing && v > z[i]) ++n;
-            }
-            pending[i] = n;
-            if (!n) {
-                area.data()[i] = 1.0;
-                queue.push_back(i);
-            }
-        }
-    const std::size_t width = static_cast<std::size_t>(cols + 2);
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        const std::size_t i = queue[q];
-        if (z[i] == kRing) continue;  // never a donor
-        for (int k = 0; k < 8; ++k) {
-            const std::size_t j = i + static_cast<std::size_t>(nb[k]);
-            if (!(z[j] < z[i])) continue;
-            const int r = static_cast<int>(j / width), c = static_cast<int>(j % width);
-            if (r < 1 || r > rows || c < 1 || c > cols) continue;
-            if (--pending[j]) continue;
-            // Every donor of j is final: 1 plus their shares in order.
-            double sum = 1;
-            for (int d = 0; d < 8; ++d) {
-                const std::size_t n = j + static_cast<std::size_t>(nb[d]);
-                const double v = z[n];
-                if (v == kRing || !(v > z[j])) continue;
-                const int dr = static_cast<int>(n / width), dc = static_cast<int>(n % width);
-                const double mu = partitionExponent(ceiling, area.data()[n]);
-                const double rn = randomField ? randomField->data()[n] : 0.0;
-                sum += fracFlow(matrixB, dr, dc, d + 1, area, mu, rn, gridRes).flowProportion;
-            }
-            area.data()[j] = sum;
-            queue.push_back(j);
-        }
-    }
-    return area;
+    return fitsUint32(matrixB)
+               ? dispersiveWith<std::uint32_t>(matrixB, gridRes, ceiling, randomField)
+               : dispersiveWith<std::size_t>(matrixB, gridRes, ceiling, randomField);
 }
 
 void finishArea(LegacyGrid<double>& area, double gridRes, bool lnOutput) {

@@ -1,5 +1,7 @@
 #include "hydrology/hypsometric_analysis.h"
 
+#include <vector>
+
 #include "raster/number_text.h"
 #include "raster/rounding.h"
 
@@ -13,7 +15,7 @@ double twoDecimals(double x) {
 
 }  // namespace
 
-Hypsometry hypsometricAnalysis(LegacyGrid<double>& dem, const LegacyGrid<double>& mask,
+Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<float>* mask,
                                double basinValue, float gridRes,
                                const std::function<void(float)>& progress) {
     const int rows = dem.rows(), cols = dem.cols();
@@ -22,32 +24,57 @@ Hypsometry hypsometricAnalysis(LegacyGrid<double>& dem, const LegacyGrid<double>
     const auto rowDone = [&](int r) {
         if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
     };
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            if (mask(r, c) != basinValue) continue;
-            const double z = dem(r, c);
-            h.cells += 1.0;
-            if (z < h.zMin) h.zMin = z;
-            if (z > h.zMax) h.zMax = z;
+    // Runs body(z, inBasin) over row r; without a mask every cell is in.
+    const auto overRow = [&](int r, auto&& body) {
+        const float* z = &dem(r, 0);
+        if (!mask) {
+            for (int c = 1; c <= cols; ++c) body(z[c], true);
+            return;
         }
+        const float* m = &(*mask)(r, 0);
+        for (int c = 1; c <= cols; ++c) body(z[c], static_cast<double>(m[c]) == basinValue);
+    };
+    for (int r = 1; r <= rows; ++r) {
+        double cells = 0, lo = h.zMin, hi = h.zMax;
+        overRow(r, [&](float v, bool in) {
+            const double z = v;
+            cells += in ? 1.0 : 0.0;
+            lo = in && z < lo ? z : lo;
+            hi = in && z > hi ? z : hi;
+        });
+        h.cells += cells;
+        h.zMin = lo;
+        h.zMax = hi;
         rowDone(r);
     }
     const double g = static_cast<double>(gridRes);
     h.area = h.cells * g * g;
     if (h.cells == 0.0 || h.zMax == h.zMin) return h;
 
+    // Each cell's relative height rounded to hundredths, and its class:
+    // without a mask the classes of a row first (a loop without branches),
+    // then the counts.
     const double relief = h.zMax - h.zMin;
+    std::vector<double> classes(static_cast<std::size_t>(cols) + 1);
+    const auto classOf = [&](float v) {
+        return nearestEven(twoDecimals((static_cast<double>(v) - h.zMin) / relief) * 100.0);
+    };
+    const auto add = [&](double k) {
+        if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
+    };
     for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c)
-            if (mask(r, c) == basinValue) dem(r, c) = twoDecimals((dem(r, c) - h.zMin) / relief);
+        const float* z = &dem(r, 0);
+        if (mask) {
+            const float* m = &(*mask)(r, 0);
+            for (int c = 1; c <= cols; ++c)
+                if (static_cast<double>(m[c]) == basinValue) add(classOf(z[c]));
+        } else {
+            double* k = classes.data();
+            for (int c = 1; c <= cols; ++c) k[c] = classOf(z[c]);
+            for (int c = 1; c <= cols; ++c) add(k[c]);
+        }
         rowDone(r);
     }
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c)
-            if (mask(r, c) == basinValue) {
-                const double k = nearestEven(dem(r, c) * 100.0);
-                if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
-            }
 
     h.above[100] = h.count[100] / h.cells;
     for (int k = 99; k >= 0; --k) {

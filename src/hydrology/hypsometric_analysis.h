@@ -25,11 +25,13 @@ struct Hypsometry {
 
 // The passes over the DEM grid `dem` and the mask grid `mask` (rows
 // 0..rows+1, columns 0..cols+1): the basin cells are those whose mask value
-// equals basinValue. The basin cells of `dem` are overwritten with their
-// relative heights. `progress` gets row / rows after each row of the extent
-// and relative-height passes. When the basin has no cell or no relief the
-// curve is left empty (cells 0, or zMax == zMin) and nothing is overwritten.
-Hypsometry hypsometricAnalysis(LegacyGrid<double>& dem, const LegacyGrid<double>& mask,
+// equals basinValue, every cell without a mask. Each basin cell's relative
+// height (z − zMin) / (zMax − zMin), rounded to hundredths, gives its class.
+// `progress` gets row / rows after each row of the extent pass and of the
+// class pass. When the basin has no cell or no relief the curve is left
+// empty (cells 0, or zMax == zMin). The grids hold the images' single
+// values, which the passes widen to double.
+Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<float>* mask,
                                double basinValue, float gridRes,
                                const std::function<void(float)>& progress = {});
 

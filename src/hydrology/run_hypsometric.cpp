@@ -51,12 +51,16 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
     const StatusForRun status("Running: Hypsometric Analysis");
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
-        LegacyGrid<double> dem(rows, cols), mask(rows, cols, 1.0);
+        // Single-precision grids hold the images' values exactly.
+        LegacyGrid<float> dem(rows, cols), mask;
         if (!readLegacyImage(demPath, dem, kBorder, 1.0, rows, cols)) return false;
-        // Without a mask every cell holds 1, the basin value.
-        if (o.optYes && !readLegacyImage(maskPath, mask, kBorder, 1.0, rows, cols)) return false;
-        const basin::Hypsometry h = basin::hypsometricAnalysis(
-            dem, mask, basinValue, header.gridRes, [](float f) { updateProgress(f); });
+        if (o.optYes) {
+            mask.allocate(rows, cols);
+            if (!readLegacyImage(maskPath, mask, kBorder, 1.0, rows, cols)) return false;
+        }
+        const basin::Hypsometry h =
+            basin::hypsometricAnalysis(dem, o.optYes ? &mask : nullptr, basinValue, header.gridRes,
+                                       [](float f) { updateProgress(f); });
         if (h.cells == 0.0) return refuse(kTitleError, "The basin has no cells.");
         if (h.zMax == h.zMin) return refuse(kTitleError, "The basin has no relief.");
         if (o.chkText) host().showReport("", basin::hypsometricReport(h));

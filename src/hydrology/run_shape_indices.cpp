@@ -59,7 +59,9 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
     return withMemoryGuard([&] {
         const basin::BasinFrame frame{maskHeader.rows, maskHeader.cols, maskHeader.gridRes,
                                       background};
-        LegacyGrid<double> mask(frame.rows, frame.cols), dem(frame.rows, frame.cols);
+        // The watershed values in single precision, as the image holds them.
+        LegacyGrid<float> mask(frame.rows, frame.cols);
+        LegacyGrid<double> dem(frame.rows, frame.cols);
         if (!readLegacyImage(maskPath, mask, kBorder, 1.0, frame.rows, frame.cols)) return false;
         if (!readLegacyImage(demPath, dem, kBorder, 1.0, frame.rows, frame.cols)) return false;
         if (refuseLegacyRingValues(dem)) return false;

@@ -262,3 +262,94 @@ TEST(DdnmFlooding, WaterLevelHoldsTheStoredVolume) {
 
 }  // namespace
 }  // namespace kuv::test
+
+// ---- The bucketed flooding against whole-grid passes ----
+
+namespace kuv::test {
+namespace {
+
+// depressFill as whole-grid passes: for each depression in ascending id, a
+// pass over every cell finds its extent cells (in row-major order).
+void wholeGridFill(const LegacyGrid<int>& extent, LegacyGrid<double>& b,
+                   const LegacyGrid<double>& b2, const std::vector<DifLine>& rows, int j,
+                   LegacyGrid<std::uint8_t>& flat, const ddnm::RunoffTable& run, double g) {
+    for (std::size_t d = 1; d < rows.size(); ++d) {
+        const DifLine& dep = rows[d];
+        if (dep.nestingLevel != j || dep.nestedIn.kind != DifLink::Kind::NotApplicable ||
+            dep.edgeType == EdgeType::Exterior)
+            continue;
+        std::vector<std::pair<int, int>> cells;
+        for (int r = 1; r <= extent.rows(); ++r)
+            for (int c = 1; c <= extent.cols(); ++c)
+                if (extent(r, c) == static_cast<int>(d)) cells.emplace_back(r, c);
+        if (cells.empty()) continue;
+        if (run[d].balance >= 0) {
+            for (const auto& [r, c] : cells) {
+                b(r, c) = dep.outletElevation;
+                flat(r, c) = 1;
+            }
+            continue;
+        }
+        const double stored = dep.depressionVolume + run[d].balance;
+        if (!(dep.depressionVolume > 0) || !(stored / dep.depressionVolume > 0.1)) continue;
+        std::vector<double> z;
+        for (const auto& [r, c] : cells) z.push_back(b2(r, c));
+        std::sort(z.begin(), z.end());
+        const double level = ddnm::waterLevel(z, g * g, stored, dep.outletElevation);
+        for (const auto& [r, c] : cells)
+            if (b2(r, c) <= level) {
+                b(r, c) = level;
+                flat(r, c) = 1;
+            }
+    }
+}
+
+TEST(DdnmFlooding, BucketedFloodingEqualsWholeGridPasses) {
+    std::mt19937 gen(122);
+    for (int t = 0; t < 40; ++t) {
+        const int rows = 3 + t % 7, cols = 4 + t % 11, n = 1 + t % 9;
+        std::uniform_int_distribution<int> id(0, n), level(1, 2), kind(0, 5);
+        std::uniform_real_distribution<double> z(0, 10), volume(0, 30), balance(-30, 5);
+        std::vector<Dep> deps;
+        for (int k = 0; k < n; ++k) {
+            Dep d{10, volume(gen), number(0)};
+            d.level = level(gen);
+            d.outletZ = 10 + z(gen);
+            const int what = kind(gen);
+            if (what == 0) d.nestedIn = number(1);
+            if (what == 1) d.edge = EdgeType::Exterior;
+            deps.push_back(d);
+        }
+        const auto info = table(deps);
+        RunoffTable run(info.size());
+        for (std::size_t k = 1; k < run.size(); ++k) run[k].balance = balance(gen);
+        LegacyGrid<double> dem(rows, cols, 999999.0);
+        LegacyGrid<int> extent(rows, cols, 0);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                dem(r, c) = std::floor(z(gen) * 4) / 4;  // ties between cells
+                extent(r, c) = id(gen);
+            }
+        for (int j = 1; j <= 2; ++j) {
+            LegacyGrid<int> level_j = extent;
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    const int d = level_j(r, c);
+                    if (d && info[static_cast<std::size_t>(d)].nestingLevel != j) level_j(r, c) = 0;
+                }
+            LegacyGrid<double> fast = dem, plain = dem;
+            LegacyGrid<std::uint8_t> fastFlat(rows, cols, 0), plainFlat(rows, cols, 0);
+            std::int32_t bad = 0;
+            ASSERT_TRUE(ddnm::depressFill(level_j, fast, dem, info, j, fastFlat, run, 1.5, bad));
+            wholeGridFill(level_j, plain, dem, info, j, plainFlat, run, 1.5);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    ASSERT_EQ(fast(r, c), plain(r, c)) << t << " " << j << " at " << r << "," << c;
+                    ASSERT_EQ(fastFlat(r, c), plainFlat(r, c)) << t << " at " << r << "," << c;
+                }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kuv::test

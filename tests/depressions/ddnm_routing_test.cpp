@@ -338,3 +338,95 @@ TEST(DdnmDispersive, TheOrderEqualsTheSweepsBitForBit) {
 
 }  // namespace
 }  // namespace kuv::test
+
+// ---- The row strips and the per-donor shares on wider grids ----
+
+namespace kuv::test {
+namespace {
+
+// The pointer of the cell-by-cell rule: the last of the equally steepest
+// strictly lower neighbours (D8, Rho8), or the sum of the lower neighbours'
+// codes (FD8, FRho8).
+LegacyGrid<double> plainPointer(const LegacyGrid<double>& z, double g, const LegacyGrid<double>* f,
+                                bool dispersive) {
+    LegacyGrid<double> p(z.rows(), z.cols(), 0.0);
+    for (int r = 1; r <= z.rows(); ++r)
+        for (int c = 1; c <= z.cols(); ++c) {
+            const double diag = f ? std::sqrt(2.0 - (*f)(r, c)) * g : 1.4142 * g;
+            double m = 0, code = 0;
+            for (int k = 0; k < 8; ++k) {
+                const double v = z(r + d8::dr[k], c + d8::dc[k]);
+                if (dispersive) {
+                    code += v < z(r, c) ? d8::code[k] : 0;
+                    continue;
+                }
+                const double s = (v - z(r, c)) / (k % 2 ? g : diag);
+                if (s <= m && s < 0) {
+                    m = s;
+                    code = d8::code[k];
+                }
+            }
+            p(r, c) = code;
+        }
+    return p;
+}
+
+// Grids wider than a strip (256 cells) and of every relief: whole levels
+// (flats and plateaus), a relief where |s|^mu passes the double range, and
+// one where every power underflows.
+TEST(DdnmStrips, WideGridsEqualThePlainRules) {
+    std::mt19937 gen(120);
+    struct Case {
+        int rows, cols, levels;
+        double scale, g;
+    };
+    for (const Case& k : std::vector<Case>{{3, 300, 3, 1.0, 1.0},
+                                           {5, 530, 2, 1.0, 2.5},
+                                           {4, 257, 30, 1.0, 1.0},
+                                           {3, 260, 4, 3000.0, 1.0},
+                                           {3, 270, 4, 1e-160, 1.0}}) {
+        auto z = randomDem(gen, k.rows, k.cols, k.levels);
+        for (int r = 1; r <= z.rows(); ++r)
+            for (int c = 1; c <= z.cols(); ++c) z(r, c) *= k.scale;
+        const auto field = randomField(gen, z.rows(), z.cols());
+        auto fast = z, plain = z;
+        EXPECT_EQ(ddnm::preprocessFlats(fast), flatPasses(plain)) << k.cols;
+        expectSame(fast, plain, "flats");
+        for (const LegacyGrid<double>* f :
+             {static_cast<const LegacyGrid<double>*>(nullptr), &field}) {
+            expectSame(ddnm::singleFlowPointer(z, k.g, f), plainPointer(z, k.g, f, false),
+                       "single pointer");
+            expectSame(ddnm::singleFlowArea(z, k.g, f), traces(z, k.g, f), "single area");
+        }
+        expectSame(ddnm::dispersivePointer(z), plainPointer(z, k.g, nullptr, true),
+                   "dispersive pointer");
+        expectSame(ddnm::dispersiveArea(z, k.g, 5, nullptr), sweeps(z, k.g, 5, nullptr), "FD8");
+        expectSame(ddnm::dispersiveArea(z, k.g, 100, &field), sweeps(z, k.g, 100, &field), "FRho8");
+    }
+}
+
+// A plane falling east over 300 columns gathers areas of hundreds of cells,
+// so exponents grow far past 1: with cells of 1e-30 the powered sums of the
+// lower cells pass the double range (the scaled shares), with cells of 1e40
+// every power underflows (the plain shares).
+TEST(DdnmStrips, LargeExponentsOverflowAndUnderflowAsTheSweeps) {
+    std::mt19937 gen(121);
+    std::uniform_int_distribution<int> bump(0, 2);
+    LegacyGrid<double> z(3, 300, kRing);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 300; ++c) z(r, c) = 300 - c + 0.25 * bump(gen);
+    const auto field = randomField(gen, 3, 300);
+    for (const double g : {1e-30, 1e40}) {
+        expectSame(ddnm::dispersiveArea(z, g, 5, nullptr), sweeps(z, g, 5, nullptr), "FD8");
+        const auto frho8 = sweeps(z, g, 100, &field);
+        expectSame(ddnm::dispersiveArea(z, g, 100, &field), frho8, "FRho8");
+        // Exponents above 11 put every power of a downhill slope (at least
+        // 5e29, or at most 3e-38) past the double range.
+        int large = 0;
+        for (int c = 1; c <= 300; ++c) large += ddnm::partitionExponent(100, frho8(2, c)) > 11;
+        EXPECT_GT(large, 10);
+    }
+}
+
+}  // namespace
+}  // namespace kuv::test

@@ -297,6 +297,34 @@ TEST(BasinFlowPaths, UpslopeFirstLengthsMatchTheTraces) {
     }
 }
 
+// Grids wider than the strip of 256 cells the codes are found in, and the
+// shape run's form (a single-precision watershed grid, the DEM grid as the
+// working copy) against the public one and the oracles.
+TEST(BasinFlowPaths, WideGridsAndTheInPlaceFormMatchTheOracles) {
+    std::mt19937 gen(4748);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int rows = 3 + trial, cols = 257 + 61 * trial;
+        Rows dem(rows, std::vector<float>(cols)), mask(rows, std::vector<float>(cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                dem[r][c] = static_cast<float>(gen() % 4) + (trial % 2 ? 0.0f : c * 0.125f);
+                mask[r][c] = static_cast<float>((c * 3 / cols) + (gen() % 9 == 0 ? 5 : 0));
+            }
+        EXPECT_EQ(codesOf(dem, mask, 1.0f, 5.0), sweepCodes(dem, mask, 5.0)) << "trial " << trial;
+        const Lengths traced = tracedLengths(dem, mask, 2.0f, 5.0);
+        EXPECT_EQ(lengthsOf(dem, mask, 2.0f, 5.0), traced) << "trial " << trial;
+        const BasinFrame f = frameOf(dem, 2.0f, 5.0);
+        LegacyGrid<double> z = legacy(dem), sm;
+        LegacyGrid<float> single(f.rows, f.cols, 999999.0f);
+        for (int r = 1; r <= f.rows; ++r)
+            for (int c = 1; c <= f.cols; ++c) single(r, c) = mask[r - 1][c - 1];
+        basin::maxFlowpathInPlace(z, sm, single, f);
+        for (int r = 1; r <= f.rows; ++r)
+            for (int c = 1; c <= f.cols; ++c)
+                ASSERT_EQ(sm(r, c), traced[r - 1][c - 1]) << trial << " at " << r << "," << c;
+    }
+}
+
 class ShapeIndices : public ::testing::Test, public AnalysisFixture {
   protected:
     // The report's data rows.
