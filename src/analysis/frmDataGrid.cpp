@@ -307,7 +307,7 @@ void frmDataGrid::openGridImage() {
     }
     const std::filesystem::path header = resolveName(textOf(txtOpen));
     if (!fileExists(header)) {
-        refuse(kTitleError, "Image file does not exist.");
+        refuse(kTitleError, kImageFileMissing);
         return;
     }
     if (!settleEdits()) return;

@@ -26,7 +26,7 @@ bool runArea(AreaOptions& o, const std::function<void()>& onAccepted) {
     if (o.optImage) output = resolveName(o.txtOutput);
     ImageHeader header{};
     if (!readInputHeader(input, header)) return false;
-    if (!fileExists(dataPathOf(input))) return refuse(kTitleError, "Image file does not exist.");
+    if (!fileExists(dataPathOf(input))) return refuse(kTitleError, kImageFileMissing);
 
     if (onAccepted) onAccepted();
     const StatusForRun status("Running: Area");

@@ -18,8 +18,7 @@ namespace kuv {
 
 namespace {
 
-constexpr const char* kImageMissing = "Image does not exist.";
-constexpr const char* kDataMissing = "Image file does not exist.";
+constexpr const char* kDataMissing = kImageFileMissing;
 
 // A background box: blank means none; text that is no number is refused.
 bool backgroundFrom(const std::string& text, std::optional<float>& value) {
@@ -45,7 +44,7 @@ bool runCorrelation(CorrelationOptions& o, const std::function<void()>& onAccept
     if (!fileExists(dataPathOf(first))) return refuse(kTitleError, kDataMissing);
     if (!readInputHeader(second, b)) return false;
     if (a.cols != b.cols || a.rows != b.rows) {
-        host().message(MessageIcon::None, kTitleError, "Images must have same dimensions.");
+        host().message(MessageIcon::None, kTitleError, kImagesDiffer);
         return false;
     }
     if (!fileExists(dataPathOf(second))) return refuse(kTitleError, kDataMissing);

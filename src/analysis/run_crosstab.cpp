@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kImageMissing = "Image does not exist.";
 constexpr const char* kMaskMissing = "Mask image does not exist.";
-constexpr const char* kSizesDiffer = "Images must have same dimensions.";
 constexpr const char* kNoTextFileName = "It is necessary to enter an output text file name.";
 constexpr const char* kUnclassified =
     "The images hold cells that are not numbers, are infinite or are too large to be a class; "
@@ -130,7 +128,7 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
     ImageHeader a, b;
     if (!readInputHeader(first, a)) return false;
     if (!readInputHeader(second, b)) return false;
-    if (a.cols != b.cols || a.rows != b.rows) return refuseNoIcon(kSizesDiffer);
+    if (a.cols != b.cols || a.rows != b.rows) return refuseNoIcon(kImagesDiffer);
     std::vector<fs::path> inputs{first, second};
     const bool masked = !trimmed(o.maskName).empty();
     float background = kNoMaskBackground;
@@ -147,7 +145,7 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
         }
         ImageHeader m;
         if (!readInputHeader(mask, m)) return false;
-        if (m.cols != a.cols || m.rows != a.rows) return refuseNoIcon(kSizesDiffer);
+        if (m.cols != a.cols || m.rows != a.rows) return refuseNoIcon(kImagesDiffer);
         inputs.push_back(mask);
     }
     fs::path output;

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kImageMissing = "Image file does not exist.";
 constexpr const char* kSizesDiffer = "Rows and Columns do not match";
 
 fs::path withSuffix(const fs::path& base, const char* suffix) {
@@ -59,11 +58,11 @@ const char* wordOf(ExtractStatistic statistic) {
 bool checkImagePair(const fs::path& dataHeader, const fs::path& featureHeader,
                     ImageHeader& dataInfo, ImageHeader& featureInfo) {
     if (!readInputHeader(dataHeader, dataInfo)) return false;
-    if (!fileExists(dataPathOf(dataHeader))) return refuse(kTitleError, kImageMissing);
+    if (!fileExists(dataPathOf(dataHeader))) return refuse(kTitleError, kImageFileMissing);
     if (!readInputHeader(featureHeader, featureInfo)) return false;
     if (featureInfo.rows != dataInfo.rows || featureInfo.cols != dataInfo.cols)
         return refuse(kTitleError, kSizesDiffer);
-    if (!fileExists(dataPathOf(featureHeader))) return refuse(kTitleError, kImageMissing);
+    if (!fileExists(dataPathOf(featureHeader))) return refuse(kTitleError, kImageFileMissing);
     return true;
 }
 
@@ -140,8 +139,8 @@ bool runExtract(ExtractOptions& options, const std::function<void()>& onAccepted
         return refuse(kTitleErrorLowerHas, "It is necessary to enter an Image name.");
     const fs::path dataHeader = resolveName(options.txtDEM);
     const fs::path featureHeader = resolveName(options.txtDEM2);
-    if (!fileExists(dataHeader)) return refuse(kTitleError, kImageMissing);
-    if (!fileExists(featureHeader)) return refuse(kTitleError, kImageMissing);
+    if (!fileExists(dataHeader)) return refuse(kTitleError, kImageFileMissing);
+    if (!fileExists(featureHeader)) return refuse(kTitleError, kImageFileMissing);
     float background = -9999999.0f;
     if (!trimmed(options.txtBackground).empty()) {
         const auto value = singleFromText(options.txtBackground);

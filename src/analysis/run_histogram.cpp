@@ -33,7 +33,7 @@ std::optional<float> singleFrom(const std::string& text) {
 
 std::optional<HistogramRange> histogramRangePreset(const std::filesystem::path& header) {
     if (!fileExists(header)) {
-        refuse(kTitleError, "Image file does not exist.");
+        refuse(kTitleError, kImageFileMissing);
         return std::nullopt;
     }
     ImageHeader h{};
@@ -66,7 +66,7 @@ bool runHistogram(HistogramOptions& o, const std::function<void()>& onAccepted) 
         if (!maskValue) return refuse(kTitleOccured, kNoMaskValue);
     }
     const std::filesystem::path imagePath = resolveName(o.imageName);
-    if (!fileExists(imagePath)) return refuse(kTitleError, "Image does not exist.");
+    if (!fileExists(imagePath)) return refuse(kTitleError, kImageMissing);
     std::filesystem::path maskPath;
     if (o.useMask) {
         maskPath = resolveName(o.maskName);

@@ -19,8 +19,7 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
         return refuse(kTitleErrorLowerHas, "It is necessary to enter an Image or Output name.");
     const std::filesystem::path first = resolveName(o.firstName);
     const std::filesystem::path second = resolveName(o.secondName);
-    if (!fileExists(first) || !fileExists(second))
-        return refuse(kTitleError, "Image file does not exist.");
+    if (!fileExists(first) || !fileExists(second)) return refuse(kTitleError, kImageFileMissing);
     ImageHeader a, b;
     if (!readInputHeader(first, a) || !readInputHeader(second, b)) return false;
     if (a.rows != b.rows || a.cols != b.cols)

@@ -83,7 +83,7 @@ bool runRandom(RandomOptions& options, const std::function<void()>& onAccepted) 
     if (trimmed(options.txtOutput).empty())
         return refuse(kTitleError, "Output image name not specified.");
     const fs::path base = resolveName(options.txtDEM);
-    if (!fileExists(base)) return refuse(kTitleError, "Image file does not exist.");
+    if (!fileExists(base)) return refuse(kTitleError, kImageFileMissing);
     fs::path output = resolveName(options.txtOutput);
     if (onAccepted) onAccepted();
     const bool written = generateRandomField(base, output, options.optNormal ? "normal" : "uniform",

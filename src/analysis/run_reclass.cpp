@@ -18,7 +18,6 @@ namespace kuv {
 
 namespace {
 
-constexpr const char* kImageMissing = "Image file does not exist.";
 constexpr const char* kNoSizeOrStart = "Invalid class size or starting value.";
 constexpr const char* kBadClassSize = "Invalid Class Size.";
 constexpr const char* kBadStart = "Invalid starting value.";
@@ -38,7 +37,7 @@ std::optional<float> singleFrom(const std::string& text) {
 bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
     Host& h = host();
     const std::filesystem::path input = resolveName(o.demName);
-    if (!fileExists(input)) return refuse(kTitleError, kImageMissing);
+    if (!fileExists(input)) return refuse(kTitleError, kImageFileMissing);
 
     float start = 0.0f, size = 0.0f, classes = 0.0f;
     if (o.method == ReclassMethod::AutoDefine) {

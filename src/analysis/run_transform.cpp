@@ -14,7 +14,7 @@ namespace kuv {
 bool runTransform(TransformOptions& o, const std::function<void()>& onAccepted) {
     Host& h = host();
     const std::filesystem::path input = resolveName(o.demName);
-    if (!fileExists(input)) return refuse(kTitleError, "Image file does not exist.");
+    if (!fileExists(input)) return refuse(kTitleError, kImageFileMissing);
     if (trimmed(o.outputName).empty()) return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
     ImageHeader header;
     if (!readInputHeader(input, header)) return false;

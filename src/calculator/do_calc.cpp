@@ -102,7 +102,7 @@ bool checkImages(CalcState& state, CalcUi& ui) {
         const float res = state.calcGridRes;
         const fs::path header = calcImagePath(state, names[n].name);
         if (!fileExists(header)) {
-            refuse(kTitleError, "Image file does not exist.");
+            refuse(kTitleError, kImageFileMissing);
             selectName(n);
             host().clearStatus();
             return false;

@@ -41,7 +41,7 @@ bool runContourDepressions(ContourDepressionOptions& options,
     if (trimmed(options.intervalText).empty())
         return refuse(kTitleErrorLowerHas, "It is necessary to enter a Contour Interval.");
     const fs::path input = resolveName(options.inputName, ".vtr");
-    if (!fileExists(input)) return refuse(kTitleError, "Image file does not exist.");
+    if (!fileExists(input)) return refuse(kTitleError, kImageFileMissing);
     const fs::path output = resolveName(options.outputName, ".vtr");
     if (samePath(input, output))
         return refuse(kTitleErrorLowerHas, "The output file must not be the input file.");

@@ -320,7 +320,7 @@ bool frmDisplay::readHeaderIntoRange(bool leavingBox) {
     if (name.find_first_not_of(" \t") == std::string::npos) return false;
     fs::path header = resolveName(name, ".dep");
     if (!fileExists(header) || fs::is_directory(header)) {
-        host().message(MessageIcon::Exclamation, kErrorTitle, "Image file does not exist.");
+        host().message(MessageIcon::Exclamation, kErrorTitle, kImageFileMissing);
         return false;
     }
     ImageHeader hd;
@@ -437,7 +437,7 @@ void frmDisplay::batchDisplay() {
             if (name.empty()) return;
             fs::path header = host().workingDirectory() / (name + ".dep");
             if (!fileExists(header)) {
-                host().message(MessageIcon::Exclamation, kErrorTitle, "Image file does not exist.");
+                host().message(MessageIcon::Exclamation, kErrorTitle, kImageFileMissing);
                 return;
             }
             readHeaderIntoRange(true);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "raster/message_texts.h"
+
 namespace kuv {
 
 enum class GeoFileType { RasterImage, VectorFile, TextFile };
@@ -38,7 +40,6 @@ inline constexpr const char* kProjectionsMustDiffer =
 inline constexpr const char* kAxesNotSpecified =
     "Ellipsoid axes not specified. The semi-major axis a must be above 0 and the semi-minor axis "
     "b above 0 and not above a.";
-inline constexpr const char* kImageFileMissing = "Image file does not exist.";
 inline constexpr const char* kZoneNotSpecified =
     "UTM zone not specified. The zone must be a number from 1 to 60 followed by N or S.";
 inline constexpr const char* kTooFewRowsOrColumns =

@@ -39,6 +39,12 @@ inline constexpr const char* kNotFinite =
     "The DEM holds cells that are not numbers or are infinite and cannot be processed.";
 // A header whose cell size or extent is unusable (exclamation, kTitleError).
 inline constexpr const char* kBadCellSize = "The DEM's header gives no cell size above 0.";
+// An input image whose header is missing (exclamation, kTitleError).
+inline constexpr const char* kImageMissing = "Image does not exist.";
+// An input image whose data file is missing (exclamation, kTitleError).
+inline constexpr const char* kImageFileMissing = "Image file does not exist.";
+// Two input images of different sizes (no icon, kTitleError).
+inline constexpr const char* kImagesDiffer = "Images must have same dimensions.";
 // A background box that holds no number (exclamation).
 inline constexpr const char* kInvalidBackground = "Invalid background value.";
 // A key a number box does not take (exclamation, kTitleError).

@@ -15,7 +15,6 @@ constexpr const char* kNoIntervalInfo = "It is necessary to enter contour interv
 constexpr const char* kLowNotBelowHigh = "Lowest contour elevation must be less than the highest.";
 // The title this check has always carried, spelling included.
 constexpr const char* kIntervalNotPositive = "The contour interval must be greater than 0.";
-constexpr const char* kImageMissing = "Image does not exist.";
 
 void rowProgress(int row, int rows) {
     progressFraction = static_cast<float>(row) / static_cast<float>(rows);
