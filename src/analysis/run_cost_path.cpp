@@ -46,7 +46,8 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
         {
             BorderedGrid z = BorderedGrid::withRing(cols, rows);
             if (!readImage(surface, z, kBorder, 1.0)) return false;
-            calcD8Pointer(z, destination, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
+            calcD8Pointer(z, destination, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
+                          hostProgress());
         }
         BorderedGrid paths = BorderedGrid::withRing(cols, rows, 0.0f);
         traceCostPaths(dest, pointer, paths, [](float f) { updateProgress(f); });

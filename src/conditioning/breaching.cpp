@@ -32,9 +32,11 @@ constexpr const char* kRunning = "Running: Depression Breaching";
 
 BreachingPassOutcome breachingPassLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
                                        const PassWork& work,
-                                       const std::function<void(const std::string&)>& caption) {
+                                       const std::function<void(const std::string&)>& caption,
+                                       const ProgressFn& pointerProgress) {
     PassLoopSettings settings;
     settings.statusPrefix = kRunning;
+    settings.pointerProgress = pointerProgress;
     settings.caption = caption;
     return conditioningPassLoop(dem, gridRes, flatIncrement, settings, work);
 }

@@ -21,10 +21,11 @@ namespace kuv {
 // with the breaching pour-point rule (edge cells as every other boundary
 // cell), stopping also when a pass starts from a grid an earlier pass started
 // from. Gives "Running: Depression Breaching (pass: n)" to `caption` before
-// each pass.
+// each pass and the rows of each pass's D8 pointer to `pointerProgress`.
 BreachingPassOutcome breachingPassLoop(BorderedGrid& dem, float gridRes, float flatIncrement,
                                        const PassWork& work,
-                                       const std::function<void(const std::string&)>& caption = {});
+                                       const std::function<void(const std::string&)>& caption = {},
+                                       const ProgressFn& pointerProgress = {});
 
 // Regular breaching's work in one pass: for every pit in id order, a trench
 // at the elevation the pour cell drains to, from the pour cell across the

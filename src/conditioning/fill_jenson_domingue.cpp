@@ -63,6 +63,7 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
     settings.statusPrefix = "Running: Filling Depressions";
     settings.caption = hooks.caption;
     settings.progress = hooks.progress;
+    settings.pointerProgress = hooks.progress;
     settings.edgeCells = EdgeCells::OfferOwnLevel;
     settings.stopOnRepeatedGrid = false;  // raising only: the passes always end
     const BreachingPassOutcome loop = conditioningPassLoop(

@@ -49,7 +49,8 @@ BreachingPassOutcome conditioningPassLoop(BorderedGrid& dem, float gridRes, floa
             for (int r = 0; r <= rows + 1; ++r)
                 std::memcpy(copy.rowPtr(r), dem.rowPtr(r), sizeof(float) * (cols + 2));
             fixFlatCells(copy, dem, flatIncrement, settings.progress);
-            calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes);
+            calcD8Pointer(copy, {}, d8, 0, rows + 1, 0, cols + 1, gridRes,
+                          settings.pointerProgress);
         }
 
         PitWatershedGrid pits;

@@ -30,7 +30,8 @@ struct BreachingPassOutcome {
 struct PassLoopSettings {
     std::string statusPrefix;  // "<prefix> (pass: n)" to `caption` before each pass
     std::function<void(const std::string&)> caption;  // empty: no captions
-    ProgressFn progress;  // for the flat fixing, grouping, labelling and pour points
+    ProgressFn progress;         // for the flat fixing, grouping, labelling and pour points
+    ProgressFn pointerProgress;  // for the D8 pointer of each pass
     EdgeCells edgeCells = EdgeCells::AsBoundary;  // the pour-point rule
     bool stopOnRepeatedGrid = true;  // stop when a pass starts from an earlier start grid
     bool pitGridProgress = false;    // progress per row while the pit grid is made

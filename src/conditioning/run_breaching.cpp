@@ -59,10 +59,10 @@ bool fastBreach(const std::filesystem::path& demHeaderPath, BorderedGrid& dem, f
                 for (int c = 1; c <= cols; ++c)
                     f[c] = static_cast<float>(static_cast<double>(f[c]) * conversionFactor);
             }
-        calcD8Pointer(filled, {}, filledD8, 0, rows + 1, 0, cols + 1, gridRes);
+        calcD8Pointer(filled, {}, filledD8, 0, rows + 1, 0, cols + 1, gridRes, hostProgress());
     }
     PointerGrid demD8 = PointerGrid::withRing(cols, rows, 0);
-    calcD8Pointer(dem, {}, demD8, 0, rows + 1, 0, cols + 1, gridRes);
+    calcD8Pointer(dem, {}, demD8, 0, rows + 1, 0, cols + 1, gridRes, hostProgress());
     host().setStatusCaption(kRunning);
     fastBreachSweep(dem, demD8, filledD8, hostProgress());
     return true;
@@ -95,7 +95,7 @@ bool runBreachingTool(const RunRequest& request, const std::function<void()>& on
                 breachingPassLoop(dem, header.gridRes, increment,
                                   request.tool == Tool::Breaching ? PassWork(breachPits)
                                                                   : PassWork(breachPitsConstrained),
-                                  hostStepHooks().caption);
+                                  hostStepHooks().caption, hostProgress());
         }
 
         if (request.fixFlats) {

@@ -46,6 +46,7 @@ bool runImpactReduction(ImpactReductionOptions& options, const std::function<voi
         PassLoopSettings settings;
         settings.statusPrefix = "Running: Minimum impact approach";
         settings.caption = hostStepHooks().caption;
+        settings.pointerProgress = hostProgress();
         settings.progress = hostProgress();
         settings.pitGridProgress = true;
         const ProgressFn progress = settings.progress;

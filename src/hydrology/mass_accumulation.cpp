@@ -275,13 +275,14 @@ void DinfMassAccum(const MassContext& ctx, const BorderedGrid& pointer, Bordered
 
 BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, BorderedGrid&& dem,
                               const BorderedGrid& loading, const BorderedGrid& efficiency,
-                              const std::function<void(int row)>& afterRow) {
+                              const std::function<void(int row)>& afterRow,
+                              const ProgressFn& pointerProgress) {
     const int cols = ctx.cols, rows = ctx.rows;
     PointerGrid d8Pointer;
     BorderedGrid dinfPointer;
     if (method == MassMethod::D8) {
         d8Pointer = PointerGrid::withRing(cols, rows);
-        calcD8Pointer(dem, {}, d8Pointer, 0, rows + 1, 0, cols + 1, ctx.gridRes);
+        calcD8Pointer(dem, {}, d8Pointer, 0, rows + 1, 0, cols + 1, ctx.gridRes, pointerProgress);
         dem.release();
     } else if (method == MassMethod::DInfinity) {
         DinfPointer(ctx, dem, dinfPointer);

@@ -17,6 +17,7 @@
 
 #include "raster/grid.h"
 #include "raster/image_io.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 
@@ -75,7 +76,8 @@ void DinfMassAccum(const MassContext& ctx, const BorderedGrid& pointer, Bordered
 // row. Returns the mass grid (every data cell >= 0, the ring -999999).
 BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, BorderedGrid&& dem,
                               const BorderedGrid& loading, const BorderedGrid& efficiency,
-                              const std::function<void(int row)>& afterRow = {});
+                              const std::function<void(int row)>& afterRow = {},
+                              const ProgressFn& pointerProgress = {});
 
 // The controls of the mass accumulation dialog (frmChemAccum), as typed.
 }  // namespace kuv

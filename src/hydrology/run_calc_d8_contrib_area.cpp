@@ -84,7 +84,7 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
                     if (reachesRingOrNotFinite(row[c])) return showRingReached();
             }
             matrixFlow.allocate(0, cols + 1, 0, rows + 1, 0);
-            calcD8Pointer(dem, asciiDEM, matrixFlow, 0, rows + 1, 0, cols + 1, g);
+            calcD8Pointer(dem, asciiDEM, matrixFlow, 0, rows + 1, 0, cols + 1, g, hostProgress());
         }  // the DEM is released once the pointer grid exists
 
         RoutingContext ctx = routingContext(cols, rows, g);

@@ -49,7 +49,8 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
             if (!readImage(demPath, dem, 999999.0f, 1.0)) return false;
             if (refuseRingValues(dem)) return false;
-            calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
+            calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
+                          hostProgress());
         }
         ImageHeader attributeHeader;
         if (!readInputHeader(attributePath, attributeHeader)) return false;

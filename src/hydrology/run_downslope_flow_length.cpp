@@ -69,7 +69,8 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
                 }
             }
             pointer.allocate(0, cols + 1, 0, rows + 1, 0);
-            calcD8Pointer(dem, asciiDEM, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
+            calcD8Pointer(dem, asciiDEM, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
+                          hostProgress());
         }
 
         const std::uint8_t* p = pointer.data();

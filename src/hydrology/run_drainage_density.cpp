@@ -76,7 +76,8 @@ bool runDrainageDensity(DrainageDensityOptions& o, const std::function<void()>& 
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
             if (!readImage(demPath, dem, kBorder, conversionFactorFor(o.unit))) return false;
-            calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
+            calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
+                          hostProgress());
         }
         BorderedGrid watershed = BorderedGrid::withRing(cols, rows, 1.0f);
         if (o.optWatershed && !readImage(maskPath, watershed, kBorder)) return false;

@@ -48,7 +48,8 @@ bool runMainChannel(MainChannelOptions& o, const std::function<void()>& onAccept
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
             if (!readImage(demPath, dem, kBorder)) return false;
-            calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
+            calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
+                          hostProgress());
         }
         BorderedGrid area = BorderedGrid::withRing(cols, rows);
         if (!readImage(areaPath, area, kBorder)) return false;

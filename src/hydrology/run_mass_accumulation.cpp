@@ -95,7 +95,8 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         showCaption(masstext::kRunning);
         BorderedGrid mass = massAccumulation(
             ctx, options.method, std::move(dem), loading, efficiency,
-            [&](int r) { host().progress(static_cast<float>(r) / static_cast<float>(ctx.rows)); });
+            [&](int r) { host().progress(static_cast<float>(r) / static_cast<float>(ctx.rows)); },
+            hostProgress());
         loading.release();
         efficiency.release();
         showCaption(masstext::kWriting);

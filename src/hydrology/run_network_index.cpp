@@ -90,7 +90,8 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         }
         showStatus(networktext::kPreprocessing);
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
-        calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes);
+        calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
+                      hostProgress());
         dem.release();
         showStatus(networktext::kRunning);
         auto progress = [&](int c) {

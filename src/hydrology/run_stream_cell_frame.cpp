@@ -56,7 +56,8 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
         // A cell at the ring's height could drain into the ring.
         if (refuseRingValues(dem)) return false;
         frame.pointer.allocate(0, cols + 1, 0, rows + 1, 0);
-        calcD8Pointer(dem, asciiDEM, frame.pointer, 0, rows + 1, 0, cols + 1, frame.dem.gridRes);
+        calcD8Pointer(dem, asciiDEM, frame.pointer, 0, rows + 1, 0, cols + 1, frame.dem.gridRes,
+                      hostProgress());
     }
     if (!fileExists(streamFile)) return refuse(kTitleError, kStreamMissing);
     ImageHeader streamHeader;

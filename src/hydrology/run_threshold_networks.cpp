@@ -47,7 +47,8 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     // At the ring's height an edge cell could drain into the ring.
     if (refuseRingValues(dem)) return false;
     pointer.allocate(0, sca.cols + 1, 0, sca.rows + 1, 0);
-    calcD8Pointer(dem, asciiDEM, pointer, 0, sca.rows + 1, 0, sca.cols + 1, sca.gridRes);
+    calcD8Pointer(dem, asciiDEM, pointer, 0, sca.rows + 1, 0, sca.cols + 1, sca.gridRes,
+                  hostProgress());
     return true;
 }
 

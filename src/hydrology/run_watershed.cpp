@@ -151,7 +151,8 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
     if (endDigitizing) endDigitizing();
 
     PointerGrid pointer = PointerGrid::withRing(cols, rows);
-    calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, currentHeader.gridRes);
+    calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, currentHeader.gridRes,
+                  hostProgress());
     dem.release();
 
     BorderedGrid streamCopy;

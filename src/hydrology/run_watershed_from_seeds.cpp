@@ -30,7 +30,7 @@ bool run(const std::filesystem::path& asciiDEM, double conversionFactor,
             return false;
         pointer = PointerGrid::withRing(header.cols, header.rows);
         calcD8Pointer(dem, asciiDEM, pointer, 0, header.rows + 1, 0, header.cols + 1,
-                      header.gridRes);
+                      header.gridRes, hostProgress());
     }
     if (!fileExists(seedFile)) return fail("Seed image file not found");
     ImageHeader seedHeader;

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "raster/file_tests.h"
-
 namespace kuv {
 
 namespace {
@@ -74,7 +72,7 @@ template void d8PointerRow<float>(const float*, const float*, const float*, int,
 template <class P>
 void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demName*/,
                    Grid<P>& pointer, int firstRow, int lastRow, int firstCol, int lastCol,
-                   float cellSize) {
+                   float cellSize, const ProgressFn& progress) {
     assert(pointer.colLo() == dem.colLo() && pointer.colHi() == dem.colHi() &&
            pointer.rowLo() == dem.rowLo() && pointer.rowHi() == dem.rowHi());
     assert(dem.contains(firstCol, firstRow) && dem.contains(lastCol, lastRow));
@@ -96,17 +94,17 @@ void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& /*demNa
             d8PointerRow(zn + 1, zc + 1, zs + 1, span - 1, cellSize, p + 1);
         }
         // A single-row range has no span to divide by: it is done at once.
-        float fraction =
-            rowSpan == 0
-                ? 1.0f
-                : static_cast<float>(static_cast<double>(r) / static_cast<double>(rowSpan));
-        updateProgress(fraction);
+        if (progress)
+            progress(rowSpan == 0 ? 1.0f
+                                  : static_cast<float>(static_cast<double>(r) /
+                                                       static_cast<double>(rowSpan)));
     }
 }
 
 template void calcD8Pointer<std::uint8_t>(const BorderedGrid&, const std::filesystem::path&,
-                                          Grid<std::uint8_t>&, int, int, int, int, float);
+                                          Grid<std::uint8_t>&, int, int, int, int, float,
+                                          const ProgressFn&);
 template void calcD8Pointer<float>(const BorderedGrid&, const std::filesystem::path&, Grid<float>&,
-                                   int, int, int, int, float);
+                                   int, int, int, int, float, const ProgressFn&);
 
 }  // namespace kuv

@@ -6,6 +6,7 @@
 
 #include "raster/grid.h"
 #include "raster/neighbours.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 
@@ -33,11 +34,14 @@ extern template void d8PointerRow<float>(const float*, const float*, const float
 
 template <class P>
 void calcD8Pointer(const BorderedGrid& dem, const std::filesystem::path& demName, Grid<P>& pointer,
-                   int firstRow, int lastRow, int firstCol, int lastCol, float cellSize);
+                   int firstRow, int lastRow, int firstCol, int lastCol, float cellSize,
+                   const ProgressFn& progress = {});
 
 extern template void calcD8Pointer<std::uint8_t>(const BorderedGrid&, const std::filesystem::path&,
-                                                 Grid<std::uint8_t>&, int, int, int, int, float);
+                                                 Grid<std::uint8_t>&, int, int, int, int, float,
+                                                 const ProgressFn&);
 extern template void calcD8Pointer<float>(const BorderedGrid&, const std::filesystem::path&,
-                                          Grid<float>&, int, int, int, int, float);
+                                          Grid<float>&, int, int, int, int, float,
+                                          const ProgressFn&);
 
 }  // namespace kuv

@@ -33,10 +33,11 @@ void announce(const PassFn& pass, int n, int of) {
     if (pass) pass(n, of);
 }
 
-PointerGrid pointerOf(const BorderedGrid& z, float cellSize) {
+PointerGrid pointerOf(const BorderedGrid& z, float cellSize, const ProgressFn& progress) {
     const int cols = z.cols(), rows = z.rows();
     PointerGrid pointer = PointerGrid::withRing(cols, rows, d8::Ring);
-    calcD8Pointer(z, std::filesystem::path(), pointer, 0, rows + 1, 0, cols + 1, cellSize);
+    calcD8Pointer(z, std::filesystem::path(), pointer, 0, rows + 1, 0, cols + 1, cellSize,
+                  progress);
     return pointer;
 }
 
@@ -97,7 +98,7 @@ void traceToPit(const BorderedGrid& elevation, const PointerGrid& pointer, Borde
 BorderedGrid elevationAbovePitGrid(const BorderedGrid& dem, float cellSize,
                                    const ProgressFn& progress, const PassFn& pass) {
     announce(pass, 1, 1);
-    const PointerGrid pointer = pointerOf(dem, cellSize);
+    const PointerGrid pointer = pointerOf(dem, cellSize, progress);
     BorderedGrid out;
     traceToPit(dem, pointer, out, progress);
     return out;
@@ -107,7 +108,7 @@ BorderedGrid pitsAndPeaksGrid(const BorderedGrid& dem, float cellSize, const Pro
                               const PassFn& pass) {
     const int cols = dem.cols(), rows = dem.rows();
     announce(pass, 1, 6);
-    PointerGrid pointer = pointerOf(dem, cellSize);
+    PointerGrid pointer = pointerOf(dem, cellSize, progress);
     announce(pass, 2, 6);
     BorderedGrid above;
     traceToPit(dem, pointer, above, progress);
@@ -123,7 +124,7 @@ BorderedGrid pitsAndPeaksGrid(const BorderedGrid& dem, float cellSize, const Pro
         for (int c = 1; c <= cols; ++c) v[c] = z[c] * -1.0f;
     }
     announce(pass, 4, 6);
-    pointer = pointerOf(inverted, cellSize);
+    pointer = pointerOf(inverted, cellSize, progress);
     announce(pass, 5, 6);
     BorderedGrid below;
     traceToPit(inverted, pointer, below, progress);
@@ -297,7 +298,7 @@ BorderedGrid channelDivideGrid(const BorderedGrid& dem, const BorderedGrid& chan
     const float* ch = channels.data();
 
     announce(pass, 1, 5);
-    const PointerGrid pointer = pointerOf(dem, cellSize);
+    const PointerGrid pointer = pointerOf(dem, cellSize, progress);
     const Moves moves(pointer);
     // The work grids share the pointer's ringed layout, so that a step is
     // one offset; the ring cells are never used.
@@ -417,7 +418,7 @@ BorderedGrid elevationAboveTargetGrid(const BorderedGrid& dem, const BorderedGri
                                       const PassFn& pass) {
     const int cols = dem.cols(), rows = dem.rows();
     announce(pass, 1, 2);
-    const PointerGrid pointer = pointerOf(dem, cellSize);
+    const PointerGrid pointer = pointerOf(dem, cellSize, progress);
     const Moves moves(pointer);
     const float* z = dem.data();
     const float* tg = target.data();

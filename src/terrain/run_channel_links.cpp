@@ -124,7 +124,7 @@ bool channelLength(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run
     if (!readLinkDem(asciiDEM, header, dem)) return false;
     PointerGrid pointer(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0);
     calcD8Pointer(dem, asciiDEM, pointer, dem.rowLo(), dem.rowHi(), dem.colLo(), dem.colHi(),
-                  header.gridRes);
+                  header.gridRes, hostProgress());
     dem.release();
     host().setStatus("Running: Channel Length (Pass 1 of 4)");
     BorderedGrid links;

@@ -36,7 +36,7 @@ bool readFlowDem(const fs::path& asciiDEM, double factor, ImageHeader& header, B
 PointerGrid pointerOf(const BorderedGrid& dem, const fs::path& asciiDEM, float gridRes) {
     PointerGrid pointer(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0);
     calcD8Pointer(dem, asciiDEM, pointer, dem.rowLo(), dem.rowHi(), dem.colLo(), dem.colHi(),
-                  gridRes);
+                  gridRes, hostProgress());
     return pointer;
 }
 

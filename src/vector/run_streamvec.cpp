@@ -103,7 +103,8 @@ bool streamVec(const std::filesystem::path& asciiDEM, const BorderedGrid& matrix
         return false;
     }
     Grid<std::uint8_t> pointer(0, run.cols + 1, 0, run.rows + 1, 0);
-    calcD8Pointer(matrixB, asciiDEM, pointer, 0, run.rows + 1, 0, run.cols + 1, run.gridRes);
+    calcD8Pointer(matrixB, asciiDEM, pointer, 0, run.rows + 1, 0, run.cols + 1, run.gridRes,
+                  hostProgress());
     BorderedGrid streams;
     if (!readInputImage(run.streamFile, streamHeader, streams, 999999.0f, 1.0)) return false;
 

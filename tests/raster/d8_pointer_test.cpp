@@ -154,7 +154,7 @@ TEST(CalcD8Pointer, ProgressAfterEveryRow) {
     const int rows = 98;
     BorderedGrid dem = BorderedGrid::withRing(2, rows, kRing);
     PointerGrid p(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi());
-    calcD8Pointer(dem, "dem.dep", p, 0, rows + 1, 0, 3, 1.0f);
+    calcD8Pointer(dem, "dem.dep", p, 0, rows + 1, 0, 3, 1.0f, hostProgress());
     ASSERT_EQ(rec.progressValues.size(), static_cast<size_t>(rows + 2));
     for (int r = 0; r <= rows + 1; ++r)
         EXPECT_EQ(rec.progressValues[r], static_cast<float>(r / 99.0)) << "row " << r;
