@@ -30,7 +30,7 @@ bool createTIN(const fs::path& inputVector, fs::path& outputName) {
             std::to_string(unplaced) + " vertices without a finite position were left out.");
     if (tin.pointCount < 3) return refuse(kTitleError, kTooFewPoints);
     if (!superTriangleFits(tin, tin.pointCount)) return refuse(kTitleError, kTooLarge);
-    delaunayTriangulate(tin, tin.pointCount);
+    delaunayTriangulate(tin, tin.pointCount, TinLargeCircles::Automatic, hostProgress());
     return writeTIN(tin, inputVector, outputName);
 }
 

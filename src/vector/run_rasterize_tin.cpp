@@ -38,14 +38,17 @@ bool writeTINGrid(const fs::path& outputHeader, const LoadedTin& tin, const TinG
     float minSeen = std::numeric_limits<float>::infinity();
     float maxSeen = -std::numeric_limits<float>::infinity();
     auto writeData = [&](std::ostream& out) {
-        interpolateTINGrid(tin, g, [&](std::int64_t, const float* values) {
-            for (std::int64_t c = 0; c < g.cols; ++c) {
-                minSeen = std::min(minSeen, values[c]);
-                maxSeen = std::max(maxSeen, values[c]);
-            }
-            out.write(reinterpret_cast<const char*>(values),
-                      static_cast<std::streamsize>(g.cols * sizeof(float)));
-        });
+        interpolateTINGrid(
+            tin, g,
+            [&](std::int64_t, const float* values) {
+                for (std::int64_t c = 0; c < g.cols; ++c) {
+                    minSeen = std::min(minSeen, values[c]);
+                    maxSeen = std::max(maxSeen, values[c]);
+                }
+                out.write(reinterpret_cast<const char*>(values),
+                          static_cast<std::streamsize>(g.cols * sizeof(float)));
+            },
+            hostProgress());
     };
     auto makeHeader = [&] {
         const double east = g.west + static_cast<double>(g.cols) * g.resolution;

@@ -5,8 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "host/host.h"
-#include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
@@ -296,7 +294,8 @@ TinGridShape tinGridShape(double north, double south, double east, double west, 
 }
 
 void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
-                        const std::function<void(std::int64_t, const float*)>& row) {
+                        const std::function<void(std::int64_t, const float*)>& row,
+                        const ProgressFn& progress) {
     const std::int32_t n = tin.tinTriangleCount;
     const std::int64_t cols = g.cols, rows = g.rows;
     std::vector<TinPlane> planes(static_cast<std::size_t>(n) + 1);
@@ -333,8 +332,7 @@ void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
             }
         }
         if ((t & 0xFFFF) == 0) {
-            progressFraction = static_cast<float>(double(t) / n);
-            updateProgress(progressFraction);
+            if (progress) progress(static_cast<float>(double(t) / n));
         }
     }
 
@@ -367,8 +365,7 @@ void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& g,
             values[c] = t > 0 ? tinPlaneValue(planes[t], g.sampleX(c), y) : 0.0f;
         }
         row(r, values.data());
-        progressFraction = static_cast<float>(double(r + 1) / double(rows));
-        updateProgress(progressFraction);
+        if (progress) progress(static_cast<float>(double(r + 1) / double(rows)));
     }
 }
 

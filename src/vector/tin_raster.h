@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "raster/step_hooks.h"
 #include "vector/tin_files.h"
 
 namespace kuv {
@@ -68,7 +69,9 @@ TinGridShape tinGridShape(double north, double south, double east, double west, 
 // Computes the grid and hands each row (west to east, north row first) to
 // `row` as it is evaluated. Memory: one 32-bit triangle number a cell, and
 // 16 bytes for each cell that several triangles hold, however many.
+// `progress` gets the share of triangles placed, then of rows evaluated.
 void interpolateTINGrid(const LoadedTin& tin, const TinGridShape& shape,
-                        const std::function<void(std::int64_t row, const float* values)>& row);
+                        const std::function<void(std::int64_t row, const float* values)>& row,
+                        const ProgressFn& progress = {});
 
 }  // namespace kuv

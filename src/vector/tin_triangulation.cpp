@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "host/host.h"
-#include "raster/file_tests.h"
 #include "raster/speed_paths.h"
 #include "raster/tool_input.h"
 #include "vector/tin_circles.h"
@@ -26,15 +24,17 @@ constexpr double kParallelDivisor = 0.00001;
 // thousandth, so that a million points do not cost a million repaints.
 class ThrottledProgress {
   public:
+    explicit ThrottledProgress(const ProgressFn& progress) : progress_(progress) {}
     void report(std::size_t done, std::size_t total) {
+        if (!progress_) return;
         const float f = static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
         if (f < 1.0f && f - last_ < 0.001f) return;
         last_ = f;
-        progressFraction = f;
-        updateProgress(progressFraction);
+        progress_(f);
     }
 
   private:
+    const ProgressFn& progress_;
     float last_ = -1.0f;
 };
 }  // namespace
@@ -623,14 +623,14 @@ void cancelSharedEdges(std::vector<Edge>& edges) {
 
 }  // namespace
 
-std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n,
-                                 TinLargeCircles largeCircles) {
+std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t n, TinLargeCircles largeCircles,
+                                 const ProgressFn& reportTo) {
     tin.triangleList.assign(1, IndexedTriangle{});
     tin.triangleCount = 0;
     if (n == 0) return 0;
     placeSuperTriangle(tin, n);
     const std::vector<TINVertex>& v = tin.vertexList;
-    ThrottledProgress progress;
+    ThrottledProgress progress(reportTo);
     Insertion list(v, n, largeCircles);
     const auto super = static_cast<std::int32_t>(n);
     list.append({super + 1, super + 2, super + 3});

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "raster/step_hooks.h"
+
 namespace kuv {
 
 struct TINVertex {
@@ -74,9 +76,11 @@ enum class TinLargeCircles { Automatic, ByCell, ByTravel };
 
 // Triangulates points 1..pointCount of tin.vertexList into tin.triangleList
 // and returns the number of triangles kept (also in tin.triangleCount).
-// Writes the super-triangle's corners behind the points. Reports progress.
+// Writes the super-triangle's corners behind the points. Reports the share
+// of points inserted to `progress` (at most about a thousand times).
 std::int32_t delaunayTriangulate(TinTriangulation& tin, std::size_t pointCount,
-                                 TinLargeCircles largeCircles = TinLargeCircles::Automatic);
+                                 TinLargeCircles largeCircles = TinLargeCircles::Automatic,
+                                 const ProgressFn& progress = {});
 
 // The super-triangle of the points 1..n, written into vertexList at n + 1,
 // n + 2, n + 3 (lower left, top, lower right): 2·dmax about the middle of
