@@ -78,15 +78,6 @@ class CrosstabDialog : public ::testing::Test {
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 
-std::string textOf(QWidget* d, const char* name) {
-    if (auto* b = d->findChild<QAbstractButton*>(name)) return b->text().toStdString();
-    if (auto* l = d->findChild<QLabel*>(name)) return l->text().toStdString();
-    if (auto* e = d->findChild<QLineEdit*>(name)) return e->text().toStdString();
-    if (auto* g = d->findChild<QGroupBox*>(name)) return g->title().toStdString();
-    ADD_FAILURE() << name;
-    return {};
-}
-
 TEST_F(CrosstabDialog, OpensFromItsMenuWithItsControlsAndDefaults) {
     QPointer<frmCrosstab> d = open();
     ASSERT_TRUE(d);
@@ -113,7 +104,7 @@ TEST_F(CrosstabDialog, OpensFromItsMenuWithItsControlsAndDefaults) {
         {"cmdOK", "OK"},
         {"cmdExit", "Cancel"},
     };
-    for (const auto& [name, text] : texts) EXPECT_EQ(textOf(d, name), text) << name;
+    for (const auto& [name, text] : texts) EXPECT_EQ(controlText(d, name), text) << name;
     EXPECT_TRUE(d->chkTables->isChecked());
     EXPECT_TRUE(d->chkStats->isChecked());
     EXPECT_TRUE(d->txtBackgroundValue->alignment() & Qt::AlignRight);

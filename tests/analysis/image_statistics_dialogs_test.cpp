@@ -72,12 +72,6 @@ class ImageStatisticsDialogs : public ::testing::Test {
         settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    static const gui::OpenCommand* menuCommand(const std::string& key) {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) return &r.open;
-        return nullptr;
-    }
     template <class D>
     D* openCommand(const std::string& key) {
         const gui::OpenCommand* c = menuCommand(key);
@@ -113,15 +107,6 @@ T* child(QWidget* d, const char* name) {
     T* c = d->findChild<T*>(name);
     EXPECT_NE(c, nullptr) << name;
     return c;
-}
-
-std::string textOf(QWidget* d, const char* name) {
-    if (auto* b = d->findChild<QAbstractButton*>(name)) return b->text().toStdString();
-    if (auto* l = d->findChild<QLabel*>(name)) return l->text().toStdString();
-    if (auto* e = d->findChild<QLineEdit*>(name)) return e->text().toStdString();
-    if (auto* g = d->findChild<QGroupBox*>(name)) return g->title().toStdString();
-    ADD_FAILURE() << name;
-    return {};
 }
 
 TEST_F(ImageStatisticsDialogs, EachDialogHasItsControlsCaptionsAndDefaults) {
@@ -178,7 +163,7 @@ TEST_F(ImageStatisticsDialogs, EachDialogHasItsControlsCaptionsAndDefaults) {
         ASSERT_TRUE(d) << c.key;
         EXPECT_EQ(d->windowTitle().toStdString(), c.caption);
         EXPECT_EQ(d->width(), gui::twips(c.widthTwips)) << c.key;
-        for (const auto& [name, text] : c.texts) EXPECT_EQ(textOf(d, name), text) << name;
+        for (const auto& [name, text] : c.texts) EXPECT_EQ(controlText(d, name), text) << name;
         for (const char* name : c.rightAligned)
             EXPECT_TRUE(child<QLineEdit>(d, name)->alignment() & Qt::AlignRight) << name;
         EXPECT_TRUE(nothingClipped(gui::frameOf(d)));
@@ -392,7 +377,7 @@ TEST_F(ImageStatisticsDialogs, TheCorrelationRunsFromEnterInTheSecondNameBox) {
         ASSERT_TRUE(f->selectFile("dem2.dep"));
         f->doYourThing();
         settle();
-        EXPECT_EQ(textOf(e, box), "dem2");
+        EXPECT_EQ(controlText(e, box), "dem2");
         e->unload();
         settle();
     }

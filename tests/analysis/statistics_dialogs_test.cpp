@@ -80,12 +80,6 @@ class StatisticsDialogs : public ::testing::Test {
         settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    static const gui::OpenCommand* menuCommand(const std::string& key) {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) return &r.open;
-        return nullptr;
-    }
     template <class D>
     D* openCommand(const std::string& key) {
         const gui::OpenCommand* c = menuCommand(key);
@@ -118,15 +112,6 @@ T* child(QWidget* d, const char* name) {
     T* c = d->findChild<T*>(name);
     EXPECT_NE(c, nullptr) << name;
     return c;
-}
-
-std::string textOf(QWidget* d, const char* name) {
-    if (auto* b = d->findChild<QAbstractButton*>(name)) return b->text().toStdString();
-    if (auto* l = d->findChild<QLabel*>(name)) return l->text().toStdString();
-    if (auto* e = d->findChild<QLineEdit*>(name)) return e->text().toStdString();
-    if (auto* g = d->findChild<QGroupBox*>(name)) return g->title().toStdString();
-    ADD_FAILURE() << name;
-    return {};
 }
 
 TEST_F(StatisticsDialogs, EachDialogHasItsControlsCaptionsAndDefaults) {
@@ -210,7 +195,7 @@ TEST_F(StatisticsDialogs, EachDialogHasItsControlsCaptionsAndDefaults) {
         QPointer<gui::ToolDialog> d = openCommand<gui::ToolDialog>(c.key);
         ASSERT_TRUE(d) << c.key;
         EXPECT_EQ(d->windowTitle().toStdString(), c.caption);
-        for (const auto& [name, text] : c.texts) EXPECT_EQ(textOf(d, name), text) << name;
+        for (const auto& [name, text] : c.texts) EXPECT_EQ(controlText(d, name), text) << name;
         for (const char* name : c.checked)
             EXPECT_TRUE(child<QAbstractButton>(d, name)->isChecked()) << name;
         EXPECT_TRUE(nothingClipped(gui::frameOf(d)));

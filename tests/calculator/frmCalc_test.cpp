@@ -625,7 +625,9 @@ TEST_F(CalcWindow, AScriptRunsWithItsBarAndStopsOnCancelScript) {
         EXPECT_FALSE(d->doCalc());
         EXPECT_TRUE(d->shpScriptProgress->isVisible());
         widths.push_back(d->shpScriptProgress->width());
-        if (widths.size() == 2) EXPECT_TRUE(savePicture(gui::frameOf(d), "frmCalc_script"));
+        if (widths.size() == 2) {
+            EXPECT_TRUE(savePicture(gui::frameOf(d), "frmCalc_script"));
+        }
         host.probe = probe;
     };
     host.probe = probe;

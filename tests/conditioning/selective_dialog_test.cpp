@@ -212,8 +212,9 @@ TEST_F(SelectiveDialog, TheTwoStagesBehindOneButton) {
     int probes = 0;
     host_.probe = [&] {
         if (!d || !d->running()) return;
-        if (++probes == 1)
+        if (++probes == 1) {
             EXPECT_TRUE(savePicture(gui::frameOf(d), "frmSelectiveDepRemoval_building"));
+        }
         EXPECT_EQ(d->cmdOK->text(), "OK");
         EXPECT_FALSE(d->cmdOK->isEnabled());
         EXPECT_FALSE(d->Command1->isEnabled());
@@ -447,7 +448,9 @@ TEST_F(SelectiveDialog, HeadersDragsAndTheValueBox) {
             const auto* t = std::get_if<std::string>(&d->state().table.rows[r][c]);
             const bool inside = r >= 2 && r <= 5 && c >= 1 && c <= 4;
             if (t && *t == "X") ++written;
-            if (inside) EXPECT_TRUE(t && *t == "X") << r << "," << c;
+            if (inside) {
+                EXPECT_TRUE(t && *t == "X") << r << "," << c;
+            }
         }
     EXPECT_EQ(written, 16);
     // A drag held below the grid scrolls a row per move, to the table's end.

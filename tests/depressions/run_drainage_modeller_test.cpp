@@ -158,10 +158,12 @@ TEST_F(DrainageModellerRun, AHugeDepthGivesTheDepressionFill) {
             EXPECT_EQ(flooded[r - 1][c - 1], filled(c, r)) << r << "," << c;
             // Raised cells are marked; so are the extent cells at the
             // spill level, the pour cell among them.
-            if (filled(c, r) != kThreeLevels[r - 1][c - 1])
+            if (filled(c, r) != kThreeLevels[r - 1][c - 1]) {
                 EXPECT_EQ(marks[r - 1][c - 1], 1) << r << "," << c;
-            if (filled(c, r) == kThreeLevels[r - 1][c - 1] && filled(c, r) > 15)
+            }
+            if (filled(c, r) == kThreeLevels[r - 1][c - 1] && filled(c, r) > 15) {
                 EXPECT_EQ(marks[r - 1][c - 1], 0) << r << "," << c;
+            }
         }
     EXPECT_TRUE(exists("chain_D8ca.dep"));
     EXPECT_FALSE(exists("chain_D8pntr.dep"));

@@ -13,8 +13,26 @@
 #include <QWidget>
 
 #include "dialogs/app_context.h"
+#include "shell/menu_tables.h"
+#include "shell/tool_opener.h"
 
 namespace kuv::test {
+
+const gui::OpenCommand* menuCommand(const std::string& key) {
+    for (const gui::TopMenu& m : gui::menuTables())
+        for (const gui::MenuRow& r : m.rows)
+            if (r.key() == key) return &r.open;
+    return nullptr;
+}
+
+std::string controlText(QWidget* w, const char* name) {
+    if (auto* b = w->findChild<QAbstractButton*>(name)) return b->text().toStdString();
+    if (auto* l = w->findChild<QLabel*>(name)) return l->text().toStdString();
+    if (auto* e = w->findChild<QLineEdit*>(name)) return e->text().toStdString();
+    if (auto* g = w->findChild<QGroupBox*>(name)) return g->title().toStdString();
+    ADD_FAILURE() << "no control " << name;
+    return {};
+}
 
 void settle() {
     for (int i = 0; i < 3; ++i) {

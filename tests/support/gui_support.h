@@ -17,7 +17,20 @@ class QMainWindow;
 class QMdiArea;
 class QWidget;
 
+namespace kuv::gui {
+struct OpenCommand;
+}
+
 namespace kuv::test {
+
+// The command of the menu row or toolbar button named `key` ("mnuLC"), or
+// null when no row has that key.
+const gui::OpenCommand* menuCommand(const std::string& key);
+
+// The text of the control `name` of `w`: a button's or label's text, a
+// box's text or a frame's title; a test failure when `w` has no such
+// control.
+std::string controlText(QWidget* w, const char* name);
 
 // Runs pending events, deferred deletions included, until none are left
 // (a few rounds: a deletion may post another).

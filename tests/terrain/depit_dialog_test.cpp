@@ -83,13 +83,6 @@ class DepitDialog : public ::testing::Test {
         settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    // The menu row or toolbar button's command named `key` ("mnuLC").
-    static const gui::OpenCommand* menuCommand(const std::string& key) {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) return &r.open;
-        return nullptr;
-    }
     frmDepit* openCommand(const std::string& key) {
         const gui::OpenCommand* c = menuCommand(key);
         EXPECT_NE(c, nullptr) << key;

@@ -69,12 +69,6 @@ class FlowpathDialog : public ::testing::Test {
         settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    static const gui::OpenCommand* menuCommand(const std::string& key) {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) return &r.open;
-        return nullptr;
-    }
     frmDepit* openCommand(const std::string& key) {
         const gui::OpenCommand* c = menuCommand(key);
         EXPECT_NE(c, nullptr) << key;

@@ -215,7 +215,9 @@ TEST(VisibilityIndex, ReportsProgressAfterEachObserverColumnUpToOne) {
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back(), 1.0f);
         for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_GE(seen[k], seen[k - 1]);
-        if (threads == 1) EXPECT_EQ(seen.size(), 6u);
+        if (threads == 1) {
+            EXPECT_EQ(seen.size(), 6u);
+        }
     }
 }
 

@@ -87,12 +87,6 @@ class VisibilityDialogs : public ::testing::Test {
         settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    static const gui::OpenCommand* menuCommand(const std::string& key) {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) return &r.open;
-        return nullptr;
-    }
     template <class D>
     D* openCommand(const std::string& key) {
         const gui::OpenCommand* c = menuCommand(key);
@@ -317,7 +311,9 @@ TEST_F(VisibilityDialogs, LandscapeDialogInItsFivePresets) {
         EXPECT_TRUE(nearTwips(gui::topOf(d->cmdOK), 2640 - c.shrink)) << c.key;
         designed->unload();
         EXPECT_EQ(d->Frame3->isVisible(), c.secondCaption != nullptr) << c.key;
-        if (c.secondCaption) EXPECT_EQ(d->Frame3->title().toStdString(), c.secondCaption);
+        if (c.secondCaption) {
+            EXPECT_EQ(d->Frame3->title().toStdString(), c.secondCaption);
+        }
         EXPECT_EQ(d->Frame1->title(), "Input DEM:");
         EXPECT_EQ(d->Frame2->title(), "Output Image Name:");
         EXPECT_TRUE(nothingClipped(d)) << c.key;
