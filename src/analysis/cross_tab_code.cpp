@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "raster/rounding.h"
+
 namespace kuv {
 
 int crossTabCodeDigits(std::int64_t largestSecond) {
@@ -18,6 +20,17 @@ double crossTabPairValue(std::int64_t i, std::int64_t j, int digits) {
 
 float crossTabPairCode(std::int64_t i, std::int64_t j, int digits) {
     return static_cast<float>(crossTabPairValue(i, j, digits));
+}
+
+void crossTabPairCodes(const float* first, const float* second, int digits, float* out,
+                       std::size_t n) {
+    const double scale = std::pow(10.0, digits);
+    for (std::size_t c = 0; c < n; ++c) {
+        const double i = nearestEven(static_cast<double>(first[c]));
+        const double j = nearestEven(static_cast<double>(second[c]));
+        const double magnitude = std::fabs(i) * scale + j;
+        out[c] = static_cast<float>(i < 0.0 ? -magnitude : magnitude);
+    }
 }
 
 bool crossTabCodesFit(std::int64_t largestAbsFirst, std::int64_t largestSecond) {

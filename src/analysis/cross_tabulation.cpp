@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "analysis/cross_tab_code.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -379,18 +380,10 @@ CrossTable crossTabulate(const BorderedGrid& first, const BorderedGrid& second,
 
 void crossTabCodeRow(const float* first, const float* second, const float* mask, float background,
                      int digits, float* out, std::size_t n) {
-    // crossTabPairValue's arithmetic with its power of ten formed once, on
-    // the classes as whole doubles (the same values as their 64-bit
-    // integers), so that the loop runs on vectors.
-    double scale = 1.0;
-    for (int d = 0; d < digits; ++d) scale *= 10.0;
-    for (std::size_t c = 0; c < n; ++c) {
-        const double i = nearestEven(static_cast<double>(first[c]));
-        const double j = nearestEven(static_cast<double>(second[c]));
-        const double magnitude = std::fabs(i) * scale + j;
-        const auto code = static_cast<float>(i < 0.0 ? -magnitude : magnitude);
-        out[c] = mask == nullptr || mask[c] != background ? code : background;
-    }
+    crossTabPairCodes(first, second, digits, out, n);
+    if (mask == nullptr) return;
+    for (std::size_t c = 0; c < n; ++c)
+        if (mask[c] == background) out[c] = background;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "analysis/cross_tab_code.h"
 #include "analysis/cross_tab_statistics.h"
 #include "analysis/cross_tabulation.h"
+#include "analysis/image_rows.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/file_tests.h"
@@ -45,38 +46,34 @@ bool refuseNoIcon(const char* text) {
 }
 
 // The rows of the images, read in step from their data files, one row of
-// each in memory.
+// each in memory. A file that cannot be opened or read has shown "File not
+// read.".
 class RowStreams {
   public:
     RowStreams(const std::vector<fs::path>& headers, int rows, int cols)
-        : rows_(rows), cols_(static_cast<std::size_t>(cols)) {
-        for (const fs::path& h : headers) {
-            files_.push_back(detail::openDataFile(dataPathOf(h), rows, cols));
-            buffers_.emplace_back(cols_);
-        }
+        : files_(headers.size()),
+          rows_(headers.size(), nullptr),
+          cols_(static_cast<std::size_t>(cols)) {
+        for (std::size_t k = 0; k < headers.size() && open_; ++k)
+            open_ = files_[k].open(headers[k], rows, cols);
     }
-    bool open() const {
-        return std::all_of(files_.begin(), files_.end(),
-                           [](const auto& f) { return f != nullptr; });
-    }
+    bool open() const { return open_; }
     // Reads the next row of every image; false on a failed read.
     bool next() {
         for (std::size_t k = 0; k < files_.size(); ++k)
-            if (std::fread(buffers_[k].data(), sizeof(float), cols_, files_[k].get()) != cols_)
-                return false;
+            if (!(rows_[k] = files_[k].next())) return false;
         return true;
     }
     const float* row(std::size_t image) const {
-        return image < buffers_.size() ? buffers_[image].data() : nullptr;
+        return image < rows_.size() ? rows_[image] : nullptr;
     }
-    int rows() const { return rows_; }
     std::size_t cols() const { return cols_; }
 
   private:
-    int rows_;
+    std::vector<ImageRows> files_;
+    std::vector<const float*> rows_;
     std::size_t cols_;
-    std::vector<detail::FilePtr> files_;
-    std::vector<std::vector<float>> buffers_;
+    bool open_ = true;
 };
 
 // Widens [low, high] by the finite values of `row`: eight lanes, so that
@@ -159,9 +156,9 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
         CrossTabRanges ranges;
         {
             RowStreams in(inputs, a.rows, a.cols);
-            if (!in.open()) return showFileNotRead();
+            if (!in.open()) return false;
             for (int r = 1; r <= a.rows; ++r) {
-                if (!in.next()) return showFileNotRead();
+                if (!in.next()) return false;
                 ranges.addRow(in.row(0), in.row(1), in.row(maskImage), background, in.cols());
                 showRowProgress(r, a.rows);
             }
@@ -227,14 +224,14 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
                     return detail::headerText("     ", formatSingle(low), formatSingle(high),
                                               *lines, "float");
                 });
-            if (!readOk) return showFileNotRead();
+            if (!readOk) return false;  // reported by the rows
             if (!written) {
                 detail::reportWriteFailure(output);
                 return false;
             }
         } else {
             countRows(nullptr, nullptr, nullptr);
-            if (!readOk) return showFileNotRead();
+            if (!readOk) return false;  // reported by the rows
         }
         table.finish();
         // Cells the first pass did not see: the files changed between the passes.

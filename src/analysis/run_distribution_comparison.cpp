@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/box_numbers.h"
+#include "analysis/image_rows.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
@@ -33,18 +34,18 @@ struct SampleSource {
 };
 
 // The cells of the mask that hold the mask value, counted row by row, so
-// that the sample's list is allocated once at its size.
+// that the sample's list is allocated once at its size. No value after
+// "File not read." when the mask cannot be read.
 std::optional<std::size_t> countSelected(const SampleSource& source) {
     const ImageHeader& h = source.imageHeader;
-    const detail::FilePtr mask = detail::openDataFile(dataPathOf(source.mask), h.rows, h.cols);
-    if (!mask) return std::nullopt;
-    std::vector<float> row(static_cast<std::size_t>(h.cols));
+    ImageRows mask;
+    if (!mask.open(source.mask, h.rows, h.cols)) return std::nullopt;
     std::size_t count = 0;
     for (int r = 0; r < h.rows; ++r) {
-        if (std::fread(row.data(), sizeof(float), row.size(), mask.get()) != row.size())
-            return std::nullopt;
-        for (float v : row)
-            if (v == source.maskValue) ++count;
+        const float* row = mask.next();
+        if (!row) return std::nullopt;
+        for (int c = 0; c < h.cols; ++c)
+            if (row[c] == source.maskValue) ++count;
     }
     return count;
 }
@@ -62,36 +63,27 @@ bool refuseEmptySample(bool first, bool noCellSelected) {
 }
 
 // Reads the image (and its mask) row by row into a sorted sample. A read
-// that fails shows "File not read." and an empty sample is refused; neither
-// gives a sample.
+// that fails shows "File not read." (ImageRows) and an empty sample is
+// refused; neither gives a sample.
 std::optional<Sample> readSample(const SampleSource& source, bool first) {
     const ImageHeader& h = source.imageHeader;
     std::size_t expected = static_cast<std::size_t>(h.rows) * static_cast<std::size_t>(h.cols);
     if (source.usesMask) {
         const auto selected = countSelected(source);
-        if (!selected) {
-            showFileNotRead();
-            return std::nullopt;
-        }
+        if (!selected) return std::nullopt;
         expected = *selected;
     }
-    const detail::FilePtr image = detail::openDataFile(dataPathOf(source.image), h.rows, h.cols);
-    detail::FilePtr mask;
-    if (source.usesMask) mask = detail::openDataFile(dataPathOf(source.mask), h.rows, h.cols);
-    if (!image || (source.usesMask && !mask)) {
-        showFileNotRead();
+    ImageRows image, mask;
+    if (!image.open(source.image, h.rows, h.cols) ||
+        (source.usesMask && !mask.open(source.mask, h.rows, h.cols)))
         return std::nullopt;
-    }
     const std::size_t cols = static_cast<std::size_t>(h.cols);
-    std::vector<float> row(cols), maskRow(source.usesMask ? cols : 0);
     SampleBuilder builder(expected);
     for (int r = 0; r < h.rows; ++r) {
-        if (std::fread(row.data(), sizeof(float), cols, image.get()) != cols ||
-            (mask && std::fread(maskRow.data(), sizeof(float), cols, mask.get()) != cols)) {
-            showFileNotRead();
-            return std::nullopt;
-        }
-        builder.addRow(row, mask ? maskRow.data() : nullptr, source.maskValue);
+        const float* row = image.next();
+        const float* maskRow = row && source.usesMask ? mask.next() : nullptr;
+        if (!row || (source.usesMask && !maskRow)) return std::nullopt;
+        builder.addRow(std::span<const float>(row, cols), maskRow, source.maskValue);
     }
     const bool noCellSelected = builder.selectedCells() == 0;
     Sample sample = std::move(builder).finish();

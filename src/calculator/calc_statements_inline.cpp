@@ -100,22 +100,15 @@ std::shared_ptr<CalcGrid> solveCrosstab(CalcState& state, const std::string& /*e
         return nullptr;
     }
 
-    // crossTabPairCode's formula with its power of ten taken once: every
-    // class is a whole number below 2^24, so the double arithmetic is exact
-    // and gives the same code. A cell without a value (NaN) stays NaN.
+    // Every class is a whole number below 2^24, so the codes are exact. A
+    // cell without a value (NaN) stays NaN.
     const int digits = crossTabCodeDigits(static_cast<std::int64_t>(largestSecond));
-    const double scale = std::pow(10.0, digits);
     std::shared_ptr<CalcGrid> out = a.grid;
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     for (int r = 1; r <= state.calcRows; ++r) {
         const std::size_t begin = static_cast<std::size_t>(r - 1) * cols;
-        for (std::size_t i = begin; i < begin + cols; ++i) {
-            const double first = nearestEven(av[i]);
-            const double second = nearestEven(bv[i]);
-            const double magnitude = std::fabs(first) * scale + second;
-            o[i] = static_cast<float>(first < 0.0 ? -magnitude : magnitude);
-        }
+        crossTabPairCodes(av + begin, bv + begin, digits, o + begin, cols);
         reportRowProgress(state, r);
     }
     return out;
