@@ -63,14 +63,21 @@ bool statementImages(CalcState& state, std::initializer_list<std::size_t> indice
     return true;
 }
 
+bool runOnStatementOutput(CalcState& state, const std::string& failure,
+                          const std::function<bool(fs::path& output)>& procedure) {
+    fs::path output = state.statement.output;
+    if (!procedure(output)) return refuseStatement(state, failure);
+    state.statement.output = output;
+    return true;
+}
+
 bool runStatementProcedure(CalcState& state, const std::string& keyword,
                            std::initializer_list<std::size_t> indices,
                            const StatementRun& procedure) {
     std::vector<fs::path> images;
     if (!statementImages(state, indices, images)) return false;
-    if (!procedure(images, state.statement.output))
-        return refuseStatement(state, unexpectedStatementProblem(keyword));
-    return true;
+    return runOnStatementOutput(state, unexpectedStatementProblem(keyword),
+                                [&](fs::path& output) { return procedure(images, output); });
 }
 
 }  // namespace kuv

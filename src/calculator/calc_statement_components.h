@@ -38,6 +38,12 @@ bool refusePlainStatement(CalcState& state, const char* title, const std::string
 bool statementImages(CalcState& state, std::initializer_list<std::size_t> indices,
                      std::vector<std::filesystem::path>& paths);
 
+// Runs `procedure` on the statement's output path and keeps the path it
+// hands back (the image writer may correct the name); a false result is
+// followed by `failure`.
+bool runOnStatementOutput(CalcState& state, const std::string& failure,
+                          const std::function<bool(std::filesystem::path& output)>& procedure);
+
 // Runs `procedure` on the image components `indices` and the statement's
 // output path, and returns whether it wrote its output. When it returns
 // false (after its own message, if any) the statement's failure message

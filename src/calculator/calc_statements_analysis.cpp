@@ -20,9 +20,9 @@
 #include "analysis/run_zscores.h"
 #include "calculator/bedmas_frame.h"
 #include "calculator/calc_statement_checks.h"
+#include "calculator/calc_statement_components.h"
 #include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
-#include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/file_tests.h"
 #include "raster/message_texts.h"
@@ -33,6 +33,8 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
+
+using Images = std::vector<fs::path>;
 
 // A Boolean in the word form: "true", "True", "TRUE", "false", "False" or
 // "FALSE", exactly.
@@ -48,31 +50,6 @@ bool isOneOf(const std::string& text, std::initializer_list<const char*> words) 
     for (const char* word : words)
         if (text == word) return true;
     return false;
-}
-
-// The header path of image component `index`; calcOK false when it cannot
-// be had (the reason has been shown).
-std::optional<fs::path> imageOperand(CalcState& state, std::size_t index) {
-    std::optional<fs::path> path = statementImage(state, index);
-    if (!path) state.calcOK = false;
-    return path;
-}
-
-// A refusal shown without an icon.
-bool refuseWithoutIcon(CalcState& state, const std::string& text) {
-    host().message(MessageIcon::None, kTitleError, text);
-    state.calcOK = false;
-    return false;
-}
-
-// Runs `procedure` on the statement's output path and keeps the path it
-// hands back; a false result is followed by `failure`.
-template <class Procedure>
-bool runProcedure(CalcState& state, const std::string& failure, Procedure procedure) {
-    fs::path output = state.statement.output;
-    if (!procedure(output)) return refuseStatement(state, failure);
-    state.statement.output = output;
-    return true;
 }
 
 // The texts of a patch statement: its keyword for the count, the names its
@@ -96,11 +73,10 @@ bool solvePatch(CalcState& state, const PatchStatement& patch) {
     if (!textOutput)
         return refuseStatement(
             state, statementSyntaxMessage("Expected true or false", "second", patch.booleanName));
-    const std::optional<fs::path> input = imageOperand(state, 0);
-    if (!input) return false;
-    return runProcedure(state, unexpectedStatementProblem(patch.failureName), [&](fs::path& out) {
-        return patternAnalysis(*input, out, patch.mode, true, *textOutput);
-    });
+    return runStatementProcedure(
+        state, patch.failureName, {0}, [&](const Images& in, fs::path& out) {
+            return patternAnalysis(in[0], out, patch.mode, true, *textOutput);
+        });
 }
 
 // Component `index` as a number, in single precision.
@@ -133,10 +109,8 @@ bool solveRandom(CalcState& state, const std::string& /*expression*/) {
                 state, statementSyntaxMessage("Expected numeric value", kPlaces[i], keyword));
         values[i] = *v;
     }
-    const std::optional<fs::path> base = imageOperand(state, 0);
-    if (!base) return false;
-    return runProcedure(state, unexpectedStatementProblem(keyword), [&](fs::path& out) {
-        return generateRandomField(*base, out, distribution, values[0], values[1],
+    return runStatementProcedure(state, keyword, {0}, [&](const Images& in, fs::path& out) {
+        return generateRandomField(in[0], out, distribution, values[0], values[1],
                                    static_cast<double>(values[2]));
     });
 }
@@ -164,10 +138,9 @@ bool solveClump(CalcState& state, const std::string& /*expression*/) {
     if (!diagonals)
         return refuseStatement(state,
                                statementSyntaxMessage("Expected true or false", "second", keyword));
-    const std::optional<fs::path> input = imageOperand(state, 0);
-    if (!input) return false;
-    return runProcedure(state, unexpectedStatementProblem("clump"),
-                        [&](fs::path& out) { return clump(*input, out, *diagonals); });
+    return runStatementProcedure(state, "clump", {0}, [&](const Images& in, fs::path& out) {
+        return clump(in[0], out, *diagonals);
+    });
 }
 
 bool solveSpread(CalcState& state, const std::string& /*expression*/) {
@@ -180,17 +153,17 @@ bool solveSpread(CalcState& state, const std::string& /*expression*/) {
     const bool useFriction = count == 2;
     if (useFriction && !statementIsImage(state, 1))
         return refuseStatement(state, statementSyntaxMessage("Expected image", "second", keyword));
-    const std::optional<fs::path> source = imageOperand(state, 0);
-    if (!source) return false;
-    fs::path friction;
-    if (useFriction) {
-        const std::optional<fs::path> path = imageOperand(state, 1);
-        if (!path) return false;
-        if (!fileExists(*path)) return refuseWithoutIcon(state, "Friction file does not exist");
-        friction = *path;
-    }
-    return runProcedure(state, unexpectedStatementProblem(keyword), [&](fs::path& out) {
-        return spreadDistance(*source, out, useFriction, friction);
+    Images images;
+    if (!statementImages(state,
+                         useFriction ? std::initializer_list<std::size_t>{0, 1}
+                                     : std::initializer_list<std::size_t>{0},
+                         images))
+        return false;
+    const fs::path friction = useFriction ? images[1] : fs::path();
+    if (useFriction && !fileExists(friction))
+        return refusePlainStatement(state, kTitleError, "Friction file does not exist");
+    return runOnStatementOutput(state, unexpectedStatementProblem(keyword), [&](fs::path& out) {
+        return spreadDistance(images[0], out, useFriction, friction);
     });
 }
 
@@ -216,10 +189,8 @@ bool solveFilter(CalcState& state, const std::string& /*expression*/) {
                                                                  std::to_string(largest),
                                                              "3rd", keyword));
     const int filterSize = static_cast<int>(rounded);
-    const std::optional<fs::path> input = imageOperand(state, 0);
-    if (!input) return false;
-    return runProcedure(state, unexpectedStatementProblem(keyword), [&](fs::path& out) {
-        return filterImage(*input, out, call.texts[1], filterSize, call.texts[3]);
+    return runStatementProcedure(state, keyword, {0}, [&](const Images& in, fs::path& out) {
+        return filterImage(in[0], out, call.texts[1], filterSize, call.texts[3]);
     });
 }
 
@@ -229,10 +200,9 @@ bool solveZScore(CalcState& state, const std::string& /*expression*/) {
     if (call.references.size() != 1) return refuseStatement(state, wrongComponentCount(keyword));
     if (!statementIsImage(state, 0))
         return refuseStatement(state, statementSyntaxMessage("Expected image", "first", keyword));
-    const std::optional<fs::path> input = imageOperand(state, 0);
-    if (!input) return false;
-    return runProcedure(state, unexpectedStatementProblem(keyword),
-                        [&](fs::path& out) { return convertToZScores(*input, out); });
+    return runStatementProcedure(state, keyword, {0}, [&](const Images& in, fs::path& out) {
+        return convertToZScores(in[0], out);
+    });
 }
 
 bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
@@ -249,7 +219,8 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
         return refuseStatement(state, statementSyntaxMessage("Expected image", "second", keyword));
     const std::string& statType = call.texts[2];
     if (isOneOf(statType, {"all", "All", "ALL"}))
-        return refuseWithoutIcon(state, "Statistic type not recognized. Please check syntax.");
+        return refusePlainStatement(state, kTitleError,
+                                    "Statistic type not recognized. Please check syntax.");
     const std::optional<bool> textOutput = conversionBoolean(call.texts[3]);
     if (!textOutput)
         return refuseStatement(state,
@@ -266,10 +237,8 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
                 state, statementSyntaxMessage("Expected numeric value", "6th", keyword));
         fraction = *p > 100.0f ? 1.0f : *p < 0.0f ? 0.0f : *p / 100.0f;
     }
-    const std::optional<fs::path> data = imageOperand(state, 0);
-    if (!data) return false;
-    const std::optional<fs::path> feature = imageOperand(state, 1);
-    if (!feature) return false;
+    Images images;
+    if (!statementImages(state, {0, 1}, images)) return false;
 
     // The image is the statement's scratch pair. The text table is written
     // under a scratch name beside the run's output and moved to the
@@ -285,10 +254,11 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
     const std::string tableText = table.string();
     const fs::path tableBase =
         table.empty() ? imageBase : fs::path(tableText.substr(0, tableText.size() - 4));
-    const bool written = runProcedure(state, unexpectedStatementProblem(keyword), [&](fs::path&) {
-        return extractStats(*data, *feature, imageBase, tableBase, statType, true, *textOutput,
-                            *background, fraction);
-    });
+    const bool written =
+        runOnStatementOutput(state, unexpectedStatementProblem(keyword), [&](fs::path&) {
+            return extractStats(images[0], images[1], imageBase, tableBase, statType, true,
+                                *textOutput, *background, fraction);
+        });
     if (!table.empty()) {
         if (written) {
             state.pendingTables.push_back(table);
@@ -345,10 +315,8 @@ bool solveStretch(CalcState& state, const std::string& /*expression*/) {
         percent = *p;
         includeZeros = *zeros;
     }
-    const std::optional<fs::path> input = imageOperand(state, 0);
-    if (!input) return false;
-    return runProcedure(state, unexpectedStatementProblem(keyword), [&](fs::path& out) {
-        return contrastStretch(*input, out, method, *maximum, *minimum, percent, includeZeros);
+    return runStatementProcedure(state, keyword, {0}, [&](const Images& in, fs::path& out) {
+        return contrastStretch(in[0], out, method, *maximum, *minimum, percent, includeZeros);
     });
 }
 
