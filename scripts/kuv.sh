@@ -49,14 +49,16 @@ check_layers() {
 
 # Every C++ file under src/, tests/ and bench/ must be as the repository's
 # .clang-format writes it; the run stops with the list of those that are not.
+# The files are checked in batches over all cores.
 check_format() {
-    local unformatted=() f
-    while IFS= read -r -d '' f; do
-        clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
-    done < <(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
-    if [ ${#unformatted[@]} -ne 0 ]; then
+    local unformatted
+    unformatted=$(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+        xargs -0 -n 40 -P "$jobs" sh -c \
+            'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
+        sort)
+    if [ -n "$unformatted" ]; then
         echo "These files are not formatted with the repository's .clang-format:" >&2
-        printf '  %s\n' "${unformatted[@]}" >&2
+        printf '%s\n' "$unformatted" | sed 's/^/  /' >&2
         echo "Format them with: clang-format -i <file>..." >&2
         exit 1
     fi
