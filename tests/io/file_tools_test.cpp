@@ -79,6 +79,23 @@ TEST_F(FileTools, RepairRewritesTheFileInPlace) {
     EXPECT_EQ(bytes("big.txt"), expected);
 }
 
+// A symbolic link stays a link; the file it names is repaired.
+TEST_F(FileTools, RepairThroughASymbolicLinkKeepsTheLink) {
+    fs::create_directory(p("data"));
+    write("data/dem.asc", "x\ny\n");
+    fs::create_symlink("data/dem.asc", p("link.asc"));
+    DEMFormatOptions o{"link.asc"};
+    ASSERT_TRUE(runDEMFormat(o));
+    EXPECT_TRUE(texts().empty());
+    EXPECT_TRUE(fs::is_symlink(p("link.asc")));
+    EXPECT_EQ(fs::read_symlink(p("link.asc")), fs::path("data/dem.asc"));
+    EXPECT_EQ(bytes("data/dem.asc"), "x\r\ny\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"data", "link.asc"}));
+    std::vector<std::string> inData;
+    for (const auto& e : fs::directory_iterator(p("data"))) inData.push_back(e.path().filename());
+    EXPECT_EQ(inData, std::vector<std::string>{"dem.asc"});
+}
+
 TEST_F(FileTools, RepairRefusesLeavingEverythingAsItWas) {
     write("bin.dat", std::string("ab\ncd\0ef\n", 9));
     DEMFormatOptions o{"bin.dat"};
