@@ -5,6 +5,7 @@
 
 #include "io/io_fixture.h"
 #include "io/run_ie.h"
+#include "raster/image_names.h"
 
 namespace kuv::test {
 namespace {
@@ -203,6 +204,17 @@ TEST_F(IERun, BatchEntriesThatMeetAreRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(runIE(o));
     EXPECT_EQ(cells("a.dep"), std::vector<float>{7});
     EXPECT_EQ(cells("b.dep"), std::vector<float>{9});
+}
+
+TEST_F(IERun, AnImportNamedDotDepIsRefusedAndWritesNoHiddenPair) {
+    write("a.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n");
+    IEOptions o;
+    o.conversion = IEConversion::ArcAsciiToT;
+    o.inputName = "a.asc";
+    o.outputName = ".dep";
+    EXPECT_FALSE(runIE(o));
+    EXPECT_EQ(texts(), std::vector<std::string>{noImageStemText(p(".dep"))});
+    EXPECT_EQ(files(), std::vector<std::string>{"a.asc"});
 }
 
 TEST_F(IERun, BatchIdrisiBinaryExportMayNameTheInput) {
