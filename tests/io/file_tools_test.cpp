@@ -9,6 +9,7 @@
 #include "io/line_ends.h"
 #include "io/run_blank_image.h"
 #include "io/run_dem_format.h"
+#include "support/unprivileged_user.h"
 
 namespace kuv::test {
 namespace {
@@ -121,16 +122,19 @@ TEST_F(FileTools, RepairRefusesLeavingEverythingAsItWas) {
         EXPECT_FALSE(accepted);
         EXPECT_EQ(texts(), std::vector<std::string>{c.message});
     }
-    if (::geteuid() != 0) {
-        write("locked.asc", "x\ny\n");
-        ::chmod(p("locked.asc").c_str(), 0);
-        host.clear();
-        EXPECT_FALSE(repairLineEnds(p("locked.asc")));
-        EXPECT_EQ(texts(), std::vector<std::string>{"The file " + p("locked.asc").string() +
-                                                    " could not be read."});
-        ::chmod(p("locked.asc").c_str(), 0600);
-        EXPECT_EQ(bytes("locked.asc"), "x\ny\n");
+    write("locked.asc", "x\ny\n");
+    ::chmod(p("locked.asc").c_str(), 0);
+    host.clear();
+    {
+        AsUnprivilegedUser user({p("locked.asc")});
+        if (user.active()) {
+            EXPECT_FALSE(repairLineEnds(p("locked.asc")));
+            EXPECT_EQ(texts(), std::vector<std::string>{"The file " + p("locked.asc").string() +
+                                                        " could not be read."});
+        }
     }
+    ::chmod(p("locked.asc").c_str(), 0600);
+    EXPECT_EQ(bytes("locked.asc"), "x\ny\n");
     for (const std::string& name : files())
         EXPECT_TRUE(name == "bin.dat" || name == "locked.asc") << name;
 }
