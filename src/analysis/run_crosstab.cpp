@@ -20,6 +20,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -147,9 +148,14 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
     }
     fs::path output;
     if (wantImage) output = resolveName(o.outputName);
+    // Every output can be written before the first is: a run that cannot
+    // write its text file leaves no image behind.
+    if (wantImage && !RunOutputs::checkImage(output)) return false;
+    if (wantText && !RunOutputs::checkFile(textPath)) return false;
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Cross Tabulation");
+    RunOutputs outputs;
     return withMemoryGuard([&] {
         const std::size_t maskImage = masked ? 2 : inputs.size();
         // First pass: the classes' range among the counted cells.
@@ -209,6 +215,7 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
             }
             float low = std::numeric_limits<float>::infinity();
             float high = -std::numeric_limits<float>::infinity();
+            outputs.image(output);
             const bool written = detail::writeImagePair(
                 output,
                 [&](std::ostream& out) {
@@ -237,7 +244,11 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
         // Cells the first pass did not see: the files changed between the passes.
         if (table.skipped() > 0) return showFileNotRead();
 
-        if (!wantText) return true;
+        if (!wantText) {
+            outputs.keep();
+            return true;
+        }
+        outputs.file(textPath);
         AtomicFile text(textPath);
         if (text.good()) {
             const CrossTabRowDone progress = [](std::size_t done, std::size_t rows) {
@@ -249,6 +260,7 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
             if (o.statistics) writeCrossTabStatistics(text.stream(), table, progress);
         }
         if (!text.commit()) return refuse(kTitleError, fileNotWrittenText(textPath));
+        outputs.keep();
         return true;
     });
 }

@@ -28,7 +28,10 @@ struct CrossTabOptions {
 // coded in is refused before anything is written. The text file
 // (resolveName with ".txt") is written once at the end, in place of any
 // earlier one, holding the table section and then the statistics section
-// as ticked. A failed read or write is reported and writes nothing more.
+// as ticked. An output that cannot be written (its folder missing or
+// closed, a folder of its name) is refused before `onAccepted`. A failed
+// read or write is reported and writes nothing more; a run that fails
+// after writing its image removes it (and puts back an image it replaced).
 // The status label is cleared on every path. True once the outputs asked
 // for are in place (also when none is).
 bool runCrossTabulation(CrossTabOptions& options, const std::function<void()>& onAccepted = {});

@@ -13,6 +13,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -82,6 +83,14 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
     }
     ImageHeader dataInfo, featureInfo;
     if (!checkImagePair(dataHeader, featureHeader, dataInfo, featureInfo)) return false;
+    const bool wantImage = imageOutput && *statistic != FeatureStatistic::All;
+    const fs::path table = withSuffix(textOutputBase, ".txt");
+    fs::path out = withSuffix(imageOutputBase, ".dep");
+    // Both outputs can be written before either is: a run whose image cannot
+    // be written leaves no table behind.
+    if (textOutput && !RunOutputs::checkFile(table)) return false;
+    if (wantImage && !RunOutputs::checkImage(out)) return false;
+    RunOutputs outputs;
     return withMemoryGuard([&] {
         BorderedGrid data, feature;
         ImageHeader header;
@@ -106,21 +115,24 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
         data.release();
 
         if (textOutput) {
-            const fs::path table = withSuffix(textOutputBase, ".txt");
+            outputs.file(table);
             const std::string text = featureStatisticTable(*statistic, percentile, *ids, acc,
                                                            counts ? &summary : nullptr);
             if (!writeTextFileAtomically(table, text))
                 return refuse(kTitleError, "The file " + table.string() + " could not be written.");
         }
-        if (imageOutput && *statistic != FeatureStatistic::All) {
+        if (wantImage) {
             BorderedGrid image = featureStatisticImage(feature, *ids, backgroundValue, *statistic,
                                                        acc, counts ? &summary : nullptr, progress);
             feature.release();
-            fs::path out = withSuffix(imageOutputBase, ".dep");
+            // The name as the writer corrects it, so that the files it replaces are kept.
+            checkOutputName(out, kImageNameCharacters);
+            outputs.image(out);
             if (!writeImageWhole(featureHeader, image, out, 1, header.rows, 1, header.cols,
                                  "float"))
                 return false;
         }
+        outputs.keep();
         h.clearStatus();
         return true;
     });
@@ -159,6 +171,10 @@ bool runExtract(ExtractOptions& options, const std::function<void()>& onAccepted
     ImageHeader dataInfo, featureInfo;
     if (!checkImagePair(dataHeader, featureHeader, dataInfo, featureInfo)) return false;
     const fs::path base = extractOutputBase(options.txtOutputImage);
+    if (options.chkText && !RunOutputs::checkFile(withSuffix(base, ".txt"))) return false;
+    if (options.chkImage && options.statistic != ExtractStatistic::All &&
+        !RunOutputs::checkImage(withSuffix(base, ".dep")))
+        return false;
     if (onAccepted) onAccepted();
     const bool written =
         extractStats(dataHeader, featureHeader, base, base, wordOf(options.statistic),

@@ -20,7 +20,10 @@ namespace kuv {
 // Refuses, before anything is written, an unknown word ("Statistic type not
 // recognized. Please check syntax.", no icon), a missing data file ("Image
 // file does not exist."), images of different sizes ("Rows and Columns do
-// not match") and a missing feature data file. Shows "Running: Generate
+// not match"), a missing feature data file and an output that cannot be
+// written (its folder missing or closed, a folder of its name; the
+// writer's message). A run that fails after writing the table removes it
+// (and puts back a table it replaced). Shows "Running: Generate
 // Statistics" with progress per row and clears it once written. True when
 // the requested outputs were written.
 bool extractStats(const std::filesystem::path& dataHeader,
@@ -61,7 +64,7 @@ std::filesystem::path extractOutputBase(const std::string& typedName);
 // The nine checks ("It is necessary to enter an Output File name.", "It is
 // necessary to enter an Image name.", "Image file does not exist." for
 // either header, "Inappropriate background value.", "Inappropriate
-// percentile value.", the data files and the sizes), all before
+// percentile value.", the data files and the sizes) and the outputs' checks, all before
 // `onAccepted`; then extractStats with the option's word, the percentile
 // clamped to 0..100 and divided by 100, -9999999 for a blank background. A
 // false result gives "There was an unexpected error during the extract

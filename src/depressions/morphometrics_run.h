@@ -15,6 +15,8 @@
 
 namespace kuv {
 
+class RunOutputs;
+
 // The ring of a label grid ("?").
 inline constexpr std::int32_t kRingLabel = -1;
 // The ring of the DEM grid.
@@ -39,6 +41,7 @@ struct MorphometricsRun {
     std::filesystem::path workingDirectory;
     std::string baseName;             // the DEM's file name less ".dep", as it is
     std::filesystem::path demHeader;  // the resolved DEM header, the images' template
+    RunOutputs* outputs = nullptr;  // the run's files, undone when it fails (none: kept as written)
 };
 
 }  // namespace kuv

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "depressions/depression_bottoms.h"
+#include "depressions/depression_info.h"
 #include "depressions/depression_levels.h"
 #include "depressions/depression_measures.h"
 #include "depressions/depression_names.h"
@@ -16,6 +17,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/rounding.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -30,6 +32,7 @@ bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
         return refuse(kTitleError,
                       "The DEM has more depressions than an image can number (16,777,216).");
     fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
+    if (run.outputs) run.outputs->image(out);
     return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
 }
 
@@ -68,7 +71,9 @@ bool reachesRing(const ElevationGrid& dem) {
 bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
              const DepressionMorphometricsOptions& options) {
     Host& h = host();
+    RunOutputs outputs;
     MorphometricsRun run;
+    run.outputs = &outputs;
     run.totalRow = header.rows;
     run.totalCol = header.cols;
     run.gridRes = header.gridRes;
@@ -136,8 +141,24 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
         if (!d.mergedFlag) d.nestedIn = NestedLink::notApplicable();
         d.depressionArea = roundToDecimals(d.depressionArea * cellArea, 2);
     }
+    outputs.file(depressInfoPath(asciiDEM));
     if (!printDepressInfoFile(matrixDepressInfo, asciiDEM)) return false;
-    return velm::writeLabelImage(run, combined, kAllDepsSuffix);
+    if (!velm::writeLabelImage(run, combined, kAllDepsSuffix)) return false;
+    outputs.keep();
+    return true;
+}
+
+// The run's files can be written before the first is: the information file
+// and the images of the first level and of all levels (the later levels'
+// images lie in the same folder).
+bool checkOutputs(const fs::path& asciiDEM) {
+    const fs::path folder = host().workingDirectory();
+    const std::string base = depressionBaseName(asciiDEM);
+    if (!RunOutputs::checkFile(depressInfoPath(asciiDEM))) return false;
+    for (const std::string& suffix :
+         {watershedSuffix(1), extentSuffix(1), std::string(kAllDepsSuffix)})
+        if (!RunOutputs::checkImage(depressionImagePath(folder, base, suffix))) return false;
+    return true;
 }
 
 }  // namespace
@@ -152,6 +173,7 @@ bool runDepressionMorphometrics(DepressionMorphometricsOptions& options,
     ImageHeader header;
     if (!readInputHeader(asciiDEM, header)) return false;
     if (refuseCellSize(header)) return false;
+    if (!checkOutputs(asciiDEM)) return false;
 
     if (onAccepted) onAccepted();
     StatusForRun status(kMorphometricsStatus);

@@ -35,8 +35,12 @@ struct DepressionMorphometricsOptions {
 // bottoms and the level-1 watersheds, then the levels until one creates no
 // nested depression, each writing base_depressions<k>.dep and
 // base_WtrShd<k+1>.dep; then base.dif and base_all_deps.dep, all in the
-// working directory. Returns true once every file is written; a failed
-// write stops the run after the writer's message (what was written stays).
+// working directory. The information file and the images of the first
+// level and of all levels are checked before onAccepted (a folder of their
+// name, a working directory that takes no file: the writer's message).
+// Returns true once every file is written; a failed write stops the run
+// after the writer's message, and the files the run wrote are removed (those
+// they replaced put back).
 bool runDepressionMorphometrics(DepressionMorphometricsOptions& options,
                                 const std::function<void()>& onAccepted = {});
 

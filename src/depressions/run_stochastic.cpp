@@ -14,6 +14,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -99,6 +100,11 @@ bool runStochasticAnalysis(StochasticOptions& options, const std::function<void(
         return refuse(kTitleErrorLowerHas,
                       "The DEM must have more than " + std::to_string(buffer) +
                           " rows and columns for this degree of spatial autocorrelation.");
+
+    // Both outputs can be written before the first is.
+    const fs::path depth = depthImagePath(outputHeaderPath(output));
+    if (!RunOutputs::checkImage(output)) return false;
+    if (options.depthInSink && !RunOutputs::checkImage(depth)) return false;
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Stochastic Analysis");
@@ -210,14 +216,25 @@ bool runStochasticAnalysis(StochasticOptions& options, const std::function<void(
             h.progress(static_cast<float>(r + 1) / static_cast<float>(rows));
         }
         state.waterSurface.release();
-        if (!writeImage(demHeader, std::move(sinkCount), output, 0, rows - 1, 0, cols - 1, "float"))
+        // The DEM's header is read once, before the first image is written:
+        // an output named like the DEM replaces it (and a header of its stem
+        // in another letter case), and the depth image needs it still.
+        const auto lines = readTemplate(demHeader, output);
+        if (!lines) return false;
+        RunOutputs outputs;
+        // The name as the writer corrects it, so that the files it replaces are kept.
+        checkOutputName(output, kImageNameCharacters);
+        outputs.image(output);
+        if (!writeImage(*lines, std::move(sinkCount), output, 0, rows - 1, 0, cols - 1, "float"))
             return false;
         if (options.depthInSink) {
-            fs::path depth = depthImagePath(output);
-            if (!writeImage(demHeader, std::move(sinkDepth), depth, 0, rows - 1, 0, cols - 1,
+            fs::path depthOut = depthImagePath(output);
+            outputs.image(depthOut);
+            if (!writeImage(*lines, std::move(sinkDepth), depthOut, 0, rows - 1, 0, cols - 1,
                             "float"))
                 return false;
         }
+        outputs.keep();
         if (options.useThreshold) {
             const double minutes =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /

@@ -34,10 +34,14 @@ std::filesystem::path depthImagePath(const std::filesystem::path& outputHeader);
 // "Inappropriate maximum difference stopping condition.", "Inappropriate
 // root-mean-square error value.", "Inappropriate maximum number of
 // realizations.", "Mask file has different dimensions than DEM.", the DEM
-// size for the degree), then shows "Running: Stochastic Analysis", runs the
+// size for the degree, an output image that cannot be written), then
+// shows "Running: Stochastic Analysis", runs the
 // realizations (drawing from the host's generator as it stands), writes the
 // probability image and, when asked, the depth image, and with the
 // threshold the growing report "Stochastic Depression Analysis Results".
+// The DEM's header, both images' template, is read before the first image
+// is written, so the output may name the DEM. A run that fails after its
+// first write removes what it wrote (and puts back what that replaced).
 // The status is clear afterwards. True once every requested image was
 // written.
 bool runStochasticAnalysis(StochasticOptions& options,

@@ -12,6 +12,7 @@
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/image_pair_files.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
@@ -208,13 +209,55 @@ fs::path fileTargetOf(const std::string& answer, FileKind kind) {
     return resolveName(s, "");
 }
 
+namespace {
+
+// The moves of a rename or copy: each source file onto its target, less
+// those that are already in place (renaming "x.DEP" to "x" keeps its data
+// file "x.kuv" where it is).
+std::vector<std::pair<fs::path, fs::path>> pairMoves(const std::vector<fs::path>& sources,
+                                                     const std::vector<fs::path>& targets) {
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i > 0 && !present(sources[i])) continue;
+        if (i > 0 && sameFile(sources[i], targets[i])) continue;
+        moves.emplace_back(sources[i], targets[i]);
+    }
+    return moves;
+}
+
+// Puts the moves in place as one step together with the rule for headers
+// in another letter case: a header that reads the target's data file
+// ("x.DEP" beside "x.kuv") goes with the data it describes; it is kept
+// aside until every move succeeded and put back on a failure. `source` is
+// never one of them.
+bool placePair(const std::vector<std::pair<fs::path, fs::path>>& moves, const fs::path& source,
+               const fs::path& target, FileKind kind) {
+    HeadersAside others;
+    if (kind == FileKind::Image && !others.moveAside(target, dataPathOf(target), {source}))
+        return false;
+    if (!moveAllOrNothing(moves)) return false;  // `others` puts the headers back
+    others.drop();
+    return true;
+}
+
+bool refuseNoStem(const fs::path& target, FileKind kind) {
+    if (kind != FileKind::Image || hasImageStem(target)) return false;
+    refuse(kTitleError, noImageStemText(target));
+    return true;
+}
+
+}  // namespace
+
+bool targetInUse(const fs::path& from, const fs::path& to, FileKind kind) {
+    if (sameFile(from, to)) return false;
+    if (present(to)) return true;
+    return kind == FileKind::Image && !otherHeadersOfData(to, dataPathOf(to), {from}).empty();
+}
+
 bool renameFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
     if (sameFile(from, to)) return true;
-    const std::vector<fs::path> sources = pairOf(from, kind), targets = pairOf(to, kind);
-    std::vector<std::pair<fs::path, fs::path>> moves;
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        if (i == 0 || present(sources[i])) moves.emplace_back(sources[i], targets[i]);
-    if (moveAllOrNothing(moves)) return true;
+    if (refuseNoStem(to, kind)) return false;
+    if (placePair(pairMoves(pairOf(from, kind), pairOf(to, kind)), from, to, kind)) return true;
     host().message(
         MessageIcon::None, kTitleError,
         "An error has occurred during renaming; " + from.string() + " was left as it was.");
@@ -223,18 +266,19 @@ bool renameFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
 
 bool copyFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
     if (sameFile(from, to)) return true;
+    if (refuseNoStem(to, kind)) return false;
     const std::vector<fs::path> sources = pairOf(from, kind), targets = pairOf(to, kind);
     std::vector<std::pair<fs::path, fs::path>> moves;
     std::error_code ec;
     bool ok = true;
-    for (std::size_t i = 0; i < sources.size() && ok; ++i) {
-        if (i > 0 && !present(sources[i])) continue;
-        const fs::path temp = uniqueScratchName(targets[i].parent_path(),
-                                                "." + targets[i].filename().string(), ".new");
-        ok = fs::copy_file(sources[i], temp, ec) && !ec;
-        if (ok) moves.emplace_back(temp, targets[i]);
+    for (const auto& [source, target] : pairMoves(sources, targets)) {
+        const fs::path temp =
+            uniqueScratchName(target.parent_path(), "." + target.filename().string(), ".new");
+        ok = fs::copy_file(source, temp, ec) && !ec;
+        if (!ok) break;
+        moves.emplace_back(temp, target);
     }
-    if (ok && moveAllOrNothing(moves)) return true;
+    if (ok && placePair(moves, from, to, kind)) return true;
     for (const auto& m : moves) fs::remove(m.first, ec);
     host().message(MessageIcon::None, kTitleError,
                    "An error has occurred during copying; nothing was changed.");
@@ -242,16 +286,52 @@ bool copyFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
 }
 
 bool deleteFilePair(const fs::path& path, FileKind kind) {
-    bool ok = true;
-    for (const fs::path& p : pairOf(path, kind)) {
+    const auto notDeleted = [&](const fs::path& p) {
+        return refuse(kTitleError, p.string() + " could not be deleted.");
+    };
+    const auto isFolder = [](const fs::path& p) {
         std::error_code ec;
-        if (!present(p)) continue;
-        if (!fs::remove(p, ec) || ec) {
-            refuse(kTitleError, p.string() + " could not be deleted.");
-            ok = false;
-        }
+        return fs::symlink_status(p, ec).type() == fs::file_type::directory;
+    };
+    const auto notAnImage = [&](const fs::path& p) {
+        return refuse(kTitleError, p.string() + " is a folder, not " +
+                                       (kind == FileKind::Image ? "an image" : "a vector file") +
+                                       "; nothing was deleted.");
+    };
+    // The header that is there: the name itself, or the one file of its
+    // stem whose ".dep" ending is in another letter case.
+    fs::path header = path;
+    if (kind == FileKind::Image && !present(path)) {
+        const std::vector<fs::path> headers = headersOfStem(path);
+        if (headers.size() != 1) return notDeleted(path);
+        header = headers.front();
     }
-    return ok;
+    if (!present(header)) return notDeleted(path);
+    if (isFolder(header)) return notAnImage(header);
+    // The header, its data file and every other header that reads that data
+    // file go together, or none of them.
+    std::vector<fs::path> files{header};
+    if (kind == FileKind::Image) {
+        const fs::path data = dataPathOf(header);
+        if (isFolder(data)) return notAnImage(data);
+        if (present(data)) files.push_back(data);
+        for (const fs::path& other : otherHeadersOfData(header, data)) files.push_back(other);
+    }
+    std::vector<std::pair<fs::path, fs::path>> aside;  // file, its place aside
+    std::error_code ec;
+    for (const fs::path& f : files) {
+        const fs::path place =
+            uniqueScratchName(f.parent_path(), "." + f.filename().string(), ".del");
+        fs::rename(f, place, ec);
+        if (ec) {
+            std::error_code ignored;
+            for (const auto& [file, kept] : aside) fs::rename(kept, file, ignored);
+            return notDeleted(f);
+        }
+        aside.emplace_back(f, place);
+    }
+    for (const auto& moved : aside) fs::remove(moved.second, ec);
+    return true;
 }
 
 }  // namespace kuv

@@ -48,17 +48,30 @@ bool saveVectorAttributes(const std::filesystem::path& vtrPath, const std::strin
 // last three characters replaced by "vtr".
 std::filesystem::path fileTargetOf(const std::string& answer, FileKind kind);
 
+// True when renaming or copying `from` onto `to` replaces a file: `to`
+// exists, or (an image) a header of its stem in another letter case reads
+// its data file.
+bool targetInUse(const std::filesystem::path& from, const std::filesystem::path& to, FileKind kind);
+
 // Renames (copies) a file, an image as its header and data file together.
 // An existing target is set aside and removed only once every step
-// succeeded; a failure undoes every step, puts the target back and reports
-// ("An error has occurred during renaming; <file> was left as it was.",
-// "An error has occurred during copying; nothing was changed."). A target
-// that is the file itself is left alone.
+// succeeded; so is a header of the target's stem in another letter case
+// that reads the target's data file ("x.DEP" beside "x.kuv"), which would
+// otherwise describe data it no longer has. A failure undoes every step,
+// puts the target back and reports ("An error has occurred during renaming;
+// <file> was left as it was.", "An error has occurred during copying;
+// nothing was changed."). A target that is the file itself is left alone;
+// an image name without a stem is refused (noImageStemText).
 bool renameFilePair(const std::filesystem::path& from, const std::filesystem::path& to,
                     FileKind kind);
 bool copyFilePair(const std::filesystem::path& from, const std::filesystem::path& to,
                   FileKind kind);
-// Deletes a file, an image with its data file ("<file> could not be deleted.").
+// Deletes a file, an image with its data file: the header named, or the
+// one header of that stem with ".dep" in another letter case when the
+// named one is not there, goes together with its data file and every other
+// header that reads that data file, or nothing is deleted ("<file> could
+// not be deleted."). A folder is refused ("<folder> is a folder, not an
+// image; nothing was deleted.").
 bool deleteFilePair(const std::filesystem::path& path, FileKind kind);
 
 }  // namespace kuv

@@ -264,9 +264,7 @@ void frmFileAtts::takeTarget(const std::string& answer) {
     const FileKind k = kind();
     const fs::path from = selectedPath();
     const fs::path target = fileTargetOf(answer, k);
-    std::error_code ec;
-    const bool itself = fs::equivalent(from, target, ec);
-    if (!itself && fs::exists(target, ec)) {
+    if (targetInUse(from, target, k)) {
         if (!host().askYesNo(kTitleWarning,
                              "Are you sure you want to overwrite: " + target.string(), false,
                              MessageIcon::None)) {

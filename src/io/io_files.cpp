@@ -7,6 +7,7 @@
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
+#include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/tool_input.h"
 #include "vector/vector_interchange.h"
@@ -26,6 +27,8 @@ bool showInputMissing() {
 }
 
 bool showWriteFailed(const fs::path& path) {
+    if (hasExtension(path, ".dep") && !hasImageStem(path))
+        return refuse(kTitleError, noImageStemText(path));
     return refuse(kTitleError, "The file " + path.string() + " could not be written.");
 }
 

@@ -22,12 +22,15 @@ bool repairLineEnds(const fs::path& file) {
     };
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return notRead();
-    std::FILE* f = std::fopen(file.string().c_str(), "rb");
+    // A symbolic link stays a link: the file it names is the one rewritten.
+    const fs::path target = fs::canonical(file, ec);
+    if (ec) return notRead();
+    std::FILE* f = std::fopen(target.string().c_str(), "rb");
     if (!f) return notRead();
     detail::FilePtr closer(f);
-    const fs::perms permissions = fs::status(file, ec).permissions();
+    const fs::perms permissions = fs::status(target, ec).permissions();
 
-    AtomicFile out(file);
+    AtomicFile out(target);
     io::LineEndRepair repair;
     std::vector<char> block(1 << 20);
     std::string text;

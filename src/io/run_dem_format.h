@@ -19,7 +19,8 @@ struct DEMFormatOptions {
 bool runDEMFormat(DEMFormatOptions& options, const std::function<void()>& onAccepted = {});
 
 // Rewrites `file` with CR LF line ends through a temporary file beside it
-// that replaces it only when complete (its permissions kept). A file with a
+// that replaces it only when complete (its permissions kept); a symbolic
+// link is kept and the file it names rewritten. A file with a
 // NUL byte is binary data and is left as it was, as is a file that cannot
 // be read or replaced; each is reported. True when the file was rewritten.
 bool repairLineEnds(const std::filesystem::path& file);

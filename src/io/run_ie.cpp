@@ -70,6 +70,52 @@ bool refuseOutputOverInput(const fs::path& input, const fs::path& output, IEConv
     return false;
 }
 
+// Refuses (after a message) a batch in which two entries write the same
+// file, or one entry writes a file another entry reads: the later
+// conversion would replace the earlier one's output, or read another
+// conversion's output instead of its own file. Entries without both names
+// are left to the run, which refuses them in their turn.
+bool refuseEntriesThatMeet(const IEOptions& options) {
+    struct Entry {
+        const std::string* name;
+        std::vector<fs::path> reads, writes;
+    };
+    const auto refused = [](const std::string& text) {
+        refuse(kTitleError, text);
+        return true;
+    };
+    std::vector<Entry> entries;
+    for (const std::string& entry : options.entries) {
+        const auto [inputText, outputText] = ieBatchTexts(entry, options.pattern);
+        if (trimmed(inputText).empty() || trimmed(outputText).empty()) continue;
+        const fs::path input = ieBatchInputPath(inputText, options.pattern);
+        const fs::path output = ieOutputPath(outputText, options.conversion);
+        entries.push_back({&entry, inputFiles(input, options.conversion),
+                           ieWrittenFiles(output, options.conversion)});
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            if (i == j) continue;
+            for (const fs::path& written : entries[i].writes) {
+                if (j > i)
+                    for (const fs::path& other : entries[j].writes)
+                        if (sameFile(written, other))
+                            return refused("The entries " + *entries[i].name + " and " +
+                                           *entries[j].name + " would both write " +
+                                           written.string() +
+                                           "; nothing was converted. Please convert them "
+                                           "in separate runs.");
+                for (const fs::path& read : entries[j].reads)
+                    if (sameFile(written, read))
+                        return refused("The entry " + *entries[i].name + " would write " +
+                                       written.string() + ", which the entry " + *entries[j].name +
+                                       " reads; nothing was converted. Please "
+                                       "convert them in separate runs.");
+            }
+        }
+    return false;
+}
+
 }  // namespace
 
 bool ieIsExport(IEConversion c) {
@@ -228,6 +274,7 @@ bool runIE(IEOptions& options, const std::function<void()>& onAccepted) {
         return written;
     }
 
+    if (c != IEConversion::SRTM && refuseEntriesThatMeet(options)) return false;
     if (onAccepted) onAccepted();
     bool allWritten = true;
     for (const std::string& entry : options.entries) {

@@ -15,6 +15,7 @@
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/image_pair_files.h"
 #include "raster/image_pair_writer.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
@@ -30,68 +31,6 @@ static_assert(std::endian::native == std::endian::little,
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 namespace detail {
-
-namespace {
-
-// The headers beside `outHeader` whose data file is `dataPath` by the
-// reading rule although they are not `outHeader`: the same stem with ".dep"
-// in another letter case ("dem.DEP" reads "dem.kuv" when there is no
-// "dem.KUV"). Writing the data file replaces their data, so they go with it.
-std::vector<fs::path> otherHeadersOfData(const fs::path& outHeader, const fs::path& dataPath) {
-    std::vector<fs::path> out;
-    const std::string data = dataPath.string();
-    if (!hasExtension(dataPath, ".kuv")) return out;
-    const std::string stem = data.substr(0, data.size() - 3);
-    std::error_code ec;
-    for (int pattern = 0; pattern < 8; ++pattern) {
-        std::string name = stem;
-        for (int i = 0; i < 3; ++i) {
-            const char letter = "dep"[i];
-            name += (pattern >> i & 1) ? static_cast<char>(letter - 'a' + 'A') : letter;
-        }
-        const fs::path candidate(name);
-        if (candidate == outHeader || !fs::is_regular_file(candidate, ec)) continue;
-        // A folder that ignores letter case shows the output's own header here.
-        if (fs::exists(outHeader, ec) && fs::equivalent(candidate, outHeader, ec)) continue;
-        if (dataPathOf(candidate) == dataPath) out.push_back(candidate);
-    }
-    return out;
-}
-
-// The headers otherHeadersOfData finds, moved aside while a pair is put in
-// place: put back by restore(), removed by drop().
-class ClaimantsAside {
-  public:
-    bool moveAside(const fs::path& outHeader, const fs::path& dataPath) {
-        std::error_code ec;
-        for (const fs::path& header : otherHeadersOfData(outHeader, dataPath)) {
-            const fs::path aside =
-                uniqueScratchName(header.parent_path(), "." + header.filename().string(), ".old");
-            fs::rename(header, aside, ec);
-            if (ec) {
-                restore();
-                return false;
-            }
-            moved_.emplace_back(header, aside);
-        }
-        return true;
-    }
-    void restore() {
-        std::error_code ignored;
-        for (const auto& [header, aside] : moved_) fs::rename(aside, header, ignored);
-        moved_.clear();
-    }
-    void drop() {
-        std::error_code ignored;
-        for (const auto& moved : moved_) fs::remove(moved.second, ignored);
-        moved_.clear();
-    }
-
-  private:
-    std::vector<std::pair<fs::path, fs::path>> moved_;  // header, where it is kept
-};
-
-}  // namespace
 
 std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
     auto lines = readHeaderLines(templateHeader, 8);
@@ -119,6 +58,8 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     const fs::path outHeader = hasExtension(outHeaderAsNamed, ".dep")
                                    ? outputHeaderPath(outHeaderAsNamed)
                                    : outHeaderAsNamed;
+    // A name without a stem would write the hidden pair ".dep" and ".kuv".
+    if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
 
     // Both files complete under temporary names before anything is replaced.
@@ -147,7 +88,7 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     // A header in another letter case that reads this data file would be
     // left describing data it no longer has: it is replaced with the pair
     // (kept aside until the pair is in place, removed then).
-    ClaimantsAside claimants;
+    HeadersAside claimants;
     auto restore = [&] {
         std::error_code ignored;
         if (!backup.empty())
@@ -167,8 +108,9 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
 
 bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     toHeader = outputHeaderPath(toHeader);
+    if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
-    ClaimantsAside claimants;
+    HeadersAside claimants;
     if (!claimants.moveAside(toHeader, toData)) return false;
     std::error_code ec;
     fs::rename(fromData, toData, ec);
@@ -194,7 +136,9 @@ void reportTemplateFailure(const fs::path& templateHeader, const fs::path& outHe
 
 void reportWriteFailure(const fs::path& outHeader) {
     host().message(MessageIcon::Exclamation, kTitleError,
-                   "The image " + outHeader.string() + " could not be written.");
+                   hasImageStem(outHeader)
+                       ? "The image " + outHeader.string() + " could not be written."
+                       : noImageStemText(outHeader));
 }
 
 void reportReadFailure() {
@@ -211,6 +155,13 @@ FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
 }
 
 }  // namespace detail
+
+bool dataFileFits(const fs::path& headerPath, long long rows, long long cols) {
+    struct stat st {};
+    const fs::path dataPath = dataPathOf(headerPath);
+    return rows >= 0 && cols >= 0 && ::stat(dataPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<long long>(st.st_size) == 4LL * rows * cols;
+}
 
 bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int rowHi, int colLo,
                int colHi, int cols, float borderValue, double conversionFactor) {
@@ -352,16 +303,19 @@ Range blockRange(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 
 }  // namespace
 
-bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& outHeader,
-                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+namespace {
+
+bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>* given,
+                BorderedGrid&& grid, fs::path& outHeader, int firstRow, int lastRow, int firstCol,
+                int lastCol, std::string_view dataType) {
     // The grid is the writer's now: released on every path out.
     struct Release {
         BorderedGrid& g;
         ~Release() { g.release(); }
     } release{grid};
 
-    const auto lines =
-        prepareBlockWrite(templateHeader, outHeader, grid, firstRow, lastRow, firstCol, lastCol);
+    const auto lines = prepareBlockWrite(templateHeader, outHeader, grid, firstRow, lastRow,
+                                         firstCol, lastCol, given);
     if (!lines) return false;
 
     // The block's rows are written straight from the grid; each row's
@@ -386,6 +340,28 @@ bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& o
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
+}
+
+}  // namespace
+
+bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& outHeader,
+                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+    return writeBlock(templateHeader, nullptr, std::move(grid), outHeader, firstRow, lastRow,
+                      firstCol, lastCol, dataType);
+}
+
+bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& grid,
+                fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+                std::string_view dataType) {
+    return writeBlock({}, &headerLines, std::move(grid), outHeader, firstRow, lastRow, firstCol,
+                      lastCol, dataType);
+}
+
+std::optional<std::array<std::string, 6>> readTemplate(const fs::path& templateHeader,
+                                                       const fs::path& outHeader) {
+    auto lines = detail::templateLines(templateHeader);
+    if (!lines) detail::reportTemplateFailure(templateHeader, outHeader);
+    return lines;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ inline constexpr float kBorder = 999999.0f;
 // returns false after the message, with the rows read so far stored.)
 bool readImage(const std::filesystem::path& headerPath, BorderedGrid& grid, int rowLo, int rowHi,
                int colLo, int colHi, int cols, float borderValue, double conversionFactor);
+// True when the header's data file (dataPathOf) is a regular file of
+// exactly 4 × rows × cols bytes, the only data file readImage reads. A
+// reader checks it before it makes a grid of the header's size, so that a
+// header claiming more than its data file holds is refused before memory
+// for it is taken. No message is shown.
+bool dataFileFits(const std::filesystem::path& headerPath, long long rows, long long cols);
 // The same over the grid's own bounds.
 bool readImage(const std::filesystem::path& headerPath, BorderedGrid& grid, float borderValue,
                double conversionFactor = 1.0);
@@ -61,6 +68,19 @@ enum class WriteMode { WholeArray = 0, Block = 1 };
 bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid,
                 std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                 int lastCol, std::string_view dataType = "float");
+
+// The same with header lines 3 to 8 given in memory (readTemplate), for a
+// run that writes several images from one template: the template is read
+// before the first of them replaces it.
+bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& grid,
+                std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
+                int lastCol, std::string_view dataType = "float");
+
+// Lines 3 to 8 of a template header, read once; when they cannot be read,
+// shows the writer's message for `outHeader` ("The header file ... could not
+// be read, so the image ... was not written.") and gives no value.
+std::optional<std::array<std::string, 6>> readTemplate(const std::filesystem::path& templateHeader,
+                                                       const std::filesystem::path& outHeader);
 
 // Whole-array mode: writes a ring-less array (columns 1..cols, rows 1..rows)
 // whole, with "min:" TAB / "max:" TAB lines; the block bounds only the

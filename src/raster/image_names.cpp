@@ -29,4 +29,15 @@ fs::path outputHeaderPath(const fs::path& name) {
     return fs::path(s);
 }
 
+bool hasImageStem(const fs::path& header) {
+    const std::string name = header.filename().string();
+    const std::size_t ending = hasExtension(fs::path(name), ".dep") ? 4 : 0;
+    return name.size() > ending;
+}
+
+std::string noImageStemText(const fs::path& header) {
+    return "The image " + header.string() +
+           " could not be written: an image name needs at least one character before \".dep\".";
+}
+
 }  // namespace kuv

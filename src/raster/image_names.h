@@ -21,4 +21,13 @@ std::filesystem::path resolveName(const std::string& name, const std::string& ex
 // input dem.dep) instead of a new header beside another pair's data file.
 std::filesystem::path outputHeaderPath(const std::filesystem::path& name);
 
+// True when the file name of an image's header path has something before
+// its ".dep" ending (any letter case; a name without the ending is its own
+// stem). ".dep" alone, or a path ending in a folder, names no image: its
+// pair would be the hidden files ".dep" and ".kuv".
+bool hasImageStem(const std::filesystem::path& header);
+// "The image <path> could not be written: an image name needs at least one
+// character before ".dep"."
+std::string noImageStemText(const std::filesystem::path& header);
+
 }  // namespace kuv

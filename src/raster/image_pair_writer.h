@@ -35,6 +35,8 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // a header of the same stem with ".dep" in another letter case that reads
 // this data file by the case rule ("dem.DEP" over "dem.kuv") is replaced
 // with the pair (removed once the pair is in place, kept on a failure).
+// A header name without a stem (hasImageStem) writes nothing and gives
+// false; reportWriteFailure then says why.
 bool writeImagePair(const std::filesystem::path& outHeader,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader);
@@ -48,7 +50,8 @@ bool renameImagePair(const std::filesystem::path& fromHeader, std::filesystem::p
 // Makes the header path end in ".dep" in lower case (outputHeaderPath).
 void ensureHeaderExtension(std::filesystem::path& outHeader);
 
-// The messages of a failed write (exclamation icon, "An Error Has Occurred").
+// The messages of a failed write (exclamation icon, "An Error Has Occurred");
+// for a header name without a stem, noImageStemText.
 void reportTemplateFailure(const std::filesystem::path& templateHeader,
                            const std::filesystem::path& outHeader);
 void reportWriteFailure(const std::filesystem::path& outHeader);

@@ -72,6 +72,9 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
                     BorderedGrid& grid, float borderValue, double conversionFactor) {
     if (!readInputHeader(headerPath, header)) return false;
+    // A data file that does not hold the header's cells is refused before a
+    // grid of the header's size is made.
+    if (!dataFileFits(headerPath, header.rows, header.cols)) return showFileNotRead();
     grid = BorderedGrid::withRing(header.cols, header.rows);
     if (!readImage(headerPath, grid, borderValue, conversionFactor)) {
         grid.release();

@@ -83,7 +83,9 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
 
 // Reads the image's header and its data into `grid` (columns 0..cols+1,
 // rows 0..rows+1, the ring set to borderValue), every value multiplied by
-// conversionFactor. Any failure has been reported when it returns false.
+// conversionFactor. A data file that is not the header's size is refused
+// ("File not read.") before a grid of that size is made. Any failure has
+// been reported when it returns false.
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
                     BorderedGrid& grid, float borderValue, double conversionFactor);
 

@@ -9,6 +9,7 @@ bool readDerivativeInput(const std::filesystem::path& asciiDEM, double conversio
                          bool refuseRing, ImageHeader& header, BorderedGrid& dem) {
     if (!readInputHeader(asciiDEM, header)) return false;
     if (refuseCellSize(header)) return false;
+    if (!dataFileFits(asciiDEM, header.rows, header.cols)) return showFileNotRead();
     dem = BorderedGrid::withRing(header.cols, header.rows);
     if (!readImage(asciiDEM, dem, kBorder, conversionFactor)) {
         dem.release();

@@ -13,6 +13,7 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/run_clump.h"
 #include "raster/group_image.h"
+#include "raster/image_names.h"
 #include "raster/number_text.h"
 #include "support/grid_builders.h"
 #include "terrain/run_depit.h"
@@ -101,6 +102,26 @@ TEST_F(ClumpFiles, FailuresWriteNothing) {
     rec.clear();
     EXPECT_FALSE(clump(path("in"), unwritable, false));
     EXPECT_FALSE(rec.messages.empty());
+}
+
+// A header claiming 32,767 × 32,767 cells over a data file of 1,600 bytes
+// is refused before a grid of that size is made; an output named ".dep"
+// (no stem) is refused with its reason and writes no hidden pair.
+TEST_F(ClumpFiles, AHeaderLargerThanItsDataAndAnOutputWithoutAStemAreRefused) {
+    writeHeaderFile(wd / "huge.dep", kMaxImageDimension, kMaxImageDimension);
+    writeTextFile(wd / "huge.kuv", std::string(1600, '\0'));
+    std::filesystem::path out = path("out");
+    EXPECT_FALSE(clump(path("huge"), out, false));
+    EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"File not read."});
+    EXPECT_FALSE(std::filesystem::exists(wd / "out.dep"));
+
+    rec.clear();
+    image("in", {{1, 2}});
+    out = wd / ".dep";
+    EXPECT_FALSE(clump(path("in"), out, false));
+    EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{noImageStemText(wd / ".dep")});
+    EXPECT_FALSE(std::filesystem::exists(wd / ".dep"));
+    EXPECT_FALSE(std::filesystem::exists(wd / ".kuv"));
 }
 
 // Connected regions by a breadth-first flood from each unlabelled cell in

@@ -419,13 +419,17 @@ TEST_F(CrossTabRun, RefusalsComeBeforeAnythingIsReadOrWritten) {
 }
 
 TEST_F(CrossTabRun, FailuresAfterTheChecksAreReported) {
-    // A text file that cannot be written.
+    // A text file that cannot be written is refused before anything is
+    // written: no pair-code image is left without its tables.
     CrossTabOptions o = options((dir / "nofolder" / "tab").string());
+    o.outputName = "codes";
     EXPECT_FALSE(run(o));
-    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(accepted);
     EXPECT_EQ(texts(),
               std::vector<std::string>{"The file " + (dir / "nofolder" / "tab.txt").string() +
                                        " could not be written."});
+    EXPECT_FALSE(exists("codes.dep"));
+    EXPECT_FALSE(exists("codes.kuv"));
     EXPECT_FALSE(host.statusVisible());
     // A data file too short to be read: nothing written.
     host.clear();

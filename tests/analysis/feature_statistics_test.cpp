@@ -495,5 +495,34 @@ TEST_F(ExtractRun, AFailedProcedureIsReportedAndTheStatusCleared) {
     EXPECT_FALSE(exists("stats.txt"));
 }
 
+TEST_F(ExtractRun, AnOutputThatCannotBeWrittenIsRefusedBeforeAnythingIsWritten) {
+    // The image's data file is a folder: no table is written without it.
+    fs::create_directory(dir / "stats.kuv");
+    ExtractOptions o = ready();
+    o.chkImage = true;
+    bool accepted = false;
+    const std::vector<std::string> before = files();
+    EXPECT_FALSE(runExtract(o, [&] { accepted = true; }));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(host.messageTexts(),
+              std::vector<std::string>{"The image " + (dir / "stats.dep").string() +
+                                       " could not be written."});
+    EXPECT_EQ(files(), before);
+    // The shared procedure refuses the same way, and writes no table.
+    host.clear();
+    EXPECT_FALSE(extractStats(dir / "data.dep", dir / "features.dep", dir / "stats", dir / "stats",
+                              "average", true, true, -9999999.0f, 0.0f));
+    EXPECT_EQ(host.messageTexts().size(), 1u);
+    EXPECT_EQ(files(), before);
+    // A table in a missing folder: no image.
+    host.clear();
+    o.txtOutputImage = (dir / "no" / "stats").string();
+    EXPECT_FALSE(runExtract(o));
+    EXPECT_EQ(host.messageTexts(),
+              std::vector<std::string>{"The file " + (dir / "no" / "stats.txt").string() +
+                                       " could not be written."});
+    EXPECT_EQ(files(), before);
+}
+
 }  // namespace
 }  // namespace kuv::test

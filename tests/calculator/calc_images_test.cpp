@@ -9,6 +9,7 @@
 
 #include "calc_fixture.h"
 #include "calculator/calc_images.h"
+#include "support/unprivileged_user.h"
 
 namespace kuv {
 namespace {
@@ -123,13 +124,16 @@ TEST_F(CalcImages, AFailedWriteLeavesTheOldHeaderAndSaysSo) {
 }
 
 TEST_F(CalcImages, AFailedWriteInALockedFolderLeavesTheOldPair) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
     fs::create_directory(dir / "locked");
     test::writeTextFile(dir / "locked" / "old.dep", "old header");
     test::writeTextFile(dir / "locked" / "old.kuv", "old data");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     fs::path out = dir / "locked" / "old.dep";
-    EXPECT_FALSE(outputBinary2(state, grid({1, 2, 3, 4, 5, 6}), out));
+    {
+        test::AsUnprivilegedUser user({dir / "locked"});
+        if (!user.active()) GTEST_SKIP() << user.reason();
+        EXPECT_FALSE(outputBinary2(state, grid({1, 2, 3, 4, 5, 6}), out));
+    }
     fs::permissions(dir / "locked", fs::perms::owner_all);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "The image " + out.string() + " could not be written.");

@@ -175,18 +175,42 @@ TEST_F(MorphometricsRunTest, UnitsScaleElevationsAndPitsCanBeRemoved) {
     EXPECT_EQ(readDif("pit").size(), 2u);
 }
 
-TEST_F(MorphometricsRunTest, AFailedWriteStopsTheRunAndKeepsWhatWasWritten) {
+TEST_F(MorphometricsRunTest, AFailedWriteStopsTheRunAndRemovesWhatItWrote) {
     writeDem("chain", kThreeLevels);
+    // An image of an earlier run, which the failed run replaces and puts back.
+    writeTextFile(dir / "chain_WtrShd1.dep", "earlier header");
+    writeTextFile(dir / "chain_WtrShd1.kuv", "earlier data");
     std::filesystem::create_directory(dir / "chain_depressions2.dep");  // in the way
     EXPECT_FALSE(run("chain"));
+    EXPECT_TRUE(accepted);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
-    EXPECT_TRUE(exists("chain_WtrShd1.dep"));
-    EXPECT_TRUE(exists("chain_WtrShd2.dep"));
-    EXPECT_TRUE(exists("chain_depressions1.dep"));
-    EXPECT_FALSE(exists("chain_WtrShd3.dep"));
-    EXPECT_FALSE(exists("chain.dif"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"chain.dep", "chain.kuv", "chain_WtrShd1.dep",
+                                                 "chain_WtrShd1.kuv", "chain_depressions2.dep"}));
+    EXPECT_EQ(readTextFile(dir / "chain_WtrShd1.dep"), "earlier header");
+    EXPECT_EQ(readTextFile(dir / "chain_WtrShd1.kuv"), "earlier data");
     EXPECT_FALSE(host.statusVisible());
+}
+
+TEST_F(MorphometricsRunTest, AnInformationFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
+    writeDem("chain", kThreeLevels);
+    std::filesystem::create_directory(dir / "chain.dif");  // in the way
+    EXPECT_FALSE(run("chain"));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{"The file " + (dir / "chain.dif").string() +
+                                        " could not be written."}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"chain.dep", "chain.dif", "chain.kuv"}));
+    // The same for a level-1 image.
+    std::filesystem::remove(dir / "chain.dif");
+    std::filesystem::create_directory(dir / "chain_WtrShd1.kuv");
+    host.clear();
+    EXPECT_FALSE(run("chain"));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{"The image " + (dir / "chain_WtrShd1.dep").string() +
+                                        " could not be written."}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"chain.dep", "chain.kuv", "chain_WtrShd1.kuv"}));
 }
 
 TEST_F(MorphometricsRunTest, RefusalsWriteNothing) {

@@ -325,6 +325,43 @@ TEST_F(Stochastic, TheDepthImageIsNamedFromTheOutput) {
     EXPECT_EQ(depthImagePath("/x/out"), fs::path("/x/out_depth_in_dep.dep"));
 }
 
+// A pair made elsewhere, dem.DEP over dem.kuv, and an output named like it:
+// the first image replaces the pair (and dem.DEP with it), and the depth
+// image still has its template, read before the first write.
+TEST_F(Stochastic, AnOutputNamedLikeTheDemKeepsTheTemplateForTheDepthImage) {
+    fs::rename(dir / "dem.dep", dir / "dem.DEP");
+    const std::string demHeader = test::readTextFile(dir / "dem.DEP");
+    StochasticOptions o = ready();
+    o.demName = "dem.DEP";
+    o.outputName = "dem";
+    o.depthInSink = true;
+    o.useThreshold = false;
+    ASSERT_TRUE(runStochasticAnalysis(o)) << ::testing::PrintToString(host.messageTexts());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(fs::exists(dir / "dem.DEP"));
+    const auto lines3to8 = [](const std::string& header) {
+        const std::size_t first = header.find("north:");
+        return header.substr(first, header.find("data type:") - first);
+    };
+    EXPECT_EQ(lines3to8(test::readTextFile(dir / "dem.dep")), lines3to8(demHeader));
+    EXPECT_EQ(lines3to8(test::readTextFile(dir / "dem_depth_in_dep.dep")), lines3to8(demHeader));
+    EXPECT_EQ(image("dem.kuv").size(), 120u);
+    EXPECT_EQ(image("dem_depth_in_dep.kuv").size(), 120u);
+}
+
+TEST_F(Stochastic, ADepthImageThatCannotBeWrittenIsRefusedBeforeTheRun) {
+    fs::create_directory(dir / "prob_depth_in_dep.kuv");
+    StochasticOptions o = ready();
+    o.depthInSink = true;
+    bool accepted = false;
+    EXPECT_FALSE(runStochasticAnalysis(o, [&] { accepted = true; }));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(host.messageTexts(),
+              std::vector<std::string>{"The image " + (dir / "prob_depth_in_dep.dep").string() +
+                                       " could not be written."});
+    EXPECT_FALSE(fs::exists(dir / "prob.dep"));
+}
+
 TEST_F(Stochastic, ASeededRunRepeatsBitForBit) {
     StochasticOptions o = ready();
     o.useThreshold = false;

@@ -4,6 +4,7 @@
 
 #include "dialogs/editor_text_file.h"
 #include "support/test_support.h"
+#include "support/unprivileged_user.h"
 
 namespace kuv {
 namespace {
@@ -67,13 +68,16 @@ TEST(EditorText, FailedReadsLeaveTheTextAlone) {
 TEST(EditorText, AFailedSaveLeavesTheOldFile) {
     test::TempDir dir;
     EXPECT_FALSE(writeEditorFile(dir / "no_such_folder" / "rep.txt", "x"));
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const auto folder = dir / "locked";
     std::filesystem::create_directory(folder);
     test::writeTextFile(folder / "rep.txt", "old\r\n");
     std::filesystem::permissions(
         folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(writeEditorFile(folder / "rep.txt", "new"));
+    {
+        test::AsUnprivilegedUser user({folder});
+        if (!user.active()) GTEST_SKIP() << user.reason();
+        EXPECT_FALSE(writeEditorFile(folder / "rep.txt", "new"));
+    }
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(test::readTextFile(folder / "rep.txt"), "old\r\n");
 }

@@ -5,6 +5,7 @@
 
 #include "io/file_attributes.h"
 #include "io/io_fixture.h"
+#include "raster/image_names.h"
 #include "vector/vector_file.h"
 
 namespace kuv::test {
@@ -137,6 +138,99 @@ TEST_F(FileAttributesTest, PairsMoveCopyAndGoTogether) {
     EXPECT_TRUE(exists("w.vtr"));
     ASSERT_TRUE(deleteFilePair(p("w.vtr"), FileKind::Vector));
     EXPECT_EQ(fileTargetOf("x.txt", FileKind::Image), p("x.txt.dep"));
+}
+
+// x.DEP over x.kuv, a pair made elsewhere: a 5 × 6 image renamed or copied
+// to "x" replaces that pair whole, and a failure leaves it whole.
+TEST_F(FileAttributesTest, ATargetWhoseHeaderIsInAnotherLetterCaseIsReplacedWhole) {
+    writeImage("big", 5, 6, std::vector<float>(30, 7.0f), 60, 0, 50, 0);
+    const std::string header = bytes("big.dep"), data = bytes("big.kuv");
+    const auto otherPair = [&] {
+        write("x.DEP", "2 x 2 header");
+        write("x.kuv", std::string(16, '\0'));
+    };
+    for (const bool rename : {true, false}) {
+        otherPair();
+        ASSERT_TRUE(targetInUse(p("big.dep"), fileTargetOf("x", FileKind::Image), FileKind::Image));
+        const bool ok = rename ? renameFilePair(p("big.dep"), p("x.dep"), FileKind::Image)
+                               : copyFilePair(p("big.dep"), p("x.dep"), FileKind::Image);
+        ASSERT_TRUE(ok) << rename;
+        EXPECT_EQ(bytes("x.dep"), header);
+        EXPECT_EQ(bytes("x.kuv"), data);
+        EXPECT_FALSE(exists("x.DEP")) << rename;
+        EXPECT_TRUE(texts().empty());
+        // Back to where it was: renamed back, or the copy deleted.
+        ASSERT_TRUE(rename ? renameFilePair(p("x.dep"), p("big.dep"), FileKind::Image)
+                           : deleteFilePair(p("x.dep"), FileKind::Image));
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"big.dep", "big.kuv", "dem.dep", "dem.kuv"}));
+    // A failing step (the header's target is a folder) puts x.DEP back.
+    otherPair();
+    fs::create_directory(p("x.dep"));
+    fs::create_directory(p("x.dep/inside"));
+    EXPECT_FALSE(renameFilePair(p("big.dep"), p("x.dep"), FileKind::Image));
+    EXPECT_EQ(bytes("x.DEP"), "2 x 2 header");
+    EXPECT_EQ(bytes("x.kuv"), std::string(16, '\0'));
+    EXPECT_EQ(bytes("big.kuv"), data);
+    fs::remove_all(p("x.dep"));
+    // Renaming the pair made elsewhere to its own stem keeps its data file.
+    host.clear();
+    ASSERT_TRUE(renameFilePair(p("x.DEP"), p("x.dep"), FileKind::Image));
+    EXPECT_EQ(bytes("x.dep"), "2 x 2 header");
+    EXPECT_EQ(bytes("x.kuv"), std::string(16, '\0'));
+    EXPECT_FALSE(exists("x.DEP"));
+    // A name without a stem is refused.
+    EXPECT_FALSE(
+        renameFilePair(p("x.dep"), fileTargetOf(".dep", FileKind::Image), FileKind::Image));
+    EXPECT_FALSE(copyFilePair(p("x.dep"), fileTargetOf(".DEP", FileKind::Image), FileKind::Image));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{noImageStemText(p(".dep")), noImageStemText(p(".dep"))}));
+    EXPECT_FALSE(exists(".dep"));
+    EXPECT_FALSE(exists(".kuv"));
+}
+
+TEST_F(FileAttributesTest, ADeleteRemovesThePairThatIsThereOrNothing) {
+    // Typed k.dep, only k.DEP there: k.DEP goes with its data file.
+    write("k.DEP", "header");
+    write("k.kuv", "data");
+    ASSERT_TRUE(deleteFilePair(p("k.dep"), FileKind::Image));
+    EXPECT_FALSE(exists("k.DEP"));
+    EXPECT_FALSE(exists("k.kuv"));
+    // Two headers read one data file: all three go.
+    write("t.dep", "header");
+    write("t.DEP", "header");
+    write("t.kuv", "data");
+    ASSERT_TRUE(deleteFilePair(p("t.dep"), FileKind::Image));
+    EXPECT_FALSE(exists("t.DEP"));
+    EXPECT_FALSE(exists("t.kuv"));
+    // Two candidates in other cases, or none: nothing is deleted.
+    write("m.DEP", "header");
+    write("m.Dep", "header");
+    write("m.kuv", "data");
+    EXPECT_FALSE(deleteFilePair(p("m.dep"), FileKind::Image));
+    EXPECT_FALSE(deleteFilePair(p("none.dep"), FileKind::Image));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{p("m.dep").string() + " could not be deleted.",
+                                        p("none.dep").string() + " could not be deleted."}));
+    // A folder is not an image, nor a vector file: refused, left alone.
+    host.clear();
+    fs::create_directory(p("x.dep"));
+    fs::create_directory(p("v.vtr"));
+    EXPECT_FALSE(deleteFilePair(p("x.dep"), FileKind::Image));
+    EXPECT_FALSE(deleteFilePair(p("v.vtr"), FileKind::Vector));
+    write("y.dep", "header");
+    fs::create_directory(p("y.kuv"));
+    EXPECT_FALSE(deleteFilePair(p("y.dep"), FileKind::Image));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{
+                  p("x.dep").string() + " is a folder, not an image; nothing was deleted.",
+                  p("v.vtr").string() + " is a folder, not a vector file; nothing was deleted.",
+                  p("y.kuv").string() + " is a folder, not an image; nothing was deleted."}));
+    EXPECT_TRUE(fs::is_directory(p("x.dep")));
+    EXPECT_TRUE(fs::is_directory(p("v.vtr")));
+    EXPECT_TRUE(exists("y.dep"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv", "m.DEP", "m.Dep", "m.kuv",
+                                                 "v.vtr", "x.dep", "y.dep", "y.kuv"}));
 }
 
 }  // namespace

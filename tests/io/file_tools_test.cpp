@@ -9,6 +9,7 @@
 #include "io/line_ends.h"
 #include "io/run_blank_image.h"
 #include "io/run_dem_format.h"
+#include "support/unprivileged_user.h"
 
 namespace kuv::test {
 namespace {
@@ -79,6 +80,23 @@ TEST_F(FileTools, RepairRewritesTheFileInPlace) {
     EXPECT_EQ(bytes("big.txt"), expected);
 }
 
+// A symbolic link stays a link; the file it names is repaired.
+TEST_F(FileTools, RepairThroughASymbolicLinkKeepsTheLink) {
+    fs::create_directory(p("data"));
+    write("data/dem.asc", "x\ny\n");
+    fs::create_symlink("data/dem.asc", p("link.asc"));
+    DEMFormatOptions o{"link.asc"};
+    ASSERT_TRUE(runDEMFormat(o));
+    EXPECT_TRUE(texts().empty());
+    EXPECT_TRUE(fs::is_symlink(p("link.asc")));
+    EXPECT_EQ(fs::read_symlink(p("link.asc")), fs::path("data/dem.asc"));
+    EXPECT_EQ(bytes("data/dem.asc"), "x\r\ny\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"data", "link.asc"}));
+    std::vector<std::string> inData;
+    for (const auto& e : fs::directory_iterator(p("data"))) inData.push_back(e.path().filename());
+    EXPECT_EQ(inData, std::vector<std::string>{"dem.asc"});
+}
+
 TEST_F(FileTools, RepairRefusesLeavingEverythingAsItWas) {
     write("bin.dat", std::string("ab\ncd\0ef\n", 9));
     DEMFormatOptions o{"bin.dat"};
@@ -104,16 +122,19 @@ TEST_F(FileTools, RepairRefusesLeavingEverythingAsItWas) {
         EXPECT_FALSE(accepted);
         EXPECT_EQ(texts(), std::vector<std::string>{c.message});
     }
-    if (::geteuid() != 0) {
-        write("locked.asc", "x\ny\n");
-        ::chmod(p("locked.asc").c_str(), 0);
-        host.clear();
-        EXPECT_FALSE(repairLineEnds(p("locked.asc")));
-        EXPECT_EQ(texts(), std::vector<std::string>{"The file " + p("locked.asc").string() +
-                                                    " could not be read."});
-        ::chmod(p("locked.asc").c_str(), 0600);
-        EXPECT_EQ(bytes("locked.asc"), "x\ny\n");
+    write("locked.asc", "x\ny\n");
+    ::chmod(p("locked.asc").c_str(), 0);
+    host.clear();
+    {
+        AsUnprivilegedUser user({p("locked.asc")});
+        if (user.active()) {
+            EXPECT_FALSE(repairLineEnds(p("locked.asc")));
+            EXPECT_EQ(texts(), std::vector<std::string>{"The file " + p("locked.asc").string() +
+                                                        " could not be read."});
+        }
     }
+    ::chmod(p("locked.asc").c_str(), 0600);
+    EXPECT_EQ(bytes("locked.asc"), "x\ny\n");
     for (const std::string& name : files())
         EXPECT_TRUE(name == "bin.dat" || name == "locked.asc") << name;
 }

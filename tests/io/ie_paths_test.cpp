@@ -5,6 +5,7 @@
 
 #include "io/io_fixture.h"
 #include "io/run_ie.h"
+#include "raster/image_names.h"
 
 namespace kuv::test {
 namespace {
@@ -158,6 +159,62 @@ TEST_F(IERun, AnOutputThatWouldReplaceTheInputIsRefused) {
     EXPECT_FALSE(exists("z.dep"));
     EXPECT_EQ(bytes("dem.dep"), before);
     EXPECT_FALSE(host.statusVisible());
+}
+
+// Entries that would write the same image, or one that would write
+// another entry's input: the batch is refused before anything is written.
+TEST_F(IERun, BatchEntriesThatMeetAreRefusedBeforeAnythingIsWritten) {
+    write("a.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n");
+    write("a.txt", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n8\n");
+    write("b.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n9\n");
+    const std::vector<std::string> before = files();
+    IEOptions o;
+    o.conversion = IEConversion::ArcAsciiToT;
+    o.batch = true;
+    o.pattern = "*.*";
+    o.entries = {"b.asc", "a.asc", "a.txt"};
+    bool accepted = false;
+    EXPECT_FALSE(runIE(o, [&] { accepted = true; }));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(texts(), std::vector<std::string>{"The entries a.asc and a.txt would both write " +
+                                                p("a.dep").string() +
+                                                "; nothing was converted. Please convert them in "
+                                                "separate runs."});
+    EXPECT_EQ(files(), before);
+    // An export whose output is another entry's input: the XYZ text of the
+    // entry k.kuv.dep is the file k.kuv, the data file of the entry k.dep.
+    host.clear();
+    writeImage("k", 1, 1, {1}, 1, 0, 1, 0);
+    write("k.kuv.dep", "header");
+    const std::vector<std::string> images = files();
+    o.conversion = IEConversion::XYZ;
+    o.pattern = "*.dep";
+    o.entries = {"k.dep", "k.kuv.dep"};
+    EXPECT_FALSE(runIE(o));
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"The entry k.kuv.dep would write " + p("k.kuv").string() +
+                                       ", which the entry k.dep reads; nothing was "
+                                       "converted. Please convert them in separate runs."});
+    EXPECT_EQ(files(), images);
+    // Entries apart are converted.
+    host.clear();
+    o.conversion = IEConversion::ArcAsciiToT;
+    o.pattern = "*.*";
+    o.entries = {"a.asc", "b.asc"};
+    EXPECT_TRUE(runIE(o));
+    EXPECT_EQ(cells("a.dep"), std::vector<float>{7});
+    EXPECT_EQ(cells("b.dep"), std::vector<float>{9});
+}
+
+TEST_F(IERun, AnImportNamedDotDepIsRefusedAndWritesNoHiddenPair) {
+    write("a.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n7\n");
+    IEOptions o;
+    o.conversion = IEConversion::ArcAsciiToT;
+    o.inputName = "a.asc";
+    o.outputName = ".dep";
+    EXPECT_FALSE(runIE(o));
+    EXPECT_EQ(texts(), std::vector<std::string>{noImageStemText(p(".dep"))});
+    EXPECT_EQ(files(), std::vector<std::string>{"a.asc"});
 }
 
 TEST_F(IERun, BatchIdrisiBinaryExportMayNameTheInput) {

@@ -573,5 +573,37 @@ TEST_F(FileAttsDialog, DeleteRenameCopyExportAndDisplay) {
         gui::unregisterDialog(c);
 }
 
+// A pair made elsewhere, x.DEP over x.kuv, is in the way of a copy named
+// "x": the manager asks before replacing it, and No leaves it.
+TEST_F(FileAttsDialog, ACopyOntoAHeaderInAnotherLetterCaseAsksFirst) {
+    write("x.DEP", "2 x 2 header");
+    write("x.kuv", std::string(16, '\0'));
+    ScopedMainWindow main;
+    gui::frmFileAtts* d = openManager();
+    select(d, "b.dep");
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        host.clear();
+        host.queueAnswer(answer);
+        d->Command1->click();
+        gui::frmDialog* f = gui::frmDialog::current();
+        ASSERT_NE(f, nullptr);
+        f->txtFileName->setText("x");
+        f->doYourThing();
+        settle();
+        ASSERT_FALSE(texts().empty());
+        EXPECT_EQ(texts()[0], "Are you sure you want to overwrite: " + p("x.dep").string());
+        if (answer == MessageAnswer::No) {
+            // Asked again for another name: closed unanswered.
+            if (gui::frmDialog* again = gui::frmDialog::current()) again->close();
+            settle();
+            EXPECT_EQ(bytes("x.DEP"), "2 x 2 header");
+            EXPECT_FALSE(exists("x.dep"));
+        }
+    }
+    EXPECT_FALSE(exists("x.DEP"));
+    EXPECT_EQ(bytes("x.dep"), bytes("b.dep"));
+    EXPECT_EQ(bytes("x.kuv"), bytes("b.kuv"));
+}
+
 }  // namespace
 }  // namespace kuv::test

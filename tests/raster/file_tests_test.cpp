@@ -7,6 +7,7 @@
 
 #include "host/recording_host.h"
 #include "support/test_support.h"
+#include "support/unprivileged_user.h"
 
 namespace kuv {
 namespace {
@@ -34,12 +35,20 @@ TEST(FileExists, Cases) {
 }
 
 TEST(FileExists, AccessDeniedCountsAsPresent) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
     TempDir dir;
     fs::create_directory(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::none);
-    const bool exists = fileExists(dir / "locked" / "dem.dep");
+    bool exists = false, denied = false;
+    {
+        test::AsUnprivilegedUser user({dir / "locked"});
+        if (!user.active()) GTEST_SKIP() << user.reason();
+        std::error_code ec;
+        [[maybe_unused]] const fs::file_status st = fs::status(dir / "locked" / "dem.dep", ec);
+        denied = ec == std::errc::permission_denied;
+        exists = fileExists(dir / "locked" / "dem.dep");
+    }
     fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(denied);  // the lock binds the test
     EXPECT_TRUE(exists);
 }
 

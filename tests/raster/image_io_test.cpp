@@ -15,6 +15,7 @@
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
 #include "support/test_support.h"
+#include "support/unprivileged_user.h"
 
 namespace kuv {
 namespace {
@@ -501,7 +502,6 @@ TEST_F(ImageIo, FailedWriteLeavesTheOldPair) {
 }
 
 TEST_F(ImageIo, FailedWriteInReadOnlyFolder) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
     const fs::path in = writeSample();
     fs::create_directory(dir / "ro");
     writeImageFile(dir / "ro" / "old.dep", 1, 1, {42.0f});
@@ -509,7 +509,11 @@ TEST_F(ImageIo, FailedWriteInReadOnlyFolder) {
     fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     BorderedGrid g = BorderedGrid::withRing(3, 2, 1.0f);
     fs::path out = dir / "ro" / "old.dep";
-    EXPECT_FALSE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    {
+        test::AsUnprivilegedUser user({dir / "ro"});
+        if (!user.active()) GTEST_SKIP() << user.reason();
+        EXPECT_FALSE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
+    }
     fs::permissions(dir / "ro", fs::perms::owner_all);
     EXPECT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(readTextFile(dir / "ro" / "old.dep"), oldHeader);

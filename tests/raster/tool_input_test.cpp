@@ -9,9 +9,12 @@
 
 #include "host/recording_host.h"
 #include "raster/image_io.h"
+#include "support/test_support.h"
 
 namespace kuv {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -111,6 +114,35 @@ TEST(RefuseCellSize, RefusesASizeNotAboveZeroAndEdgesThatAreNotFinite) {
         EXPECT_EQ(rec.messageTexts(),
                   c.refused ? std::vector<std::string>{kBadCellSize} : std::vector<std::string>{});
     }
+}
+
+// A header claiming far more cells than its data file holds is refused
+// before a grid of its size is made (32,767 × 32,767 cells would take 4 GB).
+TEST(ReadInputImage, ADataFileThatIsNotTheHeadersSizeIsRefusedBeforeTheGridIsMade) {
+    RecordingHost rec;
+    ScopedHost scope(rec);
+    test::TempDir dir;
+    const fs::path header = dir / "big.dep";
+    test::writeHeaderFile(header, kMaxImageDimension, kMaxImageDimension);
+    EXPECT_FALSE(dataFileFits(header, kMaxImageDimension, kMaxImageDimension));  // no data file
+    for (const std::size_t bytes : {std::size_t{1600}, std::size_t{0}}) {
+        test::writeTextFile(dir / "big.kuv", std::string(bytes, '\0'));
+        rec.clear();
+        ImageHeader h;
+        BorderedGrid grid(0, 2, 0, 2, 1.0f);
+        EXPECT_FALSE(dataFileFits(header, kMaxImageDimension, kMaxImageDimension));
+        EXPECT_FALSE(readInputImage(header, h, grid, kBorder, 1.0));
+        EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"File not read."});
+        EXPECT_EQ(grid.size(), 9u);  // no grid of the header's size was made
+    }
+    // The size it describes is read.
+    test::writeImageFile(dir / "ok.dep", 3, 2, {1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(dataFileFits(dir / "ok.dep", 2, 3));
+    EXPECT_FALSE(dataFileFits(dir / "ok.dep", 3, 3));
+    ImageHeader h;
+    BorderedGrid grid;
+    EXPECT_TRUE(readInputImage(dir / "ok.dep", h, grid, kBorder, 1.0));
+    EXPECT_EQ(grid(3, 2), 6.0f);
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "raster/run_outputs.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "raster/atomic_file.h"
+#include "raster/image_header.h"
+#include "raster/image_names.h"
+#include "raster/image_pair_files.h"
+#include "raster/image_pair_writer.h"
+#include "raster/tool_input.h"
+
+namespace kuv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True when a file can be put at `target`: it is not a folder, and its
+// folder takes a new file (a temporary one is made there and removed).
+bool canWrite(const fs::path& target) {
+    std::error_code ec;
+    if (fs::symlink_status(target, ec).type() == fs::file_type::directory) return false;
+    AtomicFile probe(target);
+    return probe.good();
+}
+
+bool identity(const fs::path& path, unsigned long long& device, unsigned long long& inode) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    device = static_cast<unsigned long long>(st.st_dev);
+    inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
+bool RunOutputs::checkImage(const fs::path& header) {
+    const fs::path h = outputHeaderPath(header);
+    if (hasImageStem(h) && canWrite(h) && canWrite(dataPathOf(h))) return true;
+    detail::reportWriteFailure(h);
+    return false;
+}
+
+bool RunOutputs::checkFile(const fs::path& path) {
+    if (canWrite(path)) return true;
+    return refuse(kTitleError, fileNotWrittenText(path));
+}
+
+void RunOutputs::image(const fs::path& header) {
+    const fs::path h = outputHeaderPath(header);
+    const fs::path data = dataPathOf(h);
+    remember(h);
+    remember(data);
+    for (const fs::path& other : otherHeadersOfData(h, data)) remember(other);
+}
+
+void RunOutputs::file(const fs::path& path) {
+    remember(path);
+}
+
+void RunOutputs::remember(const fs::path& path) {
+    if (std::any_of(entries_.begin(), entries_.end(),
+                    [&](const Entry& e) { return e.target == path; }))
+        return;
+    Entry e;
+    e.target = path;
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    e.existed = type != fs::file_type::not_found && identity(path, e.device, e.inode);
+    if (e.existed && type != fs::file_type::directory) {
+        // A second name for the same file: the writer's rename onto the
+        // target leaves it holding the old contents.
+        const fs::path kept =
+            uniqueScratchName(path.parent_path(), "." + path.filename().string(), ".keep");
+        fs::create_hard_link(path, kept, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(path, kept, ec);
+        }
+        if (!ec) e.kept = kept;
+    }
+    entries_.push_back(std::move(e));
+}
+
+void RunOutputs::keep() {
+    std::error_code ignored;
+    for (const Entry& e : entries_)
+        if (!e.kept.empty()) fs::remove(e.kept, ignored);
+    entries_.clear();
+}
+
+void RunOutputs::undo() {
+    std::error_code ec;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const Entry& e = *it;
+        unsigned long long device = 0, inode = 0;
+        const bool there = identity(e.target, device, inode);
+        const bool untouched = there && e.existed && device == e.device && inode == e.inode;
+        const bool folder = fs::symlink_status(e.target, ec).type() == fs::file_type::directory;
+        if (untouched || folder) {
+            if (!e.kept.empty()) fs::remove(e.kept, ec);
+            continue;
+        }
+        if (!e.kept.empty()) {
+            fs::rename(e.kept, e.target, ec);  // the old file back in place of the new
+        } else if (there) {
+            fs::remove(e.target, ec);  // written by the run
+        }
+    }
+    entries_.clear();
+}
+
+}  // namespace kuv

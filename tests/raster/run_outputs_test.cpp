@@ -1,0 +1,181 @@
+// The headers that share a data file, and the outputs of a run kept as one
+// step: checked before the first write, undone when the run fails.
+
+#include "raster/run_outputs.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/recording_host.h"
+#include "raster/atomic_file.h"
+#include "raster/image_io.h"
+#include "raster/image_names.h"
+#include "raster/image_pair_files.h"
+#include "support/test_support.h"
+
+namespace kuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readTextFile;
+using test::writeTextFile;
+
+class PairFiles : public ::testing::Test {
+  protected:
+    RecordingHost rec;
+    ScopedHost scope{rec};
+    test::TempDir dir;
+
+    fs::path p(const std::string& name) const { return dir / name; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PairFiles, TheHeadersOfADataFileInAnotherLetterCase) {
+    writeTextFile(p("dem.DEP"), "upper");
+    writeTextFile(p("dem.Dep"), "mixed");
+    writeTextFile(p("dem.kuv"), "data");
+    writeTextFile(p("dem.dEP"), "own data");
+    writeTextFile(p("dem.kUV"), "its data");
+    EXPECT_EQ(headersOfStem(p("dem.dep")),
+              (std::vector<fs::path>{p("dem.Dep"), p("dem.dEP"), p("dem.DEP")}));
+    // dem.dEP reads dem.kUV, its own case; the two others read dem.kuv.
+    EXPECT_EQ(otherHeadersOfData(p("dem.dep"), p("dem.kuv")),
+              (std::vector<fs::path>{p("dem.Dep"), p("dem.DEP")}));
+    EXPECT_EQ(otherHeadersOfData(p("dem.dep"), p("dem.kuv"), {p("dem.DEP")}),
+              std::vector<fs::path>{p("dem.Dep")});
+    EXPECT_EQ(otherHeadersOfData(p("dem.DEP"), p("dem.kuv")), std::vector<fs::path>{p("dem.Dep")});
+    EXPECT_TRUE(otherHeadersOfData(p("other.dep"), p("other.kuv")).empty());
+
+    // Aside, then back; aside, then gone; aside and left: back.
+    {
+        HeadersAside aside;
+        ASSERT_TRUE(aside.moveAside(p("dem.dep"), p("dem.kuv")));
+        EXPECT_FALSE(fs::exists(p("dem.DEP")));
+        EXPECT_FALSE(fs::exists(p("dem.Dep")));
+        aside.restore();
+        EXPECT_EQ(readTextFile(p("dem.DEP")), "upper");
+        ASSERT_TRUE(aside.moveAside(p("dem.dep"), p("dem.kuv")));
+    }
+    EXPECT_EQ(readTextFile(p("dem.Dep")), "mixed");
+    HeadersAside aside;
+    ASSERT_TRUE(aside.moveAside(p("dem.dep"), p("dem.kuv")));
+    aside.drop();
+    EXPECT_EQ(files(), (std::vector<std::string>{"dem.dEP", "dem.kUV", "dem.kuv"}));
+}
+
+TEST_F(PairFiles, OutputsAreCheckedBeforeAnythingIsWritten) {
+    writeTextFile(p("afile"), "x");
+    fs::create_directory(p("folder.txt"));
+    fs::create_directory(p("img.kuv"));
+    struct Case {
+        fs::path path;
+        bool image;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {p("table.txt"), false, ""},
+        {p("out"), true, ""},
+        {p("no/folder/table.txt"), false,
+         "The file " + p("no/folder/table.txt").string() + " could not be written."},
+        {p("afile/table.txt"), false,
+         "The file " + p("afile/table.txt").string() + " could not be written."},
+        {p("folder.txt"), false, "The file " + p("folder.txt").string() + " could not be written."},
+        {p("img.DEP"), true, "The image " + p("img.dep").string() + " could not be written."},
+        {p("no/out.dep"), true, "The image " + p("no/out.dep").string() + " could not be written."},
+        {p(".dep"), true, noImageStemText(p(".dep"))},
+        {p(".DEP"), true, noImageStemText(p(".dep"))},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        const bool ok = c.image ? RunOutputs::checkImage(c.path) : RunOutputs::checkFile(c.path);
+        EXPECT_EQ(ok, c.message.empty()) << c.path;
+        EXPECT_EQ(rec.messageTexts(), c.message.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.message})
+            << c.path;
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"afile", "folder.txt", "img.kuv"}));
+}
+
+TEST_F(PairFiles, AFailedRunPutsTheOldFilesBackAndASuccessfulOneLetsThemGo) {
+    for (const bool succeeds : {false, true}) {
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        writeTextFile(p("table.txt"), "old table");
+        writeTextFile(p("map.DEP"), "old header");
+        writeTextFile(p("map.kuv"), "old data");
+        {
+            RunOutputs outputs;
+            outputs.file(p("table.txt"));
+            ASSERT_TRUE(writeTextFileAtomically(p("table.txt"), "new table"));
+            outputs.file(p("new.txt"));
+            ASSERT_TRUE(writeTextFileAtomically(p("new.txt"), "new"));
+            // The pair map.dep + map.kuv replaces map.DEP's data: map.DEP goes.
+            fs::path map = p("map");
+            outputs.image(map);
+            const BorderedGrid g(1, 1, 1, 1, 5.0f);
+            ASSERT_TRUE(writeImageWithExtent(map, g, 1, 0, 1, 0));
+            // The old files are kept under hidden second names meanwhile.
+            std::vector<std::string> shown = files();
+            std::erase_if(shown, [](const std::string& n) { return n[0] == '.'; });
+            EXPECT_EQ(shown,
+                      (std::vector<std::string>{"map.dep", "map.kuv", "new.txt", "table.txt"}));
+            EXPECT_EQ(files().size(), 7u);
+            if (succeeds) outputs.keep();
+        }
+        if (succeeds) {
+            EXPECT_EQ(files(),
+                      (std::vector<std::string>{"map.dep", "map.kuv", "new.txt", "table.txt"}));
+            EXPECT_EQ(readTextFile(p("table.txt")), "new table");
+            EXPECT_EQ(test::readDataFile(p("map.kuv")), std::vector<float>{5.0f});
+        } else {
+            EXPECT_EQ(files(), (std::vector<std::string>{"map.DEP", "map.kuv", "table.txt"}));
+            EXPECT_EQ(readTextFile(p("table.txt")), "old table");
+            EXPECT_EQ(readTextFile(p("map.DEP")), "old header");
+            EXPECT_EQ(readTextFile(p("map.kuv")), "old data");
+        }
+    }
+    // An output the run never reached is left as it was.
+    {
+        RunOutputs outputs;
+        outputs.file(p("table.txt"));
+    }
+    EXPECT_EQ(readTextFile(p("table.txt")), "new table");
+}
+
+TEST_F(PairFiles, AnImageNameNeedsAStem) {
+    const std::pair<const char*, bool> cases[] = {
+        {"dem.dep", true}, {"d", true},     {"x.DEP", true}, {".dep.dep", true},
+        {".dep", false},   {".DeP", false}, {"sub/", false},
+    };
+    for (const auto& [name, stem] : cases) EXPECT_EQ(hasImageStem(p(name)), stem) << name;
+    // The writers refuse it, say why and write nothing.
+    writeTextFile(p("t.dep"),
+                  "min:\t0\r\nmax:\t0\r\nnorth:\t1\r\nsouth:\t0\r\neast:\t1\r\n"
+                  "west:\t0\r\ncols:\t1\r\nrows:\t1\r\ndata type:\tfloat\r\n");
+    writeTextFile(p("t.kuv"), std::string(4, '\0'));
+    for (const char* name : {".dep", ".DEP"}) {
+        rec.clear();
+        fs::path out = p(name);
+        EXPECT_FALSE(writeImage(p("t.dep"), BorderedGrid::withRing(1, 1, 2.0f), out, 1, 1, 1, 1));
+        EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{noImageStemText(p(".dep"))});
+        rec.clear();
+        out = p(name);
+        EXPECT_FALSE(writeImageWithExtent(out, BorderedGrid(1, 1, 1, 1, 2.0f), 1, 0, 1, 0));
+        EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{noImageStemText(p(".dep"))});
+    }
+    EXPECT_EQ(noImageStemText(p(".dep")),
+              "The image " + p(".dep").string() +
+                  " could not be written: an image name needs at least one character before "
+                  "\".dep\".");
+    EXPECT_EQ(files(), (std::vector<std::string>{"t.dep", "t.kuv"}));
+}
+
+}  // namespace
+}  // namespace kuv
