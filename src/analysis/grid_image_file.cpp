@@ -90,7 +90,8 @@ bool saveGridImage(GridImage& image, GridCell* firstBad) {
                       static_cast<std::streamsize>(values.size() * sizeof(float)));
         },
         [&] {
-            return detail::headerText("     ", formatSingle(lo), formatSingle(hi), *lines, "float");
+            return detail::headerText("     ", formatHeaderSingle(lo), formatHeaderSingle(hi),
+                                      *lines, "float");
         });
     if (!ok) {
         detail::reportWriteFailure(image.header);

@@ -228,8 +228,8 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
                         low = 9999999.0f;
                         high = -9999999.0f;
                     }
-                    return detail::headerText("     ", formatSingle(low), formatSingle(high),
-                                              *lines, "float");
+                    return detail::headerText("     ", formatHeaderSingle(low),
+                                              formatHeaderSingle(high), *lines, "float");
                 });
             if (!readOk) return false;  // reported by the rows
             if (!written) {

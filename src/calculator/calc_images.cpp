@@ -36,15 +36,15 @@ bool prepareDEM(const fs::path& asciiDEM, CalcGrid& matrixDEM) {
 
 std::string calcHeaderText(const CalcState& state, const CalcGrid& grid,
                            std::string_view dataType) {
-    // Strict comparisons skip NaN cells; the starting values stay only when
-    // no cell has a value.
+    // NaN and infinite cells stay out of the range (v - v is NaN for them);
+    // the starting values stay only when no cell has a finite value.
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
     bool any = false;
     const float* p = grid.data();
     for (std::size_t i = 0, n = grid.size(); i < n; ++i) {
         const float v = p[i];
-        if (v != v) continue;
+        if (!(v - v == 0.0f)) continue;
         any = true;
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
@@ -56,8 +56,8 @@ std::string calcHeaderText(const CalcState& state, const CalcGrid& grid,
     const char* kGap = "     ";
     std::string s;
     s.reserve(256);
-    s.append("min:").append(kGap).append(formatSingle(lo)).append("\r\n");
-    s.append("max:").append(kGap).append(formatSingle(hi)).append("\r\n");
+    s.append("min:").append(kGap).append(formatHeaderSingle(lo)).append("\r\n");
+    s.append("max:").append(kGap).append(formatHeaderSingle(hi)).append("\r\n");
     s.append("north:").append(kGap).append(formatDouble(state.calcNorth)).append("\r\n");
     s.append("south:").append(kGap).append(formatDouble(state.calcSouth)).append("\r\n");
     s.append("east:").append(kGap).append(formatDouble(state.calcEast)).append("\r\n");

@@ -18,12 +18,12 @@ bool prepareDEM(const std::filesystem::path& asciiDEM, CalcGrid& matrixDEM);
 // file) with the run's georeference. The file name is first checked for
 // "+", "-", "*", "(" and ")": each kind found shows one "Warning" and becomes
 // "_", and the changed path is handed back. The header is nine CR LF lines,
-// each key followed by five blanks: min and max of the cells (NaN cells
-// skipped; 9999999 and -9999999 when no cell has a value) with 7
-// significant digits, the four edges with 15, cols, rows and "data:     "
-// with `dataType`. The pair is written under temporary names and renamed
-// into place; a failure shows "The image ... could not be written.", leaves
-// an old pair as it was and returns false.
+// each key followed by five blanks: min and max of the cells (NaN and
+// infinite cells skipped; 9999999 and -9999999 when no cell has a finite
+// value) in the header's single text (formatHeaderSingle), the four edges with 15, cols, rows and
+// "data:     " with `dataType`. The pair is written under temporary names and renamed into place; a
+// failure shows "The image ... could not be written.", leaves an old pair as it was and returns
+// false.
 bool outputBinary2(const CalcState& state, const CalcGrid& matrixName,
                    std::filesystem::path& textFile, std::string_view dataType = "float");
 

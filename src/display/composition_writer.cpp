@@ -118,8 +118,8 @@ CropEdges cropEdges(double N, double S, double E, double W, int cols, int rows,
 
 std::string newImageHeader(float min, float max, const CropEdges& e, int cols, int rows) {
     std::string t;
-    t += "min:        " + formatSingle(min) + "\r\n";
-    t += "max:        " + formatSingle(max) + "\r\n";
+    t += "min:        " + formatHeaderSingle(min) + "\r\n";
+    t += "max:        " + formatHeaderSingle(max) + "\r\n";
     t += "north:      " + formatDouble(e.north) + "\r\n";
     t += "south:      " + formatDouble(e.south) + "\r\n";
     t += "east:       " + formatDouble(e.east) + "\r\n";
@@ -147,7 +147,10 @@ bool saveViewAsImage(const fs::path& headerPath, const ViewWindow& view,
     const int cols = v.endCol - v.startCol + 1, rows = v.endRow - v.startRow + 1;
 
     std::vector<float> cells(static_cast<std::size_t>(cols) * rows);
-    float mn = 0, mx = 0;
+    // The range of the finite cells: NaN and infinite cells stay out, and
+    // without a finite cell the empty range's starts remain.
+    float mn = 9999999.0f, mx = -9999999.0f;
+    bool any = false;
     for (int r = 0; r < rows; ++r) {
         float* row = cells.data() + static_cast<std::size_t>(r) * cols;
         if (!data.readSpan(v.startRow + r, v.startCol, cols, row)) {
@@ -156,8 +159,11 @@ bool saveViewAsImage(const fs::path& headerPath, const ViewWindow& view,
             return false;
         }
         for (int c = 0; c < cols; ++c) {
-            if ((r == 0 && c == 0) || row[c] < mn) mn = row[c];
-            if ((r == 0 && c == 0) || row[c] > mx) mx = row[c];
+            const float x = row[c];
+            if (!(x - x == 0.0f)) continue;
+            if (!any || x < mn) mn = x;
+            if (!any || x > mx) mx = x;
+            any = true;
         }
         h.progress(static_cast<float>(r + 1) / static_cast<float>(rows));
     }

@@ -27,7 +27,7 @@ std::string arcViewHeaderText(const ImageHeader& h, double cellSize, bool binary
     t += line("xllcorner", formatDouble(h.west));
     t += line("yllcorner", formatDouble(h.south));
     t += line("cellsize", formatDouble(cellSize));
-    t += line("NODATA_value", "-32768");
+    t += line("NODATA_value", kArcViewNoData);
     if (binary) t += line("byteorder", "lsbfirst");
     return t;
 }

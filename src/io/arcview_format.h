@@ -15,6 +15,10 @@ namespace kuv::io {
 // in a million; no value for cells that are not square.
 std::optional<double> squareCellSize(const ImageHeader& header, double& ew, double& ns);
 
+// The NODATA_value the exports declare; the ASCII export writes it for the
+// cells that hold no number.
+inline constexpr const char* kArcViewNoData = "-32768";
+
 // "ncols", "nrows", "xllcorner", "yllcorner" and "cellsize" padded to 14,
 // "NODATA_value  -32768" and, for the binary grid, "byteorder     lsbfirst";
 // CR LF line ends.
@@ -30,9 +34,10 @@ struct ArcViewHeader {
 
 enum class ArcViewLine { Key, Other, Bad };
 
-// Reads one header line: a known key with its number (Key), a line of
-// another key (Other), or a known key whose value cannot be read (Bad). The
-// "byteorder" key is known only to the binary header.
+// Reads one header line: a known key with its number (Key), a line whose
+// first word is no key of the header (Other: in an ASCII grid, a data row),
+// or a known key whose value cannot be read (Bad). The "byteorder" key is
+// known only to the binary header.
 ArcViewLine readArcViewHeaderLine(std::string_view line, ArcViewHeader& header, bool binary);
 
 // The first required key the header lacks ("ncols", "nrows", "xllcorner",

@@ -20,9 +20,9 @@ std::string importHeaderText(HeaderForm form, float min, float max, const Import
     const char* keys[9] = {
         "min:", "max:", "north:", "south:", "east:", "west:", "cols:", "rows:", "data type:"};
     const std::string values[9] = {
-        formatSingle(min),      formatSingle(max),      formatDouble(e.north),
-        formatDouble(e.south),  formatDouble(e.east),   formatDouble(e.west),
-        std::to_string(e.cols), std::to_string(e.rows), "float"};
+        formatHeaderSingle(min), formatHeaderSingle(max), formatDouble(e.north),
+        formatDouble(e.south),   formatDouble(e.east),    formatDouble(e.west),
+        std::to_string(e.cols),  std::to_string(e.rows),  "float"};
     std::string text;
     for (int i = 0; i < 9; ++i) {
         std::string key;
@@ -52,7 +52,7 @@ void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
     float lo = 0.0f, hi = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
         const float v = values[i];
-        if (std::isnan(v)) continue;
+        if (!std::isfinite(v)) continue;
         if (!any) {
             lo = hi = v;
             any = true;

@@ -31,8 +31,9 @@ enum class HeaderForm {
 // The nine header lines, each ended by CR LF.
 std::string importHeaderText(HeaderForm form, float min, float max, const ImportExtent& extent);
 
-// The least and greatest of the values (NaN passed over); for no values
-// the empty-block starts 9999999 and -9999999.
+// The least and greatest of the values (NaN and infinities passed over, so
+// that a header never states a range that is not finite); for no finite
+// values the empty-block starts 9999999 and -9999999.
 void minMaxOf(const float* values, std::size_t count, float& min, float& max);
 
 }  // namespace kuv::io

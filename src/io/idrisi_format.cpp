@@ -31,10 +31,10 @@ std::string idrisiDocumentationText(const ImageHeader& h, bool binary) {
     t += line("max. Y", formatDouble(std::max(h.north, h.south)));
     t += line("pos'n error", "unknown");
     t += line("resolution", formatSingle(h.gridRes));
-    t += line("min. value", formatSingle(h.min));
-    t += line("max. value", formatSingle(h.max));
-    t += line("display min", formatSingle(h.min));
-    t += line("display max", formatSingle(h.max));
+    t += line("min. value", formatHeaderSingle(h.min));
+    t += line("max. value", formatHeaderSingle(h.max));
+    t += line("display min", formatHeaderSingle(h.min));
+    t += line("display max", formatHeaderSingle(h.max));
     t += line("Value units", "unspecified");
     t += line("Value Error", "unknown");
     t += line("flag Value", "none");

@@ -102,10 +102,11 @@ bool writeImportedImage(const fs::path& outHeader, const std::vector<float>& cel
 }
 
 bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::path& file,
-                    long long cols, long long rows, std::vector<float>& cells) {
+                    long long cols, long long rows, std::vector<float>& cells,
+                    const CellTextRules* rules) {
     const std::size_t total = static_cast<std::size_t>(cols * rows);
     cells.assign(total, 0.0f);
-    ValueCollector values(cells.data(), total);
+    ValueCollector values(cells.data(), total, rules);
     long long rowsDone = 0;
     const auto take = [&](const std::string& line) {
         if (!values.addLine(line)) return showLineNotRead(reader.lineNumber(), file);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io/header_forms.h"
+#include "io/value_scan.h"
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
 #include "raster/line_reader.h"
@@ -69,10 +70,11 @@ bool writeImportedImage(const std::filesystem::path& outHeader, const std::vecto
 // Reads the values of a text grid from `reader` (starting with `firstLine`
 // when it is given: the line that ended the header) into `cells`, rows × cols
 // of them in the file's order, with progress per row. A token that is no
-// number gets showLineNotRead, another count of values showValueCount.
+// number (nor a null cell of `rules`) gets showLineNotRead, another count of
+// values showValueCount.
 bool readGridValues(LineReader& reader, const std::string* firstLine,
                     const std::filesystem::path& file, long long cols, long long rows,
-                    std::vector<float>& cells);
+                    std::vector<float>& cells, const CellTextRules* rules = nullptr);
 
 // The same with the range given (an import that fills only some cells).
 bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,

@@ -37,24 +37,48 @@ bool exportCellSize(const ImageHeader& header, double& cellSize) {
     return true;
 }
 
-// Reads the header lines of an ArcView grid up to the first line that
-// begins with a number (left in `line`, `haveLine` set). In an ASCII grid a
-// line of another key cannot be read; the binary header passes over it.
+// The data file of a float grid's header: the .flt of the same name.
+fs::path fltPathOf(const fs::path& hdrFile) {
+    const std::string s = hdrFile.string();
+    return fs::path(s.substr(0, s.size() >= 3 ? s.size() - 3 : 0) + "flt");
+}
+
+// What the float-grid import expects, after the reason a header was refused.
+bool refuseFloatGridHeader(const fs::path& hdrFile, const std::string& reason) {
+    return refuse(kTitleError,
+                  hdrFile.string() + " is not the header of a float grid (" + reason +
+                      "): the import reads the keys ncols, nrows, xllcorner or xllcenter, "
+                      "yllcorner or yllcenter, cellsize and byteorder (lsbfirst or msbfirst), "
+                      "with the cells in " +
+                      fltPathOf(hdrFile).string() + ".");
+}
+
+// Reads the header lines of an ArcView grid. A header line is one of the
+// format's keys; in an ASCII grid the first line of another word begins the
+// data (left in `line`, `haveLine` set), so a data row may begin with "nan".
+// The binary header passes over lines of other keys.
 bool readArcViewHeader(LineReader& reader, const fs::path& file, bool binary, ArcViewHeader& h,
                        std::string& line, bool& haveLine, ImportExtent& extent) {
     haveLine = false;
     while (reader.next(line)) {
         if (trimBlanks(line).empty()) continue;
-        if (startsWithNumber(line)) {
+        const ArcViewLine kind = readArcViewHeaderLine(line, h, binary);
+        if (kind == ArcViewLine::Bad) {
+            if (binary)
+                return refuseFloatGridHeader(
+                    file, "line " + std::to_string(reader.lineNumber()) + " cannot be read");
+            return showLineNotRead(reader.lineNumber(), file);
+        }
+        if (kind == ArcViewLine::Other && !binary) {
             haveLine = true;
             break;
         }
-        const ArcViewLine kind = readArcViewHeaderLine(line, h, binary);
-        if (kind == ArcViewLine::Bad || (kind == ArcViewLine::Other && !binary))
-            return showLineNotRead(reader.lineNumber(), file);
     }
     if (reader.failed()) return showFileNotRead();
-    if (const char* key = missingArcViewKey(h)) return showHeaderGivesNo(file, key);
+    if (const char* key = missingArcViewKey(h)) {
+        if (binary) return refuseFloatGridHeader(file, std::string("it gives no ") + key);
+        return showHeaderGivesNo(file, key);
+    }
     const long long cols = static_cast<long long>(roundHalfEven(std::clamp(*h.ncols, -1.0, 1e9)));
     const long long rows = static_cast<long long>(roundHalfEven(std::clamp(*h.nrows, -1.0, 1e9)));
     if (!acceptSize(file, cols, rows, "ncols", "nrows")) return false;
@@ -99,7 +123,8 @@ bool exportArcViewASCII(const fs::path& inputHeader, const fs::path& outputFile)
         inputHeader, outputFile, [&](const ImageHeader& h) { return exportCellSize(h, cellSize); },
         [&](const ImageHeader& h) { return arcViewHeaderText(h, cellSize, false); },
         [](std::string& out, const ImageHeader& h, int, const float* row) {
-            appendValuesSeparated(out, row, h.cols, ' ');
+            // A cell that holds no number leaves as the declared NODATA_value.
+            appendValuesSeparated(out, row, h.cols, ' ', kArcViewNoData);
             out += "\r\n";
         });
 }
@@ -115,11 +140,15 @@ bool importArcViewBinary(const fs::path& hdrFile, const fs::path& outputHeader) 
     if (!readArcViewHeader(reader, hdrFile, true, h, line, haveLine, extent)) return false;
 
     const std::string s = hdrFile.string();
-    fs::path data(s.substr(0, s.size() >= 3 ? s.size() - 3 : 0) + "flt");
+    const fs::path flt = fltPathOf(hdrFile);
+    fs::path data = flt;
     std::error_code ec;
     if (!fs::is_regular_file(data, ec))
         data = fs::path(s.substr(0, s.size() >= 4 ? s.size() - 4 : 0));
-    if (!fs::is_regular_file(data, ec)) return showFileNotRead();
+    if (!fs::is_regular_file(data, ec))
+        return refuse(kTitleError, "There is no " + flt.string() +
+                                       ": the float-grid import reads the cells of " + s +
+                                       " from the .flt file of the same name.");
     const unsigned long long bytes = fs::file_size(data, ec);
     const unsigned long long needed = 4ull * static_cast<unsigned long long>(extent.rows) *
                                       static_cast<unsigned long long>(extent.cols);

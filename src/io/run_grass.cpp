@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 using namespace io;
 
 bool exportGRASS(const fs::path& inputHeader, const fs::path& outputFile) {
+    // A cell that holds no number leaves as GRASS's null cell "*".
     return exportTextRows(inputHeader, outputFile, {}, grassHeaderText,
                           [](std::string& out, const ImageHeader& h, int, const float* row) {
-                              appendValuesEachFollowed(out, row, h.cols, ' ');
+                              appendValuesEachFollowed(out, row, h.cols, ' ', "*");
                               out += "\r\n";
                           });
 }
@@ -50,9 +51,18 @@ bool importGRASS(const fs::path& grassFile, const fs::path& outputHeader) {
     const long long rows = static_cast<long long>(roundHalfEven(std::min(rowsValue, 1e9)));
     if (!acceptSize(grassFile, cols, rows, "cols", "rows")) return false;
 
+    // A null cell ("*", or the text of the "null:" line) holds no number:
+    // NaN. A numeric null text reads as the number it is, before the null
+    // test is made.
+    CellTextRules rules;
+    rules.starIsNull = true;
+    if (gh.nullText) rules.nullText = *gh.nullText;
+    if (gh.multiplier) rules.multiplier = *gh.multiplier;
+
     return withMemoryGuard([&] {
         std::vector<float> cells;
-        if (!readGridValues(reader, haveDataLine ? &line : nullptr, grassFile, cols, rows, cells))
+        if (!readGridValues(reader, haveDataLine ? &line : nullptr, grassFile, cols, rows, cells,
+                            &rules))
             return false;
         fs::path out = outputHeader;
         checkOutputName(out, kLegacyNameCharacters);
@@ -65,8 +75,8 @@ bool importGRASS(const fs::path& grassFile, const fs::path& outputHeader) {
                         static_cast<std::streamsize>(cells.size() * sizeof(float)));
             },
             [&] {
-                return detail::headerText("     ", formatSingle(lo), formatSingle(hi), gh.lines,
-                                          "float");
+                return detail::headerText("     ", formatHeaderSingle(lo), formatHeaderSingle(hi),
+                                          gh.lines, "float");
             });
         if (!ok) return showWriteFailed(out);
         return true;

@@ -1,5 +1,6 @@
 #include "io/run_idrisi.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,22 +31,55 @@ bool showMissing(const fs::path& path) {
     return refuse(kTitleError, "Missing " + path.string() + ".");
 }
 
-// The documentation file of a data file: its name with the last three
-// characters replaced by "rdc", found in any letter case. The lower-case
-// name when there is none.
-fs::path documentationOf(const fs::path& rst) {
-    std::string s = rst.string();
-    const std::string stem = s.size() >= 3 ? s.substr(0, s.size() - 3) : s;
-    const fs::path wanted(stem + "rdc");
-    std::error_code ec;
-    if (fs::is_regular_file(wanted, ec)) return wanted;
+// The documentation files beside a data file: its name with the last three
+// characters replaced by "rdc" in any letter case ("q.rdc", "q.RDC"), the
+// stem as given; sorted.
+std::vector<fs::path> documentationFiles(const fs::path& rst) {
+    const std::string s = rst.string();
+    const fs::path wanted((s.size() >= 3 ? s.substr(0, s.size() - 3) : s) + "rdc");
     const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
     const std::string name = wanted.filename().string();
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - 3);
+    std::vector<fs::path> found;
+    std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (equalsIgnoreCase(candidate, name) && it->is_regular_file(ec)) return it->path();
+        if (candidate.size() != name.size() || candidate.compare(0, stem.size(), stem) != 0 ||
+            !equalsIgnoreCase(std::string_view(candidate).substr(stem.size()), "rdc"))
+            continue;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) found.push_back(wanted.parent_path() / candidate);
     }
-    return wanted;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The documentation file of a data file (documentationFiles); the
+// lower-case name when there is none. Two of them (the file was written in
+// both letter cases) are refused, naming both: either may be the stale one.
+bool findDocumentation(const fs::path& rst, fs::path& doc) {
+    const std::vector<fs::path> found = documentationFiles(rst);
+    if (found.size() > 1)
+        return refuse(kTitleError, rst.string() + " has two documentation files, " +
+                                       found[0].string() + " and " + found[1].string() +
+                                       "; remove the one that does not describe it.");
+    const std::string s = rst.string();
+    doc = found.empty() ? fs::path((s.size() >= 3 ? s.substr(0, s.size() - 3) : s) + "rdc")
+                        : found[0];
+    return true;
+}
+
+// After an export has put `written` in place: removes the documentation
+// files of the same stem in another letter case, so that one remains.
+bool removeOtherDocumentation(const fs::path& written) {
+    for (const fs::path& other : documentationFiles(written)) {
+        if (other.filename() == written.filename()) continue;
+        std::error_code ec;
+        if (!fs::remove(other, ec) || ec)
+            return refuse(kTitleError, other.string() + " could not be removed; it documents " +
+                                           "the same data file as " + written.string() + ".");
+    }
+    return true;
 }
 
 // What an import takes from the documentation file.
@@ -62,7 +96,7 @@ struct Documentation {
 // line that gives no value.
 bool readDocumentation(const fs::path& rst, Documentation& doc) {
     if (!fileExists(rst)) return showMissing(rst);
-    doc.path = documentationOf(rst);
+    if (!findDocumentation(rst, doc.path)) return false;
     if (!fileExists(doc.path)) return showMissing(doc.path);
     LineReader reader(doc.path);
     if (!reader.isOpen()) return showMissing(doc.path);
@@ -107,32 +141,16 @@ bool importIdrisiASCII(const fs::path& rstFile, const fs::path& outputHeader) {
         return refuse(kTitleError, "This import function requires Idrisi ASCII files.");
     if (!acceptSize(doc.path, doc.cols, doc.rows, "columns", "rows")) return false;
     return withMemoryGuard([&] {
-        const std::size_t total = static_cast<std::size_t>(doc.cols * doc.rows);
-        std::vector<float> cells(total, 0.0f);
-        ValueCollector values(cells.data(), total);
         LineReader reader(rstFile);
         if (!reader.isOpen()) return showMissing(rstFile);
-        std::string line;
-        long long rowsDone = 0;
-        while (reader.next(line)) {
-            if (!values.addLine(line)) return showLineNotRead(reader.lineNumber(), rstFile);
-            const long long now =
-                static_cast<long long>(std::min(values.count(), total)) / doc.cols;
-            if (now != rowsDone) {
-                rowsDone = now;
-                rowProgress(rowsDone, doc.rows);
-            }
-        }
-        if (reader.failed()) return showFileNotRead();
-        if (values.count() > total)
-            return showValueCount(rstFile, values.count(), doc.rows, doc.cols);
-        // A short file leaves its last cells 0, outside the range.
-        float lo = 0.0f, hi = 0.0f;
-        minMaxOf(cells.data(), values.count(), lo, hi);
+        // A file of more or fewer values than rows × columns is refused,
+        // as the binary and the other text imports refuse it.
+        std::vector<float> cells;
+        if (!readGridValues(reader, nullptr, rstFile, doc.cols, doc.rows, cells)) return false;
         ImportExtent e = doc.extent;
         e.cols = static_cast<int>(doc.cols);
         e.rows = static_cast<int>(doc.rows);
-        return writeImportedImage(outputHeader, cells, HeaderForm::FiveBlankRange, e, lo, hi);
+        return writeImportedImage(outputHeader, cells, HeaderForm::FiveBlankRange, e);
     });
 }
 
@@ -209,7 +227,7 @@ bool exportIdrisiASCII(const fs::path& inputHeader, const fs::path& outputBase) 
         }
         // Both complete before either replaces an old file.
         if (!doc.finish() || !data.finish()) return false;
-        return doc.rename() && data.rename();
+        return doc.rename() && data.rename() && removeOtherDocumentation(doc.target());
     });
 }
 
@@ -235,7 +253,7 @@ bool exportIdrisiBinary(const fs::path& inputHeader, const fs::path& outputHeade
     if (!rst.finish()) return showWriteFailed(rstPath);
     if (!doc.rename()) return false;
     if (!rst.commit()) return showWriteFailed(rstPath);
-    return true;
+    return removeOtherDocumentation(rdcPath);
 }
 
 }  // namespace kuv

@@ -18,52 +18,106 @@ bool isDigitChar(char c) {
     return c >= '0' && c <= '9';
 }
 
-}  // namespace
+enum class Scan {
+    Plain,  // sign, digits with a point, exponent: from_chars reads it from `first`
+    Other,  // not of that form: parseNumber decides (words, blanks, no number)
+    Bad     // of that form but incomplete ("1e", "."): no number
+};
 
-std::optional<double> parseToken(std::string_view t) {
-    // The plain numbers are read here at once: sign, digits with a point,
-    // exponent, checked as parseNumber checks them; words (infinity, NaN)
-    // and anything with blanks go through parseNumber itself.
+// The plain numbers are recognised here at once, checked as parseNumber
+// checks them; `first` is where from_chars starts (past a "+").
+Scan scanPlain(std::string_view t, const char*& first) {
     const char* p = t.data();
     const char* end = p + t.size();
-    const char* first = p;
+    first = p;
     if (p < end && (*p == '+' || *p == '-')) {
         if (*p == '+') first = p + 1;
         ++p;
     }
-    if (p == end || !(isDigitChar(*p) || *p == '.')) return parseNumber(t);
+    if (p == end || !(isDigitChar(*p) || *p == '.')) return Scan::Other;
     std::size_t mantissaDigits = 0;
     while (p < end && isDigitChar(*p)) ++p, ++mantissaDigits;
     if (p < end && *p == '.') {
         ++p;
         while (p < end && isDigitChar(*p)) ++p, ++mantissaDigits;
     }
-    if (mantissaDigits == 0) return std::nullopt;
+    if (mantissaDigits == 0) return Scan::Bad;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         if (p < end && (*p == '+' || *p == '-')) ++p;
         std::size_t expDigits = 0;
         while (p < end && isDigitChar(*p)) ++p, ++expDigits;
-        if (expDigits == 0) return std::nullopt;
+        if (expDigits == 0) return Scan::Bad;
     }
-    if (p != end) return parseNumber(t);
+    return p == end ? Scan::Plain : Scan::Other;
+}
+
+constexpr float kLargestSingle = std::numeric_limits<float>::max();
+// Half-way between the largest single and 2^128: from here on a value
+// rounds (to even) beyond the single range. Exact in double.
+constexpr double kSingleOverflow = 340282356779733661637539395458142568448.0;
+
+}  // namespace
+
+std::optional<double> parseToken(std::string_view t) {
+    const char* first = nullptr;
+    switch (scanPlain(t, first)) {
+        case Scan::Bad:
+            return std::nullopt;
+        case Scan::Other:
+            return parseNumber(t);
+        case Scan::Plain:
+            break;
+    }
+    const char* end = t.data() + t.size();
     double v = 0.0;
     const auto res = std::from_chars(first, end, v, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
     return v;
 }
 
+std::optional<float> singleFromDouble(double d) {
+    if (d != d) return std::numeric_limits<float>::quiet_NaN();
+    const double a = std::fabs(d);
+    if (a <= static_cast<double>(kLargestSingle)) return static_cast<float>(d);
+    if (a < kSingleOverflow) return d < 0 ? -kLargestSingle : kLargestSingle;
+    return std::nullopt;  // an infinity, or a magnitude that rounds beyond the range
+}
+
 std::optional<float> parseSingle(std::string_view token) {
-    const std::optional<double> v = parseToken(token);
-    if (!v) return std::nullopt;
-    const double d = *v;
-    // A conversion out of the single range is not defined; say what it means.
-    if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
+    const char* first = nullptr;
+    switch (scanPlain(token, first)) {
+        case Scan::Bad:
+            return std::nullopt;
+        case Scan::Other: {
+            const std::optional<double> v = parseNumber(token);
+            if (!v) return std::nullopt;
+            return singleFromDouble(*v);
+        }
+        case Scan::Plain:
+            break;
+    }
+    // Read straight into single precision: one correct rounding.
+    const char* end = token.data() + token.size();
+    float f = 0.0f;
+    const auto res = std::from_chars(first, end, f, std::chars_format::general);
+    if (res.ec == std::errc() && res.ptr == end) return f;
+    if (res.ec != std::errc::result_out_of_range) return std::nullopt;
+    // Beyond the single range either way: a magnitude below the least
+    // single is a zero of its sign, one above the largest is refused.
+    double d = 0.0;
+    const auto wide = std::from_chars(first, end, d, std::chars_format::general);
+    if (wide.ec != std::errc() || std::fabs(d) >= 1.0) return std::nullopt;
+    return d < 0 ? -0.0f : 0.0f;
+}
+
+bool ValueCollector::isNullToken(std::string_view token) const {
+    return (rules_->starIsNull && token == "*") ||
+           (!rules_->nullText.empty() && token == rules_->nullText);
 }
 
 bool ValueCollector::addLine(std::string_view line) {
+    if (rules_ && rules_->multiplier != 1.0) return addScaledLine(line);
     const char* p = line.data();
     const char* end = p + line.size();
     while (true) {
@@ -71,8 +125,37 @@ bool ValueCollector::addLine(std::string_view line) {
         if (p == end) return true;
         const char* start = p;
         while (p < end && !isBlank(*p)) ++p;
-        const std::optional<float> v = parseSingle(std::string_view(start, p - start));
-        if (!v) return false;
+        const std::string_view token(start, p - start);
+        std::optional<float> v = parseSingle(token);
+        if (!v) {
+            // Null cells are looked for only once a token is no number.
+            if (!rules_ || !isNullToken(token)) return false;
+            v = std::numeric_limits<float>::quiet_NaN();
+        }
+        if (count_ < capacity_) cells_[count_] = *v;
+        ++count_;
+    }
+}
+
+bool ValueCollector::addScaledLine(std::string_view line) {
+    const double m = rules_->multiplier;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (true) {
+        while (p < end && isBlank(*p)) ++p;
+        if (p == end) return true;
+        const char* start = p;
+        while (p < end && !isBlank(*p)) ++p;
+        const std::string_view token(start, p - start);
+        std::optional<float> v;
+        if (const std::optional<double> d = parseToken(token)) {
+            v = singleFromDouble(*d * m);
+            if (!v) return false;
+        } else if (isNullToken(token)) {
+            v = std::numeric_limits<float>::quiet_NaN();
+        } else {
+            return false;
+        }
         if (count_ < capacity_) cells_[count_] = *v;
         ++count_;
     }
@@ -90,13 +173,6 @@ KeyValue splitKeyValue(std::string_view line) {
     std::size_t k = 0;
     while (k < t.size() && !isBlank(t[k])) ++k;
     return {t.substr(0, k), trimBlanks(t.substr(k))};
-}
-
-bool startsWithNumber(std::string_view line) {
-    const std::string_view t = trimBlanks(line);
-    if (t.empty()) return false;
-    const char c = t[0];
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
 }  // namespace kuv::io

@@ -2,10 +2,12 @@
 // Reading the values of a text grid: numbers separated by any run of blanks
 // and TABs, a row free to span lines and a line free to hold several rows.
 // Text becomes a single-precision value directly (the number grammar of
-// parseNumber, then single precision), with no rounding to decimals.
+// parseNumber, rounded once to single precision), with no rounding to
+// decimals.
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kuv::io {
@@ -13,14 +15,33 @@ namespace kuv::io {
 // The number a token (a text without blanks) gives, as parseNumber gives it.
 std::optional<double> parseToken(std::string_view token);
 
-// One value from the text of a token; no value when it is no number.
-// Magnitudes beyond the single range become infinities.
+// One cell value from the text of a token, correctly rounded to single
+// precision: 3.4028235e38 is the largest single. No value when the token is
+// no number, when it is an infinity ("inf", "Infinity") or when its
+// magnitude rounds beyond the largest single (1e39). "NaN" is NaN; a
+// magnitude below the least single gives a zero of its sign.
 std::optional<float> parseSingle(std::string_view token);
+
+// A double rounded once to single precision, with the same refusal of
+// infinities and of magnitudes that round beyond the largest single.
+std::optional<float> singleFromDouble(double value);
+
+// How a format marks cells that hold no number, and scales its values.
+struct CellTextRules {
+    // "*" reads as NaN (GRASS's null cell).
+    bool starIsNull = false;
+    // A token equal to this text reads as NaN (a null text that is not a
+    // number; a numeric null is read as the number it is).
+    std::string nullText;
+    // Every value is multiplied by this, in double, and rounded once.
+    double multiplier = 1.0;
+};
 
 // Fills a block of cells from lines of text, in order.
 class ValueCollector {
   public:
-    ValueCollector(float* cells, std::size_t capacity) : cells_(cells), capacity_(capacity) {}
+    ValueCollector(float* cells, std::size_t capacity, const CellTextRules* rules = nullptr)
+        : cells_(cells), capacity_(capacity), rules_(rules) {}
     // Adds the numbers of one line. False when a token is no number (the
     // values before it are kept). Values beyond the capacity are counted
     // but not stored.
@@ -30,8 +51,12 @@ class ValueCollector {
     std::size_t capacity() const { return capacity_; }
 
   private:
+    bool addScaledLine(std::string_view line);
+    bool isNullToken(std::string_view token) const;
+
     float* cells_;
     std::size_t capacity_;
+    const CellTextRules* rules_;
     std::size_t count_ = 0;
 };
 
@@ -45,8 +70,5 @@ KeyValue splitKeyValue(std::string_view line);
 
 // The text without blanks and TABs around it.
 std::string_view trimBlanks(std::string_view text);
-
-// Whether the line, trimmed, starts like a number (a digit, a sign or a point).
-bool startsWithNumber(std::string_view line);
 
 }  // namespace kuv::io

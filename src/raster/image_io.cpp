@@ -335,8 +335,8 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
         },
         [&] {
             range.finish();
-            return detail::headerText("     ", formatSingle(range.min), formatSingle(range.max),
-                                      *lines, dataType);
+            return detail::headerText("     ", formatHeaderSingle(range.min),
+                                      formatHeaderSingle(range.max), *lines, dataType);
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
@@ -381,8 +381,8 @@ bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>
                       static_cast<std::streamsize>(array.size() * sizeof(float)));
         },
         [&] {
-            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max),
-                                      *lines, dataType);
+            return detail::headerText("\t", formatHeaderSingle(range.min),
+                                      formatHeaderSingle(range.max), *lines, dataType);
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
@@ -433,8 +433,8 @@ bool writeImageWithExtent(fs::path& outHeader, const BorderedGrid& array, double
                       static_cast<std::streamsize>(array.size() * sizeof(float)));
         },
         [&] {
-            return detail::headerText("\t", formatSingle(range.min), formatSingle(range.max), lines,
-                                      dataType);
+            return detail::headerText("\t", formatHeaderSingle(range.min),
+                                      formatHeaderSingle(range.max), lines, dataType);
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;

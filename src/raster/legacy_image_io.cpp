@@ -137,8 +137,11 @@ bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
             const std::string minText =
                 !any          ? formatSingle(9999999.0f)
                 : minimumText ? *minimumText
-                              : formatGeneral(static_cast<double>(lo), minimumDigits<T>());
-            const std::string maxText = formatSingle(any ? static_cast<float>(hi) : -9999999.0f);
+                : std::is_same_v<T, float>
+                    ? formatHeaderSingle(static_cast<float>(lo))
+                    : formatGeneral(static_cast<double>(lo), minimumDigits<T>());
+            const std::string maxText =
+                formatHeaderSingle(any ? static_cast<float>(hi) : -9999999.0f);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
     if (!ok) detail::reportWriteFailure(outHeader);

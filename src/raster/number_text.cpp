@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace kuv {
@@ -243,6 +244,23 @@ std::string formatSingle(float value) {
     std::string s;
     appendSingle(s, value);
     return s;
+}
+
+std::string formatHeaderSingle(float value) {
+    std::string text = formatSingle(value);
+    // Near the top of the range the seven-digit grid is coarser than the
+    // singles, so the text of the largest (3.402823E+38) reads back as a
+    // smaller single: there the shortest text that reads back is written.
+    if (!(std::fabs(value) > 3.4e38f) || !std::isfinite(value)) return text;
+    float back = 0.0f;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (read.ec == std::errc() && back == value) return text;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    text.assign(buf, res.ptr);
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos) text[e] = 'E';
+    return text;
 }
 
 std::string formatDouble(double value) {

@@ -21,6 +21,14 @@ std::string formatDouble(double value);
 void appendSingle(std::string& out, float value);
 void appendDouble(std::string& out, double value);
 
+// The text of an image header's minimum or maximum, which is read back as
+// a single: formatSingle's seven digits, except near the top of the single
+// range (magnitudes above 3.4E+38), where the seven-digit text can read back
+// as another single (3.402823E+38 for the largest); such a value is written
+// with the shortest digits that read back as it (3.4028235E+38). The ranges
+// written pass over cells that are not finite, so `value` is finite.
+std::string formatHeaderSingle(float value);
+
 // A digit pattern of "#" signs and a point ("######.##"): the exact binary
 // value rounded to as many decimals as there are "#" signs after the point
 // (ties to even), trailing zeros of the fraction dropped, every digit of the

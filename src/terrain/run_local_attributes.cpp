@@ -88,7 +88,8 @@ bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool any
                           static_cast<std::streamsize>(sizeof(float) * cols));
         },
         [&] {
-            return detail::headerText("\t", formatSingle(lo), formatSingle(hi), *lines, "float");
+            return detail::headerText("\t", formatHeaderSingle(lo), formatHeaderSingle(hi), *lines,
+                                      "float");
         });
     if (!ok) detail::reportWriteFailure(outputFile);
     return ok;

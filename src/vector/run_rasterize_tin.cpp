@@ -42,6 +42,8 @@ bool writeTINGrid(const fs::path& outputHeader, const LoadedTin& tin, const TinG
             tin, g,
             [&](std::int64_t, const float* values) {
                 for (std::int64_t c = 0; c < g.cols; ++c) {
+                    // Cells that are not finite stay out of the range.
+                    if (!(values[c] - values[c] == 0.0f)) continue;
                     minSeen = std::min(minSeen, values[c]);
                     maxSeen = std::max(maxSeen, values[c]);
                 }
@@ -51,10 +53,14 @@ bool writeTINGrid(const fs::path& outputHeader, const LoadedTin& tin, const TinG
             hostProgress());
     };
     auto makeHeader = [&] {
+        if (minSeen > maxSeen) {  // no finite cell: the empty range's starts
+            minSeen = 9999999.0f;
+            maxSeen = -9999999.0f;
+        }
         const double east = g.west + static_cast<double>(g.cols) * g.resolution;
         const double south = g.north - static_cast<double>(g.rows) * g.resolution;
-        return headerLine("min:", formatSingle(minSeen)) +
-               headerLine("max:", formatSingle(maxSeen)) +
+        return headerLine("min:", formatHeaderSingle(minSeen)) +
+               headerLine("max:", formatHeaderSingle(maxSeen)) +
                headerLine("north:", formatDouble(g.north)) +
                headerLine("south:", formatDouble(south)) + headerLine("east:", formatDouble(east)) +
                headerLine("west:", formatDouble(g.west)) +

@@ -41,6 +41,8 @@ class CalcImages : public test::CalcFiles {
 
 TEST_F(CalcImages, WritesTheHeaderByteForByte) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
     struct Case {
         std::vector<float> cells;
         double west;
@@ -54,6 +56,11 @@ TEST_F(CalcImages, WritesTheHeaderByteForByte) {
         {{nan, 1.5f, nan, -0.25f, nan, nan}, 0, header("-0.25", "1.5")},
         {{nan, nan, nan, nan, nan, nan}, 0, header("9999999", "-9999999")},
         {{0.1f, 1234567.8f, 0, 0, 0, 0}, 0.1, header("0", "1234568", "0.1")},
+        // Infinite cells stay out of the range as NaN cells do; the largest
+        // singles are written with the digits that read back as them.
+        {{inf, 2, -inf, nan, 3, inf}, 0, header("2", "3")},
+        {{inf, -inf, inf, inf, -inf, nan}, 0, header("9999999", "-9999999")},
+        {{largest, 0, -largest, 1, 2, 3}, 0, header("-3.4028235E+38", "3.4028235E+38")},
     };
     for (const auto& row : table) {
         state.calcWest = row.west;

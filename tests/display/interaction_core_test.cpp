@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "raster/number_text.h"
 
 #include <cmath>
@@ -662,6 +664,20 @@ TEST_F(Writers, ViewSavedAsNewImage) {
     std::string text = test::readTextFile(wd / "crop.dep");
     EXPECT_EQ(text.substr(0, 23), "min:        2000005\r\nma");
     EXPECT_NE(text.find("data:       float\r\n"), std::string::npos);
+}
+
+TEST_F(Writers, ViewSavedAsNewImageStatesTheRangeOfItsFiniteCells) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    test::writeImageFile(wd / "odd.dep", 2, 2, {nan, inf, 4, -inf}, 10.0);
+    ASSERT_TRUE(saveViewAsImage(wd / "odd.dep", {0, 1, 0, 1}, "view"));
+    std::string text = test::readTextFile(wd / "view.dep");
+    EXPECT_EQ(text.substr(0, text.find("north")), "min:        4\r\nmax:        4\r\n");
+    test::writeImageFile(wd / "none.dep", 1, 1, {nan}, 10.0);
+    ASSERT_TRUE(saveViewAsImage(wd / "none.dep", {0, 0, 0, 0}, "empty"));
+    text = test::readTextFile(wd / "empty.dep");
+    EXPECT_EQ(text.substr(0, text.find("north")),
+              "min:        9999999\r\nmax:        -9999999\r\n");
 }
 
 TEST_F(Writers, NewImageViewIsClippedAndNamesFollowTheRule) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/grass_format.h"
 #include "io/idrisi_format.h"
 #include "io/io_fixture.h"
 #include "io/run_arcview.h"
@@ -16,8 +17,13 @@
 #include "raster/image_header.h"
 #include "raster/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <random>
 
 namespace kuv::test {
@@ -86,6 +92,64 @@ TEST(ValueScan, TokensReadAsParseNumberReadsThem) {
     }
 }
 
+TEST(ValueScan, SinglesAreCorrectlyRoundedAndNeverInfinite) {
+    const float largest = std::numeric_limits<float>::max();
+    struct Case {
+        const char* token;
+        std::optional<float> value;
+    } cases[] = {
+        {"3.4028235e38", largest},
+        {"-3.4028235e38", -largest},
+        {"+3.40282347e+38", largest},
+        {"340282356779733661637539395458142568447", largest},  // just below the half-way
+        {"340282356779733661637539395458142568448", std::nullopt},
+        {"3.402824e38", std::nullopt},
+        {"1e39", std::nullopt},
+        {"-1e39", std::nullopt},
+        {"1e400", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"1e-50", 0.0f},
+        {"1.4e-45", std::numeric_limits<float>::denorm_min()},
+        {"0.1", 0.1f},
+        {"16777217", 16777216.0f},
+        {"1e", std::nullopt},
+        {"*", std::nullopt},
+        {"x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<float> v = io::parseSingle(c.token);
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.token;
+        if (v)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*v), std::bit_cast<std::uint32_t>(*c.value))
+                << c.token;
+    }
+    EXPECT_TRUE(std::signbit(*io::parseSingle("-1e-50")));
+    EXPECT_TRUE(std::isnan(*io::parseSingle("nan")));
+    EXPECT_TRUE(std::isnan(*io::parseSingle("NaN")));
+    // A long text near a half-way point between two singles: one rounding.
+    EXPECT_EQ(*io::parseSingle("1.00000005960464477539062500001"), std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(*io::parseSingle("1.000000059604644775390625"), 1.0f);  // the tie, to even
+    // Texts of every magnitude read as a correctly rounding reader reads them.
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 200000; ++i) {
+        const double d = std::bit_cast<double>(random());
+        if (!std::isfinite(d) || std::fabs(d) > 1e38 || std::fabs(d) < 1e-37) continue;
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 16);
+        const std::string t(buf, r.ptr);
+        const std::optional<float> v = io::parseSingle(t);
+        ASSERT_TRUE(v) << t;
+        ASSERT_EQ(*v, std::strtof(t.c_str(), nullptr)) << t;
+    }
+    // Doubles rounded once, refused beyond the range.
+    EXPECT_EQ(*io::singleFromDouble(3.4028235e38), largest);
+    EXPECT_FALSE(io::singleFromDouble(3.4028236e38));
+    EXPECT_FALSE(io::singleFromDouble(-HUGE_VAL));
+    EXPECT_TRUE(std::isnan(*io::singleFromDouble(std::nan(""))));
+}
+
 // ---- GRASS -------------------------------------------------------------
 
 const std::string kGrassText = crlf({"north:\t200", "south:\t100", "east:\t40", "west:\t10",
@@ -143,7 +207,19 @@ TEST_F(Converters, GrassImportRefusesWhatItCannotReadAndWritesNothing) {
         std::string text;
         std::string message;
     } cases[] = {
-        {head + "1 * -3\n4 5 6\n", "Line 7 of " + p("in.asc").string() + " could not be read."},
+        {head + "1 x -3\n4 5 6\n", "Line 7 of " + p("in.asc").string() + " could not be read."},
+        {head + "1 2 3\n4 inf 6\n", "Line 8 of " + p("in.asc").string() + " could not be read."},
+        {head + "1 2 3\n4 5 1e39\n", "Line 8 of " + p("in.asc").string() + " could not be read."},
+        {head + "1 2 3\n-Infinity 5 6\n",
+         "Line 8 of " + p("in.asc").string() + " could not be read."},
+        {"multiplier: x\n" + head + "1 2 3\n4 5 6\n",
+         "Line 1 of " + p("in.asc").string() + " could not be read."},
+        {"multiplier: 1e300\n" + head + "1 2 3\n4 5 6\n",
+         "Line 8 of " + p("in.asc").string() + " could not be read."},
+        {"north: 36:61N\n" + head.substr(head.find('\n') + 1) + "1 2 3\n4 5 6\n",
+         "Line 1 of " + p("in.asc").string() + " could not be read."},
+        {"null:\n" + head + "1 2 3\n4 5 6\n",
+         "Line 1 of " + p("in.asc").string() + " could not be read."},
         {head + "1 2.5\n4 5 6\n",
          p("in.asc").string() + " holds 5 values; its header gives 2 rows of 3."},
         {"north: 200\nsouth: 100\neast: 40\nwest: 10\ncols: 3\n1 2 3\n4 5 6\n",
@@ -161,6 +237,148 @@ TEST_F(Converters, GrassImportRefusesWhatItCannotReadAndWritesNothing) {
         EXPECT_EQ(bytes("out.kuv"), "old data");
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"in.asc", "out.dep", "out.kuv"}));
+}
+
+// Cells compared bit for bit, every NaN alike.
+bool sameCells(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) != std::isnan(b[i])) return false;
+        if (!std::isnan(a[i]) &&
+            std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string cellsText(const std::vector<float>& cells) {
+    std::string t;
+    for (float v : cells) t += formatSingle(v) + " ";
+    return t;
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST_F(Converters, GrassImportReadsNullCellsAsNaNAndNumericNullsAsNumbers) {
+    // The layout of GRASS's own exports of a map with null cells.
+    const std::string head = "north: 4928010\nsouth: 4927950\neast: 609090\nwest: 609000\n";
+    const std::string size = "rows: 2\ncols: 3\n";
+    const std::vector<float> starCells = {1, kNaN, 3, kNaN, 5, 6};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<float> cells;
+    } cases[] = {
+        {"* cells", head + size + "1 * 3 \n* 5 6 \n", starCells},
+        {"null: *", head + "null: *\n" + size + "1 * 3\n* 5 6\n", starCells},
+        {"numeric null stays its number",
+         head + "null: -9999\n" + size + "1 -9999 3\n* 5 6\n",
+         {1, -9999, 3, kNaN, 5, 6}},
+        {"null text that is no number", head + "null: N/A\n" + size + "1 N/A 3\n* 5 6\n",
+         starCells},
+        {"type and null before the edges",
+         "type: float\nnull: nodata\n" + head + size + "1 nodata 3\nnodata 5 6\n", starCells},
+        {"type: int", head + "type: int\n" + size + "1 * 3\n* 5 6\n", starCells},
+        {"nan", head + size + "1 nan 3\nNaN 5 6\n", starCells},
+        {"every cell null", head + size + "* * *\n* * *\n", {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}},
+    };
+    for (const auto& c : cases) {
+        host.clear();
+        write("in.asc", c.text);
+        ASSERT_TRUE(importGRASS(p("in.asc"), p("out.dep"))) << c.what;
+        EXPECT_TRUE(sameCells(cells("out.dep"), c.cells))
+            << c.what << ": " << cellsText(cells("out.dep"));
+        EXPECT_TRUE(texts().empty()) << c.what;
+        const std::string header = bytes("out.dep");
+        EXPECT_EQ(header.find("NaN"), std::string::npos) << c.what;
+        EXPECT_EQ(header.find("Infinity"), std::string::npos) << c.what;
+    }
+    // The range is that of the cells that hold numbers.
+    write("in.asc", head + size + "1 * 3\n* 5 6\n");
+    ASSERT_TRUE(importGRASS(p("in.asc"), p("out.dep")));
+    EXPECT_EQ(rangeLines("out.dep"), "min:     1\r\nmax:     6\r\n");
+    // A map without any number keeps the empty range's starts.
+    write("in.asc", head + size + "* * *\n* * *\n");
+    ASSERT_TRUE(importGRASS(p("in.asc"), p("out.dep")));
+    EXPECT_EQ(rangeLines("out.dep"), "min:     9999999\r\nmax:     -9999999\r\n");
+}
+
+TEST_F(Converters, GrassImportScalesEveryValueByTheMultiplier) {
+    const std::string head = "north: 200\nsouth: 100\neast: 40\nwest: 10\nrows: 2\ncols: 3\n";
+    write("in.asc", "multiplier: 0.1\n" + head + "10 * 65\n-7 3.3 16777217\n");
+    ASSERT_TRUE(importGRASS(p("in.asc"), p("out.dep")));
+    // In double, rounded once to single.
+    const std::vector<float> expected = {
+        static_cast<float>(10 * 0.1),  kNaN,
+        static_cast<float>(65 * 0.1),  static_cast<float>(-7 * 0.1),
+        static_cast<float>(3.3 * 0.1), static_cast<float>(16777217 * 0.1)};
+    EXPECT_TRUE(sameCells(cells("out.dep"), expected)) << cellsText(cells("out.dep"));
+    EXPECT_NE(expected[5], static_cast<float>(16777217.0f * 0.1f));
+    EXPECT_TRUE(texts().empty());
+    // A multiplier of 1 reads the values as they are.
+    write("in.asc", head + "multiplier: 1\n1 2.5 -3\n4 5 1.2E-05\n");
+    ASSERT_TRUE(importGRASS(p("in.asc"), p("one.dep")));
+    EXPECT_EQ(cells("one.dep"), kGrassCells);
+}
+
+TEST(GrassFormat, DegreesMinutesAndSeconds) {
+    struct Case {
+        const char* text;
+        bool latitude;
+        std::optional<double> value;
+    } cases[] = {
+        {"36:43:58.5N", true, 36 + 43 / 60.0 + 58.5 / 3600.0},
+        {"36:43:58.5S", true, -(36 + 43 / 60.0 + 58.5 / 3600.0)},
+        {"121:30W", false, -121.5},
+        {"121:30:00E", false, 121.5},
+        {"45N", true, 45.0},
+        {"0.5s", true, -0.5},
+        {"  80:15:36w ", false, -(80 + 15 / 60.0 + 36 / 3600.0)},
+        {"36:43:58.5E", true, std::nullopt},  // a longitude's letter on a latitude
+        {"121:30N", false, std::nullopt},
+        {"36:43:58.5", true, std::nullopt},  // no hemisphere
+        {"36:61N", true, std::nullopt},
+        {"36:43:60N", true, std::nullopt},
+        {"36.5:10N", true, std::nullopt},
+        {"36:10.5:10N", true, std::nullopt},
+        {"-36:10N", true, std::nullopt},
+        {"36::10N", true, std::nullopt},
+        {"N", true, std::nullopt},
+        {"", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> v = io::parseDegrees(c.text, c.latitude);
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
+        if (v) EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+    }
+}
+
+TEST_F(Converters, GrassImportOfALatitudeLongitudeHeaderWritesDecimalDegrees) {
+    write("in.asc", crlf({"north: 36:43:58.5N", "south: 36:43:28.5N", "east: 121:29:30W",
+                          "west: 121:30:30W", "rows: 2", "cols: 4", "1 2 3 4", "5 6 7 8"}));
+    ASSERT_TRUE(importGRASS(p("in.asc"), p("out.dep")));
+    EXPECT_EQ(bytes("out.dep"),
+              crlf({"min:     1", "max:     8", "north:\t36.7329166666667",
+                    "south:\t36.7245833333333", "east:\t-121.491666666667",
+                    "west:\t-121.508333333333", "cols: 4", "rows: 2", "data type:\tfloat"}));
+    ImageHeader h;
+    ASSERT_TRUE(readHeader(p("out.dep"), h));
+    EXPECT_NEAR(h.north, 36 + 43 / 60.0 + 58.5 / 3600.0, 1e-12);
+    EXPECT_NEAR(h.west, -(121 + 30 / 60.0 + 30 / 3600.0), 1e-12);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Converters, GrassExportWritesCellsWithoutANumberAsTheNullCell) {
+    const float inf = std::numeric_limits<float>::infinity();
+    writeImage("dem", 3, 2, {1, 2, 3, 4, 5, 6}, 200, 100, 40, 10);
+    write("dem.kuv", floatBytes({1, kNaN, -3, -inf, 5, inf}));
+    ASSERT_TRUE(exportGRASS(p("dem.dep"), p("dem.asc")));
+    EXPECT_EQ(bytes("dem.asc"), crlf({"north:\t200", "south:\t100", "east:\t40", "west:\t10",
+                                      "rows:\t2", "cols:\t3", "1 * -3 ", "* 5 * "}));
+    // And back: the null cells are NaN.
+    ASSERT_TRUE(importGRASS(p("dem.asc"), p("back.dep")));
+    EXPECT_TRUE(sameCells(cells("back.dep"), {1, kNaN, -3, kNaN, 5, kNaN}));
+    EXPECT_TRUE(texts().empty());
 }
 
 // ---- Idrisi ------------------------------------------------------------
@@ -291,6 +509,14 @@ TEST_F(Converters, IdrisiImportsRefuseWhatTheyCannotRead) {
          "Line 3 of " + rst + " could not be read."},
         {false, idrisiDoc("real", "ascii", 3, 2), "1\n2\n3\n4\n5\n6\n7\n",
          rst + " holds 7 values; its header gives 2 rows of 3."},
+        // Too few values are refused as the binary and other text imports
+        // refuse them, not filled with 0.
+        {false, idrisiDoc("real", "ascii", 3, 2), "5\n6\n7\n8\n9\n",
+         rst + " holds 5 values; its header gives 2 rows of 3."},
+        {false, idrisiDoc("real", "ascii", 3, 2), "",
+         rst + " holds 0 values; its header gives 2 rows of 3."},
+        {false, idrisiDoc("real", "ascii", 3, 2), "1\n2\ninf\n4\n5\n6\n",
+         "Line 3 of " + rst + " could not be read."},
         {false, idrisiDoc("real", "ascii", 3, 0).substr(0, 107), "1\n",
          "Line 6 of " + p("a.rdc").string() + " could not be read."},
     };
@@ -311,15 +537,60 @@ TEST_F(Converters, IdrisiImportsRefuseWhatTheyCannotRead) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Missing " + p("none.rst").string() + "."});
 }
 
-TEST_F(Converters, IdrisiAsciiImportOfAShortFileLeavesTheLastCellsOutOfTheRange) {
-    write("a.rdc", idrisiDoc("real", "ascii", 3, 2));
-    write("a.rst", "5\n6\n7\n8\n9\n");
-    ASSERT_TRUE(importIdrisiASCII(p("a.rst"), p("out.dep")));
-    EXPECT_EQ(cells("out.dep"), (std::vector<float>{5, 6, 7, 8, 9, 0}));
+TEST_F(Converters, IdrisiDocumentationInTwoLetterCasesLeavesOneAfterAnExport) {
+    writeImage("dem", 3, 2, kIdrisiCells, 260, 200, 190, 100);
+    // Binary, then ASCII to the same name: the ASCII export's q.RDC
+    // replaces the binary export's q.rdc.
+    ASSERT_TRUE(exportIdrisiBinary(p("dem.dep"), p("q.dep")));
+    ASSERT_TRUE(exportIdrisiASCII(p("dem.dep"), p("q")));
+    EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv", "q.RDC", "q.rst"}));
+    EXPECT_FALSE(importIdrisiBinary(p("q.rst"), p("b.dep")));
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"This import function requires Idrisi binary files."});
+    host.clear();
+    ASSERT_TRUE(importIdrisiASCII(p("q.rst"), p("a.dep")));
+    EXPECT_EQ(cells("a.dep"), kIdrisiCells);
+    // ASCII, then binary: q.rdc alone.
+    ASSERT_TRUE(exportIdrisiBinary(p("dem.dep"), p("q.dep")));
+    EXPECT_TRUE(exists("q.rdc"));
+    EXPECT_FALSE(exists("q.RDC"));
+    ASSERT_TRUE(importIdrisiBinary(p("q.rst"), p("b.dep")));
+    EXPECT_EQ(cells("b.dep"), kIdrisiCells);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Converters, IdrisiImportsRefuseTwoDocumentationFilesNamingBoth) {
+    write("q.rdc", idrisiDoc("real", "binary", 3, 2));
+    write("q.RDC", idrisiDoc("real", "ascii", 3, 2));
+    write("q.rst", "1\n2\n3\n4\n5\n6\n");
+    const std::string message = p("q.rst").string() + " has two documentation files, " +
+                                p("q.RDC").string() + " and " + p("q.rdc").string() +
+                                "; remove the one that does not describe it.";
+    EXPECT_FALSE(importIdrisiBinary(p("q.rst"), p("out.dep")));
+    EXPECT_FALSE(importIdrisiASCII(p("q.rst"), p("out.dep")));
+    EXPECT_EQ(texts(), (std::vector<std::string>{message, message}));
+    EXPECT_FALSE(exists("out.dep"));
+    EXPECT_FALSE(exists("out.kuv"));
+    // Another stem is another image's.
+    fs::remove(p("q.RDC"));
+    write("Q.RDC", idrisiDoc("real", "ascii", 3, 2));
+    host.clear();
+    EXPECT_FALSE(importIdrisiASCII(p("q.rst"), p("out.dep")));
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"This import function requires Idrisi ASCII files."});
+}
+
+TEST_F(Converters, IdrisiBinaryImportOfCellsBeyondTheRealsWritesAFiniteRange) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+    write("a.rdc", idrisiDoc("real", "binary", 3, 2));
+    write("a.rst", floatBytes({inf, 2, kNaN, -inf, largest, -1}));
+    ASSERT_TRUE(importIdrisiBinary(p("a.rst"), p("out.dep")));
+    EXPECT_EQ(rangeLines("out.dep"), "min:     -1\r\nmax:     3.4028235E+38\r\n");
     ImageHeader h;
     ASSERT_TRUE(readHeader(p("out.dep"), h));
-    EXPECT_EQ(h.min, 5);
-    EXPECT_EQ(h.max, 9);
+    EXPECT_EQ(h.max, largest);
+    EXPECT_TRUE(sameCells(cells("out.dep"), {inf, 2, kNaN, -inf, largest, -1}));
 }
 
 // ---- ArcView -----------------------------------------------------------
@@ -448,6 +719,154 @@ TEST_F(Converters, ArcViewBinaryImportHonoursTheByteOrderAndFindsAnExtensionless
     EXPECT_EQ(texts(), std::vector<std::string>{"The data file " + p("grid").string() +
                                                 " holds 12 bytes; 2 rows of 3 cells need 24."});
     EXPECT_FALSE(exists("short.dep"));
+}
+
+TEST_F(Converters, ArcViewAsciiImportReadsNanInAnyDataRow) {
+    const std::string head = "ncols 3\nnrows 2\nxllcorner 100\nyllcorner 200\ncellsize 30\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<float> cells;
+    } cases[] = {
+        // The layouts of grids whose no-data value is nan, and of grids
+        // whose first data row begins with a nan cell.
+        {"NODATA_value nan",
+         head + "NODATA_value nan\nnan 2 3\n4 nan nan\n",
+         {kNaN, 2, 3, 4, kNaN, kNaN}},
+        {"first row starts with nan",
+         head + "NODATA_value -9999\nnan nan 3\n4 5 -9999\n",
+         {kNaN, kNaN, 3, 4, 5, -9999}},
+        {"no NODATA_value, NaN", head + "NaN 2 3\n4 5 6\n", {kNaN, 2, 3, 4, 5, 6}},
+        {"one value a line", head + "nan\n2\n3\n4\n5\nnan\n", {kNaN, 2, 3, 4, 5, kNaN}},
+    };
+    for (const auto& c : cases) {
+        host.clear();
+        write("in.asc", c.text);
+        ASSERT_TRUE(importArcViewASCII(p("in.asc"), p("out.dep"))) << c.what;
+        EXPECT_TRUE(sameCells(cells("out.dep"), c.cells))
+            << c.what << ": " << cellsText(cells("out.dep"));
+        EXPECT_TRUE(texts().empty()) << c.what;
+    }
+    EXPECT_EQ(rangeLines("out.dep"), "min:\t2\r\nmax:\t5\r\n");
+    // A line of a word that is neither a key nor a number is no data row.
+    write("in.asc", head + "nodata -9999\n1 2 3\n4 5 6\n");
+    EXPECT_FALSE(importArcViewASCII(p("in.asc"), p("bad.dep")));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Line 6 of " + p("in.asc").string() +
+                                                " could not be read."});
+}
+
+TEST_F(Converters, ArcViewExportsHoldOnlyTheTextsTheirHeadersAnnounce) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float payload = std::bit_cast<float>(0x7FC01234u);
+    writeImage("dem", 3, 2, {1, 2, 3, 4, 5, 6}, 260, 200, 190, 100);
+    write("dem.kuv", floatBytes({1, kNaN, 3, -inf, payload, inf}));
+    // ASCII: the cells without a number are the declared NODATA_value.
+    ASSERT_TRUE(exportArcViewASCII(p("dem.dep"), p("dem.asc")));
+    EXPECT_EQ(
+        bytes("dem.asc"),
+        crlf({"ncols         3", "nrows         2", "xllcorner     100", "yllcorner     200",
+              "cellsize      30", "NODATA_value  -32768", "1 -32768 3", "-32768 -32768 -32768"}));
+    // Read back, they are that number (the image format has no no-data value).
+    ASSERT_TRUE(importArcViewASCII(p("dem.asc"), p("a.dep")));
+    EXPECT_EQ(cells("a.dep"), (std::vector<float>{1, -32768, 3, -32768, -32768, -32768}));
+    // Binary: the cells' bits as they are, NaN payloads too.
+    ASSERT_TRUE(exportArcViewBinary(p("dem.dep"), p("bin")));
+    EXPECT_EQ(bytes("bin.flt"), bytes("dem.kuv"));
+    ASSERT_TRUE(importArcViewBinary(p("bin.hdr"), p("b.dep")));
+    EXPECT_EQ(bytes("b.kuv"), bytes("dem.kuv"));
+    EXPECT_EQ(rangeLines("b.dep"), "min:\t1\r\nmax:\t3\r\n");
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Converters, ArcViewBinaryImportSaysWhatItExpectsOfAHeader) {
+    const std::string hdr = p("g.hdr").string();
+    const std::string expects =
+        "): the import reads the keys ncols, nrows, xllcorner or xllcenter, yllcorner or "
+        "yllcenter, cellsize and byteorder (lsbfirst or msbfirst), with the cells in " +
+        p("g.flt").string() + ".";
+    struct Case {
+        const char* what;
+        std::string header;
+        const char* dataFile;
+        std::string message;
+    } cases[] = {
+        {"band-interleaved header beside a .flt",
+         "BYTEORDER I\nLAYOUT BIL\nNROWS 2\nNCOLS 3\nNBANDS 1\nNBITS 32\nULXMAP 115\n"
+         "ULYMAP 245\nXDIM 30\nYDIM 30\n",
+         "g.flt", hdr + " is not the header of a float grid (line 1 cannot be read" + expects},
+        {"no corner key",
+         "NROWS 2\nNCOLS 3\nULXMAP 115\nULYMAP 245\nXDIM 30\nYDIM 30\nBYTEORDER LSBFIRST\n",
+         "g.flt", hdr + " is not the header of a float grid (it gives no xllcorner" + expects},
+        {"a float-grid header whose data file is .bil",
+         "ncols 3\nnrows 2\nxllcorner 100\nyllcorner 200\ncellsize 30\nbyteorder lsbfirst\n",
+         "g.bil",
+         "There is no " + p("g.flt").string() + ": the float-grid import reads the cells of " +
+             hdr + " from the .flt file of the same name."},
+    };
+    for (const auto& c : cases) {
+        host.clear();
+        fs::remove(p("g.flt"));
+        fs::remove(p("g.bil"));
+        write("g.hdr", c.header);
+        write(c.dataFile, floatBytes({1, 2, 3, 4, 5, 6}));
+        EXPECT_FALSE(importArcViewBinary(p("g.hdr"), p("out.dep"))) << c.what;
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_FALSE(exists("out.dep"));
+        EXPECT_FALSE(exists("out.kuv"));
+    }
+}
+
+TEST_F(Converters, TextImportsRefuseValuesBeyondTheSingleRangeAndKeepItsEnds) {
+    // 3.4028235e38 is the largest single; 3.402824e38 rounds beyond it.
+    const float largest = std::numeric_limits<float>::max();
+    const std::string grass = "north: 200\nsouth: 100\neast: 40\nwest: 10\nrows: 1\ncols: 3\n";
+    const std::string arc = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 10\n";
+    write("a.rdc", idrisiDoc("real", "ascii", 3, 1));
+    const auto import = [&](int format, const std::string& values) {
+        switch (format) {
+            case 0:
+                write("in.asc", grass + values + "\n");
+                return importGRASS(p("in.asc"), p("out.dep"));
+            case 1:
+                write("in.asc", arc + values + "\n");
+                return importArcViewASCII(p("in.asc"), p("out.dep"));
+            case 2: {
+                std::string lines = values;
+                std::replace(lines.begin(), lines.end(), ' ', '\n');
+                write("a.rst", lines + "\n");
+                return importIdrisiASCII(p("a.rst"), p("out.dep"));
+            }
+            default:
+                write("in.grd", "DSAA\n3 2\n0 100\n0 50\n0 0\n" + values + "\n1 2 3\n");
+                return importSurferGrid(p("in.grd"), p("out.dep"));
+        }
+    };
+    const fs::path files[] = {p("in.asc"), p("in.asc"), p("a.rst"), p("in.grd")};
+    const int lines[] = {7, 6, 3, 6};
+    for (int format = 0; format < 4; ++format) {
+        host.clear();
+        ASSERT_TRUE(import(format, "3.4028235e38 -3.4028235E+38 3.40282356e38")) << format;
+        std::vector<float> got = cells("out.dep");
+        ASSERT_GE(got.size(), 3u);
+        if (format == 3) got.erase(got.begin(), got.begin() + 3);  // Surfer: south row last
+        EXPECT_EQ(got[0], largest) << format;
+        EXPECT_EQ(got[1], -largest) << format;
+        EXPECT_EQ(got[2], largest) << format;
+        ImageHeader h;
+        ASSERT_TRUE(readHeader(p("out.dep"), h)) << format;
+        EXPECT_EQ(h.max, largest) << format;
+        EXPECT_NE(bytes("out.dep").find("3.4028235E+38"), std::string::npos) << format;
+        for (const char* beyond : {"1e39", "-1e39", "3.402824e38", "inf", "-Infinity", "INF"}) {
+            host.clear();
+            fs::remove(p("out.dep"));
+            EXPECT_FALSE(import(format, std::string("1 2 ") + beyond)) << format << beyond;
+            EXPECT_EQ(texts(),
+                      std::vector<std::string>{"Line " + std::to_string(lines[format]) + " of " +
+                                               files[format].string() + " could not be read."})
+                << format << beyond;
+            EXPECT_FALSE(exists("out.dep"));
+        }
+    }
 }
 
 // ---- Surfer ------------------------------------------------------------

@@ -102,6 +102,13 @@ class IOFiles : public ::testing::Test {
         writeTextFile(dir / name, bytes);
     }
     std::string bytes(const std::string& file) const { return readTextFile(dir / file); }
+    // The first two lines of a header (its minimum and maximum), line ends kept.
+    std::string rangeLines(const std::string& header) const {
+        const std::string text = bytes(header);
+        const size_t first = text.find('\n');
+        const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+        return second == std::string::npos ? text : text.substr(0, second + 1);
+    }
     bool exists(const std::string& file) const { return std::filesystem::exists(dir / file); }
     std::vector<float> cells(const std::string& header) const {
         std::string data = header.substr(0, header.size() - 3) + "kuv";

@@ -248,6 +248,42 @@ TEST_F(ImageIo, MinimumAndMaximumComeFromTheData) {
     EXPECT_EQ(readTextFile(out).substr(0, 30), "min:     4\r\nmax:     4\r\nnorth:");
 }
 
+TEST_F(ImageIo, TheRangeAtTheEndsOfTheSingleRangeReadsBackAsTheSameFiniteSingles) {
+    const fs::path in = writeSample();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Infinite cells stay out of the range, as NaN cells do; the largest
+    // singles are written with the digits that read back as them.
+    BorderedGrid g = BorderedGrid::withRing(4, 1, 0.0f);
+    g(1, 1) = kLargest;
+    g(2, 1) = -kLargest;
+    g(3, 1) = kInf;
+    g(4, 1) = -kInf;
+    fs::path out = dir / "ends.dep";
+    ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 1, 1, 4));
+    const auto rangeLines = [](const fs::path& header) {
+        const std::string text = readTextFile(header);
+        return text.substr(0, text.find("north"));
+    };
+    EXPECT_EQ(rangeLines(out), "min:     -3.4028235E+38\r\nmax:     3.4028235E+38\r\n");
+    ImageHeader h;
+    ASSERT_TRUE(readHeader(out, h));
+    EXPECT_EQ(h.min, -kLargest);
+    EXPECT_EQ(h.max, kLargest);
+    // The whole-array writer and the legacy writer alike.
+    BorderedGrid whole = BorderedGrid::withRing(2, 1, kInf);
+    whole(1, 1) = kLargest;
+    whole(2, 1) = 1.0f;
+    fs::path wholeOut = dir / "whole.dep";
+    ASSERT_TRUE(writeImageWhole(in, whole, wholeOut, 0, 2, 0, 3));
+    EXPECT_EQ(rangeLines(wholeOut), "min:\t1\r\nmax:\t3.4028235E+38\r\n");
+    for (const fs::path& p : {out, wholeOut}) {
+        const std::string text = readTextFile(p);
+        EXPECT_EQ(text.find("Infinity"), std::string::npos) << p;
+        EXPECT_EQ(text.find("NaN"), std::string::npos) << p;
+    }
+}
+
 TEST_F(ImageIo, OutputNameCheck) {
     const fs::path in = writeSample();
     fs::create_directories(dir / "My-Data");

@@ -1,6 +1,7 @@
 #include "raster/number_text.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,23 @@ TEST(NumberText, ParseReadsWhatTheWritersWrite) {
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(static_cast<float>(*back), v) << formatSingle(v);
     }
+}
+
+TEST(NumberText, HeaderRangeTextReadsBackAsTheSameSingle) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    // Seven digits give 3.402823E+38, which reads back as a smaller single.
+    EXPECT_EQ(formatSingle(kLargest), "3.402823E+38");
+    EXPECT_NE(std::strtof("3.402823E+38", nullptr), kLargest);
+    EXPECT_EQ(formatHeaderSingle(kLargest), "3.4028235E+38");
+    EXPECT_EQ(formatHeaderSingle(-kLargest), "-3.4028235E+38");
+    const float below = std::nextafter(kLargest, 0.0f);
+    EXPECT_EQ(formatHeaderSingle(below), "3.4028233E+38");
+    const float twoBelow = std::nextafter(below, 0.0f);  // its seven digits read back
+    for (float v : {kLargest, -kLargest, below, -below, twoBelow, 3.4000001e38f, 250.0f, -0.0025f,
+                    1e-45f, 0.0f})
+        EXPECT_EQ(std::strtof(formatHeaderSingle(v).c_str(), nullptr), v) << v;
+    for (float v : {twoBelow, 250.0f, -0.0025f, 1.17549435e-38f, 9999999.0f, 0.1234567891f})
+        EXPECT_EQ(formatHeaderSingle(v), formatSingle(v)) << v;
 }
 
 TEST(NumberText, RoundHalfEven) {
