@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "io/text_blocks.h"
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
@@ -104,6 +105,38 @@ bool writeImportedImage(const fs::path& outHeader, const std::vector<float>& cel
 bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::path& file,
                     long long cols, long long rows, std::vector<float>& cells,
                     const CellTextRules* rules) {
+    if (lineByLineText())
+        return readGridValuesByLine(reader, firstLine, file, cols, rows, cells, rules);
+    const std::size_t total = static_cast<std::size_t>(cols * rows);
+    cells.assign(total, 0.0f);
+    // The line that ended the header is read as the line reader gave it;
+    // the rest of the file in blocks from where the reader stopped.
+    std::size_t first = 0;
+    if (firstLine) {
+        ValueCollector values(cells.data(), total, rules);
+        if (!values.addLine(*firstLine)) return showLineNotRead(reader.lineNumber(), file);
+        first = values.count();
+    }
+    if (reader.failed()) return showFileNotRead();
+    long long rowsDone = 0;
+    const GridTextScan scan =
+        readGridText(file, reader.offset(), reader.lfPending(), reader.lineNumber() + 1,
+                     cells.data(), total, first, rules, [&](std::size_t done) {
+                         const long long now = static_cast<long long>(std::min(done, total)) / cols;
+                         if (now != rowsDone) {
+                             rowsDone = now;
+                             rowProgress(rowsDone, rows);
+                         }
+                     });
+    if (scan.badLine != 0) return showLineNotRead(scan.badLine, file);
+    if (scan.readFailed) return showFileNotRead();
+    if (scan.count != total) return showValueCount(file, scan.count, rows, cols);
+    return true;
+}
+
+bool readGridValuesByLine(LineReader& reader, const std::string* firstLine, const fs::path& file,
+                          long long cols, long long rows, std::vector<float>& cells,
+                          const CellTextRules* rules) {
     const std::size_t total = static_cast<std::size_t>(cols * rows);
     cells.assign(total, 0.0f);
     ValueCollector values(cells.data(), total, rules);
@@ -141,11 +174,9 @@ bool exportTextRows(
         TextFileOut out(outputFile);
         if (head) out.buffer() += head(header);
         const std::size_t cols = static_cast<std::size_t>(header.cols);
-        for (int r = 1; r <= header.rows; ++r) {
-            appendRow(out.buffer(), header, r, cells.data() + (r - 1) * cols);
-            out.flushIfLarge();
-            rowProgress(r, header.rows);
-        }
+        writeRowsInOrder(out, header.rows, [&](std::string& text, int r) {
+            appendRow(text, header, r + 1, cells.data() + static_cast<std::size_t>(r) * cols);
+        });
         return out.commit();
     });
 }
@@ -176,6 +207,12 @@ void TextFileOut::flush() {
     if (!buffer_.empty() && file_.good())
         file_.stream().write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
+}
+
+void TextFileOut::write(std::string_view text) {
+    flush();
+    if (!text.empty() && file_.good())
+        file_.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool TextFileOut::finish() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/header_forms.h"
@@ -69,12 +70,19 @@ bool writeImportedImage(const std::filesystem::path& outHeader, const std::vecto
 
 // Reads the values of a text grid from `reader` (starting with `firstLine`
 // when it is given: the line that ended the header) into `cells`, rows × cols
-// of them in the file's order, with progress per row. A token that is no
-// number (nor a null cell of `rules`) gets showLineNotRead, another count of
-// values showValueCount.
+// of them in the file's order, with progress as they are read. A token that
+// is no number (nor a null cell of `rules`) gets showLineNotRead with the
+// first such token's line, another count of values showValueCount. The
+// values after the header are read in blocks over the cores (readGridText)
+// from the file `reader` reads, which is `file`.
 bool readGridValues(LineReader& reader, const std::string* firstLine,
                     const std::filesystem::path& file, long long cols, long long rows,
                     std::vector<float>& cells, const CellTextRules* rules = nullptr);
+// The same read line by line from `reader` on the calling thread: the plain
+// rule of the block read, which ScopedLineByLineText selects.
+bool readGridValuesByLine(LineReader& reader, const std::string* firstLine,
+                          const std::filesystem::path& file, long long cols, long long rows,
+                          std::vector<float>& cells, const CellTextRules* rules = nullptr);
 
 // The same with the range given (an import that fills only some cells).
 bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
@@ -110,6 +118,8 @@ class TextFileOut {
         if (buffer_.size() >= kFlushSize) flush();
     }
     void flush();
+    // Writes `text` after what the buffer holds.
+    void write(std::string_view text);
     // Writes what is left and renames the file into place; false (after
     // showWriteFailed) when any write failed.
     bool commit();

@@ -111,13 +111,29 @@ std::optional<float> parseSingle(std::string_view token) {
     return d < 0 ? -0.0f : 0.0f;
 }
 
-bool ValueCollector::isNullToken(std::string_view token) const {
-    return (rules_->starIsNull && token == "*") ||
-           (!rules_->nullText.empty() && token == rules_->nullText);
+namespace {
+
+bool isNullToken(std::string_view token, const CellTextRules& rules) {
+    return (rules.starIsNull && token == "*") ||
+           (!rules.nullText.empty() && token == rules.nullText);
+}
+
+}  // namespace
+
+std::optional<float> cellFromToken(std::string_view token, const CellTextRules* rules) {
+    if (rules && rules->multiplier != 1.0) {
+        if (const std::optional<double> d = parseToken(token))
+            return singleFromDouble(*d * rules->multiplier);
+        if (isNullToken(token, *rules)) return std::numeric_limits<float>::quiet_NaN();
+        return std::nullopt;
+    }
+    if (const std::optional<float> v = parseSingle(token)) return v;
+    // Null cells are looked for only once a token is no number.
+    if (rules && isNullToken(token, *rules)) return std::numeric_limits<float>::quiet_NaN();
+    return std::nullopt;
 }
 
 bool ValueCollector::addLine(std::string_view line) {
-    if (rules_ && rules_->multiplier != 1.0) return addScaledLine(line);
     const char* p = line.data();
     const char* end = p + line.size();
     while (true) {
@@ -125,37 +141,8 @@ bool ValueCollector::addLine(std::string_view line) {
         if (p == end) return true;
         const char* start = p;
         while (p < end && !isBlank(*p)) ++p;
-        const std::string_view token(start, p - start);
-        std::optional<float> v = parseSingle(token);
-        if (!v) {
-            // Null cells are looked for only once a token is no number.
-            if (!rules_ || !isNullToken(token)) return false;
-            v = std::numeric_limits<float>::quiet_NaN();
-        }
-        if (count_ < capacity_) cells_[count_] = *v;
-        ++count_;
-    }
-}
-
-bool ValueCollector::addScaledLine(std::string_view line) {
-    const double m = rules_->multiplier;
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (true) {
-        while (p < end && isBlank(*p)) ++p;
-        if (p == end) return true;
-        const char* start = p;
-        while (p < end && !isBlank(*p)) ++p;
-        const std::string_view token(start, p - start);
-        std::optional<float> v;
-        if (const std::optional<double> d = parseToken(token)) {
-            v = singleFromDouble(*d * m);
-            if (!v) return false;
-        } else if (isNullToken(token)) {
-            v = std::numeric_limits<float>::quiet_NaN();
-        } else {
-            return false;
-        }
+        const std::optional<float> v = cellFromToken(std::string_view(start, p - start), rules_);
+        if (!v) return false;
         if (count_ < capacity_) cells_[count_] = *v;
         ++count_;
     }
