@@ -234,14 +234,11 @@ void parseChunk(FileWindow& w, Chunk& ch, float* cells, std::size_t capacity,
     const char* p = begin;
     const char* e = w.ptr(ch.end);
     std::size_t cell = ch.firstCell;
-    const auto separator = [](char c) { return isSeparator(static_cast<unsigned char>(c)); };
     while (true) {
-        while (p < e && separator(*p)) ++p;
+        while (p < e && isSeparator(static_cast<unsigned char>(*p))) ++p;
         if (p == e) return;
         const char* t = p;
-        while (p < e && !separator(*p)) ++p;
-        const std::optional<float> v =
-            cellFromToken(std::string_view(t, static_cast<std::size_t>(p - t)), rules);
+        const std::optional<float> v = cellAt(t, e, p, rules);
         if (!v) {
             ch.badLine = ch.firstLine + lineEndsIn(begin, t);
             return;
@@ -400,11 +397,15 @@ void writeRowsInOrder(TextFileOut& out, int rows,
                     for (int k = 0; k < toWrite; ++k) out.write(writing[static_cast<size_t>(k)]);
                     continue;
                 }
-                std::string& text = formatting[static_cast<std::size_t>(i - 1)];
+                // Appended to on this thread's stack, not in the vector, where
+                // neighbouring buffers share cache lines.
+                std::string text;
+                text.swap(formatting[static_cast<std::size_t>(i - 1)]);
                 text.clear();
                 const int r0 = first + static_cast<int>(i - 1) * rowsPerItem;
                 const int r1 = std::min(first + batchRows, r0 + rowsPerItem);
                 for (int r = r0; r < r1; ++r) appendRow(text, r);
+                text.swap(formatting[static_cast<std::size_t>(i - 1)]);
             }
         });
         std::size_t bytes = 0;

@@ -44,6 +44,12 @@ struct CellTextRules {
 // beyond the single range.
 std::optional<float> cellFromToken(std::string_view token, const CellTextRules* rules);
 
+// The cell of the token that begins at `p`, in a text [p, end) whose tokens
+// end at a blank, a TAB, a CR or a LF: what cellFromToken gives for the
+// token, which ends at `tokenEnd`. A plain number is read in one pass.
+std::optional<float> cellAt(const char* p, const char* end, const char*& tokenEnd,
+                            const CellTextRules* rules);
+
 // Fills a block of cells from lines of text, in order.
 class ValueCollector {
   public:

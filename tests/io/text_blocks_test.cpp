@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "io/header_forms.h"
 #include "io/io_fixture.h"
 #include "io/line_ends.h"
 #include "io/run_arcview.h"
@@ -431,6 +434,57 @@ TEST_F(TextBlocks, ExportRowsKeepTheirOrder) {
             io::ScopedTextBlockBytes sizes(batch, batch);
             ASSERT_TRUE(exportArcViewASCII(p("dem.dep"), p("o.asc")));
             EXPECT_EQ(bytes("o.asc"), expected) << threads << " threads, batches of " << batch;
+        }
+    }
+}
+
+// ---- The range of imported cells ------------------------------------------
+
+// The range in one pass, the first of equal values kept.
+std::pair<float, float> plainRange(const std::vector<float>& v) {
+    bool any = false;
+    float lo = 0, hi = 0;
+    for (float x : v) {
+        if (!std::isfinite(x)) continue;
+        if (!any) {
+            lo = hi = x;
+            any = true;
+        } else {
+            if (x < lo) lo = x;
+            if (x > hi) hi = x;
+        }
+    }
+    return any ? std::pair{lo, hi} : std::pair{9999999.0f, -9999999.0f};
+}
+
+TEST(ImportRange, OverTheCoresAsInOnePass) {
+    std::mt19937 random(41);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<float>> grids = {{}, {nan}, {inf, -inf, nan}, {-0.0f, 0.0f}};
+    // Millions of cells: zeros of both signs at the extremes, in many
+    // blocks, NaN and infinities between.
+    for (int kind = 0; kind < 4; ++kind) {
+        std::vector<float> v(3'000'001, kind == 0 ? nan : 0.0f);
+        for (std::size_t i = 0; i < v.size(); i += 1 + random() % 5000) {
+            const unsigned pick = random() % 4;
+            v[i] = pick == 0 ? -0.0f : pick == 1 ? 0.0f : pick == 2 ? inf : nan;
+        }
+        if (kind >= 2) {
+            v[random() % v.size()] = kind == 2 ? -0.0f : 5.0f;
+            v[random() % v.size()] = -5.0f;
+            v[random() % v.size()] = 5.0f;
+        }
+        grids.push_back(v);
+    }
+    for (const auto& v : grids) {
+        const auto [lo, hi] = plainRange(v);
+        for (int threads : kThreads) {
+            speed::ScopedThreadCount count(threads);
+            float a = 1, b = 1;
+            io::minMaxOf(v.data(), v.size(), a, b);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(lo));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(b), std::bit_cast<std::uint32_t>(hi));
         }
     }
 }
