@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,17 +128,27 @@ void runConverter(benchmark::State& state, Run run) {
 }
 
 // The text converters: the argument is the thread count (0: all cores);
-// -1 runs the line-by-line loops the block paths are tested against.
+// -1 runs the line-by-line loops the block paths are tested against. The
+// outputs are removed after each run, not timed, so that a run writes new
+// files rather than replacing those of the run before (which costs the
+// file system as much again on this machine's disk).
 template <class Run>
 void runText(benchmark::State& state, Run run) {
+    Workspace& w = workspace();
     const int arg = static_cast<int>(state.range(0));
     kuv::speed::ScopedThreadCount threads(arg < 0 ? 1 : arg);
-    if (arg < 0) {
-        kuv::io::ScopedLineByLineText lineByLine;
-        runConverter(state, run);
-    } else {
-        runConverter(state, run);
+    std::optional<kuv::io::ScopedLineByLineText> lineByLine;
+    if (arg < 0) lineByLine.emplace();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run(w.dir));
+        state.PauseTiming();
+        for (const char* name :
+             {"o.asc", "o_arc.asc", "o.xyz", "o.RDC", "o.rst", "i1.dep", "i1.kuv", "i2.dep",
+              "i2.kuv", "i3.dep", "i3.kuv", "i4.dep", "i4.kuv"})
+            fs::remove(w.dir / name);
+        state.ResumeTiming();
     }
+    state.SetItemsProcessed(static_cast<long long>(state.iterations()) * kCells);
 }
 
 void ExportGRASS(benchmark::State& s) {

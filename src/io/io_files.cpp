@@ -1,7 +1,9 @@
 #include "io/io_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #include "io/text_blocks.h"
@@ -10,6 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 #include "vector/vector_interchange.h"
 
@@ -68,14 +71,37 @@ bool acceptSize(const fs::path& file, long long cols, long long rows, const char
     return true;
 }
 
-bool readImageCells(const fs::path& headerPath, ImageHeader& header, std::vector<float>& cells) {
+void ImageCells::allocate(std::size_t count) {
+    cells_.reset(new float[count]);
+    size_ = count;
+}
+
+void ImageCells::clear() {
+    cells_.reset();
+    size_ = 0;
+}
+
+bool readImageCells(const fs::path& headerPath, ImageHeader& header, ImageCells& cells) {
     if (!readInputHeader(headerPath, header)) return false;
     const long long rows = header.rows, cols = header.cols;
-    detail::FilePtr f = detail::openDataFile(dataPathOf(headerPath), rows, cols);
-    if (!f) return showFileNotRead();
-    cells.resize(static_cast<std::size_t>(rows * cols));
-    const std::size_t n = std::fread(cells.data(), sizeof(float), cells.size(), f.get());
-    if (n != cells.size()) {
+    const fs::path data = dataPathOf(headerPath);
+    if (!detail::openDataFile(data, rows, cols)) return showFileNotRead();
+    cells.allocate(static_cast<std::size_t>(rows * cols));
+    // Each strip reads its rows through a handle of its own.
+    std::atomic<bool> failed{false};
+    const int minRows = static_cast<int>(std::max<long long>(1, (1 << 18) / std::max(1LL, cols)));
+    speed::forEachRowStrip(
+        static_cast<int>(rows),
+        [&](int first, int end) {
+            std::ifstream in(data, std::ios::binary);
+            const std::streamoff at = static_cast<std::streamoff>(4LL * first * cols);
+            const std::streamsize bytes = static_cast<std::streamsize>(4LL * (end - first) * cols);
+            in.seekg(at);
+            in.read(reinterpret_cast<char*>(cells.data() + first * cols), bytes);
+            if (!in || in.gcount() != bytes) failed = true;
+        },
+        minRows);
+    if (failed) {
         cells.clear();
         return showFileNotRead();
     }
@@ -169,7 +195,7 @@ bool exportTextRows(
         ImageHeader header;
         if (!readInputHeader(inputHeader, header)) return false;
         if (accept && !accept(header)) return false;
-        std::vector<float> cells;
+        ImageCells cells;
         if (!readImageCells(inputHeader, header, cells)) return false;
         TextFileOut out(outputFile);
         if (head) out.buffer() += head(header);

@@ -55,11 +55,26 @@ bool showShortData(const std::filesystem::path& path, unsigned long long bytes, 
 bool acceptSize(const std::filesystem::path& file, long long cols, long long rows,
                 const char* colsKey, const char* rowsKey);
 
+// The cells of an image, north row first, in a block that is not set to
+// zero before the data file fills it.
+class ImageCells {
+  public:
+    const float* data() const { return cells_.get(); }
+    float* data() { return cells_.get(); }
+    std::size_t size() const { return size_; }
+    void allocate(std::size_t count);
+    void clear();
+
+  private:
+    std::unique_ptr<float[]> cells_;
+    std::size_t size_ = 0;
+};
+
 // Reads an image's header (readInputHeader) and its cells, north row first,
-// into `cells`. "File not read." when the data file is missing or of
-// another size.
+// into `cells`, strips of rows over the cores. "File not read." when the
+// data file is missing or of another size.
 bool readImageCells(const std::filesystem::path& headerPath, ImageHeader& header,
-                    std::vector<float>& cells);
+                    ImageCells& cells);
 
 // Writes the pair of an imported image from its cells (north row first):
 // the header at `outHeader` in `form` with the range taken from the cells,

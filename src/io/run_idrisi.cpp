@@ -211,7 +211,7 @@ bool exportIdrisiASCII(const fs::path& inputHeader, const fs::path& outputBase) 
     if (!inputExists(inputHeader)) return false;
     return withMemoryGuard([&] {
         ImageHeader header;
-        std::vector<float> cells;
+        ImageCells cells;
         if (!readImageCells(inputHeader, header, cells)) return false;
         TextFileOut doc(fs::path(outputBase.string() + ".RDC"));
         doc.buffer() = idrisiDocumentationText(header, false);
