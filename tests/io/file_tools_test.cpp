@@ -169,6 +169,19 @@ TEST_F(FileTools, BlankImageCopiesAnExtent) {
                                        "south:      200", "east:       190", "west:       100",
                                        "cols:       6", "rows:       4", "data:       float"}));
     EXPECT_EQ(fs::file_size(p("half.kuv")), 96u);
+
+    // An image whose header makes no grid lends no extent: its header is
+    // named, nothing is written.
+    writeImage("upside", 3, 2, {1, 2, 3, 4, 5, 6}, 200, 260, 190, 100);
+    host.clear();
+    o.outputName = "none";
+    o.imageName = "upside";
+    EXPECT_FALSE(runBlankImage(o));
+    EXPECT_EQ(texts(), std::vector<std::string>{"The header of " + p("upside.dep").string() +
+                                                " cannot be used: north (200) is not above "
+                                                "south (260)."});
+    EXPECT_EQ(o.failedBox, BlankImageBox::Image);
+    EXPECT_FALSE(exists("none.dep"));
 }
 
 TEST_F(FileTools, BlankImageRefusals) {
