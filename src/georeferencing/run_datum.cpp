@@ -131,13 +131,13 @@ bool vectorBranch(const fs::path& input, const fs::path& outputPath, const Datum
             // A vertex in degrees beyond the poles would be shifted back
             // onto the earth as if it were there.
             if (!shift.utm && !isLatitude(v.y + y0))
-                return refuse(kTitleError,
-                              latitudeOutsideText(
-                                  "A vertex of " + input.string() + " lies at latitude", v.y + y0));
+                return refuse(
+                    kTitleError,
+                    latitudeOutsideText("The latitude of a vertex of " + input.string(), v.y + y0));
             if (!shift.utm && !isLongitude(v.x + x0))
-                return refuse(kTitleError, longitudeOutsideText("A vertex of " + input.string() +
-                                                                    " lies at longitude",
-                                                                v.x + x0));
+                return refuse(kTitleError,
+                              longitudeOutsideText("The longitude of a vertex of " + input.string(),
+                                                   v.x + x0));
             double x, y, nh;
             shift.shift(v.x + x0, v.y + y0, h, x, y, nh);
             if (!std::isfinite(x) || !std::isfinite(y)) {
