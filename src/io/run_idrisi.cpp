@@ -1,5 +1,6 @@
 #include "io/run_idrisi.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,8 +96,15 @@ bool readDocumentation(const fs::path& rst, Documentation& doc) {
         !number(12, doc.extent.south) || !number(13, doc.extent.north))
         return false;
     doc.given = {doc.extent.north, doc.extent.south, doc.extent.east, doc.extent.west, cols, rows};
-    doc.cols = static_cast<long long>(roundHalfEven(std::min(std::max(cols, -1.0), 1e9)));
-    doc.rows = static_cast<long long>(roundHalfEven(std::min(std::max(rows, -1.0), 1e9)));
+    // NaN and the infinities are refused by the extent check; no cast of
+    // them is made meanwhile.
+    const auto count = [](double n) {
+        return std::isfinite(n)
+                   ? static_cast<long long>(roundHalfEven(std::min(std::max(n, -1.0), 1e9)))
+                   : -1;
+    };
+    doc.cols = count(cols);
+    doc.rows = count(rows);
     return true;
 }
 

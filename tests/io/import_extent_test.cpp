@@ -110,6 +110,8 @@ TEST_F(ImportExtents, IdrisiDocumentationThatGivesNoGridIsRefused) {
             {doc(fileType, "nan", "190", "2"), "min. X (NaN) is not a finite number."},
             {doc(fileType, "100", "NaN", "2"), "max. X (NaN) is not a finite number."},
             {doc(fileType, "100", "190", "4.6"), "rows (4.6) is not a whole number."},
+            {doc(fileType, "100", "190", "nan"), "rows (NaN) is not a whole number."},
+            {doc(fileType, "100", "190", "-inf"), "rows (-Infinity) is not a whole number."},
         };
         const auto import = [&](const fs::path&, const fs::path& out) {
             return fileType == std::string("ascii") ? importIdrisiASCII(p("in.rst"), out)
