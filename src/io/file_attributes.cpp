@@ -157,6 +157,10 @@ bool saveImageAttributes(const fs::path& headerPath, const ImageAttributeTexts& 
     const auto rows = whole(t.rows), cols = whole(t.cols);
     if (!rows || !cols)
         return refuse(kTitleError, "Rows and Columns must be whole numbers from 1 to 32,767.");
+    if (refuseExtent({*parseNumber(t.maxY), *parseNumber(t.minY), *parseNumber(t.maxX),
+                      *parseNumber(t.minX), static_cast<double>(*cols), static_cast<double>(*rows)},
+                     {"Maximum Y", "Minimum Y", "Maximum X", "Minimum X", "Columns", "Rows"}))
+        return false;
     const fs::path data = dataPathOf(headerPath);
     std::error_code ec;
     const unsigned long long held = fs::file_size(data, ec);

@@ -33,7 +33,9 @@ struct ImageAttributeTexts {
 };
 
 // Checks every box ("<label> is not a number.", "Rows and Columns must be
-// whole numbers from 1 to 32,767.") and that rows × cols × 4 is the data
+// whole numbers from 1 to 32,767."), the extent by the shared extent check
+// (finite edges, north above south, east above west, a cell size; the
+// message names the boxes) and that rows × cols × 4 is the data
 // file's size, then rewrites the header in the TAB form: min as typed, max
 // through single precision, the rest as typed (all trimmed).
 bool saveImageAttributes(const std::filesystem::path& headerPath, const ImageAttributeTexts& texts);

@@ -66,7 +66,29 @@ void showOutOfMemory() {
 
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header) {
     if (readHeader(headerPath, header)) return true;
+    if (const std::optional<EdgeLine> edge = nonFiniteEdgeLine(headerPath)) {
+        const ExtentFault faults[] = {ExtentFault::NorthNotFinite, ExtentFault::SouthNotFinite,
+                                      ExtentFault::EastNotFinite, ExtentFault::WestNotFinite};
+        ExtentValues values;
+        double* fields[] = {&values.north, &values.south, &values.east, &values.west};
+        *fields[edge->line - 3] = edge->value;
+        return refuse(kTitleError,
+                      headerOfFileText(headerPath) +
+                          extentFaultText(faults[edge->line - 3], values, headerKeyLabels()));
+    }
     return showFileNotRead();
+}
+
+bool refuseExtent(const ExtentValues& extent, const ExtentLabels& labels,
+                  const std::string& start) {
+    const ExtentFault fault = extentFault(extent);
+    if (fault == ExtentFault::None) return false;
+    refuse(kTitleError, start + extentFaultText(fault, extent, labels));
+    return true;
+}
+
+bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHeader& header) {
+    return refuseExtent(extentValuesOf(header), headerKeyLabels(), headerOfFileText(headerPath));
 }
 
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,

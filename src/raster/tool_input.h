@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "raster/extent_check.h"
 #include "raster/grid.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
@@ -78,7 +79,10 @@ bool showFileNotReadProperly();
 
 // Reads a header the tool is about to use. A header that cannot be read or
 // gives no usable size shows "File not read." (no icon, "An Error Has
-// Occurred", as a failed data read does) and returns false.
+// Occurred", as a failed data read does) and returns false; one whose edge
+// is a number that is not finite is refused by the extent check's text
+// instead ("The header of <path> cannot be used: north (NaN) is not a
+// finite number.", exclamation).
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header);
 
 // Reads the image's header and its data into `grid` (columns 0..cols+1,
@@ -106,6 +110,19 @@ bool refuseNonFiniteValues(const BorderedGrid& dem);
 // The message of refuseRingValues, for tools that test the values their own
 // way; returns false.
 bool showRingReached();
+
+// Refuses an extent that fails the shared check (raster/extent_check.h):
+// `start` and the fault's text, the fields named by `labels` (exclamation,
+// kTitleError); true when it is refused.
+bool refuseExtent(const ExtentValues& extent, const ExtentLabels& labels,
+                  const std::string& start = {});
+
+// Refuses an image's header whose edges and size fail the shared check,
+// naming the header and its keys ("The header of <path> cannot be used:
+// north (5) is not above south (10)."); true when it is refused. For the
+// tools that take an image's grid as the grid they write, and the sub-region
+// of a crop.
+bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHeader& header);
 
 // Tools that divide by the cell size refuse a header whose cell size is not
 // above 0 (or not finite), whose north-south or east-west extent is 0, or

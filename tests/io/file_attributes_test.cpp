@@ -66,6 +66,15 @@ TEST_F(FileAttributesTest, ImageSaveChecksEveryBoxAndTheDataSize) {
         {{"0", "1", "100", "190", "200", "260", "3", "3"},
          "3 rows of 3 columns need 36 bytes, but " + p("dem.kuv").string() +
              " holds 24; the header was not saved."},
+        // Edges that make no grid, by the shared extent check.
+        {{"0", "1", "100", "190", "200", "nan", "2", "3"},
+         "Maximum Y (NaN) is not a finite number."},
+        {{"0", "1", "-inf", "190", "200", "260", "2", "3"},
+         "Minimum X (-Infinity) is not a finite number."},
+        {{"0", "1", "190", "100", "200", "260", "2", "3"},
+         "Maximum X (100) is not above Minimum X (190)."},
+        {{"0", "1", "100", "190", "260", "260", "2", "3"},
+         "Maximum Y (260) is not above Minimum Y (260)."},
     };
     for (const auto& c : cases) {
         host.clear();
