@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/box_numbers.h"
 #include "analysis/random_field.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"

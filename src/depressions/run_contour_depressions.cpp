@@ -45,8 +45,8 @@ bool runContourDepressions(ContourDepressionOptions& options,
     const fs::path output = resolveName(options.outputName, ".vtr");
     if (samePath(input, output))
         return refuse(kTitleErrorLowerHas, "The output file must not be the input file.");
-    const auto interval = parseNumber(options.intervalText);
-    if (!interval) return refuse(kTitleError, kInvalidValue);
+    const auto interval = singleFromBox(options.intervalText, kTitleError, kInvalidValue);
+    if (!interval) return false;
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Find Depressions in Contours");
@@ -62,7 +62,7 @@ bool runContourDepressions(ContourDepressionOptions& options,
                 return showVectorFileDamaged(input, reader.damagedAt());
             records.push_back(std::move(record));
         }
-        const ContourClassification c = classifyContours(records, static_cast<float>(*interval));
+        const ContourClassification c = classifyContours(records, *interval);
         VectorFileWriter writer(output, reader.header(), VectorFileWriter::Range::Fixed);
         for (std::size_t k = 0; k < records.size(); ++k)
             if (c.depression[k]) writer.write(records[k]);

@@ -1,23 +1,23 @@
 #pragma once
-// The numbers the statistics dialogs' boxes hold, as the procedures take
-// them: single precision, and finite.
+// The numbers typed into the tools' boxes, as the run procedures take them:
+// finite, and single precision where the tool works in single precision.
+// The text readers of data files keep parseNumber's words for values beyond
+// the reals (a data cell written "nan" is NaN); a box never means them, so
+// "nan", "inf" and "infinity" are no box number.
 
-#include <cmath>
 #include <optional>
-#include <string>
-
-#include "raster/number_text.h"
+#include <string_view>
 
 namespace kuv {
 
-// The box's number (blanks around it allowed) as a finite single; no value
-// for a text that is no number or a number beyond single precision.
-inline std::optional<float> singleFromText(const std::string& text) {
-    const auto value = parseNumber(text);
-    if (!value) return std::nullopt;
-    const float single = static_cast<float>(*value);
-    if (!std::isfinite(single)) return std::nullopt;
-    return single;
-}
+// The box's number (blanks around it allowed) when it is finite; no value for
+// a text that is no number, a word for a value beyond the reals, or a number
+// beyond double precision.
+std::optional<double> finiteFromText(std::string_view text);
+
+// The box's number as a finite single: no value also for a number whose
+// magnitude rounds beyond the largest single (1e39). The largest single's
+// own text (3.4028235e38) is that single.
+std::optional<float> singleFromText(std::string_view text);
 
 }  // namespace kuv

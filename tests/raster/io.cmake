@@ -10,4 +10,5 @@ kuv_add_test(raster_io_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/file_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/atomic_file_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tool_input_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/box_numbers_test.cpp
 )
