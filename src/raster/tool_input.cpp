@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/image_io.h"
 #include "raster/number_text.h"
 
@@ -19,7 +20,14 @@ bool refuse(const char* title, const std::string& text) {
 
 std::optional<double> numberFromBox(const std::string& boxText, const char* title,
                                     const char* text) {
-    std::optional<double> value = parseNumber(boxText);
+    std::optional<double> value = finiteFromText(boxText);
+    if (!value) refuse(title, text);
+    return value;
+}
+
+std::optional<float> singleFromBox(const std::string& boxText, const char* title,
+                                   const char* text) {
+    std::optional<float> value = singleFromText(boxText);
     if (!value) refuse(title, text);
     return value;
 }
@@ -126,7 +134,7 @@ bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
 
 bool refuseRingValues(const BorderedGrid& dem) {
     static_assert(kBorder == 999999.0f);
-    if (!anyInteriorCell(dem, reachesRingOrNotFinite)) return false;
+    if (!anyInteriorCell(dem, [](float v) { return reachesRingOrNotFinite(v); })) return false;
     showRingReached();
     return true;
 }

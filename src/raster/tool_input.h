@@ -27,10 +27,14 @@ namespace kuv {
 bool refuse(const char* title, const char* text);
 bool refuse(const char* title, const std::string& text);
 
-// The number a box holds (blanks around it allowed). When the text is not a
-// number it shows `text` under `title` (exclamation) and gives no value.
+// The number a box holds (blanks around it allowed), finite. When the text is
+// no number, or "nan", "inf" or a number beyond double precision, it shows
+// `text` under `title` (exclamation) and gives no value.
 std::optional<double> numberFromBox(const std::string& boxText, const char* title,
                                     const char* text);
+// The same for a box the tool takes in single precision: a number whose
+// magnitude rounds beyond the largest single (1e39) is refused too.
+std::optional<float> singleFromBox(const std::string& boxText, const char* title, const char* text);
 
 // Keeps `running` set while a run procedure lasts, so that a run which lets
 // the interface repaint cannot be started again meanwhile: a guard taken on
@@ -98,6 +102,10 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
 // every difference and comparison made with them).
 inline bool reachesRingOrNotFinite(float v) {
     return !(v < 999999.0f && v > -std::numeric_limits<float>::infinity());
+}
+// The same for the double-precision grids of the older tools.
+inline bool reachesRingOrNotFinite(double v) {
+    return !(v < 999999.0 && v > -std::numeric_limits<double>::infinity());
 }
 
 // Tools whose neighbourhood code relies on the 999999 ring being higher than

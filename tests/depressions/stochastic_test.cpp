@@ -400,6 +400,22 @@ TEST_F(Stochastic, EntriesAreRefusedBeforeAnythingIsWritten) {
          "Inappropriate root-mean-square error value."},
         {[](StochasticOptions& o) { o.rmseText = "a"; },
          "Inappropriate root-mean-square error value."},
+        // Numbers a box never means, and an error spread below 0 or one whose
+        // table (4 times the spread) leaves single precision.
+        {[](StochasticOptions& o) { o.thresholdText = "nan"; },
+         "Inappropriate maximum difference stopping condition."},
+        {[](StochasticOptions& o) { o.thresholdText = "inf"; },
+         "Inappropriate maximum difference stopping condition."},
+        {[](StochasticOptions& o) { o.thresholdText = "1e39"; },
+         "Inappropriate maximum difference stopping condition."},
+        {[](StochasticOptions& o) { o.rmseText = "-1"; },
+         "Inappropriate root-mean-square error value."},
+        {[](StochasticOptions& o) { o.rmseText = "nan"; },
+         "Inappropriate root-mean-square error value."},
+        {[](StochasticOptions& o) { o.rmseText = "infinity"; },
+         "Inappropriate root-mean-square error value."},
+        {[](StochasticOptions& o) { o.rmseText = "1e38"; },
+         "Inappropriate root-mean-square error value."},
         {[](StochasticOptions& o) { o.realizationsText = "0"; },
          "Inappropriate maximum number of realizations."},
         {[](StochasticOptions& o) { o.realizationsText = "40000"; },
@@ -427,9 +443,9 @@ TEST_F(Stochastic, EntriesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_TRUE(host.statusEvents.empty());
         host.clear();
     }
-    // A negative RMSE is taken as its size.
+    // A threshold box that is not used is not read.
     StochasticOptions o = ready();
-    o.rmseText = "-1";
+    o.thresholdText = "nan";
     o.useThreshold = false;
     EXPECT_TRUE(runStochasticAnalysis(o));
 }

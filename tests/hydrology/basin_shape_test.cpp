@@ -406,6 +406,8 @@ TEST_F(ShapeIndices, Refusals) {
     image("dem", {{1, 2}});
     image("tall", {{1}, {2}});
     image("ring", {{1, 999999}});
+    image("holed", {{1, std::numeric_limits<float>::quiet_NaN()}});
+    image("sunk", {{-std::numeric_limits<float>::infinity(), 2}});
     image("none", {{0, 0}});
     struct Case {
         ShapeIndexOptions options;
@@ -427,6 +429,10 @@ TEST_F(ShapeIndices, Refusals) {
         {{"nows", "", "dem"}, "Watershed file does not exist.", kTitleError, false},
         {{"ws", "", "tall"}, kDimensionsDiffer, kTitleError, false},
         {{"ws", "", "ring"}, kRingReached, kTitleError, true},
+        // A NaN or infinite cell would put "NaN" and "Infinity" in the report.
+        {{"ws", "", "holed"}, kRingReached, kTitleError, true},
+        {{"ws", "", "sunk"}, kRingReached, kTitleError, true},
+        {{"ws", "nan", "dem"}, "Invalid value", kTitleError, false},
         {{"none", "0", "dem"}, kNoBasin, kTitleError, true},
     };
     for (const Case& c : cases) {

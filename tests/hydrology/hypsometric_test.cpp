@@ -126,6 +126,7 @@ TEST_F(Hypsometric, Refusals) {
     image("mask", {{1, 1}});
     image("wide", {{1, 1, 1}});
     image("flat", {{4, 4}});
+    image("sizeless", {{1, 2}}, 0.0);  // north = south: "Basin Area: 0.0"
     struct Case {
         HypsometricOptions options;
         std::string message;
@@ -146,6 +147,8 @@ TEST_F(Hypsometric, Refusals) {
          kTitleError,
          false},
         {{"dem", true, false, true, "wide", "1"}, kDimensionsDiffer, kTitleError, false},
+        {{"dem", true, false, true, "mask", "nan"}, "Invalid value", kTitleError, false},
+        {{"sizeless", true, false, false, "", ""}, kBadCellSize, kTitleError, false},
         {{"dem", true, true, true, "mask", "2"}, "The basin has no cells.", kTitleError, true},
         {{"flat", true, true, false, "", ""}, "The basin has no relief.", kTitleError, true},
     };

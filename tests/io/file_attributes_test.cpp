@@ -106,6 +106,39 @@ TEST_F(FileAttributesTest, VectorSaveWritesOnlyTheRange) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Minimum Value is not a number."});
 }
 
+TEST_F(FileAttributesTest, ARangeBeyondASingleIsAnInvalidValue) {
+    // A minimum "nan" or a maximum "-Infinity" would be stored as typed.
+    const std::string minimum =
+        "Invalid value: the Minimum Value must be a finite number within single precision.";
+    const std::string maximum =
+        "Invalid value: the Maximum Value must be a finite number within single precision.";
+    const struct {
+        const char *minVal, *maxVal;
+        const std::string& message;
+    } cases[] = {
+        {"nan", "6", minimum},   {"1", "-Infinity", maximum}, {"inf", "6", minimum},
+        {"-1e39", "6", minimum}, {"1", "1e39", maximum},      {"1", "NaN", maximum},
+    };
+    writeVector("v.vtr");
+    const std::string image = bytes("dem.dep"), vector = bytes("v.vtr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.minVal) + " " + c.maxVal);
+        host.clear();
+        EXPECT_FALSE(saveImageAttributes(p("dem.dep"), boxes(c.minVal, c.maxVal)));
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("dem.dep"), image);
+        host.clear();
+        EXPECT_FALSE(saveVectorAttributes(p("v.vtr"), c.minVal, c.maxVal));
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("v.vtr"), vector);
+    }
+    // The ends of the single range are ranges.
+    host.clear();
+    ASSERT_TRUE(saveImageAttributes(p("dem.dep"), boxes("-3.4028235e38", "3.4028235e38")));
+    ASSERT_TRUE(saveVectorAttributes(p("v.vtr"), "-3.4028235e38", "3.4028235e38"));
+    EXPECT_TRUE(texts().empty());
+}
+
 TEST_F(FileAttributesTest, PairsMoveCopyAndGoTogether) {
     const std::string header = bytes("dem.dep"), data = bytes("dem.kuv");
     ASSERT_TRUE(copyFilePair(p("dem.dep"), fileTargetOf(p("copy").string(), FileKind::Image),

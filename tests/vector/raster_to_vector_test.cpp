@@ -113,6 +113,13 @@ TEST_F(Contours, RefusalsComeFirstAndKeepAnExistingOutput) {
         {"dem", "10", "5", "5", "Lowest contour elevation must be less than the highest."},
         {"dem", "0", "0", "100", "The contour interval must be greater than 0."},
         {"dem", "-2", "0", "100", "The contour interval must be greater than 0."},
+        // Numbers the boxes never mean: an infinite interval turns every
+        // band boundary infinite.
+        {"dem", "inf", "0", "100", "It is necessary to enter contour interval information."},
+        {"dem", "nan", "0", "100", "It is necessary to enter contour interval information."},
+        {"dem", "1e39", "0", "100", "It is necessary to enter contour interval information."},
+        {"dem", "10", "-Infinity", "100", "It is necessary to enter contour interval information."},
+        {"dem", "10", "0", "1e39", "It is necessary to enter contour interval information."},
         {"nodem", "10", "0", "100", "Image does not exist."},
         {"no_folder/dem", "10", "0", "100", "Image does not exist."},
     };
