@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,8 +173,11 @@ class ToolDialog : public QWidget {
     };
     // The key filter of a number box: a key is judged by the character it
     // types, so keys that type nothing (Shift, Home, End, the arrows) always
-    // pass, as do Backspace, Tab, Delete and the editing shortcuts with
-    // Control (a pasted text is checked when the tool runs). Enter (main or
+    // pass, as do Backspace, Tab, Delete and every shortcut held with
+    // Control (select all, copy, paste, cut and undo do what
+    // they do in any box; a pasted text is checked when the tool runs), on
+    // key press and on key release alike: the release of a key pressed as a
+    // shortcut passes even when Control was let go first. Enter (main or
     // keypad) runs `onEnter` and goes no further; without `onEnter` it is a
     // key not allowed. The characters of `allowedCharacters` pass; any other
     // character shows "Invalid value" (exclamation, "An Error Has Occurred")
@@ -260,6 +264,9 @@ class ToolDialog : public QWidget {
         std::function<void()> onEnter;
         BadKey badKey;
         KeyPhase phase;
+        // Keys whose press was a shortcut, until their release (release
+        // phase only).
+        std::set<int> shortcutKeys;
     };
     std::vector<NumberKeys> numberKeys_;
     // The number-box filter's part of eventFilter: whether it took the key

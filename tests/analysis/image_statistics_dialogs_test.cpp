@@ -13,8 +13,11 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -259,6 +262,31 @@ TEST_F(ImageStatisticsDialogs, TheNumberBoxesFilterKeysOnReleaseAndEnterRuns) {
     QTest::keyRelease(d->txtContInt, Qt::Key_B);
     EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kInvalidValue});
     host.clear();
+    // Select all is no typed character, also when Control is let go before
+    // the letter; the box keeps its text, selected.
+    d->txtContInt->setText("2.5");
+    d->txtContInt->setFocus();
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                          const QString& text) {
+        QKeyEvent event(type, key, mods, text);
+        QApplication::sendEvent(d->txtContInt, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, "");
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, "");
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(d->txtContInt->text(), "2.5");
+    EXPECT_EQ(d->txtContInt->selectedText(), "2.5");
+    QTest::keyClick(d->txtContInt, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "2.5");
+    QTest::keyClick(d->txtLowestCont, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(d->txtLowestCont, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d->txtLowestCont->text(), "2.5");
+    EXPECT_TRUE(host.messages.empty());
+    d->txtContInt->setFocus();
+    d->txtContInt->selectAll();
+    EXPECT_TRUE(savePicture(gui::frameOf(d), "frmHistogram_select_all"));
 
     // Enter released in a number box runs the tool as OK does; the dialog
     // closes after the run and the chart is open.

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +74,7 @@
 #include "io/frmDEMFormat.h"
 #include "io/frmIE.h"
 #include "io/frmImportSRTM.h"
+#include "raster/message_texts.h"
 #include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
@@ -1213,6 +1217,91 @@ class ToolDialogTable : public ::testing::Test {
     gui::DisplayHooks hooksBefore_;
     std::set<std::string> before_ = {"dem.dep", "dem.kuv", "streams.dep", "streams.kuv"};
 };
+
+// A dialog with one number box on the shared key filter, judged on key press
+// or on key release.
+class NumberBoxDialog : public ToolDialog {
+  public:
+    explicit NumberBoxDialog(KeyPhase phase)
+        : ToolDialog("frmNumberBoxProbe", "Number box", 3000, 1500, false) {
+        box = new QLineEdit(this);
+        filterNumberKeys(
+            box, [this] { ++runs; }, phase);
+    }
+    static constexpr KeyPhase kPress = KeyPhase::Press;
+    static constexpr KeyPhase kRelease = KeyPhase::Release;
+    QLineEdit* box = nullptr;
+    int runs = 0;
+};
+
+void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+             const QString& text) {
+    QKeyEvent event(type, key, mods, text);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST(NumberBoxKeys, ShortcutsAreNoTypedCharactersInEitherPhase) {
+    RecordingHost host;
+    ScopedHost scope(host);
+    for (const auto phase : {NumberBoxDialog::kPress, NumberBoxDialog::kRelease}) {
+        SCOPED_TRACE(phase == NumberBoxDialog::kPress ? "press" : "release");
+        NumberBoxDialog d(phase);
+        d.show();
+        QLineEdit* box = d.box;
+        box->setFocus();
+        box->setText("12.5");
+        QApplication::clipboard()->setText("");
+        host.clear();
+
+        // Select all, as QTest types it (the letter with Control held).
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), "12.5");
+        // Copy, cut, paste and undo do what they do in any box.
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "12.5");
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "");
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "12.512.5");
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "12.5");
+        // A pasted text that is no number is taken as it is; the tool checks
+        // it when it runs.
+        QApplication::clipboard()->setText("abc");
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "12.5abc");
+        box->setText("12.5");
+
+        // As a platform types it: the control character on the press, and
+        // Control let go before the letter, whose release carries the bare
+        // letter.
+        sendKey(box, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, "");
+        sendKey(box, QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+        sendKey(box, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, "");
+        sendKey(box, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        EXPECT_EQ(box->selectedText(), "12.5");
+        EXPECT_TRUE(host.messages.empty()) << host.messageTexts()[0];
+        EXPECT_EQ(box->text(), "12.5");
+        EXPECT_EQ(d.runs, 0);
+
+        // A typed letter is still refused, once its shortcut is over, as is
+        // a character typed with Control and Alt together (AltGr); Enter
+        // still runs.
+        box->setText("12.5");
+        QTest::keyClick(box, Qt::Key_A);
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kInvalidValue});
+        EXPECT_EQ(box->text(), "");
+        host.clear();
+        box->setText("7");
+        sendKey(box, QEvent::KeyPress, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@");
+        sendKey(box, QEvent::KeyRelease, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@");
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kInvalidValue});
+        host.clear();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(d.runs, 1);
+    }
+}
 
 TEST_F(ToolDialogTable, ASecondStartIsRefusedWhileARunIsInProgress) {
     for (const ToolCase& c : toolCases()) {
