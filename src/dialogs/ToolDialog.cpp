@@ -339,36 +339,38 @@ void ToolDialog::hideForRun(bool keepOpen) {
 }
 
 bool ToolDialog::runHidingOnceValidated(
-    QPushButton* ok, const std::function<void(const std::function<void()>&)>& run,
+    QPushButton* ok, const std::function<bool(const std::function<void()>&)>& run,
     bool honoursKeepOpen) {
     bool validated = false;
-    guardedRun(ok, [&] {
-        const bool keepOpen = honoursKeepOpen && keepDialogsOpen();
-        QPointer<ToolDialog> self(this);
-        run([&] {
-            validated = true;
-            if (self) hideForRun(keepOpen);
-        });
-        if (self && validated && !keepOpen) unload();
-    });
+    runValidated(ok, run, {}, honoursKeepOpen, validated);
     return validated;
 }
 
 bool ToolDialog::runHidingUntilFailure(QPushButton* ok,
                                        const std::function<bool(const std::function<void()>&)>& run,
                                        const std::function<void()>& afterRun) {
+    bool validated = false;
+    return runValidated(ok, run, afterRun, true, validated);
+}
+
+bool ToolDialog::runValidated(QPushButton* ok,
+                              const std::function<bool(const std::function<void()>&)>& run,
+                              const std::function<void()>& afterRun, bool honoursKeepOpen,
+                              bool& validated) {
     bool written = false;
+    validated = false;
     guardedRun(ok, [&] {
-        const bool keepOpen = keepDialogsOpen();
+        const bool keepOpen = honoursKeepOpen && keepDialogsOpen();
         QPointer<ToolDialog> self(this);
-        bool validated = false;
         written = run([&] {
             validated = true;
             if (self) hideForRun(keepOpen);
         });
         if (!self || !validated) return;
         if (afterRun) afterRun();
+        if (!self || unloading_) return;
         if (!written) {
+            // The entries come back: the dialog in front, as it was.
             showChild(this);
             activateChild(this);
         } else if (!keepOpen) {

@@ -207,20 +207,20 @@ class ToolDialog : public QWidget {
 
     // A guarded run of a tool whose run procedure calls back once the entries
     // have been validated: `run` gets that callback, which hides the dialog
-    // (unless dialogs are kept open). A run that got past the checks closes
-    // the dialog afterwards, also when the tool failed (its message has been
-    // shown), unless dialogs are kept open. Returns whether the entries were
+    // (unless dialogs are kept open), and returns whether the tool wrote its
+    // outputs. A run that got past the checks and succeeded closes the dialog
+    // afterwards, unless dialogs are kept open; one that failed after hiding
+    // (a check that needs the files, such as a mask of other dimensions, or
+    // a failed write: its message has been shown) gives the dialog back with
+    // its entries, shown again in front. Returns whether the entries were
     // validated.
     // A tool that does not consult "Keep dialog boxes open"
-    // (honoursKeepOpen false) always hides and closes.
+    // (honoursKeepOpen false) always hides, and closes after a success.
     bool runHidingOnceValidated(QPushButton* ok,
-                                const std::function<void(const std::function<void()>&)>& run,
+                                const std::function<bool(const std::function<void()>&)>& run,
                                 bool honoursKeepOpen = true);
-    // As runHidingOnceValidated, for a tool whose failed run gives the
-    // entries back: when `run` returns false after the entries were
-    // validated, the dialog is shown again, in front, and stays open.
-    // `afterRun` (if any) runs after a validated run either way. Returns
-    // whether the run wrote its outputs.
+    // As runHidingOnceValidated, with `afterRun` (if any) run after a
+    // validated run either way. Returns whether the run wrote its outputs.
     bool runHidingUntilFailure(QPushButton* ok,
                                const std::function<bool(const std::function<void()>&)>& run,
                                const std::function<void()>& afterRun = {});
@@ -269,6 +269,10 @@ class ToolDialog : public QWidget {
         std::set<int> shortcutKeys;
     };
     std::vector<NumberKeys> numberKeys_;
+    // The one flow of the two runs above; `validated` tells whether the
+    // entries passed their checks.
+    bool runValidated(QPushButton* ok, const std::function<bool(const std::function<void()>&)>& run,
+                      const std::function<void()>& afterRun, bool honoursKeepOpen, bool& validated);
     // The number-box filter's part of eventFilter: whether it took the key
     // (the box does not see it).
     bool filterNumberKey(QObject* watched, QEvent* event);

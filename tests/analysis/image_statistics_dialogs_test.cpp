@@ -371,6 +371,60 @@ TEST_F(ImageStatisticsDialogs, TheHistogramOfTheSampleDemWithItsReadOut) {
     EXPECT_FALSE(chart->noteShown());
 }
 
+TEST_F(ImageStatisticsDialogs, AHistogramRefusedAfterHidingGivesTheDialogBackWithItsEntries) {
+    // A mask of other dimensions, and a mask value no cell holds: both are
+    // found once the dialog has hidden for the run.
+    struct Case {
+        const char* mask;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"dem2", "1", "Image and masking image must have the same dimensions."},
+        {"mask", "7", "Image does not contain any cells with Mask value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        host.clear();
+        QPointer<frmHistogram> d = openCommand<frmHistogram>("mnuHistogram");
+        ASSERT_TRUE(d);
+        d->txtDEM->setText("dem");
+        d->txtContInt->setText("2");
+        d->txtLowestCont->setText("1");
+        d->txtHighestCont->setText("12");
+        d->chkCummulative->setChecked(true);
+        d->optYes->click();
+        d->txtMask->setText(c.mask);
+        d->txtMaskValue->setText(c.value);
+        d->cmdOK->click();
+        settle();
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{c.message});
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(gui::frameOf(d)->isVisible());
+        EXPECT_FALSE(d->running());
+        EXPECT_TRUE(d->cmdOK->isEnabled());
+        EXPECT_EQ(d->txtDEM->text(), "dem");
+        EXPECT_EQ(d->txtContInt->text(), "2");
+        EXPECT_EQ(d->txtLowestCont->text(), "1");
+        EXPECT_EQ(d->txtHighestCont->text(), "12");
+        EXPECT_TRUE(d->chkCummulative->isChecked());
+        EXPECT_TRUE(d->optYes->isChecked());
+        EXPECT_EQ(d->txtMask->text(), c.mask);
+        EXPECT_EQ(d->txtMaskValue->text(), c.value);
+        EXPECT_TRUE(charts().empty());
+        // Put right, the same dialog runs and closes.
+        d->txtMask->setText("mask");
+        d->txtMaskValue->setText("2");
+        host.clear();
+        d->cmdOK->click();
+        settle();
+        EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messageTexts());
+        EXPECT_FALSE(d);
+        for (gui::frmChart* chart : charts()) gui::closeChild(chart);
+        settle();
+    }
+}
+
 TEST_F(ImageStatisticsDialogs, TheCorrelationRunsFromEnterInTheSecondNameBox) {
     QPointer<frmCorrelation> d = openCommand<frmCorrelation>("mnuCorrelation");
     ASSERT_TRUE(d);

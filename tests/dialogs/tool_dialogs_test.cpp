@@ -1373,6 +1373,50 @@ TEST_F(ToolDialogTable, KeepDialogsOpenDecidesWhetherTheDialogHidesAndCloses) {
     }
 }
 
+TEST_F(ToolDialogTable, ARunThatFailsAfterHidingGivesTheDialogBackWithItsEntries) {
+    // The images' data files cut short: the entries pass the checks that
+    // come before the dialog hides, and the run fails once it reads them.
+    int failedAfterHiding = 0;
+    for (const ToolCase& c : toolCases()) {
+        if (!*c.ok || !c.hidesWhileRunning) continue;
+        settings().keepDialogsOpen = false;
+        QPointer<ToolDialog> d = c.make();
+        std::vector<std::pair<QPointer<QLineEdit>, QString>> entries;
+        for (QLineEdit* box : d->findChildren<QLineEdit*>()) entries.emplace_back(box, box->text());
+        for (const char* data : {"dem.kuv", "streams.kuv"}) writeTextFile(wd_ / data, "cut");
+        bool hid = false;
+        host_.probe = [&] {
+            if (d && !gui::frameOf(d)->isVisible()) hid = true;
+        };
+        click(d, c.ok);
+        host_.probe = nullptr;
+        settle();
+        const bool failed = !runMessages(c, host_).empty();
+        if (hid && failed) {
+            ++failedAfterHiding;
+            ASSERT_TRUE(d) << c.name << ": " << ::testing::PrintToString(host_.messageTexts());
+            EXPECT_TRUE(gui::frameOf(d)->isVisible()) << c.name;
+            EXPECT_FALSE(d->running()) << c.name;
+            EXPECT_TRUE(control<QPushButton>(d, c.ok)->isEnabled()) << c.name;
+            // The boxes the user types in; a read-only box shows a result.
+            for (const auto& [box, text] : entries)
+                if (box && box->isVisible() && !box->isReadOnly())
+                    EXPECT_EQ(box->text(), text)
+                        << c.name << " " << box->objectName().toStdString();
+        }
+        if (d) d->unload();
+        reset();
+        // The images as the other cases want them.
+        writeImageFile(wd_ / "dem.dep", 5, 5,
+                       {5, 5, 5, 5, 5, 5, 4, 4, 4, 5, 5, 4, 1, 4, 5, 5, 4, 4, 4, 5, 5, 5, 5, 5, 3});
+        std::vector<float> streams(25, 0.0f);
+        streams[12] = 1;
+        writeImageFile(wd_ / "streams.dep", 5, 5, streams);
+    }
+    // Most tools read their images after hiding.
+    EXPECT_GT(failedAfterHiding, 20);
+}
+
 TEST_F(ToolDialogTable, CancelClosesTheDialogAndWritesNothing) {
     for (const ToolCase& c : toolCases()) {
         QPointer<ToolDialog> d = c.make();
