@@ -49,7 +49,7 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
         ImageHeader header;
         BorderedGrid input;
         if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
-        if (header.max == header.min) return false;
+        if (header.max == header.min) return refuse(kTitleError, kNoSpread);
         BorderedGrid output = BorderedGrid::withRing(header.cols, header.rows);
         StretchRange range;
         range.inMin = header.min;

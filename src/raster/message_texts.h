@@ -55,6 +55,11 @@ inline constexpr const char* kDimensionsDiffer = "Input files do not the have sa
 // A watershed image without a basin cell (exclamation, kTitleError).
 inline constexpr const char* kNoBasin =
     "The watershed image holds no basin: every cell has the background value.";
+// An image whose cells all hold one value, which a transformation by the
+// spread of values (z-scores, contrast stretch) cannot use (exclamation,
+// kTitleError).
+inline constexpr const char* kNoSpread =
+    "The image has no spread of values: its cells all hold one value.";
 // A grid too large for the memory left (exclamation, kTitleError).
 inline constexpr const char* kNoMemory = "There is not enough memory to process this image.";
 // A saturation percentage that is no finite number from 0 to below 50, cut

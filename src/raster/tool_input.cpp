@@ -58,6 +58,10 @@ std::string fileNotWrittenText(const std::filesystem::path& path) {
     return "The file " + path.string() + " could not be written.";
 }
 
+std::string folderNotWritableText(const std::filesystem::path& folder) {
+    return "The folder " + folder.string() + " cannot be written.";
+}
+
 bool showFileNotRead() {
     host().message(MessageIcon::None, kTitleError, kFileNotRead);
     return false;

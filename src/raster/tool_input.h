@@ -74,6 +74,11 @@ void showDemMissing();
 // text file it writes could not be written.
 std::string fileNotWrittenText(const std::filesystem::path& path);
 
+// "The folder <path> cannot be written.", the text a tool shows when the
+// folder its scratch images go to cannot take a file, so that the message
+// names the folder rather than a scratch name the user never typed.
+std::string folderNotWritableText(const std::filesystem::path& folder);
+
 // "File not read." (no icon, "An Error Has Occurred"); returns false.
 bool showFileNotRead();
 
