@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "raster/row_strips.h"
-#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -201,14 +200,14 @@ inline double tangentMargin(double x) {
 }
 constexpr double kTangentReach = 1e4;
 
-// The float next to a finite, non-zero f, above it or below it.
-inline float neighbourFloat(float f, bool above) {
+// The float next to a finite, non-zero f, below it.
+inline float floatBelow(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    if ((f > 0.0f) == above) {
-        ++bits;
-    } else {
+    if (f > 0.0f) {
         --bits;
+    } else {
+        ++bits;
     }
     float g;
     std::memcpy(&g, &bits, sizeof g);
@@ -219,63 +218,7 @@ inline float neighbourFloat(float f, bool above) {
 inline float floatAtOrBelow(double x) {
     const float f = static_cast<float>(x);
     if (!(static_cast<double>(f) > x)) return f;
-    return f == 0.0f ? -std::numeric_limits<float>::denorm_min() : neighbourFloat(f, false);
-}
-
-// The stored view angle float(atan(q) × 180 / 3.141592654) without the
-// library's arctangent where that can be vouched for. atan is formed from a
-// table of atan(k / 128), k = 0..128, made with std::atan, and the short
-// series of atan((u − c) / (1 + u·c)) for the nearest table point c (|t| ≤
-// 2^-8, so the terms up to t^9 leave less than 2^-88); above 1 through
-// π/2 − atan(1/|q|). Its relative error is below 2^-50 (the table's and the
-// library's values within an ulp of atan, a few roundings more), so the
-// degrees it gives lie within 2^-48 of the library's. Where those degrees
-// lie nearer than 2^-44 (relative) to a point halfway between two floats,
-// where the two could round apart, and for 0, NaN and slopes below 2^-60,
-// the library's arctangent is taken. So the stored angle is the library's,
-// bit for bit.
-class ViewAngles {
-  public:
-    ViewAngles() {
-        for (int k = 0; k <= 128; ++k) table_[k] = std::atan(static_cast<double>(k) / 128.0);
-    }
-    float operator()(float slope) const {
-        const double x = slope;
-        const double ax = std::fabs(x);
-        if (!(ax >= 0x1p-60) || ax > 0x1p60) return plain(slope);
-        const bool above = ax > 1.0;
-        const double u = above ? 1.0 / ax : ax;
-        const int k = static_cast<int>(u * 128.0 + 0.5);
-        const double c = static_cast<double>(k) * (1.0 / 128.0);
-        const double t = (u - c) / (1.0 + u * c);
-        const double t2 = t * t;
-        const double series =
-            t + t * t2 * (-1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (-1.0 / 7.0 + t2 * (1.0 / 9.0))));
-        double r = table_[k] + series;
-        if (above) r = kHalfPi - r;
-        if (x < 0.0) r = -r;
-        const double p = r * kViewDegrees;
-        const float f = static_cast<float>(p);
-        const float down = neighbourFloat(f, false);
-        const float up = neighbourFloat(f, true);
-        const double tolerance = std::fabs(p) * 0x1p-44;
-        const double low = 0.5 * (static_cast<double>(f) + static_cast<double>(down));
-        const double high = 0.5 * (static_cast<double>(f) + static_cast<double>(up));
-        if (p - low > tolerance && high - p > tolerance) return f;
-        return plain(slope);
-    }
-    static float plain(float slope) {
-        return static_cast<float>(std::atan(static_cast<double>(slope)) * kViewDegrees);
-    }
-
-  private:
-    static constexpr double kHalfPi = 1.5707963267948966;
-    double table_[129];
-};
-
-const ViewAngles& viewAngles() {
-    static const ViewAngles angles;
-    return angles;
+    return f == 0.0f ? -std::numeric_limits<float>::denorm_min() : floatBelow(f);
 }
 
 // The cut of a horizon equal to the angle of slope q. The stored angle
@@ -386,11 +329,8 @@ class Sweeper {
         const float rise = z_[i] - eye;
         return rise / D;
     }
-    // The stored angle of a slope: through the table and series where they
-    // vouch for the library's bits, the library's arctangent on the plain
-    // paths.
-    float angleOf(float slope) const {
-        return fastAngles_ ? angles_(slope) : ViewAngles::plain(slope);
+    static float angleOf(float slope) {
+        return static_cast<float>(std::atan(static_cast<double>(slope)) * kViewDegrees);
     }
 
     template <bool Shortcut, class Visit>
@@ -523,8 +463,6 @@ class Sweeper {
     std::size_t width_;
     int cols_, rows_;
     const Distance& distance_;
-    const ViewAngles& angles_ = viewAngles();
-    const bool fastAngles_ = !speed::plainPaths();
     std::vector<Horizon> north_, south_, east_, west_;
     Rings ring_[8];
 };
@@ -551,10 +489,6 @@ std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, floa
         }
     }
     return list;
-}
-
-float sweepViewAngle(float slope) {
-    return speed::plainPaths() ? ViewAngles::plain(slope) : viewAngles()(slope);
 }
 
 BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& stations,

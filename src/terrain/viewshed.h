@@ -41,12 +41,6 @@ float viewDistance(long long dc, long long dr, float gridRes);
 // arctangent and the conversion to degrees in double, stored single.
 float viewAngle(float z, float eye, float distance);
 
-// The stored angle of a slope (z − eye) / distance as the sweeps form it:
-// float(atan(slope) × 180 / 3.141592654), the arctangent through a table and
-// a short series where that is sure to give the library's bits, the
-// library's own elsewhere (and always on the plain paths).
-float sweepViewAngle(float slope);
-
 // Fills the data cells of `distance` with each cell's distance from the
 // station (c0, r0); the ring is not touched.
 void calcDistances(BorderedGrid& distance, int c0, int r0, float gridRes);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -329,36 +327,6 @@ TEST(VisibilityIndex, ReportsProgressAfterEachObserverColumnUpToOne) {
         for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_GE(seen[k], seen[k - 1]);
         EXPECT_EQ(seen.size(), 6u);
     }
-}
-
-TEST(ViewshedSteps, TheSweepsAnglesAreTheLibrarysBitForBit) {
-    const auto library = [](float q) {
-        return static_cast<float>(std::atan(static_cast<double>(q)) * kViewDegrees);
-    };
-    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    // Slopes of every size and sign, log-uniform over 2^-80 .. 2^80.
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<float> exponent(-80.0f, 80.0f);
-    std::uniform_int_distribution<int> sign(0, 1);
-    for (int k = 0; k < 2000000; ++k) {
-        const float q = (sign(gen) ? -1.0f : 1.0f) * std::exp2(exponent(gen));
-        ASSERT_TRUE(same(sweepViewAngle(q), library(q))) << q;
-    }
-    // Every float near the table's points and near 1, and the specials.
-    for (const float centre : {1.0f / 128.0f, 0.5f, 1.0f, 2.0f, 128.0f}) {
-        float q = centre;
-        for (int k = 0; k < 20000; ++k) q = std::nextafter(q, 0.0f);
-        for (int k = 0; k < 40000; ++k, q = std::nextafter(q, 1e30f)) {
-            ASSERT_TRUE(same(sweepViewAngle(q), library(q))) << q;
-            ASSERT_TRUE(same(sweepViewAngle(-q), library(-q))) << -q;
-        }
-    }
-    for (const float q :
-         {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
-          std::numeric_limits<float>::max(), -1e-7f / 1e-7f})
-        EXPECT_TRUE(same(sweepViewAngle(q), library(q))) << q;
-    EXPECT_TRUE(std::isnan(sweepViewAngle(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(ViewshedSteps, DistancesAnglesAndTheStationOwnCell) {
