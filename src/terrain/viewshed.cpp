@@ -169,11 +169,6 @@ class DistanceTable {
     std::vector<float> table_;
 };
 
-// One station's sweep, ring by ring, keeping only the horizon of the four
-// axis lines and of the previous ring of the octant being walked. Every
-// data cell is visited once, with its stored horizon, angle and distance;
-// the diagonal cells, which two octants compute with the same result, are
-// visited by the first of the two.
 // The distances formed cell by cell, for a single station's sweep.
 struct DirectDistance {
     float gridRes;
@@ -238,9 +233,10 @@ inline float cutFromSlope(float q) {
     return floatAtOrBelow(cut);
 }
 
-// One station's sweep, ring by ring, keeping only the horizon of the four
-// axis lines and of the previous ring of each octant. Every data cell is
-// visited once, with its stored horizon, angle and distance; the diagonal
+// One station's sweep, each octant in lanes across its rings (see lane()),
+// keeping only the horizon of the four axis lines, of each octant's lane
+// and of the last offset of the lane before it. Every data cell is visited
+// once, with its stored horizon, angle and distance; the diagonal
 // cells, which two octants compute with the same result, are visited by the
 // first of the two. With `Shortcut`, a cell known hidden from its slope is
 // visited with the angle NaN (so it never counts as visible) and its
@@ -256,13 +252,10 @@ class Sweeper {
           distance_(distance) {
         const std::size_t n = static_cast<std::size_t>(std::max(cols_, rows_)) + 2;
         for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, Horizon{});
-        for (Rings& r : ring_) {
-            r.prev.assign(n, Horizon{});
-            r.cur.assign(n, Horizon{});
-        }
+        for (Rings& r : ring_) r.edge.assign(n, Horizon{});
     }
 
-    // With `parallel` the eight octants run on threads of their own once
+    // With `parallel` the eight octants go over the row strips' threads once
     // the seed and the axis lines are set: each reads only those and its
     // own rings, and visits only its own cells, so `visit` may write the
     // visited cell without a lock (but must not share other state).
@@ -364,9 +357,10 @@ class Sweeper {
         Horizon diagonalSeed;
         bool visitDiagonal;
     };
-    // The previous and the current ring of one octant.
+    // The horizons by ring of the last minor offset of the lane before (the
+    // axis line for the first lane) of one octant.
     struct Rings {
-        std::vector<Horizon> prev, cur;
+        std::vector<Horizon> edge;
     };
 
     // One cell of an octant at ring d and minor offset e, from its straight
@@ -401,61 +395,51 @@ class Sweeper {
     template <bool Shortcut, class Visit>
     void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
         if (o.majorLength < 2 || o.minorLength < 1) return;
-        if (!o.majorRows) {
-            laneOctant<Shortcut>(c0, r0, o, rings, eye, visit);
-            return;
-        }
-        std::vector<Horizon>& prevRing = rings.prev;
-        std::vector<Horizon>& curRing = rings.cur;
-        const std::vector<Horizon>& axis = *o.axis;
-        prevRing[0] = axis[1];
-        prevRing[1] = o.diagonalSeed;
-        for (int d = 2; d <= o.majorLength; ++d) {
-            curRing[0] = axis[d];
-            const int last = std::min(d, o.minorLength);
-            for (int e = 1; e <= last; ++e)
-                curRing[e] =
-                    octantCell<Shortcut>(c0, r0, o, d, e, prevRing[e], prevRing[e - 1], eye, visit);
-            std::swap(prevRing, curRing);
-        }
+        startOctant(o, rings);
+        const int lanes = (std::min(o.minorLength, o.majorLength) + kLane - 1) / kLane;
+        for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, eye, visit);
     }
 
-    // An octant whose rings are columns, taken in lanes of kLane rows: a
-    // lane walks its rows outward ring by ring, so that each row of the DEM
-    // and of the output is read along its length (a ring alone would step
-    // down a column, one cache line a cell). A cell needs only its straight
-    // predecessor (its own row, one ring in) and its diagonal one (the row
-    // toward the axis line, one ring in), so a lane needs, beyond its own
-    // rows, only the last row of the lane before: `edge` holds it by ring
+    // An octant is taken in lanes of kLane cells across its rings: a lane
+    // walks its minor offsets e outward ring by ring, so that a lane of an
+    // octant whose rings are columns reads kLane rows along their length (a
+    // ring alone would step down a column, one cache line a cell), and a
+    // lane of one whose rings are rows reads kLane cells side by side. A
+    // cell needs only its straight predecessor (its own e, one ring in) and
+    // its diagonal one (e − 1, one ring in), so a lane needs, beyond its own
+    // cells, only the last e of the lane before: `edge` holds it by ring
     // (the axis line for the first lane). The cells and their values are
     // those of the ring order.
     static constexpr int kLane = 32;
 
-    template <bool Shortcut, class Visit>
-    void laneOctant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
-        std::vector<Horizon>& edge = rings.prev;
-        Horizon lane[kLane];
+    void startOctant(const Octant& o, Rings& rings) const {
         const std::vector<Horizon>& axis = *o.axis;
+        for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
+    }
+
+    // Lane l of an octant, after the lanes before it.
+    template <bool Shortcut, class Visit>
+    void lane(int c0, int r0, const Octant& o, Rings& rings, int l, float eye, Visit& visit) {
+        std::vector<Horizon>& edge = rings.edge;
+        Horizon cells[kLane];
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
-        for (int d = 1; d <= rings_; ++d) edge[d] = axis[d];
-        for (int first = 1; first <= minor; first += kLane) {
-            const int last = std::min(first + kLane - 1, minor);
-            // lane[e − first] holds row e's horizon at the ring before; row
-            // e begins at ring max(2, e), row 1 after the diagonal seed.
-            if (first == 1) lane[0] = o.diagonalSeed;
-            for (int d = std::max(2, first); d <= rings_; ++d) {
-                const Horizon below = edge[d - 1];
-                // The last row's horizon at ring d − 1, for the next lane.
-                if (d - 1 >= last) edge[d - 1] = lane[last - first];
-                const int top = std::min(last, d);
-                for (int e = top; e >= first; --e) {
-                    const Horizon& diagonal = e > first ? lane[e - 1 - first] : below;
-                    lane[e - first] = octantCell<Shortcut>(c0, r0, o, d, e, lane[e - first],
-                                                           diagonal, eye, visit);
-                }
+        const int first = 1 + l * kLane;
+        const int last = std::min(first + kLane - 1, minor);
+        // cells[e − first] holds offset e's horizon at the ring before;
+        // offset e begins at ring max(2, e), offset 1 after the diagonal
+        // seed.
+        if (first == 1) cells[0] = o.diagonalSeed;
+        for (int d = std::max(2, first); d <= rings_; ++d) {
+            const Horizon below = edge[d - 1];
+            // The last offset's horizon at ring d − 1, for the next lane.
+            if (d - 1 >= last) edge[d - 1] = cells[last - first];
+            const int top = std::min(last, d);
+            for (int e = top; e >= first; --e) {
+                const Horizon& diagonal = e > first ? cells[e - 1 - first] : below;
+                cells[e - first] =
+                    octantCell<Shortcut>(c0, r0, o, d, e, cells[e - first], diagonal, eye, visit);
             }
-            if (rings_ >= last) edge[rings_] = lane[last - first];
         }
     }
 
