@@ -244,7 +244,8 @@ inline float cutFromSlope(float q) {
 template <class Distance>
 class Sweeper {
   public:
-    Sweeper(const BorderedGrid& dem, const Distance& distance)
+    // `laneWidth` 0 takes each octant in one lane, ring by ring.
+    Sweeper(const BorderedGrid& dem, const Distance& distance, int laneWidth)
         : z_(dem.data()),
           width_(static_cast<std::size_t>(dem.width())),
           cols_(dem.cols()),
@@ -252,7 +253,11 @@ class Sweeper {
           distance_(distance) {
         const std::size_t n = static_cast<std::size_t>(std::max(cols_, rows_)) + 2;
         for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, Horizon{});
-        for (Rings& r : ring_) r.edge.assign(n, Horizon{});
+        for (Rings& r : ring_) {
+            r.edge.assign(n, Horizon{});
+            r.cells.assign(n, Horizon{});
+        }
+        lane_ = laneWidth > 0 ? laneWidth : static_cast<int>(n);
     }
 
     // With `parallel` the eight octants go over the row strips' threads once
@@ -361,6 +366,7 @@ class Sweeper {
     // axis line for the first lane) of one octant.
     struct Rings {
         std::vector<Horizon> edge;
+        std::vector<Horizon> cells;  // the lane's horizons at the ring before
     };
 
     // One cell of an octant at ring d and minor offset e, from its straight
@@ -396,22 +402,22 @@ class Sweeper {
     void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
         if (o.majorLength < 2 || o.minorLength < 1) return;
         startOctant(o, rings);
-        const int lanes = (std::min(o.minorLength, o.majorLength) + kLane - 1) / kLane;
+        const int lanes = (std::min(o.minorLength, o.majorLength) + lane_ - 1) / lane_;
         for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, eye, visit);
     }
 
-    // An octant is taken in lanes of kLane cells across its rings: a lane
+    // An octant is taken in lanes of lane_ cells across its rings: a lane
     // walks its minor offsets e outward ring by ring, so that a lane of an
-    // octant whose rings are columns reads kLane rows along their length (a
+    // octant whose rings are columns reads lane_ rows along their length (a
     // ring alone would step down a column, one cache line a cell), and a
-    // lane of one whose rings are rows reads kLane cells side by side. A
+    // lane of one whose rings are rows reads lane_ cells side by side. (On
+    // a grid that the cache holds, one lane of whole rings leaves more cells
+    // of a ring to be formed side by side.) A
     // cell needs only its straight predecessor (its own e, one ring in) and
     // its diagonal one (e − 1, one ring in), so a lane needs, beyond its own
     // cells, only the last e of the lane before: `edge` holds it by ring
     // (the axis line for the first lane). The cells and their values are
     // those of the ring order.
-    static constexpr int kLane = 32;
-
     void startOctant(const Octant& o, Rings& rings) const {
         const std::vector<Horizon>& axis = *o.axis;
         for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
@@ -421,11 +427,11 @@ class Sweeper {
     template <bool Shortcut, class Visit>
     void lane(int c0, int r0, const Octant& o, Rings& rings, int l, float eye, Visit& visit) {
         std::vector<Horizon>& edge = rings.edge;
-        Horizon cells[kLane];
+        Horizon* cells = rings.cells.data();
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
-        const int first = 1 + l * kLane;
-        const int last = std::min(first + kLane - 1, minor);
+        const int first = 1 + l * lane_;
+        const int last = std::min(first + lane_ - 1, minor);
         // cells[e − first] holds offset e's horizon at the ring before;
         // offset e begins at ring max(2, e), offset 1 after the diagonal
         // seed.
@@ -449,6 +455,7 @@ class Sweeper {
     const Distance& distance_;
     std::vector<Horizon> north_, south_, east_, west_;
     Rings ring_[8];
+    int lane_ = 0;
 };
 
 }  // namespace
@@ -488,7 +495,9 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
     const DirectDistance distance{gridRes};
-    Sweeper<DirectDistance> sweep(dem, distance);
+    // Lanes of 32 cells: the rows of a lane stay in the cache while it
+    // walks outward.
+    Sweeper<DirectDistance> sweep(dem, distance, 32);
     float* o = out.data();
     // Larger grids sweep their octants on threads; the result is the same.
     const bool parallel =
@@ -560,7 +569,7 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     for (int firstCol = 1; firstCol <= cols; firstCol += batch) {
         const int endCol = std::min(cols + 1, firstCol + batch);
         speed::forEachStrip(endCol - firstCol, 1, [&](long long first, long long end) {
-            Sweeper<DistanceTable> sweep(dem, distance);
+            Sweeper<DistanceTable> sweep(dem, distance, 0);
             for (long long k = first; k < end; ++k)
                 observeColumn(sweep, firstCol + static_cast<int>(k));
         });
