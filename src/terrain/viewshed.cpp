@@ -462,23 +462,21 @@ class Sweeper {
 
 std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, float background) {
     const int cols = stations.cols(), rows = stations.rows();
-    // The grid is read by rows; a count of the stations of each column then
-    // puts them in column order, each column's from north to south.
+    // The grid is read once, by rows; the stations found are then put in
+    // column order by a count of each column's, which keeps each column's
+    // from north to south.
+    std::vector<ViewshedStation> byRows;
+    for (int r = 1; r <= rows; ++r) {
+        const float* s = stations.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            if (s[c] != background) byRows.push_back({c, r});
+        }
+    }
     std::vector<std::size_t> before(static_cast<std::size_t>(cols) + 2, 0);
-    for (int r = 1; r <= rows; ++r) {
-        const float* s = stations.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) {
-            if (s[c] != background) ++before[static_cast<std::size_t>(c) + 1];
-        }
-    }
+    for (const ViewshedStation& at : byRows) ++before[static_cast<std::size_t>(at.col) + 1];
     for (std::size_t c = 1; c < before.size(); ++c) before[c] += before[c - 1];
-    std::vector<ViewshedStation> list(before.back());
-    for (int r = 1; r <= rows; ++r) {
-        const float* s = stations.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) {
-            if (s[c] != background) list[before[static_cast<std::size_t>(c)]++] = {c, r};
-        }
-    }
+    std::vector<ViewshedStation> list(byRows.size());
+    for (const ViewshedStation& at : byRows) list[before[static_cast<std::size_t>(at.col)]++] = at;
     return list;
 }
 
