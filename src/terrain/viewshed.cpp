@@ -402,19 +402,20 @@ class Sweeper {
     void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
         if (o.majorLength < 2 || o.minorLength < 1) return;
         startOctant(o, rings);
-        const int lanes = (std::min(o.minorLength, o.majorLength) + lane_ - 1) / lane_;
-        for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, eye, visit);
+        // An octant whose rings are rows reads each ring along its row: one
+        // lane of whole rings.
+        const int width = o.majorRows ? static_cast<int>(rings.cells.size()) : lane_;
+        const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
+        for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, width, eye, visit);
     }
 
-    // An octant is taken in lanes of lane_ cells across its rings: a lane
+    // An octant is taken in lanes of `width` cells across its rings: a lane
     // walks its minor offsets e outward ring by ring, so that a lane of an
-    // octant whose rings are columns reads lane_ rows along their length (a
-    // ring alone would step down a column, one cache line a cell), and a
-    // lane of one whose rings are rows reads lane_ cells side by side. (On
-    // a grid that the cache holds, one lane of whole rings leaves more cells
-    // of a ring to be formed side by side.) A
-    // cell needs only its straight predecessor (its own e, one ring in) and
-    // its diagonal one (e − 1, one ring in), so a lane needs, beyond its own
+    // octant whose rings are columns reads `width` rows along their length
+    // (a ring alone would step down a column, one cache line a cell). (On a
+    // grid that the cache holds, one lane of whole rings leaves more cells
+    // of a ring to be formed side by side.) A cell needs only its straight predecessor (its own e,
+    // one ring in) and its diagonal one (e − 1, one ring in), so a lane needs, beyond its own
     // cells, only the last e of the lane before: `edge` holds it by ring
     // (the axis line for the first lane). The cells and their values are
     // those of the ring order.
@@ -425,13 +426,14 @@ class Sweeper {
 
     // Lane l of an octant, after the lanes before it.
     template <bool Shortcut, class Visit>
-    void lane(int c0, int r0, const Octant& o, Rings& rings, int l, float eye, Visit& visit) {
+    void lane(int c0, int r0, const Octant& o, Rings& rings, int l, int width, float eye,
+              Visit& visit) {
         std::vector<Horizon>& edge = rings.edge;
         Horizon* cells = rings.cells.data();
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
-        const int first = 1 + l * lane_;
-        const int last = std::min(first + lane_ - 1, minor);
+        const int first = 1 + l * width;
+        const int last = std::min(first + width - 1, minor);
         // cells[e − first] holds offset e's horizon at the ring before;
         // offset e begins at ring max(2, e), offset 1 after the diagonal
         // seed.
