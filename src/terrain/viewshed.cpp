@@ -412,13 +412,13 @@ class Sweeper {
     // An octant is taken in lanes of `width` cells across its rings: a lane
     // walks its minor offsets e outward ring by ring, so that a lane of an
     // octant whose rings are columns reads `width` rows along their length
-    // (a ring alone would step down a column, one cache line a cell). (On a
+    // (a ring alone would step down a column, one cache line a cell); on a
     // grid that the cache holds, one lane of whole rings leaves more cells
-    // of a ring to be formed side by side.) A cell needs only its straight predecessor (its own e,
-    // one ring in) and its diagonal one (e − 1, one ring in), so a lane needs, beyond its own
-    // cells, only the last e of the lane before: `edge` holds it by ring
-    // (the axis line for the first lane). The cells and their values are
-    // those of the ring order.
+    // of a ring to be formed side by side. A cell needs only its straight
+    // predecessor (its own e, one ring in) and its diagonal one (e − 1, one
+    // ring in), so a lane needs, beyond its own cells, only the last e of
+    // the lane before: `edge` holds it by ring (the axis line for the first
+    // lane). The cells and their values are those of the ring order.
     void startOctant(const Octant& o, Rings& rings) const {
         const std::vector<Horizon>& axis = *o.axis;
         for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
