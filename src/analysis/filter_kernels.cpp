@@ -7,6 +7,7 @@
 
 #include "analysis/quick_sort.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -117,132 +118,180 @@ class WindowRows {
     std::vector<int> reach_;
 };
 
+// Rows a strip of a block takes at least.
+constexpr int kRowsPerStrip = 4;
+
+void reportRows(const FilterProgress& progress, int first, int end, int rows) {
+    if (!progress) return;
+    for (int r = first; r < end; ++r) progress(static_cast<float>(static_cast<double>(r) / rows));
+}
+
+// The rows 1..rows in blocks of a few strips a thread: each block's rows go
+// out in strips over the cores, `work(first, end)` doing rows first..end − 1
+// with scratch of its own, and once the block is done its rows are reported
+// to `progress` one by one from the calling thread. A row's output depends
+// on nothing but the input, so any number of threads gives the same bits.
+void rowBlocks(int rows, const FilterProgress& progress,
+               const std::function<void(int, int)>& work) {
+    const int block = kRowsPerStrip * 4 * speed::threadCount();
+    for (int first = 1; first <= rows; first += block) {
+        const int end = first + std::min(block, rows - first + 1);
+        speed::forEachRowStrip(
+            end - first, [&](int a, int b) { work(first + a, first + b); }, kRowsPerStrip);
+        reportRows(progress, first, end, rows);
+    }
+}
+
 // The one-cell frame over the rows of WindowRows: each cell's window in
 // walk order, a neighbour off the grid dropped, with no index arithmetic
 // for the cells whose window lies on the grid.
 template <class Kernel>
 BorderedGrid gatherByRows(const BorderedGrid& in, const FilterWindow& w,
-                          const FilterProgress& progress, Kernel kernel) {
+                          const FilterProgress& progress, const Kernel& prototype) {
     const int cols = in.cols(), rows = in.rows(), h = w.h;
     BorderedGrid out(1, cols, 1, rows, 0.0f);
-    WindowRows window(in, w, 0.0f);
-    std::vector<const float*> at(w.offsets.size());
-    std::vector<int> column(w.offsets.size());
-    for (int r = 1; r <= rows; ++r) {
-        window.load(r);
-        const bool rowsInside = r - h >= 1 && r + h <= rows;
-        for (std::size_t k = 0; k < w.offsets.size(); ++k) {
-            const auto [i, j] = w.offsets[k];
-            at[k] = window.valid(j) ? window.at(i, j) : nullptr;
-            column[k] = i;
-        }
-        const float* centre = in.rowPtr(r);
-        float* o = out.data() + out.index(1, r) - 1;
-        for (int c = 1; c <= cols; ++c) {
-            kernel.start(centre[c], w.windowCount);
-            if (rowsInside && c - h >= 1 && c + h <= cols) {
-                for (const float* p : at) kernel.fold(p[c]);
-            } else {
-                for (std::size_t k = 0; k < at.size(); ++k) {
-                    const int cc = c + column[k];
-                    if (!at[k] || cc < 1 || cc > cols)
-                        kernel.dropped();
-                    else
-                        kernel.fold(at[k][c]);
-                }
+    rowBlocks(rows, progress, [&](int first, int end) {
+        Kernel kernel = prototype;
+        WindowRows window(in, w, 0.0f);
+        std::vector<const float*> at(w.offsets.size());
+        std::vector<int> column(w.offsets.size());
+        for (int r = first; r < end; ++r) {
+            window.load(r);
+            const bool rowsInside = r - h >= 1 && r + h <= rows;
+            for (std::size_t k = 0; k < w.offsets.size(); ++k) {
+                const auto [i, j] = w.offsets[k];
+                at[k] = window.valid(j) ? window.at(i, j) : nullptr;
+                column[k] = i;
             }
-            o[c] = kernel.value();
+            const float* centre = in.rowPtr(r);
+            float* o = out.data() + out.index(1, r) - 1;
+            for (int c = 1; c <= cols; ++c) {
+                kernel.start(centre[c], w.windowCount);
+                if (rowsInside && c - h >= 1 && c + h <= cols) {
+                    for (const float* p : at) kernel.fold(p[c]);
+                } else {
+                    for (std::size_t k = 0; k < at.size(); ++k) {
+                        const int cc = c + column[k];
+                        if (!at[k] || cc < 1 || cc > cols)
+                            kernel.dropped();
+                        else
+                            kernel.fold(at[k][c]);
+                    }
+                }
+                o[c] = kernel.value();
+            }
         }
-        if (progress) progress(static_cast<float>(static_cast<double>(r) / rows));
-    }
+    });
     return out;
 }
 
-// The row-wise frame: for every output row, `start` with the centre values,
-// `fold` with each window offset over the whole row, `finish` into the
-// output row.
-template <class Start, class Fold, class Finish>
+// The row-wise frame: every strip of rows makes its own accumulators with
+// `makeRow(cols)`; for every output row they `start` with the centre
+// values, `fold` each window offset over the whole row and `finish` into
+// the output row.
+template <class MakeRow>
 BorderedGrid byRows(const BorderedGrid& in, const FilterWindow& w, float pad,
-                    const FilterProgress& progress, Start start, Fold fold, Finish finish) {
+                    const FilterProgress& progress, const MakeRow& makeRow) {
     const int cols = in.cols(), rows = in.rows();
     BorderedGrid out(1, cols, 1, rows, 0.0f);
-    WindowRows window(in, w, pad);
-    std::vector<std::int64_t> count(static_cast<std::size_t>(cols) + 1);
-    for (int r = 1; r <= rows; ++r) {
-        window.load(r);
-        window.cellCounts(count);
-        const float* centre = in.rowPtr(r);
-        start(centre);
-        for (const auto& [i, j] : w.offsets)
-            if (window.valid(j)) fold(window.at(i, j), i);
-        finish(centre, count.data(), out.data() + out.index(1, r) - 1);
-        if (progress) progress(static_cast<float>(static_cast<double>(r) / rows));
-    }
+    rowBlocks(rows, progress, [&](int first, int end) {
+        auto row = makeRow(cols);
+        WindowRows window(in, w, pad);
+        std::vector<std::int64_t> count(static_cast<std::size_t>(cols) + 1);
+        for (int r = first; r < end; ++r) {
+            window.load(r);
+            window.cellCounts(count);
+            const float* centre = in.rowPtr(r);
+            row.start(centre);
+            for (const auto& [i, j] : w.offsets)
+                if (window.valid(j)) row.fold(window.at(i, j));
+            row.finish(centre, count.data(), out.data() + out.index(1, r) - 1);
+        }
+    });
     return out;
 }
 
 // Single sums over the window, with −0 for a neighbour off the grid, which
 // leaves every sum as it is.
+struct SumRow {
+    int cols;
+    bool centreLess;
+    std::vector<float> sum;
+    SumRow(int n, bool less) : cols(n), centreLess(less), sum(static_cast<std::size_t>(n) + 1) {}
+    void start(const float*) { std::fill(sum.begin(), sum.end(), 0.0f); }
+    void fold(const float* v) {
+        for (int c = 1; c <= cols; ++c) sum[c] = sum[c] + v[c];
+    }
+    void finish(const float* centre, const std::int64_t* n, float* o) const {
+        for (int c = 1; c <= cols; ++c) {
+            const double mean = static_cast<double>(sum[c]) / static_cast<double>(n[c]);
+            o[c] = static_cast<float>(centreLess ? static_cast<double>(centre[c]) - mean : mean);
+        }
+    }
+};
+
 BorderedGrid sumsByRows(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p,
                         bool centreLess) {
-    const int cols = in.cols();
-    std::vector<float> sum(static_cast<std::size_t>(cols) + 1);
-    return byRows(
-        in, w, -0.0f, p, [&](const float*) { std::fill(sum.begin(), sum.end(), 0.0f); },
-        [&](const float* v, int) {
-            for (int c = 1; c <= cols; ++c) sum[c] = sum[c] + v[c];
-        },
-        [&](const float* centre, const std::int64_t* n, float* o) {
-            for (int c = 1; c <= cols; ++c) {
-                const double mean = static_cast<double>(sum[c]) / static_cast<double>(n[c]);
-                o[c] =
-                    static_cast<float>(centreLess ? static_cast<double>(centre[c]) - mean : mean);
-            }
-        });
+    return byRows(in, w, -0.0f, p, [&](int cols) { return SumRow(cols, centreLess); });
 }
 
 // Whole-number counts of the window values that `test` takes.
 template <class Test>
+struct CountRow {
+    int cols;
+    double scale;
+    Test test;
+    std::vector<std::int64_t> hits;
+    const float* centreRow = nullptr;
+    CountRow(int n, double s, Test t)
+        : cols(n), scale(s), test(t), hits(static_cast<std::size_t>(n) + 1) {}
+    void start(const float* centre) {
+        std::fill(hits.begin(), hits.end(), 0);
+        centreRow = centre;
+    }
+    void fold(const float* v) {
+        for (int c = 1; c <= cols; ++c) hits[c] += test(v[c], centreRow[c]);
+    }
+    void finish(const float*, const std::int64_t* n, float* o) const {
+        for (int c = 1; c <= cols; ++c)
+            o[c] = static_cast<float>(scale *
+                                      (static_cast<double>(hits[c]) / static_cast<double>(n[c])));
+    }
+};
+
+template <class Test>
 BorderedGrid countsByRows(const BorderedGrid& in, const FilterWindow& w, float pad,
                           const FilterProgress& p, double scale, Test test) {
-    const int cols = in.cols();
-    std::vector<std::int64_t> hits(static_cast<std::size_t>(cols) + 1);
-    const float* centreRow = nullptr;
-    return byRows(
-        in, w, pad, p,
-        [&](const float* centre) {
-            std::fill(hits.begin(), hits.end(), 0);
-            centreRow = centre;
-        },
-        [&](const float* v, int) {
-            for (int c = 1; c <= cols; ++c) hits[c] += test(v[c], centreRow[c]);
-        },
-        [&](const float*, const std::int64_t* n, float* o) {
-            for (int c = 1; c <= cols; ++c)
-                o[c] = static_cast<float>(
-                    scale * (static_cast<double>(hits[c]) / static_cast<double>(n[c])));
-        });
+    return byRows(in, w, pad, p, [&](int cols) { return CountRow<Test>(cols, scale, test); });
 }
 
 // Running extremes from `from`, replaced only by a strictly lesser (or
 // greater) value; a NaN pad never replaces one.
 template <class Better>
+struct ExtremeRow {
+    int cols;
+    float from;
+    Better better;
+    std::vector<float> m;
+    ExtremeRow(int n, float f, Better b)
+        : cols(n), from(f), better(b), m(static_cast<std::size_t>(n) + 1) {}
+    void start(const float*) { std::fill(m.begin(), m.end(), from); }
+    void fold(const float* v) {
+        for (int c = 1; c <= cols; ++c) {
+            const float current = m[c];
+            m[c] = better(v[c], current) ? v[c] : current;
+        }
+    }
+    void finish(const float*, const std::int64_t*, float* o) const {
+        for (int c = 1; c <= cols; ++c) o[c] = m[c];
+    }
+};
+
+template <class Better>
 BorderedGrid extremesByRows(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p,
                             float from, Better better) {
-    const int cols = in.cols();
-    std::vector<float> m(static_cast<std::size_t>(cols) + 1);
-    return byRows(
-        in, w, std::numeric_limits<float>::quiet_NaN(), p,
-        [&](const float*) { std::fill(m.begin(), m.end(), from); },
-        [&](const float* v, int) {
-            for (int c = 1; c <= cols; ++c) {
-                const float current = m[c];
-                m[c] = better(v[c], current) ? v[c] : current;
-            }
-        },
-        [&](const float*, const std::int64_t*, float* o) {
-            for (int c = 1; c <= cols; ++c) o[c] = m[c];
-        });
+    return byRows(in, w, std::numeric_limits<float>::quiet_NaN(), p,
+                  [&](int cols) { return ExtremeRow<Better>(cols, from, better); });
 }
 
 }  // namespace
@@ -314,34 +363,50 @@ BorderedGrid gaussianWindowFilter(const BorderedGrid& in, const FilterWindow& w,
         return weight[static_cast<std::size_t>(i + h) * side + (j + h)];
     };
     // The weight total of the cells on the grid, then the terms w / total ×
-    // v in double, each rounded once; a neighbour off the grid adds −0.
-    std::vector<float> total(static_cast<std::size_t>(cols) + 1),
-        sum(static_cast<std::size_t>(cols) + 1);
+    // v in double, each rounded once; a neighbour off the grid adds −0. The
+    // columns whose window rows lie whole on the grid (h + 1 .. cols − h)
+    // add the same weights in the same order, so they share one total and
+    // each offset's w / total is formed once for all of them.
     BorderedGrid out(1, cols, 1, in.rows(), 0.0f);
-    WindowRows window(in, square, 0.0f);
-    for (int r = 1; r <= in.rows(); ++r) {
-        window.load(r);
-        std::fill(total.begin(), total.end(), 0.0f);
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (const auto& [i, j] : square.offsets) {
-            if (!window.valid(j)) continue;
-            const float wv = weightOf(i, j);
-            const int lo = std::max(1, 1 - i), hi = std::min(cols, cols - i);
-            for (int c = lo; c <= hi; ++c) total[c] = total[c] + wv;
+    rowBlocks(in.rows(), progress, [&](int first, int end) {
+        std::vector<float> total(static_cast<std::size_t>(cols) + 1),
+            sum(static_cast<std::size_t>(cols) + 1);
+        WindowRows window(in, square, 0.0f);
+        const int innerLo = 1 + h, innerHi = cols - h;
+        for (int r = first; r < end; ++r) {
+            window.load(r);
+            std::fill(total.begin(), total.end(), 0.0f);
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            for (const auto& [i, j] : square.offsets) {
+                if (!window.valid(j)) continue;
+                const float wv = weightOf(i, j);
+                const int lo = std::max(1, 1 - i), hi = std::min(cols, cols - i);
+                for (int c = lo; c <= hi; ++c) total[c] = total[c] + wv;
+            }
+            for (const auto& [i, j] : square.offsets) {
+                if (!window.valid(j)) continue;
+                const double wv = weightOf(i, j);
+                const float* v = window.at(i, j);
+                const int lo = std::max(1, 1 - i), hi = std::min(cols, cols - i);
+                const auto divided = [&](int from, int to) {
+                    for (int c = from; c <= to; ++c)
+                        sum[c] = sum[c] + static_cast<float>(wv / static_cast<double>(total[c]) *
+                                                             static_cast<double>(v[c]));
+                };
+                if (innerLo > innerHi) {
+                    divided(lo, hi);
+                    continue;
+                }
+                const double share = wv / static_cast<double>(total[innerLo]);
+                divided(lo, innerLo - 1);
+                for (int c = innerLo; c <= innerHi; ++c)
+                    sum[c] = sum[c] + static_cast<float>(share * static_cast<double>(v[c]));
+                divided(innerHi + 1, hi);
+            }
+            float* o = out.data() + out.index(1, r) - 1;
+            for (int c = 1; c <= cols; ++c) o[c] = sum[c];
         }
-        for (const auto& [i, j] : square.offsets) {
-            if (!window.valid(j)) continue;
-            const double wv = weightOf(i, j);
-            const float* v = window.at(i, j);
-            const int lo = std::max(1, 1 - i), hi = std::min(cols, cols - i);
-            for (int c = lo; c <= hi; ++c)
-                sum[c] = sum[c] + static_cast<float>(wv / static_cast<double>(total[c]) *
-                                                     static_cast<double>(v[c]));
-        }
-        float* o = out.data() + out.index(1, r) - 1;
-        for (int c = 1; c <= cols; ++c) o[c] = sum[c];
-        if (progress) progress(static_cast<float>(static_cast<double>(r) / in.rows()));
-    }
+    });
     return out;
 }
 

@@ -1,0 +1,162 @@
+// The moving-window kernels' fast forms (row strips over the cores, sliding
+// counts over ranks, the Gaussian's shared shares) against the one-cell frame,
+// bit for bit, on grids of every shape, and their progress from the calling
+// thread.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analysis/filter_kernels.h"
+#include "analysis/filter_oracles.h"
+#include "raster/row_strips.h"
+
+namespace kuv::test {
+namespace {
+
+using Kernel = BorderedGrid (*)(const BorderedGrid&, const FilterWindow&, const FilterProgress&);
+
+struct Pair {
+    const char* name;
+    Kernel fast, oracle;
+    int largestSizeOnBigGrids;  // the one-cell modal is quartic in h
+};
+
+const Pair kPairs[] = {
+    {"mean", meanFilter, plain::meanFilter, 25},
+    {"nonzero", numZeroValues, plain::numZeroValues, 25},
+    {"highpass", highPass, plain::highPass, 25},
+    {"minimum", minFilter, plain::minFilter, 25},
+    {"maximum", maxFilter, plain::maxFilter, 25},
+    {"modal", modeFilter, plain::modeFilter, 11},
+    {"median", medianFilter, plain::medianFilter, 25},
+    {"diversity", diversityFilter, plain::diversityFilter, 25},
+    {"percentile", percentileFilter, plain::percentileFilter, 25},
+    {"gaussian", gaussianWindowFilter, plain::gaussianWindowFilter, 25},
+};
+
+std::vector<std::uint32_t> bits(const BorderedGrid& g) {
+    std::vector<std::uint32_t> b(g.size());
+    for (std::size_t k = 0; k < g.size(); ++k) b[k] = std::bit_cast<std::uint32_t>(g.data()[k]);
+    return b;
+}
+
+enum class Values {
+    Plateaus,    // a few whole values, negative ones among them, in blocks
+    Continuous,  // many distinct values, negative ones and 999999 among them
+    Special,     // plateaus and continuous values with NaN, −0 and +0 cells
+};
+
+BorderedGrid randomGrid(int cols, int rows, Values kind, std::uint32_t seed) {
+    std::mt19937 gen(seed);
+    BorderedGrid g = BorderedGrid::withRing(cols, rows, 999999.0f);
+    const int block = 1 + static_cast<int>(gen() % 4);
+    std::vector<float> blockValue(
+        static_cast<std::size_t>((cols / block + 1) * (rows / block + 1)));
+    for (float& v : blockValue) v = static_cast<float>(static_cast<int>(gen() % 7) - 3);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const unsigned u = gen();
+            float v = blockValue[static_cast<std::size_t>(((r - 1) / block) * (cols / block + 1) +
+                                                          (c - 1) / block)];
+            if (kind == Values::Plateaus && u % 5 == 0) v = static_cast<float>(u % 3);
+            if (kind != Values::Plateaus && u % 2 == 0)
+                v = static_cast<float>(static_cast<int>(u % 200000) - 100000) / 37.0f;
+            if (kind != Values::Plateaus && u % 97 == 1) v = 999999.0f;
+            if (kind == Values::Special && u % 13 == 3)
+                v = u % 3 == 0   ? std::numeric_limits<float>::quiet_NaN()
+                    : u % 3 == 1 ? -0.0f
+                                 : 0.0f;
+            g(c, r) = v;
+        }
+    return g;
+}
+
+// Every kernel, both shapes, with 1, 2 and all threads, against the oracle.
+void expectAllEqual(const BorderedGrid& in, const std::vector<int>& sizes, bool bigGrid,
+                    const std::string& what) {
+    for (const int size : sizes)
+        for (const bool square : {true, false}) {
+            const FilterWindow w = makeFilterWindow(size, square);
+            for (const Pair& pair : kPairs) {
+                if (pair.fast == gaussianWindowFilter && w.h == 0) continue;
+                if (bigGrid && size > pair.largestSizeOnBigGrids) continue;
+                const std::vector<std::uint32_t> expected = bits(pair.oracle(in, w, {}));
+                for (const int threads : {1, 2, 0}) {
+                    const speed::ScopedThreadCount count(threads);
+                    ASSERT_EQ(bits(pair.fast(in, w, {})), expected)
+                        << what << " " << pair.name << " size " << size << " square " << square
+                        << " threads " << threads;
+                }
+            }
+        }
+}
+
+std::vector<int> sizesOneTo25() {
+    std::vector<int> s;
+    for (int k = 1; k <= 25; ++k) s.push_back(k);
+    return s;
+}
+
+TEST(FilterFastForms, EqualTheOneCellFrameOnLinesAndSmallGrids) {
+    const std::pair<int, int> shapes[] = {{1, 1}, {37, 1}, {1, 41}, {23, 17}};
+    std::uint32_t seed = 66;
+    for (const auto& [cols, rows] : shapes)
+        for (const Values kind : {Values::Plateaus, Values::Continuous, Values::Special}) {
+            const BorderedGrid in = randomGrid(cols, rows, kind, ++seed);
+            expectAllEqual(in, sizesOneTo25(), false,
+                           std::to_string(cols) + "x" + std::to_string(rows) + " kind " +
+                               std::to_string(static_cast<int>(kind)));
+        }
+}
+
+TEST(FilterFastForms, EqualTheOneCellFrameOn200By150) {
+    const std::vector<int> sizes = {1, 2, 3, 4, 5, 6, 7, 10, 11, 16, 25};
+    std::uint32_t seed = 166;
+    for (const Values kind : {Values::Plateaus, Values::Continuous, Values::Special})
+        expectAllEqual(randomGrid(200, 150, kind, ++seed), sizes, true,
+                       "200x150 kind " + std::to_string(static_cast<int>(kind)));
+}
+
+// A window that holds the whole grid and more: the largest size for a
+// small grid.
+TEST(FilterFastForms, EqualTheOneCellFrameWithTheLargestWindow) {
+    const BorderedGrid plateaus = randomGrid(9, 7, Values::Plateaus, 7);
+    const BorderedGrid special = randomGrid(7, 9, Values::Special, 8);
+    expectAllEqual(plateaus, {19, 18}, false, "largest plateaus");
+    expectAllEqual(special, {19, 18}, false, "largest special");
+}
+
+// Progress once a row, in order, r / rows, from the calling thread only.
+TEST(FilterFastForms, ProgressOnceARowFromTheCallingThread) {
+    const BorderedGrid in = randomGrid(31, 97, Values::Special, 9);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const int threads : {1, 2, 0}) {
+        const speed::ScopedThreadCount count(threads);
+        for (const Pair& pair : kPairs) {
+            std::vector<float> seen;
+            bool otherThread = false;
+            const FilterProgress progress = [&](float f) {
+                otherThread = otherThread || std::this_thread::get_id() != caller;
+                seen.push_back(f);
+            };
+            pair.fast(in, makeFilterWindow(5, true), progress);
+            ASSERT_EQ(seen.size(), 97u) << pair.name;
+            for (int r = 1; r <= 97; ++r)
+                EXPECT_EQ(seen[static_cast<std::size_t>(r - 1)],
+                          static_cast<float>(static_cast<double>(r) / 97))
+                    << pair.name << " row " << r;
+            EXPECT_FALSE(otherThread) << pair.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kuv::test
