@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "analysis/filter_rank_counts.h"
 #include "analysis/quick_sort.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
@@ -63,6 +64,57 @@ struct Diversity : Values {
     }
 };
 
+struct Percentile {
+    float centre = 0.0f;
+    std::int64_t cellCount = 0, count = 0;
+    void start(float v, std::int64_t n) {
+        centre = v;
+        cellCount = n;
+        count = 0;
+    }
+    void dropped() { --cellCount; }
+    void fold(float v) { count += v <= centre; }
+    float value() const {
+        return static_cast<float>(100.0 *
+                                  (static_cast<double>(count) / static_cast<double>(cellCount)));
+    }
+};
+
+// One cell's window walked the one-cell way.
+template <class Kernel>
+float walkCell(Kernel kernel, const BorderedGrid& in, const FilterWindow& w, int c, int r) {
+    const int cols = in.cols(), rows = in.rows();
+    kernel.start(in(c, r), w.windowCount);
+    for (const auto& [i, j] : w.offsets) {
+        const int cc = c + i, rr = r + j;
+        if (cc < 1 || cc > cols || rr < 1 || rr > rows)
+            kernel.dropped();
+        else
+            kernel.fold(in(cc, rr));
+    }
+    return kernel.value();
+}
+
+float plainRankCell(filter_ranks::Statistic s, const BorderedGrid& in, const FilterWindow& w, int c,
+                    int r) {
+    switch (s) {
+        case filter_ranks::Statistic::Median:
+            return walkCell(Median{}, in, w, c, r);
+        case filter_ranks::Statistic::Diversity:
+            return walkCell(Diversity{}, in, w, c, r);
+        case filter_ranks::Statistic::Percentile:
+            return walkCell(Percentile{}, in, w, c, r);
+        case filter_ranks::Statistic::Modal:
+            break;
+    }
+    return walkCell(Modal{}, in, w, c, r);
+}
+
+BorderedGrid byRanks(const BorderedGrid& in, const FilterWindow& w, filter_ranks::Statistic s,
+                     const FilterProgress& p) {
+    return filter_ranks::slidingRankFilter(in, w, s, plainRankCell, p);
+}
+
 // The rows of the window around one output row, each padded with h cells
 // of `pad` on either side, so that a whole output row takes one window
 // offset at a time: cell c of every lane sees its neighbour at (c + i, r + j)
@@ -118,8 +170,9 @@ class WindowRows {
     std::vector<int> reach_;
 };
 
-// Rows a strip of a block takes at least.
-constexpr int kRowsPerStrip = 4;
+// A strip of rows takes at least this many window cells, so that a thread
+// is not started for less work than it costs.
+constexpr double kStripWork = 65536.0;
 
 void reportRows(const FilterProgress& progress, int first, int end, int rows) {
     if (!progress) return;
@@ -131,13 +184,17 @@ void reportRows(const FilterProgress& progress, int first, int end, int rows) {
 // with scratch of its own, and once the block is done its rows are reported
 // to `progress` one by one from the calling thread. A row's output depends
 // on nothing but the input, so any number of threads gives the same bits.
-void rowBlocks(int rows, const FilterProgress& progress,
+void rowBlocks(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& progress,
                const std::function<void(int, int)>& work) {
-    const int block = kRowsPerStrip * 4 * speed::threadCount();
+    const int rows = in.rows();
+    const double rowWork = static_cast<double>(in.cols()) * static_cast<double>(w.windowCount);
+    const int stripRows =
+        static_cast<int>(std::clamp(std::ceil(kStripWork / std::max(rowWork, 1.0)), 4.0, 1024.0));
+    const int block = stripRows * 4 * speed::threadCount();
     for (int first = 1; first <= rows; first += block) {
         const int end = first + std::min(block, rows - first + 1);
         speed::forEachRowStrip(
-            end - first, [&](int a, int b) { work(first + a, first + b); }, kRowsPerStrip);
+            end - first, [&](int a, int b) { work(first + a, first + b); }, stripRows);
         reportRows(progress, first, end, rows);
     }
 }
@@ -150,7 +207,7 @@ BorderedGrid gatherByRows(const BorderedGrid& in, const FilterWindow& w,
                           const FilterProgress& progress, const Kernel& prototype) {
     const int cols = in.cols(), rows = in.rows(), h = w.h;
     BorderedGrid out(1, cols, 1, rows, 0.0f);
-    rowBlocks(rows, progress, [&](int first, int end) {
+    rowBlocks(in, w, progress, [&](int first, int end) {
         Kernel kernel = prototype;
         WindowRows window(in, w, 0.0f);
         std::vector<const float*> at(w.offsets.size());
@@ -194,7 +251,7 @@ BorderedGrid byRows(const BorderedGrid& in, const FilterWindow& w, float pad,
                     const FilterProgress& progress, const MakeRow& makeRow) {
     const int cols = in.cols(), rows = in.rows();
     BorderedGrid out(1, cols, 1, rows, 0.0f);
-    rowBlocks(rows, progress, [&](int first, int end) {
+    rowBlocks(in, w, progress, [&](int first, int end) {
         auto row = makeRow(cols);
         WindowRows window(in, w, pad);
         std::vector<std::int64_t> count(static_cast<std::size_t>(cols) + 1);
@@ -328,19 +385,18 @@ BorderedGrid maxFilter(const BorderedGrid& in, const FilterWindow& w, const Filt
     return extremesByRows(in, w, p, -999999.0f, [](float v, float m) { return v > m; });
 }
 BorderedGrid modeFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
-    return gatherByRows(in, w, p, Modal{});
+    return byRanks(in, w, filter_ranks::Statistic::Modal, p);
 }
 BorderedGrid medianFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
-    return gatherByRows(in, w, p, Median{});
+    return byRanks(in, w, filter_ranks::Statistic::Median, p);
 }
 BorderedGrid diversityFilter(const BorderedGrid& in, const FilterWindow& w,
                              const FilterProgress& p) {
-    return gatherByRows(in, w, p, Diversity{});
+    return byRanks(in, w, filter_ranks::Statistic::Diversity, p);
 }
 BorderedGrid percentileFilter(const BorderedGrid& in, const FilterWindow& w,
                               const FilterProgress& p) {
-    return countsByRows(in, w, std::numeric_limits<float>::quiet_NaN(), p, 100.0,
-                        [](float v, float centre) { return v <= centre; });
+    return byRanks(in, w, filter_ranks::Statistic::Percentile, p);
 }
 
 BorderedGrid gaussianWindowFilter(const BorderedGrid& in, const FilterWindow& w,
@@ -368,7 +424,7 @@ BorderedGrid gaussianWindowFilter(const BorderedGrid& in, const FilterWindow& w,
     // add the same weights in the same order, so they share one total and
     // each offset's w / total is formed once for all of them.
     BorderedGrid out(1, cols, 1, in.rows(), 0.0f);
-    rowBlocks(in.rows(), progress, [&](int first, int end) {
+    rowBlocks(in, square, progress, [&](int first, int end) {
         std::vector<float> total(static_cast<std::size_t>(cols) + 1),
             sum(static_cast<std::size_t>(cols) + 1);
         WindowRows window(in, square, 0.0f);

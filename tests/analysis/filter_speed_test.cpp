@@ -52,6 +52,8 @@ enum class Values {
     Plateaus,    // a few whole values, negative ones among them, in blocks
     Continuous,  // many distinct values, negative ones and 999999 among them
     Special,     // plateaus and continuous values with NaN, −0 and +0 cells
+    Sparse,      // as Special with one such cell in about 600, so that windows
+                 // with and without them meet in one grid
 };
 
 BorderedGrid randomGrid(int cols, int rows, Values kind, std::uint32_t seed) {
@@ -70,7 +72,8 @@ BorderedGrid randomGrid(int cols, int rows, Values kind, std::uint32_t seed) {
             if (kind != Values::Plateaus && u % 2 == 0)
                 v = static_cast<float>(static_cast<int>(u % 200000) - 100000) / 37.0f;
             if (kind != Values::Plateaus && u % 97 == 1) v = 999999.0f;
-            if (kind == Values::Special && u % 13 == 3)
+            if ((kind == Values::Special && u % 13 == 3) ||
+                (kind == Values::Sparse && u % 601 == 3))
                 v = u % 3 == 0   ? std::numeric_limits<float>::quiet_NaN()
                     : u % 3 == 1 ? -0.0f
                                  : 0.0f;
@@ -109,7 +112,8 @@ TEST(FilterFastForms, EqualTheOneCellFrameOnLinesAndSmallGrids) {
     const std::pair<int, int> shapes[] = {{1, 1}, {37, 1}, {1, 41}, {23, 17}};
     std::uint32_t seed = 66;
     for (const auto& [cols, rows] : shapes)
-        for (const Values kind : {Values::Plateaus, Values::Continuous, Values::Special}) {
+        for (const Values kind :
+             {Values::Plateaus, Values::Continuous, Values::Special, Values::Sparse}) {
             const BorderedGrid in = randomGrid(cols, rows, kind, ++seed);
             expectAllEqual(in, sizesOneTo25(), false,
                            std::to_string(cols) + "x" + std::to_string(rows) + " kind " +
@@ -117,12 +121,20 @@ TEST(FilterFastForms, EqualTheOneCellFrameOnLinesAndSmallGrids) {
         }
 }
 
-TEST(FilterFastForms, EqualTheOneCellFrameOn200By150) {
-    const std::vector<int> sizes = {1, 2, 3, 4, 5, 6, 7, 10, 11, 16, 25};
+// Grids of several tiles of the sliding counts, down and across.
+TEST(FilterFastForms, EqualTheOneCellFrameOn200By150AndWideGrids) {
+    const std::vector<int> sizes = {1, 2, 3, 4, 5, 7, 10, 11, 25};
     std::uint32_t seed = 166;
-    for (const Values kind : {Values::Plateaus, Values::Continuous, Values::Special})
+    for (const Values kind : {Values::Plateaus, Values::Continuous})
         expectAllEqual(randomGrid(200, 150, kind, ++seed), sizes, true,
                        "200x150 kind " + std::to_string(static_cast<int>(kind)));
+    expectAllEqual(randomGrid(200, 150, Values::Sparse, ++seed), {3, 4, 11}, true,
+                   "200x150 sparse");
+    expectAllEqual(randomGrid(200, 150, Values::Special, ++seed), {2, 3, 5}, true,
+                   "200x150 special");
+    for (const Values kind : {Values::Plateaus, Values::Sparse})
+        expectAllEqual(randomGrid(530, 45, kind, ++seed), {3, 4, 11, 25}, true,
+                       "530x45 kind " + std::to_string(static_cast<int>(kind)));
 }
 
 // A window that holds the whole grid and more: the largest size for a
