@@ -124,7 +124,7 @@ std::uint32_t rankTile(const BorderedGrid& in, const Tile& t, Scratch& s, bool& 
 struct Counts {
     std::uint32_t* count = nullptr;
     std::uint32_t* blocks = nullptr;
-    std::uint32_t p = 0;
+    std::int64_t p = 0;  // not of the counts' type, so that it stays in a register
     std::int64_t below = 0;
     void add(std::uint32_t x) {
         ++count[x];
@@ -137,7 +137,7 @@ struct Counts {
         below -= x < p;
     }
     // Moves p to `target`.
-    void moveTo(std::uint32_t target) {
+    void moveTo(std::int64_t target) {
         while (p < target) {
             if ((p & kMask) == 0 && p + kBlock <= target) {
                 below += blocks[p >> kShift];
@@ -156,7 +156,7 @@ struct Counts {
         }
     }
     // The rank of the k-th smallest window value, k from 1 to the count.
-    std::uint32_t kth(std::int64_t k) {
+    std::int64_t kth(std::int64_t k) {
         while (below >= k) {
             if ((p & kMask) == 0 && p >= kBlock && below - blocks[(p >> kShift) - 1] >= k) {
                 p -= kBlock;
@@ -207,10 +207,10 @@ struct Diversity {
 struct Modal {
     std::uint32_t* count = nullptr;
     std::int32_t* ranksWith = nullptr;
-    std::uint32_t top = 0;
-    std::uint32_t holder = 0;
+    std::int64_t top = 0;  // not of the counts' types, so that they stay in registers
+    std::int64_t holder = 0;
     void add(std::uint32_t x) {
-        const std::uint32_t c = ++count[x];
+        const std::int64_t c = ++count[x];
         --ranksWith[c - 1];
         ++ranksWith[c];
         if (c > top) {
@@ -219,7 +219,7 @@ struct Modal {
         }
     }
     void remove(std::uint32_t x) {
-        const std::uint32_t c = count[x]--;
+        const std::int64_t c = count[x]--;
         --ranksWith[c];
         ++ranksWith[c - 1];
         if (c == top && ranksWith[c] == 0) --top;
@@ -227,7 +227,7 @@ struct Modal {
     // The single rank with the top count, if it is known.
     bool single(std::uint32_t& x) const {
         if (ranksWith[top] != 1 || count[holder] != top) return false;
-        x = holder;
+        x = static_cast<std::uint32_t>(holder);
         return true;
     }
 };
@@ -244,50 +244,61 @@ struct Frame {
     int tileRows, tileCols, bandsAcross;
 };
 
-// Slides the window of one statistic over a tile.
-template <class Stat>
-void slideTile(const Frame& f, const Tile& t, Scratch& s, Stat& stat, bool anyOdd) {
+// Slides the window of one statistic over a tile; `kOdd` when a cell of
+// the tile holds NaN or −0.
+template <class Stat, bool kOdd>
+void slideTile(const Frame& f, const Tile& t, Scratch& s, Stat& stat) {
     const int h = f.h, cols = f.cols, rows = f.rows;
-    const std::uint32_t* rank = s.rank.data();
-    const std::uint8_t* odd = s.odd.data();
+    const int R0 = t.R0, C0 = t.C0;
+    const std::ptrdiff_t W = t.width();
+    const std::uint32_t* const rank = s.rank.data();
+    const std::uint8_t* const odd = s.odd.data();
+    const int* const acrossRow = f.acrossRow.data() + h;    // by j
+    const int* const downColumn = f.downColumn.data() + h;  // by i
     std::int64_t m = 0, odds = 0;
-    const auto add = [&](int c, int r) {
-        const std::size_t q = t.at(c, r);
+    const auto cell = [&](int c, int r) {
+        return static_cast<std::ptrdiff_t>(r - R0) * W + static_cast<std::ptrdiff_t>(c - C0);
+    };
+    const auto add = [&](std::ptrdiff_t q) {
         stat.add(rank[q]);
         ++m;
-        if (anyOdd) odds += odd[q];
+        if constexpr (kOdd) odds += odd[q];
     };
-    const auto remove = [&](int c, int r) {
-        const std::size_t q = t.at(c, r);
+    const auto remove = [&](std::ptrdiff_t q) {
         stat.remove(rank[q]);
         --m;
-        if (anyOdd) odds -= odd[q];
+        if constexpr (kOdd) odds -= odd[q];
     };
-    // Moves along row r from column c to c + step (step ±1).
-    const auto across = [&](int c, int r, int step) {
-        for (int j = -h; j <= h; ++j) {
-            const int a = f.acrossRow[static_cast<std::size_t>(j + h)];
-            const int rr = r + j;
-            if (a < 0 || rr < 1 || rr > rows) continue;
-            const int enter = step > 0 ? c + 1 + a : c - 1 - a;
-            const int leave = step > 0 ? c - a : c + a;
-            if (enter >= 1 && enter <= cols) add(enter, rr);
-            if (leave >= 1 && leave <= cols) remove(leave, rr);
+    // Moves along row r from column c to c + 1 (east) or c − 1.
+    const auto across = [&](int c, int r, bool east) {
+        const int jLo = std::max(-h, 1 - r), jHi = std::min(h, rows - r);
+        std::ptrdiff_t q = cell(c, r + jLo);
+        for (int j = jLo; j <= jHi; ++j, q += W) {
+            const int a = acrossRow[j];
+            if (a < 0) continue;
+            if (east) {
+                if (c + 1 + a <= cols) add(q + 1 + a);
+                if (c - a >= 1) remove(q - a);
+            } else {
+                if (c - 1 - a >= 1) add(q - 1 - a);
+                if (c + a <= cols) remove(q + a);
+            }
         }
     };
     // Moves down column c from row r to r + 1.
     const auto down = [&](int c, int r) {
-        for (int i = -h; i <= h; ++i) {
-            const int b = f.downColumn[static_cast<std::size_t>(i + h)];
-            const int cc = c + i;
-            if (b < 0 || cc < 1 || cc > cols) continue;
-            if (r + 1 + b <= rows) add(cc, r + 1 + b);
-            if (r - b >= 1) remove(cc, r - b);
+        const int iLo = std::max(-h, 1 - c), iHi = std::min(h, cols - c);
+        std::ptrdiff_t q = cell(c + iLo, r);
+        for (int i = iLo; i <= iHi; ++i, ++q) {
+            const int b = downColumn[i];
+            if (b < 0) continue;
+            if (r + 1 + b <= rows) add(q + (1 + b) * W);
+            if (r - b >= 1) remove(q - b * W);
         }
     };
     const auto emit = [&](int c, int r) {
         float v;
-        if (odds > 0) {
+        if (kOdd && odds > 0) {
             v = f.plainCell(f.statistic, f.in, f.w, c, r);
         } else if constexpr (std::is_same_v<Stat, Modal>) {
             std::uint32_t x = 0;
@@ -300,13 +311,13 @@ void slideTile(const Frame& f, const Tile& t, Scratch& s, Stat& stat, bool anyOd
                 // count.
                 v = f.in(c, r);
                 bool found = false;
-                for (int i = -h; i <= h && !found; ++i) {
-                    const int b = f.downColumn[static_cast<std::size_t>(i + h)];
-                    const int cc = c + i;
-                    if (b < 0 || cc < 1 || cc > cols) continue;
-                    for (int rr = std::max(1, r - b), last = std::min(rows, r + b); rr <= last;
-                         ++rr) {
-                        const std::uint32_t y = rank[t.at(cc, rr)];
+                for (int i = std::max(-h, 1 - c); i <= std::min(h, cols - c) && !found; ++i) {
+                    const int b = downColumn[i];
+                    if (b < 0) continue;
+                    const int first = std::max(1, r - b), last = std::min(rows, r + b);
+                    std::ptrdiff_t q = cell(c + i, first);
+                    for (int rr = first; rr <= last; ++rr, q += W) {
+                        const std::uint32_t y = rank[q];
                         if (stat.count[y] == stat.top) {
                             stat.holder = y;
                             v = s.value[y];
@@ -317,17 +328,16 @@ void slideTile(const Frame& f, const Tile& t, Scratch& s, Stat& stat, bool anyOd
                 }
             }
         } else {
-            v = stat.read(m, rank[t.at(c, r)]);
+            v = stat.read(m, rank[cell(c, r)]);
         }
         f.out(c, r) = v;
     };
     // The window of the first cell, then back and forth along the rows.
-    for (int j = -h; j <= h; ++j) {
-        const int a = f.acrossRow[static_cast<std::size_t>(j + h)];
-        const int rr = t.r0 + j;
-        if (a < 0 || rr < 1 || rr > rows) continue;
+    for (int j = std::max(-h, 1 - t.r0); j <= std::min(h, rows - t.r0); ++j) {
+        const int a = acrossRow[j];
+        if (a < 0) continue;
         for (int c = std::max(1, t.c0 - a), last = std::min(cols, t.c0 + a); c <= last; ++c)
-            add(c, rr);
+            add(cell(c, t.r0 + j));
     }
     int c = t.c0;
     for (int r = t.r0; r < t.r1; ++r) {
@@ -336,10 +346,18 @@ void slideTile(const Frame& f, const Tile& t, Scratch& s, Stat& stat, bool anyOd
         for (;;) {
             emit(c, r);
             if (east ? c + 1 >= t.c1 : c <= t.c0) break;
-            across(c, r, east ? 1 : -1);
+            across(c, r, east);
             c += east ? 1 : -1;
         }
     }
+}
+
+template <class Stat>
+void slideTile(const Frame& f, const Tile& t, Scratch& s, Stat& stat, bool anyOdd) {
+    if (anyOdd)
+        slideTile<Stat, true>(f, t, s, stat);
+    else
+        slideTile<Stat, false>(f, t, s, stat);
 }
 
 void runTile(const Frame& f, int band, int across, Scratch& s) {
