@@ -244,8 +244,10 @@ BorderedGrid gatherByRows(const BorderedGrid& in, const FilterWindow& w,
 
 // The row-wise frame: every strip of rows makes its own accumulators with
 // `makeRow(cols)`; for every output row they `start` with the centre
-// values, `fold` each window offset over the whole row and `finish` into
-// the output row.
+// values, `fold` each window offset over the columns whose neighbour lies
+// on the grid and `finish` into the output row. A neighbour off the grid
+// would fold the pad, which changes no accumulator, so those columns are
+// passed over.
 template <class MakeRow>
 BorderedGrid byRows(const BorderedGrid& in, const FilterWindow& w, float pad,
                     const FilterProgress& progress, const MakeRow& makeRow) {
@@ -261,7 +263,8 @@ BorderedGrid byRows(const BorderedGrid& in, const FilterWindow& w, float pad,
             const float* centre = in.rowPtr(r);
             row.start(centre);
             for (const auto& [i, j] : w.offsets)
-                if (window.valid(j)) row.fold(window.at(i, j));
+                if (window.valid(j))
+                    row.fold(window.at(i, j), std::max(1, 1 - i), std::min(cols, cols - i));
             row.finish(centre, count.data(), out.data() + out.index(1, r) - 1);
         }
     });
@@ -276,8 +279,8 @@ struct SumRow {
     std::vector<float> sum;
     SumRow(int n, bool less) : cols(n), centreLess(less), sum(static_cast<std::size_t>(n) + 1) {}
     void start(const float*) { std::fill(sum.begin(), sum.end(), 0.0f); }
-    void fold(const float* v) {
-        for (int c = 1; c <= cols; ++c) sum[c] = sum[c] + v[c];
+    void fold(const float* v, int lo, int hi) {
+        for (int c = lo; c <= hi; ++c) sum[c] = sum[c] + v[c];
     }
     void finish(const float* centre, const std::int64_t* n, float* o) const {
         for (int c = 1; c <= cols; ++c) {
@@ -298,7 +301,7 @@ struct CountRow {
     int cols;
     double scale;
     Test test;
-    std::vector<std::int64_t> hits;
+    std::vector<std::int32_t> hits;  // a window holds at most 46,340² cells
     const float* centreRow = nullptr;
     CountRow(int n, double s, Test t)
         : cols(n), scale(s), test(t), hits(static_cast<std::size_t>(n) + 1) {}
@@ -306,8 +309,8 @@ struct CountRow {
         std::fill(hits.begin(), hits.end(), 0);
         centreRow = centre;
     }
-    void fold(const float* v) {
-        for (int c = 1; c <= cols; ++c) hits[c] += test(v[c], centreRow[c]);
+    void fold(const float* v, int lo, int hi) {
+        for (int c = lo; c <= hi; ++c) hits[c] += test(v[c], centreRow[c]);
     }
     void finish(const float*, const std::int64_t* n, float* o) const {
         for (int c = 1; c <= cols; ++c)
@@ -333,8 +336,8 @@ struct ExtremeRow {
     ExtremeRow(int n, float f, Better b)
         : cols(n), from(f), better(b), m(static_cast<std::size_t>(n) + 1) {}
     void start(const float*) { std::fill(m.begin(), m.end(), from); }
-    void fold(const float* v) {
-        for (int c = 1; c <= cols; ++c) {
+    void fold(const float* v, int lo, int hi) {
+        for (int c = lo; c <= hi; ++c) {
             const float current = m[c];
             m[c] = better(v[c], current) ? v[c] : current;
         }
@@ -396,7 +399,15 @@ BorderedGrid diversityFilter(const BorderedGrid& in, const FilterWindow& w,
 }
 BorderedGrid percentileFilter(const BorderedGrid& in, const FilterWindow& w,
                               const FilterProgress& p) {
-    return byRanks(in, w, filter_ranks::Statistic::Percentile, p);
+    // Counting over the rows takes every window cell a cell, the sliding
+    // counts two columns of the window and the ranking; the rows measure
+    // faster up to about 13 window cells for each cell the window slides
+    // over (the square of 25, the circle of about 33). Both give the same
+    // bits.
+    const std::int64_t slid = 2 * (2 * static_cast<std::int64_t>(w.h) + 1);
+    if (w.windowCount > 13 * slid) return byRanks(in, w, filter_ranks::Statistic::Percentile, p);
+    return countsByRows(in, w, std::numeric_limits<float>::quiet_NaN(), p, 100.0,
+                        [](float v, float centre) { return v <= centre; });
 }
 
 BorderedGrid gaussianWindowFilter(const BorderedGrid& in, const FilterWindow& w,

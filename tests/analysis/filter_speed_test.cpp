@@ -26,20 +26,20 @@ using Kernel = BorderedGrid (*)(const BorderedGrid&, const FilterWindow&, const 
 struct Pair {
     const char* name;
     Kernel fast, oracle;
-    int largestSizeOnBigGrids;  // the one-cell modal is quartic in h
+    int largestSizeOnBigGrids;  // the one-cell modal is quartic in h, the sorts costly
 };
 
 const Pair kPairs[] = {
-    {"mean", meanFilter, plain::meanFilter, 25},
-    {"nonzero", numZeroValues, plain::numZeroValues, 25},
-    {"highpass", highPass, plain::highPass, 25},
-    {"minimum", minFilter, plain::minFilter, 25},
-    {"maximum", maxFilter, plain::maxFilter, 25},
+    {"mean", meanFilter, plain::meanFilter, 31},
+    {"nonzero", numZeroValues, plain::numZeroValues, 31},
+    {"highpass", highPass, plain::highPass, 31},
+    {"minimum", minFilter, plain::minFilter, 31},
+    {"maximum", maxFilter, plain::maxFilter, 31},
     {"modal", modeFilter, plain::modeFilter, 11},
     {"median", medianFilter, plain::medianFilter, 25},
     {"diversity", diversityFilter, plain::diversityFilter, 25},
-    {"percentile", percentileFilter, plain::percentileFilter, 25},
-    {"gaussian", gaussianWindowFilter, plain::gaussianWindowFilter, 25},
+    {"percentile", percentileFilter, plain::percentileFilter, 31},
+    {"gaussian", gaussianWindowFilter, plain::gaussianWindowFilter, 31},
 };
 
 std::vector<std::uint32_t> bits(const BorderedGrid& g) {
@@ -102,9 +102,11 @@ void expectAllEqual(const BorderedGrid& in, const std::vector<int>& sizes, bool 
         }
 }
 
+// 1 to 25, and larger windows, where the percentile slides its counts.
 std::vector<int> sizesOneTo25() {
     std::vector<int> s;
     for (int k = 1; k <= 25; ++k) s.push_back(k);
+    for (const int k : {31, 41, 60}) s.push_back(k);
     return s;
 }
 
@@ -123,12 +125,12 @@ TEST(FilterFastForms, EqualTheOneCellFrameOnLinesAndSmallGrids) {
 
 // Grids of several tiles of the sliding counts, down and across.
 TEST(FilterFastForms, EqualTheOneCellFrameOn200By150AndWideGrids) {
-    const std::vector<int> sizes = {1, 2, 3, 4, 5, 7, 10, 11, 25};
+    const std::vector<int> sizes = {1, 2, 3, 4, 5, 7, 10, 11, 25, 31};
     std::uint32_t seed = 166;
     for (const Values kind : {Values::Plateaus, Values::Continuous})
         expectAllEqual(randomGrid(200, 150, kind, ++seed), sizes, true,
                        "200x150 kind " + std::to_string(static_cast<int>(kind)));
-    expectAllEqual(randomGrid(200, 150, Values::Sparse, ++seed), {3, 4, 11}, true,
+    expectAllEqual(randomGrid(200, 150, Values::Sparse, ++seed), {3, 4, 11, 31}, true,
                    "200x150 sparse");
     expectAllEqual(randomGrid(200, 150, Values::Special, ++seed), {2, 3, 5}, true,
                    "200x150 special");
