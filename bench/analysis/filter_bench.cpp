@@ -144,6 +144,23 @@ void inMemoryArgs(benchmark::internal::Benchmark* b, std::initializer_list<int> 
     for (const int threads : {1, 0})
         for (const int size : sizes) b->Args({size, 1, threads});
 }
+void three(benchmark::internal::Benchmark* b) {
+    inMemoryArgs(b, {3});
+}
+void eleven(benchmark::internal::Benchmark* b) {
+    inMemoryArgs(b, {11});
+}
+void threeAndEleven(benchmark::internal::Benchmark* b) {
+    inMemoryArgs(b, {3, 11});
+}
+void upTo25(benchmark::internal::Benchmark* b) {
+    inMemoryArgs(b, {3, 11, 25});
+}
+// The square at 3, 11 and 31 and the circle at 11.
+void meanArgs(benchmark::internal::Benchmark* b) {
+    inMemoryArgs(b, {3, 11, 31});
+    for (const int threads : {1, 0}) b->Args({11, 0, threads});
+}
 
 // Whole runs at 4,000²: the order statistics at 3, 11 and 25, the others at
 // 3 and 11, each with one thread and with all.
@@ -174,31 +191,26 @@ void runs300(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_Mean)->Apply([](auto* b) {
-                      inMemoryArgs(b, {3, 11});
-                  }) -> Args({11, 0, 1}) -> Args({11, 0, 0}) -> Unit(benchmark::kMillisecond)
-    -> Iterations(1);
-BENCHMARK(BM_Minimum)->Apply([](auto* b) {
-                         inMemoryArgs(b, {3, 11});
-                     }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
-BENCHMARK(BM_NonZero)->Apply([](auto* b) {
-                         inMemoryArgs(b, {3});
-                     }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
-BENCHMARK(BM_Median)->Apply([](auto* b) {
-                        inMemoryArgs(b, {3, 11, 25});
-                    }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
-BENCHMARK(BM_Percentile)->Apply([](auto* b) {
-                            inMemoryArgs(b, {3, 11, 25});
-                        }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
-BENCHMARK(BM_Diversity)->Apply([](auto* b) {
-                           inMemoryArgs(b, {3, 11, 25});
-                       }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
-BENCHMARK(BM_Modal)->Apply([](auto* b) {
-                       inMemoryArgs(b, {3, 11});
-                   }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
-BENCHMARK(BM_Gaussian)->Apply([](auto* b) {
-                          inMemoryArgs(b, {11});
-                      }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
+BENCHMARK(BM_Mean)->Apply(meanArgs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Minimum)
+    ->Apply(threeAndEleven)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_NonZero)->Apply(three)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Median)->Apply(upTo25)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Percentile)
+    ->Apply(upTo25)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_Diversity)->Apply(upTo25)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Modal)
+    ->Apply(threeAndEleven)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_Gaussian)->Apply(eleven)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QuickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FilterRun)
     ->Name("FilterRun4000")

@@ -242,6 +242,21 @@ BorderedGrid gatherByRows(const BorderedGrid& in, const FilterWindow& w,
     return out;
 }
 
+// One window offset of an output row: the row of neighbours and the
+// columns whose neighbour lies on the grid.
+struct OffsetRow {
+    const float* v;
+    int lo, hi;
+};
+
+// Folds the offsets one after another over the whole row.
+template <class Row>
+struct FoldEach {
+    void foldAll(const std::vector<OffsetRow>& offsets, int, int) {
+        for (const OffsetRow& o : offsets) static_cast<Row*>(this)->fold(o.v, o.lo, o.hi);
+    }
+};
+
 // The row-wise frame: every strip of rows makes its own accumulators with
 // `makeRow(cols)`; for every output row they `start` with the centre
 // values, `fold` each window offset over the columns whose neighbour lies
@@ -256,15 +271,19 @@ BorderedGrid byRows(const BorderedGrid& in, const FilterWindow& w, float pad,
     rowBlocks(in, w, progress, [&](int first, int end) {
         auto row = makeRow(cols);
         WindowRows window(in, w, pad);
+        std::vector<OffsetRow> offsets;
         std::vector<std::int64_t> count(static_cast<std::size_t>(cols) + 1);
         for (int r = first; r < end; ++r) {
             window.load(r);
             window.cellCounts(count);
             const float* centre = in.rowPtr(r);
             row.start(centre);
+            offsets.clear();
             for (const auto& [i, j] : w.offsets)
                 if (window.valid(j))
-                    row.fold(window.at(i, j), std::max(1, 1 - i), std::min(cols, cols - i));
+                    offsets.push_back(
+                        {window.at(i, j), std::max(1, 1 - i), std::min(cols, cols - i)});
+            row.foldAll(offsets, 1 + w.h, cols - w.h);
             row.finish(centre, count.data(), out.data() + out.index(1, r) - 1);
         }
     });
@@ -282,6 +301,34 @@ struct SumRow {
     void fold(const float* v, int lo, int hi) {
         for (int c = lo; c <= hi; ++c) sum[c] = sum[c] + v[c];
     }
+    // The columns innerLo..innerHi have every offset's neighbour on the
+    // grid: a few at a time, their sums held while the offsets add in walk
+    // order; the other columns offset by offset.
+    void foldAll(const std::vector<OffsetRow>& offsets, int innerLo, int innerHi) {
+        if (innerLo > innerHi) {
+            for (const OffsetRow& o : offsets) fold(o.v, o.lo, o.hi);
+            return;
+        }
+        for (const OffsetRow& o : offsets) {
+            fold(o.v, o.lo, innerLo - 1);
+            fold(o.v, innerHi + 1, o.hi);
+        }
+        constexpr int kLanes = 16;
+        int c = innerLo;
+        for (; c + kLanes - 1 <= innerHi; c += kLanes) {
+            float lane[kLanes] = {};
+            for (const OffsetRow& o : offsets) {
+                const float* v = o.v + c;
+                for (int u = 0; u < kLanes; ++u) lane[u] = lane[u] + v[u];
+            }
+            for (int u = 0; u < kLanes; ++u) sum[static_cast<std::size_t>(c + u)] = lane[u];
+        }
+        for (; c <= innerHi; ++c) {
+            float one = 0.0f;
+            for (const OffsetRow& o : offsets) one = one + o.v[c];
+            sum[static_cast<std::size_t>(c)] = one;
+        }
+    }
     void finish(const float* centre, const std::int64_t* n, float* o) const {
         for (int c = 1; c <= cols; ++c) {
             const double mean = static_cast<double>(sum[c]) / static_cast<double>(n[c]);
@@ -297,7 +344,7 @@ BorderedGrid sumsByRows(const BorderedGrid& in, const FilterWindow& w, const Fil
 
 // Whole-number counts of the window values that `test` takes.
 template <class Test>
-struct CountRow {
+struct CountRow : FoldEach<CountRow<Test>> {
     int cols;
     double scale;
     Test test;
@@ -328,7 +375,7 @@ BorderedGrid countsByRows(const BorderedGrid& in, const FilterWindow& w, float p
 // Running extremes from `from`, replaced only by a strictly lesser (or
 // greater) value; a NaN pad never replaces one.
 template <class Better>
-struct ExtremeRow {
+struct ExtremeRow : FoldEach<ExtremeRow<Better>> {
     int cols;
     float from;
     Better better;
