@@ -190,56 +190,21 @@ void rowBlocks(const BorderedGrid& in, const FilterWindow& w, const FilterProgre
     const double rowWork = static_cast<double>(in.cols()) * static_cast<double>(w.windowCount);
     const int stripRows =
         static_cast<int>(std::clamp(std::ceil(kStripWork / std::max(rowWork, 1.0)), 4.0, 1024.0));
-    const int block = stripRows * 4 * speed::threadCount();
+    // A strip holds its window rows: 2h + 1 rows of cols + 2h cells.
+    const double windowRowsBytes = 4.0 * (2.0 * w.h + 1.0) * (in.cols() + 2.0 * w.h);
+    const int threads = filter_ranks::threadsForScratch(
+        windowRowsBytes, static_cast<double>(in.cols()) * static_cast<double>(rows));
+    const int block = stripRows * 4 * threads;
     for (int first = 1; first <= rows; first += block) {
         const int end = first + std::min(block, rows - first + 1);
+        // Fewer threads than the count says: as many strips as threads.
+        const int minRows = threads < speed::threadCount()
+                                ? std::max(stripRows, (end - first + threads - 1) / threads)
+                                : stripRows;
         speed::forEachRowStrip(
-            end - first, [&](int a, int b) { work(first + a, first + b); }, stripRows);
+            end - first, [&](int a, int b) { work(first + a, first + b); }, minRows);
         reportRows(progress, first, end, rows);
     }
-}
-
-// The one-cell frame over the rows of WindowRows: each cell's window in
-// walk order, a neighbour off the grid dropped, with no index arithmetic
-// for the cells whose window lies on the grid.
-template <class Kernel>
-BorderedGrid gatherByRows(const BorderedGrid& in, const FilterWindow& w,
-                          const FilterProgress& progress, const Kernel& prototype) {
-    const int cols = in.cols(), rows = in.rows(), h = w.h;
-    BorderedGrid out(1, cols, 1, rows, 0.0f);
-    rowBlocks(in, w, progress, [&](int first, int end) {
-        Kernel kernel = prototype;
-        WindowRows window(in, w, 0.0f);
-        std::vector<const float*> at(w.offsets.size());
-        std::vector<int> column(w.offsets.size());
-        for (int r = first; r < end; ++r) {
-            window.load(r);
-            const bool rowsInside = r - h >= 1 && r + h <= rows;
-            for (std::size_t k = 0; k < w.offsets.size(); ++k) {
-                const auto [i, j] = w.offsets[k];
-                at[k] = window.valid(j) ? window.at(i, j) : nullptr;
-                column[k] = i;
-            }
-            const float* centre = in.rowPtr(r);
-            float* o = out.data() + out.index(1, r) - 1;
-            for (int c = 1; c <= cols; ++c) {
-                kernel.start(centre[c], w.windowCount);
-                if (rowsInside && c - h >= 1 && c + h <= cols) {
-                    for (const float* p : at) kernel.fold(p[c]);
-                } else {
-                    for (std::size_t k = 0; k < at.size(); ++k) {
-                        const int cc = c + column[k];
-                        if (!at[k] || cc < 1 || cc > cols)
-                            kernel.dropped();
-                        else
-                            kernel.fold(at[k][c]);
-                    }
-                }
-                o[c] = kernel.value();
-            }
-        }
-    });
-    return out;
 }
 
 // One window offset of an output row: the row of neighbours and the

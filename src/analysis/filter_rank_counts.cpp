@@ -430,12 +430,18 @@ BorderedGrid slidingRankFilter(const BorderedGrid& in, const FilterWindow& w, St
     f.tileCols = std::min(cols, std::max(256, 2 * h));
     const int bands = (rows + f.tileRows - 1) / f.tileRows;
     f.bandsAcross = (cols + f.tileCols - 1) / f.tileCols;
-    const int threads = speed::threadCount();
+    // A tile's scratch: the pairs and their spare (16 bytes an input cell),
+    // its ranks, marks, rank values and counts (about 20 more).
+    const double tileCells = static_cast<double>(std::min(rows, f.tileRows + 2 * h)) *
+                             static_cast<double>(std::min(cols, f.tileCols + 2 * h));
+    const int threads = threadsForScratch(36.0 * tileCells, static_cast<double>(rows) * cols);
     const int bandsPerBlock = std::max(1, (4 * threads + f.bandsAcross - 1) / f.bandsAcross);
     for (int band0 = 0; band0 < bands; band0 += bandsPerBlock) {
         const int band1 = std::min(bands, band0 + bandsPerBlock);
         const long long tiles = static_cast<long long>(band1 - band0) * f.bandsAcross;
-        speed::forEachStrip(tiles, 1, [&](long long first, long long end) {
+        const long long perStrip =
+            threads < speed::threadCount() ? (tiles + threads - 1) / threads : 1;
+        speed::forEachStrip(tiles, perStrip, [&](long long first, long long end) {
             Scratch s;
             for (long long k = first; k < end; ++k)
                 runTile(f, band0 + static_cast<int>(k / f.bandsAcross),

@@ -24,9 +24,22 @@
 // its own (a few hundred KB for the usual windows), and progress is
 // reported once a row from the calling thread after each block of tiles.
 
+#include <algorithm>
+
 #include "analysis/filter_kernels.h"
+#include "raster/row_strips.h"
 
 namespace kuv::filter_ranks {
+
+// The threads a filter runs its strips on: speed::threadCount(), fewer when
+// the scratch each holds (its window rows, or its tile's ranks and counts)
+// would together pass the grids' own size again (8 bytes a cell) or 64 MB,
+// whichever is more. Only windows about as wide as the grid come near.
+inline int threadsForScratch(double bytesPerThread, double cells) {
+    const double budget = std::max(64.0 * 1024.0 * 1024.0, 8.0 * cells);
+    const double fit = std::max(1.0, budget / std::max(bytesPerThread, 1.0));
+    return static_cast<int>(std::min<double>(speed::threadCount(), fit));
+}
 
 enum class Statistic { Median, Diversity, Percentile, Modal };
 

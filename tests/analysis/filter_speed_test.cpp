@@ -16,6 +16,7 @@
 
 #include "analysis/filter_kernels.h"
 #include "analysis/filter_oracles.h"
+#include "analysis/filter_rank_counts.h"
 #include "raster/row_strips.h"
 
 namespace kuv::test {
@@ -170,6 +171,17 @@ TEST(FilterFastForms, ProgressOnceARowFromTheCallingThread) {
             EXPECT_FALSE(otherThread) << pair.name;
         }
     }
+}
+
+// Windows about as wide as the grid give every strip scratch of the grid's
+// size: fewer threads then, so that together they hold no more than the
+// grids again or 64 MB.
+TEST(FilterFastForms, ThreadsFewerWhereTheScratchIsLarge) {
+    const speed::ScopedThreadCount eight(8);
+    EXPECT_EQ(filter_ranks::threadsForScratch(2.0e6, 1.6e7), 8) << "a few MB a thread";
+    EXPECT_EQ(filter_ranks::threadsForScratch(3.2e7, 1.6e7), 4) << "128 MB over 32 MB";
+    EXPECT_EQ(filter_ranks::threadsForScratch(4.0e9, 1.0e8), 1) << "never none";
+    EXPECT_EQ(filter_ranks::threadsForScratch(3.0e7, 1.0e4), 2) << "64 MB at least";
 }
 
 }  // namespace
