@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -178,10 +179,11 @@ TEST(FilterFastForms, ProgressOnceARowFromTheCallingThread) {
 // grids again or 64 MB.
 TEST(FilterFastForms, ThreadsFewerWhereTheScratchIsLarge) {
     const speed::ScopedThreadCount eight(8);
-    EXPECT_EQ(filter_ranks::threadsForScratch(2.0e6, 1.6e7), 8) << "a few MB a thread";
-    EXPECT_EQ(filter_ranks::threadsForScratch(3.2e7, 1.6e7), 4) << "128 MB over 32 MB";
+    const int n = speed::threadCount();  // 1 on the plain paths
+    EXPECT_EQ(filter_ranks::threadsForScratch(2.0e6, 1.6e7), std::min(n, 8)) << "a few MB a thread";
+    EXPECT_EQ(filter_ranks::threadsForScratch(3.2e7, 1.6e7), std::min(n, 4)) << "128 MB over 32 MB";
     EXPECT_EQ(filter_ranks::threadsForScratch(4.0e9, 1.0e8), 1) << "never none";
-    EXPECT_EQ(filter_ranks::threadsForScratch(3.0e7, 1.0e4), 2) << "64 MB at least";
+    EXPECT_EQ(filter_ranks::threadsForScratch(3.0e7, 1.0e4), std::min(n, 2)) << "64 MB at least";
 }
 
 }  // namespace
