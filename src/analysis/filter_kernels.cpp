@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <limits>
 
+#include "analysis/filter_gaussian_rows.h"
 #include "analysis/filter_rank_counts.h"
 #include "analysis/quick_sort.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -169,6 +171,13 @@ class WindowRows {
     std::vector<char> valid_;
     std::vector<int> reach_;
 };
+
+// The Gaussian's inner-column terms, in the AVX2 copy where the processor
+// has it (filter_gaussian_avx2.cpp).
+void addTerms(float* __restrict sum, const float* __restrict v, double share, int from, int to) {
+    if (speed::useAvx2()) return gaussianrows::addTermsAvx2(sum, v, share, from, to);
+    gaussianrows::addTermsRule(sum, v, share, from, to);
+}
 
 // A strip of rows takes at least this many window cells, so that a thread
 // is not started for less work than it costs.
@@ -478,8 +487,7 @@ BorderedGrid gaussianWindowFilter(const BorderedGrid& in, const FilterWindow& w,
                 }
                 const double share = wv / static_cast<double>(total[innerLo]);
                 divided(lo, innerLo - 1);
-                for (int c = innerLo; c <= innerHi; ++c)
-                    sum[c] = sum[c] + static_cast<float>(share * static_cast<double>(v[c]));
+                addTerms(sum.data(), v, share, innerLo, innerHi);
                 divided(innerHi + 1, hi);
             }
             float* o = out.data() + out.index(1, r) - 1;

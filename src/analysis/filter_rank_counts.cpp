@@ -415,6 +415,7 @@ BorderedGrid slidingRankFilter(const BorderedGrid& in, const FilterWindow& w, St
                                PlainCell plainCell, const FilterProgress& progress) {
     const int cols = in.cols(), rows = in.rows(), h = w.h;
     BorderedGrid out(1, cols, 1, rows, 0.0f);
+    if (rows < 1 || cols < 1) return out;
     Frame f{in, w, statistic, plainCell, out, cols, rows, h, {}, {}, 0, 0, 0};
     f.acrossRow.assign(static_cast<std::size_t>(2 * h + 1), -1);
     f.downColumn.assign(static_cast<std::size_t>(2 * h + 1), -1);
