@@ -9,6 +9,7 @@
 
 #include "raster/neighbours.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv::ddnm {
 
@@ -86,12 +87,17 @@ struct RowSlopes {
     }
 };
 
-// Runs `body(r, c0, n)` over every row of the interior in strips of at
-// most kStrip cells.
+// Runs `body(rs, r, c0, n)` over every row of the interior in strips of at
+// most kStrip cells, the rows split over the cores, each strip of rows with
+// slopes of its own. The body must write only its own row's cells.
 template <class Body>
-void forStrips(int rows, int cols, Body&& body) {
-    for (int r = 1; r <= rows; ++r)
-        for (int c0 = 1; c0 <= cols; c0 += kStrip) body(r, c0, std::min(kStrip, cols - c0 + 1));
+void forStripsOnCores(int rows, int cols, Body&& body) {
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        RowSlopes rs;
+        for (int r = first + 1; r <= end; ++r)
+            for (int c0 = 1; c0 <= cols; c0 += kStrip)
+                body(rs, r, c0, std::min(kStrip, cols - c0 + 1));
+    });
 }
 
 // Marks every ring cell of a (rows + 2) × (cols + 2) array with `mark`.
@@ -123,30 +129,37 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     // levels grow; the ring's −1 keeps them inside).
     std::vector<std::uint8_t> equalBits(level.size(), 0);
     // Bits gathered in lanes as wide as the elevations, so that the
-    // comparisons run on vectors, then narrowed.
-    std::vector<std::int64_t> equalRow(width), lowerRow(width);
+    // comparisons run on vectors, then narrowed; each row writes only its
+    // own cells, so the rows split over the cores.
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<std::int64_t> equalRow(width), lowerRow(width);
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            const double* mid = z + i0;
+            std::int64_t* eq = equalRow.data();
+            std::int64_t* low = lowerRow.data();
+            std::fill(equalRow.begin(), equalRow.end(), 0);
+            std::fill(lowerRow.begin(), lowerRow.end(), 0);
+            for (int k = 0; k < 8; ++k) {
+                const double* nz = mid + nb[k];
+                const std::int64_t bit = std::int64_t{1} << k;
+                for (int c = 1; c <= cols; ++c) {
+                    eq[c] |= nz[c] == mid[c] ? bit : 0;
+                    low[c] |= nz[c] < mid[c] ? 1 : 0;
+                }
+            }
+            std::uint8_t* bits = equalBits.data() + i0;
+            std::int32_t* lv = level.data() + i0;
+            for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
+            for (int c = 1; c <= cols; ++c) lv[c] = eq[c] && low[c] ? 1 : 0;
+        }
+    });
+    // The outlet cells in scan order start the breadth-first pass.
     for (int r = 1; r <= rows; ++r) {
         const std::size_t i0 = static_cast<std::size_t>(r) * width;
-        const double* mid = z + i0;
-        std::int64_t* eq = equalRow.data();
-        std::int64_t* low = lowerRow.data();
-        std::fill(equalRow.begin(), equalRow.end(), 0);
-        std::fill(lowerRow.begin(), lowerRow.end(), 0);
-        for (int k = 0; k < 8; ++k) {
-            const double* nz = mid + nb[k];
-            const std::int64_t bit = std::int64_t{1} << k;
-            for (int c = 1; c <= cols; ++c) {
-                eq[c] |= nz[c] == mid[c] ? bit : 0;
-                low[c] |= nz[c] < mid[c] ? 1 : 0;
-            }
-        }
-        std::uint8_t* bits = equalBits.data() + i0;
-        for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
+        const std::int32_t* lv = level.data() + i0;
         for (int c = 1; c <= cols; ++c)
-            if (eq[c] && low[c]) {
-                level[i0 + static_cast<std::size_t>(c)] = 1;
-                queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
-            }
+            if (lv[c] == 1) queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
     }
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
     for (std::size_t q = 0; q < queue.size(); ++q) {
@@ -163,15 +176,17 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     equalBits = {};
     // The raises, row by row (each cell's own, so the order is free).
     queue = {};
-    for (int r = 1; r <= rows; ++r) {
-        double* row = z + static_cast<std::size_t>(r) * width;
-        const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
-        for (int c = 1; c <= cols; ++c)
-            if (lv[c] > 0) {
-                const double k = lv[c];
-                row[c] = row[c] + (k * 0.00001 - 0.00001);
-            }
-    }
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r) {
+            double* row = z + static_cast<std::size_t>(r) * width;
+            const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
+            for (int c = 1; c <= cols; ++c)
+                if (lv[c] > 0) {
+                    const double k = lv[c];
+                    row[c] = row[c] + (k * 0.00001 - 0.00001);
+                }
+        }
+    });
     return maxLevel + 1;
 }
 
@@ -358,8 +373,7 @@ int preprocessFlats(LegacyGrid<double>& matrixB) {
 LegacyGrid<double> singleFlowPointer(const LegacyGrid<double>& matrixB, double gridRes,
                                      const LegacyGrid<double>* randomField) {
     LegacyGrid<double> pointer(matrixB.rows(), matrixB.cols(), 0.0);
-    RowSlopes rs;
-    forStrips(matrixB.rows(), matrixB.cols(), [&](int r, int c0, int n) {
+    forStripsOnCores(matrixB.rows(), matrixB.cols(), [&](RowSlopes& rs, int r, int c0, int n) {
         rs.compute(matrixB, r, c0, n, gridRes, randomField);
         double* out = &pointer(r, c0);
         for (int t = 0; t < n; ++t) {
@@ -383,8 +397,7 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
     // The first-steepest receiver (8: none) and the count of cells draining
     // into each cell; kDone once the cell has passed its area on.
     std::vector<std::uint8_t> receiver(size, 8), indegree(size, 0);
-    RowSlopes rs;
-    forStrips(rows, cols, [&](int r, int c0, int n) {
+    forStripsOnCores(rows, cols, [&](RowSlopes& rs, int r, int c0, int n) {
         rs.compute(matrixB, r, c0, n, gridRes, randomField);
         const std::size_t i0 = matrixB.index(r, c0);
         double* a = area.data() + i0;
@@ -400,9 +413,14 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
                 }
             rec[t] = m < 0 ? static_cast<std::uint8_t>(best) : std::uint8_t{8};
         }
-        for (int t = 0; t < n; ++t)
-            if (rec[t] != 8) ++indegree[i0 + static_cast<std::size_t>(t + nb[rec[t]])];
     });
+    // The counts cross rows, so they are made on the calling thread.
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = matrixB.index(r, 1);
+        const std::uint8_t* rec = receiver.data() + i0;
+        for (int t = 0; t < cols; ++t)
+            if (rec[t] != 8) ++indegree[i0 + static_cast<std::size_t>(t + nb[rec[t]])];
+    }
     // Each cell passes its area on once every inflow has come; the counts
     // are whole numbers, so the order of the additions cannot change them.
     // A cell ahead of the scan is taken when the scan reaches it, one behind
@@ -429,20 +447,22 @@ LegacyGrid<double> dispersivePointer(const LegacyGrid<double>& matrixB) {
     LegacyGrid<double> pointer(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
-    std::vector<int> code(static_cast<std::size_t>(cols) + 2);
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t i0 = matrixB.index(r, 0);
-        const double* mid = z + i0;
-        std::fill(code.begin(), code.end(), 0);
-        for (int k = 0; k < 8; ++k) {
-            const double* nz = mid + nb[k];
-            const int bit = d8::code[k];
-            for (int c = 1; c <= cols; ++c)
-                code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<int> code(static_cast<std::size_t>(cols) + 2);
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = matrixB.index(r, 0);
+            const double* mid = z + i0;
+            std::fill(code.begin(), code.end(), 0);
+            for (int k = 0; k < 8; ++k) {
+                const double* nz = mid + nb[k];
+                const int bit = d8::code[k];
+                for (int c = 1; c <= cols; ++c)
+                    code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
+            }
+            double* out = pointer.data() + i0;
+            for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
         }
-        double* out = pointer.data() + i0;
-        for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
-    }
+    });
     return pointer;
 }
 
