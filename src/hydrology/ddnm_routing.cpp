@@ -1,10 +1,12 @@
 #include "hydrology/ddnm_routing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "raster/neighbours.h"
@@ -19,6 +21,8 @@ constexpr double kRing = 999999.0;
 // Cells a strip of one row holds: eight slopes of this many cells stay in
 // the first-level cache.
 constexpr int kStrip = 256;
+// The least cells of a flat's front a thread takes at a time.
+constexpr long long kFrontPerStrip = 16384;
 // The mark of a cell that has passed its area on (or is on the ring).
 constexpr std::uint8_t kDone = 0xFF;
 
@@ -161,17 +165,47 @@ int flatsWith(LegacyGrid<double>& matrixB) {
         for (int c = 1; c <= cols; ++c)
             if (lv[c] == 1) queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
     }
+    // Level by level: the cells of level k give their unlevelled equal
+    // neighbours level k + 1. A cell's level is its distance from the
+    // outlet cells, whichever neighbour reaches it first, so a large front
+    // splits over the cores, each cell claimed by one thread at once.
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        const std::size_t i = queue[q];
-        const std::int32_t next = level[i] + 1;
-        for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
-            const std::size_t j = i + static_cast<std::size_t>(nb[__builtin_ctz(bits)]);
-            if (level[j] != 0) continue;
-            level[j] = next;
-            maxLevel = std::max(maxLevel, next);
-            queue.push_back(static_cast<Index>(j));
+    std::vector<Index> front = std::move(queue), ahead;
+    std::mutex joining;
+    for (std::int32_t next = 2; !front.empty(); ++next) {
+        ahead.clear();
+        if (front.size() < kFrontPerStrip * 2 || speed::threadCount() == 1) {
+            for (const Index i : front)
+                for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
+                    const std::size_t j = i + static_cast<std::size_t>(nb[__builtin_ctz(bits)]);
+                    if (level[j] != 0) continue;
+                    level[j] = next;
+                    ahead.push_back(static_cast<Index>(j));
+                }
+        } else {
+            speed::forEachStrip(static_cast<long long>(front.size()), kFrontPerStrip,
+                                [&](long long first, long long end) {
+                                    std::vector<Index> found;
+                                    for (long long q = first; q < end; ++q) {
+                                        const std::size_t i = front[static_cast<std::size_t>(q)];
+                                        for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
+                                            const std::size_t j = i + static_cast<std::size_t>(
+                                                                          nb[__builtin_ctz(bits)]);
+                                            std::atomic_ref<std::int32_t> cell(level[j]);
+                                            std::int32_t none = 0;
+                                            if (cell.load(std::memory_order_relaxed) != 0 ||
+                                                !cell.compare_exchange_strong(
+                                                    none, next, std::memory_order_relaxed))
+                                                continue;
+                                            found.push_back(static_cast<Index>(j));
+                                        }
+                                    }
+                                    const std::lock_guard<std::mutex> lock(joining);
+                                    ahead.insert(ahead.end(), found.begin(), found.end());
+                                });
         }
+        if (!ahead.empty()) maxLevel = next;
+        front.swap(ahead);
     }
     equalBits = {};
     // The raises, row by row (each cell's own, so the order is free).

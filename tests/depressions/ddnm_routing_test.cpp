@@ -429,6 +429,13 @@ TEST(DdnmStrips, OneTwoAndAllThreadsEqualThePlainRules) {
         }
     grids.emplace_back("terraces ten deep", terraces);
     grids.emplace_back("random, many rows", randomDem(gen, 180, 290, 2));
+    // Fronts of tens of thousands of cells, which split over the cores: a
+    // flat with a pit every six cells, and a random relief of two values.
+    LegacyGrid<double> pits(400, 400, kRing);
+    for (int r = 1; r <= 400; ++r)
+        for (int c = 1; c <= 400; ++c) pits(r, c) = r % 6 == 0 && c % 6 == 0 ? 4.0 : 5.0;
+    grids.emplace_back("a pit every six cells", pits);
+    grids.emplace_back("random, wide fronts", randomDem(gen, 400, 400, 1));
     grids.emplace_back("random, rough", randomDem(gen, 97, 61, 40));
     for (const auto& [name, z] : grids) {
         const auto field = randomField(gen, z.rows(), z.cols());
