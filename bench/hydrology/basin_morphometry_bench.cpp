@@ -260,6 +260,7 @@ void HypsometricPasses(benchmark::State& state) {
             mask(r, c) = p.watershed(c, r);
         }
     const bool masked = state.range(1) != 0;
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         const basin::Hypsometry h =
             basin::hypsometricAnalysis(dem, masked ? &mask : nullptr, masked ? 28.0 : 1.0, 1.0f);
@@ -359,8 +360,8 @@ BENCHMARK(BasinFlowPaths)
 BENCHMARK(BasinFlowPathsPublic)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ShapePasses)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HypsometricPasses)
-    ->ArgsProduct({{4000}, {0, 1}})
-    ->ArgNames({"size", "mask"})
+    ->ArgsProduct({{4000}, {0, 1}, {1, 0}})
+    ->ArgNames({"size", "mask", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(DrainageDensityPass)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
