@@ -306,17 +306,22 @@ void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const Leg
     // downhill, so there is no cycle). The heads, with no inflow, hold 0.
     const double diagonalStep = std::sqrt(2.0);
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    // The inflow counts write only their own row's cells, so the rows split
+    // over the cores; the progress follows, row by row, on the calling
+    // thread.
     std::vector<std::uint8_t> inflows(static_cast<std::size_t>(rows + 2) * width, 0);
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            if (!basinCell(matMask, frame, r, c)) continue;
-            std::uint8_t count = 0;
-            for (int n = 0; n < 8; ++n) count += flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
-            inflows[static_cast<std::size_t>(r) * width + c] = count;
-            if (count == 0) matSM(r, c) = 0.0;
-        }
-        if (progress) progress(static_cast<float>(r) / static_cast<float>(rows));
-    }
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                if (!basinCell(matMask, frame, r, c)) continue;
+                std::uint8_t count = 0;
+                for (int n = 0; n < 8; ++n) count += flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
+                inflows[static_cast<std::size_t>(r) * width + c] = count;
+                if (count == 0) matSM(r, c) = 0.0;
+            }
+    });
+    if (progress)
+        for (int r = 1; r <= rows; ++r) progress(static_cast<float>(r) / static_cast<float>(rows));
     // In scan order: a cell whose inflows have all come is taken when the
     // scan reaches it, or at once when the last comes from ahead of the scan
     // (taken cells are marked 0xFF).
@@ -348,9 +353,11 @@ void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const Leg
     }
 
     const double cellSize = static_cast<double>(frame.gridRes);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c)
-            matSM(r, c) = nearestEven(matSM(r, c) * cellSize * 100.0) / 100.0;
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r)
+            for (int c = 1; c <= cols; ++c)
+                matSM(r, c) = nearestEven(matSM(r, c) * cellSize * 100.0) / 100.0;
+    });
 }
 }  // namespace
 
