@@ -61,7 +61,7 @@ AggregationOptions frmAggregation::options() const {
 void frmAggregation::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         AggregationOptions o = options();
-        runAggregation(o, onValidated);
+        return runAggregation(o, onValidated);
     });
 }
 

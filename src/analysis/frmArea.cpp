@@ -60,7 +60,7 @@ AreaOptions frmArea::options() const {
 void frmArea::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         AreaOptions o = options();
-        runArea(o, onValidated);
+        return runArea(o, onValidated);
     });
 }
 

@@ -60,7 +60,7 @@ BufferOptions frmBuffer::options() const {
 void frmBuffer::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         BufferOptions o = options();
-        runBuffer(o, onValidated);
+        return runBuffer(o, onValidated);
     });
 }
 

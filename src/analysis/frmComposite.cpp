@@ -92,9 +92,10 @@ CompositeOptions frmComposite::options() const {
 void frmComposite::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         CompositeOptions o = options();
-        runComposite(o, onValidated);
+        const bool written = runComposite(o, onValidated);
         // A missing band's box takes the focus.
         if (o.missingBand != 0) bandBox(o.missingBand)->setFocus();
+        return written;
     });
 }
 

@@ -52,7 +52,7 @@ CorrelationOptions frmCorrelation::options() const {
 void frmCorrelation::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         CorrelationOptions o = options();
-        runCorrelation(o, onValidated);
+        return runCorrelation(o, onValidated);
     });
 }
 

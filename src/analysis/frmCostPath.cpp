@@ -55,7 +55,7 @@ CostPathOptions frmCostPath::options() const {
 void frmCostPath::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         CostPathOptions o = options();
-        runCostPath(o, onValidated);
+        return runCostPath(o, onValidated);
     });
 }
 

@@ -88,7 +88,7 @@ CrossTabOptions frmCrosstab::options() const {
 void frmCrosstab::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         CrossTabOptions o = options();
-        runCrossTabulation(o, onValidated);
+        return runCrossTabulation(o, onValidated);
     });
 }
 

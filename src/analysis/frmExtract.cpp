@@ -151,7 +151,7 @@ ExtractOptions frmExtract::options() const {
 void frmExtract::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ExtractOptions o = options();
-        runExtract(o, onValidated);
+        return runExtract(o, onValidated);
     });
 }
 

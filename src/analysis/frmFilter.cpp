@@ -142,7 +142,7 @@ FilterOptions frmFilter::options() const {
 void frmFilter::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         FilterOptions o = options();
-        runFilter(o, onValidated);
+        return runFilter(o, onValidated);
     });
 }
 

@@ -110,7 +110,7 @@ FuzzyMembershipOptions frmFuzzy::options() const {
 void frmFuzzy::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         FuzzyMembershipOptions o = options();
-        runFuzzyMembership(o, onValidated);
+        return runFuzzyMembership(o, onValidated);
     });
 }
 

@@ -51,7 +51,7 @@ FuzzyCombinationOptions frmFuzzyCombine::options() const {
 void frmFuzzyCombine::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         FuzzyCombinationOptions o = options();
-        runFuzzyCombination(o, onValidated);
+        return runFuzzyCombination(o, onValidated);
     });
 }
 

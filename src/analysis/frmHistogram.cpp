@@ -106,7 +106,7 @@ HistogramOptions frmHistogram::options() const {
 void frmHistogram::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         HistogramOptions o = options();
-        runHistogram(o, onValidated);
+        return runHistogram(o, onValidated);
     });
 }
 

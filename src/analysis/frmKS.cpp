@@ -124,7 +124,7 @@ DistributionOptions frmKS::options() const {
 void frmKS::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DistributionOptions o = options();
-        runDistributionComparison(o, onValidated);
+        return runDistributionComparison(o, onValidated);
     });
 }
 

@@ -85,7 +85,7 @@ OverlayOptions frmOverlay::options() const {
 void frmOverlay::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         OverlayOptions o = options();
-        runOverlay(o, onValidated);
+        return runOverlay(o, onValidated);
     });
 }
 

@@ -79,8 +79,9 @@ void frmPatternAnalysis::doYourThing() {
     bool missing = false;
     runHidingOnceValidated(cmdOK, [this, &missing](const std::function<void()>& onValidated) {
         PatternAnalysisOptions o = options();
-        runPatternAnalysis(o, onValidated);
+        const bool written = runPatternAnalysis(o, onValidated);
         missing = o.inputMissing;
+        return written;
     });
     if (missing && input) input->setFocus();
 }

@@ -86,7 +86,7 @@ RandomOptions frmRandom::options() const {
 void frmRandom::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         RandomOptions o = options();
-        runRandom(o, onValidated);
+        return runRandom(o, onValidated);
     });
 }
 

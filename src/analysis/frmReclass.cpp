@@ -142,7 +142,7 @@ ReclassOptions frmReclass::options() const {
 void frmReclass::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ReclassOptions o = options();
-        runReclass(o, onValidated);
+        return runReclass(o, onValidated);
     });
 }
 

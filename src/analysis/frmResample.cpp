@@ -59,13 +59,14 @@ ResampleOptions frmResample::options() const {
 void frmResample::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ResampleOptions o = options();
-        runResample(o, onValidated);
+        const bool written = runResample(o, onValidated);
         // A missing file's box is emptied and takes the focus.
         if (o.emptiedBox != 0) {
             QLineEdit* box = o.emptiedBox == 1 ? txtSource : txtDestination;
             box->clear();
             box->setFocus();
         }
+        return written;
     });
 }
 

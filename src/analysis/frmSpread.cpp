@@ -71,7 +71,7 @@ SpreadOptions frmSpread::options() const {
 void frmSpread::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         SpreadOptions o = options();
-        runSpread(o, onValidated);
+        return runSpread(o, onValidated);
     });
 }
 

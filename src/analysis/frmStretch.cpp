@@ -95,8 +95,9 @@ void frmStretch::doYourThing() {
     bool inputMissing = false;
     runHidingOnceValidated(cmdOK, [this, &inputMissing](const std::function<void()>& onValidated) {
         StretchOptions o = options();
-        runStretch(o, onValidated);
+        const bool written = runStretch(o, onValidated);
         inputMissing = o.inputMissing;
+        return written;
     });
     if (inputMissing && txtRed) txtRed->setFocus();
 }

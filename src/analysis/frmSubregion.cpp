@@ -58,7 +58,7 @@ SubregionOptions frmSubregion::options() const {
 void frmSubregion::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         SubregionOptions o = options();
-        runSubregion(o, onValidated);
+        return runSubregion(o, onValidated);
     });
 }
 

@@ -65,7 +65,7 @@ TransformOptions frmTransform::options() const {
 void frmTransform::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         TransformOptions o = options();
-        runTransform(o, onValidated);
+        return runTransform(o, onValidated);
     });
 }
 

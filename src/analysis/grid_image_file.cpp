@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
@@ -42,9 +43,9 @@ bool gridValues(const GridImage& image, std::vector<float>& out, GridCell* first
     bool bad = false;
     std::size_t worst = 0;
     for (const auto& [i, text] : image.edits) {
-        const std::optional<double> v = parseNumber(text);
+        const std::optional<float> v = singleFromText(text);
         if (v) {
-            out[i] = static_cast<float>(*v);
+            out[i] = *v;
         } else if (!bad || i < worst) {
             bad = true;
             worst = i;
@@ -66,9 +67,15 @@ bool saveGridImage(GridImage& image, GridCell* firstBad) {
     GridCell bad;
     if (!gridValues(image, values, &bad)) {
         if (firstBad) *firstBad = bad;
-        return refuse(kTitleError, "The value in row " + std::to_string(bad.row) + ", column " +
-                                       std::to_string(bad.column) +
-                                       " is not a number: " + image.text(bad.row, bad.column));
+        const std::string text = image.text(bad.row, bad.column);
+        const std::string where =
+            "row " + std::to_string(bad.row) + ", column " + std::to_string(bad.column);
+        if (!parseNumber(text))
+            return refuse(kTitleError, "The value in " + where + " is not a number: " + text);
+        // "nan", "inf" or a number beyond single precision.
+        return refuse(kTitleError, std::string(kInvalidValue) + " in " + where + ": " + text +
+                                       " (a cell holds a finite number within single "
+                                       "precision).");
     }
     const auto lines = detail::templateLines(image.header);
     if (!lines) {

@@ -48,15 +48,18 @@ bool readGridImage(const std::filesystem::path& header, GridImage& image);
 
 // The value each cell is saved as: the stored value of a cell never
 // edited, the number typed into an edited one. An edited entry that is no
-// number (an empty one included) stops it: `firstBad` (if given) names the
-// first in row order and it returns false.
+// finite number in single precision (an empty one, "nan", "inf" and 1e39
+// included) stops it: `firstBad` (if given) names the first in row order
+// and it returns false.
 bool gridValues(const GridImage& image, std::vector<float>& out, GridCell* firstBad = nullptr);
 
 // Saves the image in place: "There is no file open to be saved." (no icon)
 // without an image; an edited entry that is no number is refused ("The value
 // in row <r>, column <c> is not a number: <text>", the matrix numbers as the
-// row and column buttons show them) with `firstBad` set and nothing
-// written. Otherwise the header ("min:" and "max:" with five blanks and the
+// row and column buttons show them), one that is a number but no finite
+// single ("Invalid value in row <r>, column <c>: <text> (a cell holds a
+// finite number within single precision).") too, with `firstBad` set and
+// nothing written. Otherwise the header ("min:" and "max:" with five blanks and the
 // data's minimum and maximum, lines 3 to 8 as they were, "data type:" TAB
 // "float") and the data are written under temporary names and renamed into
 // place. Returns whether the pair was written; the edits are then part of

@@ -29,6 +29,20 @@ BorderedGrid newRandomFieldGrid(int cols, int rows) {
     return BorderedGrid(-1, cols, -1, rows, 0.0f);
 }
 
+bool randomFieldRangeFits(bool uniform, float value1, float value2) {
+    if (uniform) {
+        const float low = std::min(value1, value2), high = std::max(value1, value2);
+        return std::isfinite(high - low);
+    }
+    // The cells are the table's values, so the table itself is the test (a
+    // standard deviation of 0 has none and is refused on its own).
+    if (value2 == 0.0f) return true;
+    NormalTable table;
+    makeNormalTable(value1, value2, table);
+    return std::all_of(table.x.begin() + 1, table.x.end(),
+                       [](float x) { return std::isfinite(x); });
+}
+
 void drawUniformField(BorderedGrid& field, float value1, float value2, std::mt19937& generator,
                       const ProgressFn& progress) {
     float low = value1, high = value2;

@@ -20,6 +20,12 @@ namespace kuv {
 // An all-zero field grid of cols × rows values with its ring.
 BorderedGrid newRandomFieldGrid(int cols, int rows);
 
+// Whether the values of a field stay finite singles: for a uniform field the
+// width of the range high - low, for a normal one the values of its table,
+// from the mean - 4 to the mean + 4 standard deviations (value1 the minimum
+// or the mean, value2 the maximum or the standard deviation).
+bool randomFieldRangeFits(bool uniform, float value1, float value2);
+
 // low + u × range per cell (the bounds exchanged when low > high), row by
 // row; progress after each row.
 void drawUniformField(BorderedGrid& field, float value1, float value2, std::mt19937& generator,

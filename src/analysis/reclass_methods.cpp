@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "raster/number_text.h"
+#include "raster/box_numbers.h"
 #include "raster/rounding.h"
 
 namespace kuv {
@@ -17,10 +17,14 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
+// A field is a finite number that stays finite in single precision: a NaN
+// bound would match no cell and a NaN new value turn cells NaN.
 std::optional<float> ruleField(std::string_view text) {
-    const std::optional<double> v = parseNumber(text);
+    const std::optional<double> v = finiteFromText(text);
     if (!v) return std::nullopt;
-    return static_cast<float>(roundToDecimals(*v, 5));
+    const float field = static_cast<float>(roundToDecimals(*v, 5));
+    if (!std::isfinite(field)) return std::nullopt;
+    return field;
 }
 
 // The number of entries of the ascending table b[0..n) that are at most z

@@ -28,7 +28,8 @@ struct ReclassRule {
 // split at the first two "/" (the third is everything after the second),
 // blanks around a field allowed; each is read as a double, rounded half to
 // even to 5 decimals and stored in single precision. A line with fewer than
-// two "/" or a field that is no number makes it return false with that
+// two "/" or a field that is no finite number in single precision ("nan",
+// "inf", 1e39) makes it return false with that
 // line's number (counted from 1 over all lines, blank ones included) and
 // text in `badLine`.
 struct BadRuleLine {

@@ -33,7 +33,7 @@ bool runAggregation(AggregationOptions& o, const std::function<void()>& onAccept
         return false;
     }
     ImageHeader header;
-    if (!readInputHeader(input, header)) return false;
+    if (!readInputHeader(input, header) || refuseHeaderExtent(input, header)) return false;
     if (f > header.rows || f > header.cols)
         return refuse(kTitleErrorLowerHas,
                       "Aggregation factor must not be greater than the number of rows or "

@@ -18,11 +18,9 @@ namespace kuv {
 
 namespace {
 
-// The single-precision value of a box, or none after the message.
+// The finite single-precision value of a box, or none after the message.
 std::optional<float> valueOf(const std::string& box) {
-    const auto v = numberFromBox(box, kTitleError, kBufferValuesRefused);
-    if (!v) return std::nullopt;
-    return static_cast<float>(*v);
+    return singleFromBox(box, kTitleError, kBufferValuesRefused);
 }
 
 }  // namespace

@@ -18,12 +18,11 @@ struct BufferOptions {
     std::string txtBufferVal = "1";   // "Buffer value in output image:"
 };
 
-// Checks the names and the three values (each a number, read in single
-// precision), calls `onAccepted`, spreads the chamfer distance from the
-// targets (cells whose value differs from the background value) with the
-// spreading engine under "Running: Buffer (Pass: n)", classifies under
-// "Running: Buffer" (a target keeps its value, 0 < d ≤ size gives the
-// buffer value, anything else 0) and writes the image with the input's
+// Checks the names and the three values (each a finite number in single
+// precision: "nan", "inf" and 1e39 are refused), calls `onAccepted`, spreads the chamfer distance
+// from the targets (cells whose value differs from the background value) with the spreading engine
+// under "Running: Buffer (Pass: n)", classifies under "Running: Buffer" (a target keeps its value,
+// 0 < d ≤ size gives the buffer value, anything else 0) and writes the image with the input's
 // header lines. Returns whether the output was written.
 bool runBuffer(BufferOptions& options, const std::function<void()>& onAccepted = {});
 

@@ -7,6 +7,7 @@
 #include "analysis/rgb_composite.h"
 #include "analysis/transforms_run_support.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
@@ -46,10 +47,15 @@ bool runComposite(CompositeOptions& o, const std::function<void()>& onAccepted) 
     }
 
     // The saturation percentages: 1 and 99 unless the box holds a number.
+    // A number must be a percentage that leaves cells between the cut-offs:
+    // "nan", "inf", a negative one or one of 50 or more cuts nothing usable.
     const std::optional<double> typed = parseNumber(o.saturationText);
     const double lowPercent = typed ? *typed : 1.0;
     const double highPercent = typed ? 100.0 - *typed : 99.0;
     if (o.stretch == CompositeStretch::Saturation) {
+        const std::optional<float> percent = singleFromText(o.saturationText);
+        if (typed && (!percent || !(*percent >= 0.0f && *percent < 50.0f)))
+            return refuse(kTitleError, kSaturationRange);
         for (int i = 0; i < 3; ++i) {
             const float lo = o.ignoreZeros && headers[i].min == 0.0f ? 1.0f : headers[i].min;
             const std::optional<double> bins = saturationBinCount(lo, headers[i].max);

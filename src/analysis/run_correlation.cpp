@@ -8,6 +8,7 @@
 #include "analysis/image_correlation.h"
 #include "analysis/image_rows.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
@@ -20,13 +21,13 @@ namespace {
 
 constexpr const char* kDataMissing = kImageFileMissing;
 
-// A background box: blank means none; text that is no number is refused.
+// A background box: blank means none; text that is no finite single is
+// refused.
 bool backgroundFrom(const std::string& text, std::optional<float>& value) {
     value.reset();
     if (trimmed(text).empty()) return true;
-    const std::optional<double> v = parseNumber(text);
-    if (!v) return refuse(kTitleError, kInvalidBackground);
-    value = static_cast<float>(*v);
+    value = singleFromText(text);
+    if (!value) return refuse(kTitleError, kInvalidBackground);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "analysis/image_rows.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
@@ -137,9 +138,9 @@ bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccep
         // refused rather than taken as 0.
         background = 0.0f;
         if (!trimmed(o.backgroundText).empty()) {
-            const std::optional<double> value = parseNumber(o.backgroundText);
+            const std::optional<float> value = singleFromText(o.backgroundText);
             if (!value) return refuse(kTitleError, kInvalidBackground);
-            background = static_cast<float>(*value);
+            background = *value;
         }
         ImageHeader m;
         if (!readInputHeader(mask, m)) return false;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "analysis/box_numbers.h"
 #include "analysis/image_rows.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"

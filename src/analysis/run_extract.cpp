@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/box_numbers.h"
 #include "analysis/feature_statistics.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "analysis/transforms_run_support.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
-#include "raster/number_text.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -18,12 +18,10 @@ namespace {
 
 constexpr const char* kBadBoundary = "Invalid boundary condition.";
 
-// A boundary box's value in single precision; no value for a blank box or
-// one that is no number.
+// A boundary box's value as a finite single; no value for a blank box, one
+// that is no number, "nan", "inf" or a number beyond single precision.
 std::optional<float> boundaryValue(const std::string& text) {
-    const std::optional<double> v = parseNumber(text);
-    if (!v) return std::nullopt;
-    return static_cast<float>(*v);
+    return singleFromText(text);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ bool patternAnalysis(const std::filesystem::path& inputHeader, std::filesystem::
         ImageHeader header{};
         BorderedGrid input;
         if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
+        // Areas and perimeters are counts of cell areas and cell sides.
+        if (*m != PatternMode::DominantNeighbour && refuseCellSize(header)) return false;
         const auto progress = [](float f) { updateProgress(f); };
         const PatternMeasures measures = measurePatterns(input, *m, header.gridRes, progress);
         BorderedGrid out;
@@ -72,6 +74,10 @@ bool runPatternAnalysis(PatternAnalysisOptions& o, const std::function<void()>& 
         return refuse(kTitleError, "File does not exist.");
     }
     std::filesystem::path output = resolveName(o.txtOutput);
+    if (o.measure != PolygonMeasure::DominantNeighbour) {
+        ImageHeader header{};
+        if (!readInputHeader(input, header) || refuseCellSize(header)) return false;
+    }
     if (onAccepted) onAccepted();
     const bool done =
         patternAnalysis(input, output, modeWord(o.measure), o.chkImageOutput, o.chkTextOutput);

@@ -15,7 +15,8 @@ namespace kuv {
 // measure (whole-array mode) at `outputHeader`, handed back as written.
 // Status "Running: Pattern Analysis", "Writing File", then cleared. Returns
 // false after a message when the mode is unknown, the input is missing
-// ("Input file not found") or unreadable, or the image cannot be written.
+// ("Input file not found") or unreadable, its header gives no cell size
+// above 0 for an area or a perimeter, or the image cannot be written.
 bool patternAnalysis(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
                      const std::string& mode, bool imageOutput, bool textOutput);
 
@@ -33,7 +34,8 @@ struct PatternAnalysisOptions {
     bool inputMissing = false;
 };
 
-// The dialog's checks in order, then `onAccepted` and patternAnalysis; a
+// The dialog's checks in order (for an area or a perimeter a header without
+// a cell size above 0 is refused), then `onAccepted` and patternAnalysis; a
 // false result is followed by "an error has occurred".
 bool runPatternAnalysis(PatternAnalysisOptions& options,
                         const std::function<void()>& onAccepted = {});

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/box_numbers.h"
 #include "analysis/random_field.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
@@ -20,6 +20,14 @@ namespace {
 
 constexpr const char* kStatus = "Running: generate a random field";
 
+// True (after the message) when the field's values would leave single
+// precision: every cell would be infinite or NaN.
+bool refuseUnfitRange(bool uniform, float value1, float value2) {
+    if (randomFieldRangeFits(uniform, value1, value2)) return false;
+    refuse(kTitleError, uniform ? kRandomRangeTooWide : kRandomSpreadTooWide);
+    return true;
+}
+
 }  // namespace
 
 bool generateRandomField(const fs::path& baseHeader, fs::path& outputHeader,
@@ -27,6 +35,7 @@ bool generateRandomField(const fs::path& baseHeader, fs::path& outputHeader,
                          double autocorrelation) {
     const bool uniform = distribution == "uniform";
     if (!uniform && distribution != "normal") return false;
+    if (refuseUnfitRange(uniform, value1, value2)) return false;
     Host& h = host();
     h.setStatus(kStatus);
     return withMemoryGuard([&] {
@@ -80,6 +89,7 @@ bool runRandom(RandomOptions& options, const std::function<void()>& onAccepted) 
     const auto value1 = singleFromText(options.txtMinValue);
     const auto value2 = singleFromText(options.txtMaxValue);
     if (!value1 || !value2) return refuse(kTitleError, "Inappropriate Min or Max Value.");
+    if (refuseUnfitRange(!options.optNormal, *value1, *value2)) return false;
     if (trimmed(options.txtOutput).empty())
         return refuse(kTitleError, "Output image name not specified.");
     const fs::path base = resolveName(options.txtDEM);

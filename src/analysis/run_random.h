@@ -9,6 +9,13 @@
 
 namespace kuv {
 
+// The refusals of values whose field would leave single precision (every
+// cell infinite or NaN), for a uniform and a normal field.
+inline constexpr const char* kRandomRangeTooWide =
+    "The range from the Min to the Max Value is wider than single precision can hold.";
+inline constexpr const char* kRandomSpreadTooWide =
+    "The values 4 standard deviations from the mean lie beyond single precision.";
+
 // Writes a field of random values on the grid of `baseHeader` (only the
 // header is read; it is the template of the output's header lines 3 to 8)
 // as `outputHeader`, handed back as the writer corrected it.
@@ -20,8 +27,11 @@ namespace kuv {
 // small to swap. Every draw is host().rnd()'s. Shows "Running: generate a
 // random field" (with "(pre-processing)" and "(writing file)"), "Enhancing
 // spatial autocorrelation", progress, and clears the status once written.
-// False, with nothing written, for an unknown distribution word, a normal
-// standard deviation of 0 or a header that cannot be read.
+// False, with nothing written, for an unknown distribution word, values
+// that would leave single precision (a uniform range whose width is no
+// finite single, a normal table reaching beyond it; refused with a
+// message), a normal standard deviation of 0 or a header that cannot be
+// read.
 bool generateRandomField(const std::filesystem::path& baseHeader,
                          std::filesystem::path& outputHeader, const std::string& distribution,
                          float value1, float value2, double autocorrelation);
@@ -36,8 +46,9 @@ struct RandomOptions {
     int slider = 0;  // -100..100
 };
 
-// "Min or Max Value Not Specified.", "Inappropriate Min or Max Value.",
-// "Output image name not specified.", "Image file does not exist.", then
+// "Min or Max Value Not Specified.", "Inappropriate Min or Max Value.", the
+// refusal of values that would leave single precision, "Output image name
+// not specified.", "Image file does not exist.", then
 // `onAccepted` and generateRandomField; its failure gives "Random field
 // generation failed" (no icon). The status is clear afterwards.
 bool runRandom(RandomOptions& options, const std::function<void()>& onAccepted = {});

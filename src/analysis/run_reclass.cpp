@@ -8,6 +8,7 @@
 #include "analysis/reclass_methods.h"
 #include "analysis/transforms_run_support.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
@@ -24,14 +25,6 @@ constexpr const char* kBadStart = "Invalid starting value.";
 constexpr const char* kBadClassCount = "Invalid number of classes.";
 constexpr const char* kNoImageOrOutputName = "It is necessary to enter an Image or Output name.";
 
-// A number box's value in single precision; no value when the text is no
-// number.
-std::optional<float> singleFrom(const std::string& text) {
-    const std::optional<double> v = parseNumber(text);
-    if (!v) return std::nullopt;
-    return static_cast<float>(*v);
-}
-
 }  // namespace
 
 bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
@@ -43,16 +36,16 @@ bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
     if (o.method == ReclassMethod::AutoDefine) {
         if (o.classSizeText.empty() || o.startingValueText.empty())
             return refuse(kTitleError, kNoSizeOrStart);
-        const std::optional<float> s = singleFrom(o.classSizeText);
+        const std::optional<float> s = singleFromText(o.classSizeText);
         // A class size of 0 or less would never end the class search.
-        if (!s || !(*s > 0.0f) || !std::isfinite(*s)) return refuse(kTitleError, kBadClassSize);
-        const std::optional<float> b = singleFrom(o.startingValueText);
-        if (!b || !std::isfinite(*b)) return refuse(kTitleError, kBadStart);
+        if (!s || !(*s > 0.0f)) return refuse(kTitleError, kBadClassSize);
+        const std::optional<float> b = singleFromText(o.startingValueText);
+        if (!b) return refuse(kTitleError, kBadStart);
         size = *s;
         start = *b;
     } else if (o.method == ReclassMethod::NumberOfClasses) {
-        const std::optional<float> n = singleFrom(trimmed(o.numClassesText));
-        if (!n || !(*n > 0.0f) || !std::isfinite(*n)) return refuse(kTitleError, kBadClassCount);
+        const std::optional<float> n = singleFromText(trimmed(o.numClassesText));
+        if (!n || !(*n > 0.0f)) return refuse(kTitleError, kBadClassCount);
         classes = *n;
     }
     if (trimmed(o.outputName).empty()) return refuse(kTitleErrorLowerHas, kNoImageOrOutputName);

@@ -27,7 +27,8 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
     }
     ImageHeader s, d;
     if (!readInputHeader(source, s) || !readInputHeader(destination, d)) return false;
-    if (refuseCellSize(s)) return false;
+    if (refuseCellSize(s) || refuseHeaderExtent(source, s) || refuseHeaderExtent(destination, d))
+        return false;
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Resample");

@@ -19,8 +19,9 @@ struct ResampleOptions {
 };
 
 // Refuses a blank box ("Image name not specified."), a missing source, then
-// a missing destination ("File does not exist."), and a source without an
-// extent, before anything is read; calls `onAccepted`; reads both images,
+// a missing destination ("File does not exist."), a source without an
+// extent, and a source or destination header whose extent fails the shared
+// extent check, before anything is read; calls `onAccepted`; reads both images,
 // resamples the source onto the destination's grid with progress per
 // destination column and writes the result into the destination image
 // itself, its own header lines kept (read before anything is replaced;

@@ -38,6 +38,8 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
         ImageHeader header{};
         BorderedGrid grid;
         if (!readInputImage(sourceHeader, header, grid, kBorder, 1.0)) return false;
+        // Every step of the spread is a cell size long.
+        if (refuseCellSize(header)) return false;
         BorderedGrid friction;
         if (useFriction) {
             ImageHeader frictionInfo{};
@@ -80,6 +82,8 @@ bool runSpread(SpreadOptions& o, const std::function<void()>& onAccepted) {
         if (!fileExists(friction)) return refuse(kTitleError, kFrictionMissing);
     }
     std::filesystem::path output = resolveName(o.txtOutput);
+    ImageHeader header{};
+    if (!readInputHeader(source, header) || refuseCellSize(header)) return false;
     if (!o.optIso && !frictionFits(source, friction)) return false;
 
     if (onAccepted) onAccepted();

@@ -23,9 +23,10 @@ inline constexpr const char* kFrictionRefused =
 // entered cell adds its friction value. Cells without a path below 9999999
 // keep 9999999. Status "Running: Spread", then "Running: Spread (Pass: n)"
 // or "Running: Spread with friction (Pass: n)" per pass, cleared on return.
-// Returns false after a message when an image cannot be read, the friction
-// image has another size or holds values below 0 or that are not numbers,
-// or the output cannot be written; nothing is written then.
+// Returns false after a message when an image cannot be read, the source
+// header gives no cell size above 0 (or an edge that is not finite), the
+// friction image has another size or holds values below 0 or that are not
+// numbers, or the output cannot be written; nothing is written then.
 bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::path& outputHeader,
                     bool useFriction, const std::filesystem::path& frictionHeader);
 
@@ -37,8 +38,9 @@ struct SpreadOptions {
     bool optIso = true;       // isotropic: no friction
 };
 
-// Checks the names in the dialog's order, compares the friction image's size
-// with the source's, calls `onAccepted` and spreads. A false spread is
+// Checks the names in the dialog's order, refuses a source header without a
+// cell size above 0, compares the friction image's size with the source's,
+// calls `onAccepted` and spreads. A false spread is
 // followed by "An error has occurred during the 'Spread' operation.".
 // Returns whether the output was written.
 bool runSpread(SpreadOptions& options, const std::function<void()>& onAccepted = {});

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/box_numbers.h"
 #include "analysis/contrast_stretch.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
@@ -49,7 +49,7 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
         ImageHeader header;
         BorderedGrid input;
         if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
-        if (header.max == header.min) return false;
+        if (header.max == header.min) return refuse(kTitleError, kNoSpread);
         BorderedGrid output = BorderedGrid::withRing(header.cols, header.rows);
         StretchRange range;
         range.inMin = header.min;
@@ -111,7 +111,7 @@ bool runStretch(StretchOptions& options, const std::function<void()>& onAccepted
     if (options.method == StretchOption::LinearSaturation) {
         if (!typedSaturation) return refuse(kTitleError, "Inappropriate saturation value.");
         if (!(saturation >= 0.0f && saturation < 50.0f))
-            return refuse(kTitleError, "Saturation percent must be 0 or more and less than 50.");
+            return refuse(kTitleError, kSaturationRange);
     }
     if (onAccepted) onAccepted();
     const bool written = contrastStretch(input, output, methodWord(options.method), *maxValue,

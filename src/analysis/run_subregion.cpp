@@ -1,6 +1,7 @@
 #include "analysis/run_subregion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -29,6 +30,9 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
     if (!fileExists(subregion)) return refuse(kTitleError, "Sub-region file does not exist.");
     ImageHeader in, sub;
     if (!readInputHeader(input, in) || !readInputHeader(subregion, sub)) return false;
+    // Both grids must be grids before their edges are compared: an edge that
+    // is NaN is inside and outside of nothing.
+    if (refuseHeaderExtent(input, in) || refuseHeaderExtent(subregion, sub)) return false;
     if (!subregionInside(in, sub)) return refuse(kTitleError, "Sub-region outside image bounds.");
     const std::optional<CropWindow> window = cropWindow(in, sub);
     if (!window)
@@ -41,20 +45,30 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         BorderedGrid grid;
         if (!readInputImage(input, in, grid, kBorder, 1.0)) return false;
         // The window's rows, copied in blocks; the minimum and maximum of
-        // every copied cell.
+        // every copied cell, taken from the cells themselves (NaN passed
+        // over), so that cells beyond 9999999 give their own range. A window
+        // of NaN cells only gets 9999999 and -9999999, as an empty block.
         const CropWindow& w = *window;
         const auto width = static_cast<std::size_t>(w.cols());
         std::vector<float> cells(width * static_cast<std::size_t>(w.rows()));
-        float lo = 9999999.0f, hi = -9999999.0f;
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        float lo = kInf, hi = -kInf;
+        bool any = false;
         for (int r = w.startRow; r <= w.endRow; ++r) {
             const float* from = grid.rowPtr(r) + w.startCol;
             float* to = cells.data() + static_cast<std::size_t>(r - w.startRow) * width;
             std::copy(from, from + width, to);
             for (std::size_t c = 0; c < width; ++c) {
+                if (std::isnan(to[c])) continue;
+                any = true;
                 lo = to[c] < lo ? to[c] : lo;
                 hi = to[c] > hi ? to[c] : hi;
             }
             h.progress(static_cast<float>(r - w.startRow + 1) / static_cast<float>(w.rows()));
+        }
+        if (!any) {
+            lo = 9999999.0f;
+            hi = -9999999.0f;
         }
         grid.release();
         const bool ok = detail::writeImagePair(

@@ -14,7 +14,9 @@ struct SubregionOptions {
 };
 
 // Refuses blank names, a missing input header or data file, a missing
-// sub-region header, a sub-region outside the input and one that covers no
+// sub-region header, an input or sub-region header whose extent fails the
+// shared extent check (before the comparison of edges), a sub-region
+// outside the input and one that covers no
 // whole cell, all before anything is read (the dialog stays open); only the
 // sub-region's header is read. Calls `onAccepted`; copies the window's rows
 // with progress per row and writes the pair (the name as typed, resolved by

@@ -17,7 +17,7 @@ bool runTransform(TransformOptions& o, const std::function<void()>& onAccepted) 
     if (!fileExists(input)) return refuse(kTitleError, kImageFileMissing);
     if (trimmed(o.outputName).empty()) return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
     ImageHeader header;
-    if (!readInputHeader(input, header)) return false;
+    if (!readInputHeader(input, header) || refuseHeaderExtent(input, header)) return false;
     std::filesystem::path output = resolveName(o.outputName);
 
     if (onAccepted) onAccepted();

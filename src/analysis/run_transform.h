@@ -15,8 +15,9 @@ struct TransformOptions {
     TransformKind kind = TransformKind::Rotate90CW;
 };
 
-// Refuses a missing input ("Image file does not exist.") and a blank output
-// box, leaving the dialog as it was; calls `onAccepted`; reads the image,
+// Refuses a missing input ("Image file does not exist."), a blank output
+// box and an input header whose extent fails the shared extent check,
+// leaving the dialog as it was; calls `onAccepted`; reads the image,
 // moves its cells with progress per input row and writes the output (named
 // by resolveName; "min:" TAB with the data's minimum and maximum, the moved
 // and ordered edges). The status label is cleared on every path. True once

@@ -22,7 +22,7 @@ bool convertToZScores(const std::filesystem::path& inputHeader,
         h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
         const ProgressFn progress = hostProgress();
         const auto stats = zScoreStatistics(grid, progress);
-        if (!stats) return false;
+        if (!stats) return refuse(kTitleError, kNoSpread);
         h.setStatus("Running: Convert to Z-Scores (Pass 2 of 2)");
         applyZScores(grid, *stats, progress);
         h.setStatus("Running: writing file");

@@ -9,11 +9,13 @@ namespace kuv {
 // Writes the standard scores of `inputHeader`'s image as `outputHeader`
 // (the input's header lines 3 to 8, data type "float"); `outputHeader` is
 // handed back as the writer corrected it. A missing input shows "Input file
-// not found" (no icon) and returns false; a failed read ("File not read."),
-// an image of one cell or one without spread returns false with nothing
-// written. Shows "Running: Convert to Z-Scores (Pass 1 of 2)" and "(Pass 2
-// of 2)" with the progress of each pass, then "Running: writing file",
-// which the caller clears. True once the output is written.
+// not found" (no icon) and returns false; a failed read ("File not read.")
+// returns false with nothing written, and so does an image of one cell or
+// one without spread, after the message that the image has no spread of
+// values (exclamation), which the dialog's mode and the calculator's
+// statement both give as the reason. Shows "Running: Convert to Z-Scores (Pass 1 of 2)" and "(Pass
+// 2 of 2)" with the progress of each pass, then "Running: writing file", which the caller clears.
+// True once the output is written.
 bool convertToZScores(const std::filesystem::path& inputHeader,
                       std::filesystem::path& outputHeader);
 

@@ -95,6 +95,8 @@ struct CalcState {
     StatementCall statement;
     // The header path the run's output is to be written to.
     std::filesystem::path outputHeader;
+    // The scratch folder once a file could be made in it during this run.
+    std::filesystem::path writableScratchFolder;
     // Text tables written by statements under scratch names beside the
     // output; once the output is written the last one takes the output's
     // name with ".txt", and all of them are removed at the run's end.

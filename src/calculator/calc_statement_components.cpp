@@ -1,5 +1,6 @@
 #include "calculator/calc_statement_components.h"
 
+#include <cmath>
 #include <optional>
 
 #include "calculator/calc_statement_checks.h"
@@ -19,8 +20,10 @@ bool imageComponent(CalcState& state, std::size_t index, const std::string& plac
 
 bool numberComponent(CalcState& state, std::size_t index, const std::string& place,
                      const std::string& keyword, float& value) {
+    // A number beyond single precision (1e40) or not a number ("nan") is no
+    // value a procedure can compare cells with or count by.
     const std::optional<float> v = calcNumber(state.statement.texts.at(index));
-    if (!v)
+    if (!v || !std::isfinite(*v))
         return refuseStatement(state,
                                statementSyntaxMessage("Expected numeric value", place, keyword));
     value = *v;

@@ -19,7 +19,8 @@ namespace kuv {
 // An image: the text holds an apostrophe ("Expected image").
 bool imageComponent(CalcState& state, std::size_t index, const std::string& place,
                     const std::string& keyword);
-// A number in single precision ("Expected numeric value").
+// A finite number in single precision ("Expected numeric value" for a text
+// that is no number, "nan", or a number beyond single precision).
 bool numberComponent(CalcState& state, std::size_t index, const std::string& place,
                      const std::string& keyword, float& value);
 // A conversion factor: a number above 0 (factorMessage's two messages).

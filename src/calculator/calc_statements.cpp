@@ -11,6 +11,8 @@
 #include "calculator/calc_text.h"
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
+#include "raster/tool_input.h"
+#include "settings/working_directory.h"
 
 namespace kuv {
 
@@ -111,7 +113,8 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
             return SectionResult::Statement;
         }
 
-        call.output = uniqueScratchName(state.workingDirectory,
+        if (!scratchFolderWritable(state)) return SectionResult::Left;
+        call.output = uniqueScratchName(scratchFolder(state),
                                         "xTmp" + std::to_string(state.componentCount), ".dep");
         keepScratch(state, call.output);
         state.statement = std::move(call);
@@ -146,6 +149,21 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
     return SectionResult::NotFound;
 }
 
+fs::path scratchFolder(const CalcState& state) {
+    return state.outputHeader.empty() ? state.workingDirectory : state.outputHeader.parent_path();
+}
+
+bool scratchFolderWritable(CalcState& state) {
+    const fs::path folder = scratchFolder(state);
+    if (!state.writableScratchFolder.empty() && state.writableScratchFolder == folder) return true;
+    if (!folderIsWritable(folder, "xTmpCheck")) {
+        refuseOperation(state, folderNotWritableText(folder));
+        return false;
+    }
+    state.writableScratchFolder = folder;
+    return true;
+}
+
 bool statementIsImage(const CalcState& state, std::size_t index) {
     const StatementCall& call = state.statement;
     return index < call.texts.size() && call.texts[index].find('\'') != std::string::npos;
@@ -157,8 +175,9 @@ std::optional<fs::path> statementImage(CalcState& state, std::size_t index) {
     if (const auto it = state.statementResults.find(k); it != state.statementResults.end())
         return it->second;
     if (const auto it = state.grids.find(k); it != state.grids.end()) {
+        if (!scratchFolderWritable(state)) return std::nullopt;
         fs::path header =
-            uniqueScratchName(state.workingDirectory, "xTmp" + std::to_string(k), ".dep");
+            uniqueScratchName(scratchFolder(state), "xTmp" + std::to_string(k), ".dep");
         keepScratch(state, header);
         if (!outputBinary2(state, *it->second, header, "float")) return std::nullopt;
         keepScratch(state, header);

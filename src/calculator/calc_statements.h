@@ -7,7 +7,7 @@
 // table's order, as a whole keyword: the AREA( at the end of CONTAREA( is
 // none) and calls the procedure registered for it. Before the call the run
 // fills state.statement: the component numbers and texts, and a scratch
-// header path in the working directory for the result. A procedure checks
+// header path in the scratch folder for the result. A procedure checks
 // its components, resolves its image components with statementImage(), runs
 // its analysis procedure on that output path and returns true once the
 // result is written; when it refuses it has shown its message. The run then
@@ -59,6 +59,15 @@ SectionResult statementSection(CalcState& state, std::string& expression);
 // Where `keyword` followed by "(" stands in `expression` as a whole keyword
 // (not the tail of a longer name), or npos.
 std::size_t findWholeKeyword(const std::string& expression, const std::string& keyword);
+
+// The folder of the run's scratch pairs and tables: the output's folder
+// (which the run must be able to write anyway, and from which the result is
+// renamed into place), or the working directory before an output is known.
+std::filesystem::path scratchFolder(const CalcState& state);
+// Whether a file can be made in the scratch folder, tested once a run before
+// the first scratch pair is written. A folder that cannot be written is
+// refused by name ("The folder <path> cannot be written."), calcOK false.
+bool scratchFolderWritable(CalcState& state);
 
 // Whether component `index` (from 0) of the statement is an image: its text
 // holds an apostrophe.

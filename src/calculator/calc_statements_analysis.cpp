@@ -247,9 +247,7 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
     const fs::path imageBase = output.substr(0, output.size() - 4);
     fs::path table;
     if (*textOutput) {
-        const fs::path folder =
-            state.outputHeader.empty() ? state.workingDirectory : state.outputHeader.parent_path();
-        table = uniqueScratchName(folder, "xTmpTable", ".txt");
+        table = uniqueScratchName(scratchFolder(state), "xTmpTable", ".txt");
     }
     const std::string tableText = table.string();
     const fs::path tableBase =

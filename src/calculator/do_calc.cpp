@@ -203,6 +203,7 @@ struct CalcRunScope {
             fs::remove(dataPathOf(header), ec);
         }
         state.scratchPairs.clear();
+        state.writableScratchFolder.clear();
         state.statementResults.clear();
         for (const fs::path& table : state.pendingTables) {
             std::error_code ec;

@@ -112,18 +112,29 @@ std::string normaliseExpression(const std::string& expression) {
                     return replaceAll(part, from, entry.to);
                 });
 
-    // Each IF's condition is closed before the first comma behind the IF:
-    // every IF adds one ")" in front of that comma (IFs before the same
-    // comma add one each), so the text is rebuilt once, not once an IF.
+    // Each IF's condition is closed before the first comma of the IF's own
+    // bracket: a comma inside a call or bracket of the condition (a nested
+    // IF or min(a,b)) belongs to that call. One walk over the text keeps the
+    // open brackets on a stack; the condition bracket the replacement gave
+    // each IF is marked, and a comma met while a mark is on top closes it.
+    // An IF whose bracket ends, or whose text ends, before such a comma keeps
+    // its condition bracket open (the run's bracket check refuses the text).
     std::string mask = masked(text);
     std::vector<std::size_t> closing(mask.size(), 0);  // ")" to put before each comma
-    std::size_t nextComma = std::string::npos, searchedTo = 0;
-    for (std::size_t p = mask.find("IF("); p != std::string::npos; p = mask.find("IF(", p + 1)) {
-        if (nextComma == std::string::npos ? searchedTo <= p : nextComma < p) {
-            nextComma = mask.find(',', p);
-            searchedTo = nextComma == std::string::npos ? mask.size() : nextComma;
+    {
+        std::vector<bool> open;  // one entry an open bracket: true for a condition bracket
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            const char c = mask[i];
+            if (c == '(') {
+                const bool condition = i >= 3 && mask.compare(i - 3, 4, "IF((") == 0;
+                open.push_back(condition);
+            } else if (c == ')') {
+                if (!open.empty()) open.pop_back();
+            } else if (c == ',' && !open.empty() && open.back()) {
+                ++closing[i];
+                open.pop_back();
+            }
         }
-        if (nextComma != std::string::npos) ++closing[nextComma];
     }
     if (std::find_if(closing.begin(), closing.end(), [](std::size_t k) { return k > 0; }) !=
         closing.end()) {

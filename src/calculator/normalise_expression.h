@@ -11,8 +11,9 @@ namespace kuv {
 // Boolean and arc functions, of IF, CROSSTAB and the statements become the
 // internal names, "rad(" becomes a multiplication by the degree-to-radian
 // factor, and each IF condition gets a bracket pair of its own (closed before
-// the first comma behind the IF; an IF with no comma behind it is left
-// open). Names between apostrophes are left as they are. A minus directly
+// the first comma of the IF's own bracket, so that a call or an IF nested in
+// the condition keeps its commas; an IF whose bracket holds no such comma is
+// left open). Names between apostrophes are left as they are. A minus directly
 // behind "/", "*", "+", "-" or "^" shows "Improper negation. Please use
 // brackets." once through the host; the text is returned all the same.
 std::string normaliseExpression(const std::string& expression);

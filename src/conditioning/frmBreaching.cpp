@@ -36,7 +36,7 @@ BreachingOptions frmBreaching::options() const {
 void frmBreaching::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         BreachingOptions o = options();
-        runBreaching(o, onValidated);
+        return runBreaching(o, onValidated);
     });
 }
 

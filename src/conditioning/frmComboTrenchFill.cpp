@@ -41,7 +41,7 @@ ImpactReductionOptions frmComboTrenchFill::options() const {
 void frmComboTrenchFill::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ImpactReductionOptions o = options();
-        runImpactReduction(o, onValidated);
+        return runImpactReduction(o, onValidated);
     });
 }
 

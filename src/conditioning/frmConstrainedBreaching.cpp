@@ -39,7 +39,7 @@ ConstrainedBreachingOptions frmConstrainedBreaching::options() const {
 void frmConstrainedBreaching::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ConstrainedBreachingOptions o = options();
-        runConstrainedBreaching(o, onValidated);
+        return runConstrainedBreaching(o, onValidated);
     });
 }
 

@@ -63,7 +63,7 @@ FlatDrainageOptions frmEnforceFlats::options() const {
 void frmEnforceFlats::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         FlatDrainageOptions o = options();
-        runFlatDrainage(o, onValidated);
+        return runFlatDrainage(o, onValidated);
     });
 }
 

@@ -33,7 +33,7 @@ FillOptions frmRemoveDeps::options() const {
 void frmRemoveDeps::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         FillOptions o = options();
-        runFill(o, onValidated);
+        return runFill(o, onValidated);
     });
 }
 

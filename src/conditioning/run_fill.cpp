@@ -19,6 +19,10 @@ bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::pat
         ImageHeader header;
         BorderedGrid dem;
         if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor)) return false;
+        // A NaN cell never compares, so the water surface over it would stay
+        // unreached (+infinity); a cell at 999999 would meet the ring that the
+        // tools filling through this run read as the DEM's edge.
+        if (refuseRingValues(dem) || refuseCellSize(header)) return false;
         const float epsilon = fixFlats ? flatIncrementForMax(header.max) : 0.0f;
         planchonDarbouxFill(dem, epsilon, hostStepHooks());
         host().setStatusCaption("Running: Fill Depressions (writing file)");

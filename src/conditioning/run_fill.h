@@ -42,9 +42,11 @@ bool runFill(FillOptions& options, const std::function<void()>& onAccepted = {})
 // Elevations are multiplied by conversionFactor when it is not 1; with
 // fixFlats the flat increment flatIncrementForMax(header maximum) is added
 // across filled flats. `outputFile` comes back as it was written (the
-// image writer may correct the name). Returns true once the output has been
-// written; a failed read or write has been reported and leaves any existing
-// output as it was.
+// image writer may correct the name). A DEM with a cell at 999999 or more or
+// one that is not finite, or a header without a cell size above 0, is refused
+// as fillToSpillLevels refuses it, nothing written. Returns true once the
+// output has been written; a failed read or write has been reported and
+// leaves any existing output as it was.
 bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
                      double conversionFactor, bool fixFlats);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "raster/box_numbers.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -424,10 +425,12 @@ bool applyFilters(const FilterRows& filters, DepressionTable& table, float minDe
     bool stopped = false;
     int attribute = 0;  // "Dep ID" until a row chooses one
     Join join = Join::None;
+    // A value compares with the table's entries in single precision; a NaN
+    // or infinite one would decide every row alike.
     const auto readValue = [](const std::string& text, float& v) {
-        const auto parsed = parseNumber(text);
+        const auto parsed = singleFromText(text);
         if (!parsed) return false;
-        v = static_cast<float>(*parsed);
+        v = *parsed;
         return true;
     };
     for (int k = 0; k < 5 && !stopped; ++k) {

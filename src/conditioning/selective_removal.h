@@ -101,7 +101,8 @@ inline constexpr const char* kInvalidFilterValue = "Invalid filter value";
 // condition; NOT keeps the rows marked "Yes" that do not meet the condition.
 // Only the rows 0..maxDepId − minDepId that the table holds are set, so
 // the table of a dialog that has found no depressions (or has not run)
-// keeps its statuses. A value that reads as no number calls `invalidValue`
+// keeps its statuses. A value that reads as no finite number in single
+// precision ("nan", "inf" and 1e39 included) calls `invalidValue`
 // (which shows the message) and stops, the earlier rows' statuses kept:
 // false.
 bool applyFilters(const FilterRows& filters, DepressionTable& table, float minDepId, float maxDepId,

@@ -58,7 +58,7 @@ DepressionMorphometricsOptions Velm::options() const {
 void Velm::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DepressionMorphometricsOptions o = options();
-        runDepressionMorphometrics(o, onValidated);
+        return runDepressionMorphometrics(o, onValidated);
     });
 }
 

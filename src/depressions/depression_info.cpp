@@ -1,5 +1,6 @@
 #include "depressions/depression_info.h"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "depressions/morphometrics_run.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/box_numbers.h"
 #include "raster/line_reader.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
@@ -123,7 +125,7 @@ bool splitColumns(std::string_view line, std::string_view (&tokens)[13]) {
 std::optional<DifLink> linkOf(std::string_view token, bool exteriorAllowed) {
     if (exteriorAllowed && token == "exterior") return DifLink{DifLink::Kind::Exterior, 0};
     if (token == "N/A") return DifLink{DifLink::Kind::NotApplicable, 0};
-    const std::optional<double> v = parseNumber(token);
+    const std::optional<double> v = finiteFromText(token);
     if (!v) return std::nullopt;
     return DifLink{DifLink::Kind::Number, *v};
 }
@@ -137,7 +139,9 @@ bool parseLine(std::string_view line, int row, DifLine& out) {
                          &out.depressionVolume};
     for (int k = 0; k < 10; ++k) {
         if (!numbers[k]) continue;
-        const std::optional<double> v = parseNumber(t[k]);
+        // Every measure is a finite number: a NaN volume or an infinite
+        // depth would flood or drain every depression it reaches.
+        const std::optional<double> v = finiteFromText(t[k]);
         if (!v) return false;
         *numbers[k] = *v;
     }
@@ -158,6 +162,16 @@ bool parseLine(std::string_view line, int row, DifLine& out) {
     return true;
 }
 
+// Whether a number link names a depression of the file (1 .. depressions),
+// or, where `codes` allows them, the codes 0 (no link found) and -999 (an
+// outlet enclosed by its own watershed).
+bool linkExists(const DifLink& link, std::size_t depressions, bool codes) {
+    if (link.kind != DifLink::Kind::Number) return true;
+    const double v = link.value;
+    if (codes && (v == 0.0 || v == -999.0)) return true;
+    return v >= 1.0 && v <= static_cast<double>(depressions) && v == std::floor(v);
+}
+
 }  // namespace
 
 bool prepareInfoFile(const fs::path& infoFile, std::vector<DifLine>& matrixDepressInfo,
@@ -176,12 +190,22 @@ bool prepareInfoFile(const fs::path& infoFile, std::vector<DifLine>& matrixDepre
     // depression line has lost it.
     if (!reader.next(line) || line.rfind("Loop#", 0) != 0) return fail(1);
     std::vector<DifLine> rows(1);
+    std::vector<std::size_t> lineOf(1, 1);
     while (reader.next(line)) {
         DifLine d;
         if (!parseLine(line, static_cast<int>(rows.size()), d)) return fail(reader.lineNumber());
         rows.push_back(d);
+        lineOf.push_back(reader.lineNumber());
     }
     if (reader.failed()) return fail(reader.lineNumber() + 1);
+    // A link to a depression the file does not hold (99 of 3, -7) would be
+    // taken for no link at all.
+    const std::size_t depressions = rows.size() - 1;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (!linkExists(rows[r].drainsToFirstOrder, depressions, true) ||
+            !linkExists(rows[r].drainsTo, depressions, true) ||
+            !linkExists(rows[r].nestedIn, depressions, false))
+            return fail(lineOf[r]);
     matrixDepressInfo = std::move(rows);
     lineNum = static_cast<int>(matrixDepressInfo.size());
     return true;

@@ -51,7 +51,7 @@ ContourDepressionOptions frmContourDepressions::options() const {
 void frmContourDepressions::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ContourDepressionOptions o = options();
-        runContourDepressions(o, onValidated);
+        return runContourDepressions(o, onValidated);
     });
 }
 

@@ -123,7 +123,7 @@ void frmDDNM::doYourThing() {
         cmdOK,
         [this](const std::function<void()>& onValidated) {
             DrainageModellerOptions o = options();
-            runDrainageNetworkModeller(o, onValidated);
+            return runDrainageNetworkModeller(o, onValidated);
         },
         false);
 }

@@ -56,7 +56,7 @@ void frmDRT::doYourThing() {
         cmdOK,
         [this](const std::function<void()>& onValidated) {
             RunoffTrackerOptions o = options();
-            runRunoffTracker(o, onValidated);
+            return runRunoffTracker(o, onValidated);
         },
         false);
 }

@@ -112,7 +112,7 @@ StochasticOptions frmDepShape::options() const {
 void frmDepShape::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         StochasticOptions o = options();
-        runStochasticAnalysis(o, onValidated);
+        return runStochasticAnalysis(o, onValidated);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "depressions/run_contour_depressions.h"
 
-#include <system_error>
 #include <vector>
 
 #include "depressions/contour_depressions.h"
@@ -15,16 +14,6 @@
 namespace kuv {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool samePath(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-}  // namespace
 
 std::string contourStatisticsText(std::uint64_t total, std::uint64_t open, std::uint64_t closed,
                                   std::uint64_t peaks, std::uint64_t depressions) {
@@ -43,10 +32,10 @@ bool runContourDepressions(ContourDepressionOptions& options,
     const fs::path input = resolveName(options.inputName, ".vtr");
     if (!fileExists(input)) return refuse(kTitleError, kImageFileMissing);
     const fs::path output = resolveName(options.outputName, ".vtr");
-    if (samePath(input, output))
+    if (refersToSameFile(input, output))
         return refuse(kTitleErrorLowerHas, "The output file must not be the input file.");
-    const auto interval = parseNumber(options.intervalText);
-    if (!interval) return refuse(kTitleError, kInvalidValue);
+    const auto interval = singleFromBox(options.intervalText, kTitleError, kInvalidValue);
+    if (!interval) return false;
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Find Depressions in Contours");
@@ -62,7 +51,7 @@ bool runContourDepressions(ContourDepressionOptions& options,
                 return showVectorFileDamaged(input, reader.damagedAt());
             records.push_back(std::move(record));
         }
-        const ContourClassification c = classifyContours(records, static_cast<float>(*interval));
+        const ContourClassification c = classifyContours(records, *interval);
         VectorFileWriter writer(output, reader.header(), VectorFileWriter::Range::Fixed);
         for (std::size_t k = 0; k < records.size(); ++k)
             if (c.depression[k]) writer.write(records[k]);

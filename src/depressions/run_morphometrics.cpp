@@ -59,11 +59,14 @@ bool combineNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matr
 
 namespace {
 
+// A cell at the ring value or above, or one that is not finite: a NaN or
+// infinite cell would give NaN volumes and infinite depths in the .dif.
 bool reachesRing(const ElevationGrid& dem) {
+    static_assert(kDemRingValue == 999999.0);
     for (int r = 1; r <= dem.rows(); ++r) {
         const double* z = dem.data() + dem.index(r, 1);
         for (int c = 0; c < dem.cols(); ++c)
-            if (z[c] >= kDemRingValue) return true;
+            if (reachesRingOrNotFinite(z[c])) return true;
     }
     return false;
 }

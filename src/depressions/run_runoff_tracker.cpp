@@ -4,6 +4,7 @@
 #include "depressions/outlet_ids.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/line_reader.h"
@@ -31,9 +32,13 @@ bool createPrecipFile(std::vector<PrecipStep>& matPrecip, const fs::path& precip
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos) return fail(reader.lineNumber());
-        const auto time = parseNumber(std::string_view(line).substr(0, tab));
-        const auto depth = parseNumber(std::string_view(line).substr(tab + 1));
-        if (!time || !depth) return fail(reader.lineNumber());
+        const auto time = finiteFromText(std::string_view(line).substr(0, tab));
+        const auto depth = finiteFromText(std::string_view(line).substr(tab + 1));
+        // A depth is water that falls: never below 0. The steps follow one
+        // another in time, each later than the one before.
+        if (!time || !depth || !(*depth >= 0.0)) return fail(reader.lineNumber());
+        if (!matPrecip.empty() && !(*time > matPrecip.back().time))
+            return fail(reader.lineNumber());
         matPrecip.push_back({*time, *depth});
     }
     if (reader.failed()) return fail(reader.lineNumber() + 1);
@@ -66,6 +71,12 @@ bool runRunoffTracker(RunoffTrackerOptions& options, const std::function<void()>
         return refuse(kTitleError, "Depression info file or path does not exist.");
     if (!fileExists(precipFile))
         return refuse(kTitleError, "Precipitation file or path does not exist.");
+    // The report would replace the series it is computed from.
+    const fs::path reportPath = drt::runoffReportPath(infoFile);
+    if (refersToSameFile(precipFile, reportPath))
+        return refuse(kTitleError, "The precipitation file " + precipFile.string() +
+                                       " has the name of the report written beside the "
+                                       "depression info file; give the series another name.");
 
     std::vector<DifLine> rows;
     int lineNum = 0;
@@ -79,7 +90,7 @@ bool runRunoffTracker(RunoffTrackerOptions& options, const std::function<void()>
     if (!cycle.empty()) return refuse(kTitleError, spillCycleText(cycle, infoFile));
     std::vector<drt::PrecipStep> matPrecip;
     if (!drt::createPrecipFile(matPrecip, precipFile)) return false;
-    if (matPrecip.size() < 2 || !(matPrecip[1].time > matPrecip[0].time))
+    if (matPrecip.size() < 2)
         return refuse(kTitleError, "The precipitation file " + precipFile.string() +
                                        " needs at least two time steps, the second later than "
                                        "the first.");
@@ -92,7 +103,7 @@ bool runRunoffTracker(RunoffTrackerOptions& options, const std::function<void()>
         h.clearStatus();
         return false;
     }
-    h.setStatus("Results stored in file: " + drt::runoffReportPath(infoFile).filename().string());
+    h.setStatus("Results stored in file: " + reportPath.filename().string());
     h.pause(3.0);
     h.clearStatus();
     return true;

@@ -10,6 +10,7 @@
 #include "depressions/realization_fill.h"
 #include "depressions/stochastic_state.h"
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
@@ -69,16 +70,18 @@ bool runStochasticAnalysis(StochasticOptions& options, const std::function<void(
         return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
     float threshold = 0.0f;
     if (options.useThreshold) {
-        const auto value = parseNumber(options.thresholdText);
-        if (!value)
-            return refuse(kTitleErrorLowerHas,
-                          "Inappropriate maximum difference stopping condition.");
-        threshold = static_cast<float>(*value);
+        // A NaN threshold would never stop the run, whatever the difference.
+        const auto value = singleFromBox(options.thresholdText, kTitleErrorLowerHas,
+                                         "Inappropriate maximum difference stopping condition.");
+        if (!value) return false;
+        threshold = *value;
     }
-    const auto rmseValue = parseNumber(options.rmseText);
-    const float rmse = rmseValue ? std::fabs(static_cast<float>(*rmseValue)) : 0.0f;
-    if (!(rmse > 0.0f) || !std::isfinite(rmse))
+    // An error's spread is above 0 (a negative one is no more a spread than
+    // 0), and the error table reaches 4 times it.
+    const auto rmseValue = singleFromText(options.rmseText);
+    if (!rmseValue || !(*rmseValue > 0.0f) || !std::isfinite(4.0f * *rmseValue))
         return refuse(kTitleErrorLowerHas, "Inappropriate root-mean-square error value.");
+    const float rmse = *rmseValue;
     const auto realizationsValue = parseNumber(options.realizationsText);
     const double realizations = realizationsValue ? roundHalfEven(*realizationsValue) : 0.0;
     if (!realizationsValue || !(realizations >= 1.0 && realizations <= 32767.0))

@@ -214,7 +214,7 @@ void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
 
 void ToolDialog::filterNumberKeys(QLineEdit* box, const char* allowedCharacters,
                                   std::function<void()> onEnter, BadKey badKey, KeyPhase phase) {
-    numberKeys_.push_back({box, allowedCharacters, std::move(onEnter), badKey, phase});
+    numberKeys_.push_back({box, allowedCharacters, std::move(onEnter), badKey, phase, {}});
     box->installEventFilter(this);
 }
 
@@ -223,23 +223,46 @@ void ToolDialog::selectTextOnFocus(QLineEdit* box) {
     box->installEventFilter(this);
 }
 
+namespace {
+
+// A key held with Control is a shortcut (select all, copy, paste, cut,
+// undo), whatever text the platform gives it: no box types it. Control with
+// Alt is AltGr on some keyboards, which types a character, so there the
+// text decides.
+bool isShortcut(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers m = key->modifiers();
+    return (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
+}
+
+}  // namespace
+
 bool ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     const KeyPhase phase = type == QEvent::KeyPress ? KeyPhase::Press : KeyPhase::Release;
-    for (const NumberKeys& keys : numberKeys_) {
-        if (keys.box.data() != watched || keys.phase != phase) continue;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    for (NumberKeys& keys : numberKeys_) {
+        if (keys.box.data() != watched) continue;
+        if (keys.phase != phase) {
+            // A box judged on release remembers the keys pressed as a
+            // shortcut: their release, after Control has been let go first,
+            // carries the bare letter and is no typed character either.
+            if (phase == KeyPhase::Press && !enter && isShortcut(key))
+                keys.shortcutKeys.insert(key->key());
+            continue;
+        }
         if (enter && keys.onEnter) {
             const std::function<void()> run = keys.onEnter;  // the handler may add boxes
             run();
             return true;
         }
+        if (phase == KeyPhase::Release && keys.shortcutKeys.erase(key->key()) > 0) return false;
+        if (isShortcut(key)) return false;
         const QString typed = key->text();
-        // Keys that type nothing, and Backspace, Tab, Delete and the
-        // editing shortcuts, which type control characters. Enter in a box
-        // where it does not run is a key like any other not allowed.
+        // Keys that type nothing, and Backspace, Tab and Delete, which type
+        // control characters. Enter in a box where it does not run is a key
+        // like any other not allowed.
         if (!enter && (typed.size() != 1 || !typed.at(0).isPrint())) return false;
         if (!enter) {
             const QChar ch = typed.at(0);
@@ -316,36 +339,38 @@ void ToolDialog::hideForRun(bool keepOpen) {
 }
 
 bool ToolDialog::runHidingOnceValidated(
-    QPushButton* ok, const std::function<void(const std::function<void()>&)>& run,
+    QPushButton* ok, const std::function<bool(const std::function<void()>&)>& run,
     bool honoursKeepOpen) {
     bool validated = false;
-    guardedRun(ok, [&] {
-        const bool keepOpen = honoursKeepOpen && keepDialogsOpen();
-        QPointer<ToolDialog> self(this);
-        run([&] {
-            validated = true;
-            if (self) hideForRun(keepOpen);
-        });
-        if (self && validated && !keepOpen) unload();
-    });
+    runValidated(ok, run, {}, honoursKeepOpen, validated);
     return validated;
 }
 
 bool ToolDialog::runHidingUntilFailure(QPushButton* ok,
                                        const std::function<bool(const std::function<void()>&)>& run,
                                        const std::function<void()>& afterRun) {
+    bool validated = false;
+    return runValidated(ok, run, afterRun, true, validated);
+}
+
+bool ToolDialog::runValidated(QPushButton* ok,
+                              const std::function<bool(const std::function<void()>&)>& run,
+                              const std::function<void()>& afterRun, bool honoursKeepOpen,
+                              bool& validated) {
     bool written = false;
+    validated = false;
     guardedRun(ok, [&] {
-        const bool keepOpen = keepDialogsOpen();
+        const bool keepOpen = honoursKeepOpen && keepDialogsOpen();
         QPointer<ToolDialog> self(this);
-        bool validated = false;
         written = run([&] {
             validated = true;
             if (self) hideForRun(keepOpen);
         });
         if (!self || !validated) return;
         if (afterRun) afterRun();
+        if (!self || unloading_) return;
         if (!written) {
+            // The entries come back: the dialog in front, as it was.
             showChild(this);
             activateChild(this);
         } else if (!keepOpen) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,8 +173,11 @@ class ToolDialog : public QWidget {
     };
     // The key filter of a number box: a key is judged by the character it
     // types, so keys that type nothing (Shift, Home, End, the arrows) always
-    // pass, as do Backspace, Tab, Delete and the editing shortcuts with
-    // Control (a pasted text is checked when the tool runs). Enter (main or
+    // pass, as do Backspace, Tab, Delete and every shortcut held with
+    // Control (select all, copy, paste, cut and undo do what
+    // they do in any box; a pasted text is checked when the tool runs), on
+    // key press and on key release alike: the release of a key pressed as a
+    // shortcut passes even when Control was let go first. Enter (main or
     // keypad) runs `onEnter` and goes no further; without `onEnter` it is a
     // key not allowed. The characters of `allowedCharacters` pass; any other
     // character shows "Invalid value" (exclamation, "An Error Has Occurred")
@@ -203,20 +207,20 @@ class ToolDialog : public QWidget {
 
     // A guarded run of a tool whose run procedure calls back once the entries
     // have been validated: `run` gets that callback, which hides the dialog
-    // (unless dialogs are kept open). A run that got past the checks closes
-    // the dialog afterwards, also when the tool failed (its message has been
-    // shown), unless dialogs are kept open. Returns whether the entries were
+    // (unless dialogs are kept open), and returns whether the tool wrote its
+    // outputs. A run that got past the checks and succeeded closes the dialog
+    // afterwards, unless dialogs are kept open; one that failed after hiding
+    // (a check that needs the files, such as a mask of other dimensions, or
+    // a failed write: its message has been shown) gives the dialog back with
+    // its entries, shown again in front. Returns whether the entries were
     // validated.
     // A tool that does not consult "Keep dialog boxes open"
-    // (honoursKeepOpen false) always hides and closes.
+    // (honoursKeepOpen false) always hides, and closes after a success.
     bool runHidingOnceValidated(QPushButton* ok,
-                                const std::function<void(const std::function<void()>&)>& run,
+                                const std::function<bool(const std::function<void()>&)>& run,
                                 bool honoursKeepOpen = true);
-    // As runHidingOnceValidated, for a tool whose failed run gives the
-    // entries back: when `run` returns false after the entries were
-    // validated, the dialog is shown again, in front, and stays open.
-    // `afterRun` (if any) runs after a validated run either way. Returns
-    // whether the run wrote its outputs.
+    // As runHidingOnceValidated, with `afterRun` (if any) run after a
+    // validated run either way. Returns whether the run wrote its outputs.
     bool runHidingUntilFailure(QPushButton* ok,
                                const std::function<bool(const std::function<void()>&)>& run,
                                const std::function<void()>& afterRun = {});
@@ -260,8 +264,15 @@ class ToolDialog : public QWidget {
         std::function<void()> onEnter;
         BadKey badKey;
         KeyPhase phase;
+        // Keys whose press was a shortcut, until their release (release
+        // phase only).
+        std::set<int> shortcutKeys;
     };
     std::vector<NumberKeys> numberKeys_;
+    // The one flow of the two runs above; `validated` tells whether the
+    // entries passed their checks.
+    bool runValidated(QPushButton* ok, const std::function<bool(const std::function<void()>&)>& run,
+                      const std::function<void()>& afterRun, bool honoursKeepOpen, bool& validated);
     // The number-box filter's part of eventFilter: whether it took the key
     // (the box does not see it).
     bool filterNumberKey(QObject* watched, QEvent* event);

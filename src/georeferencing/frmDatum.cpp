@@ -163,7 +163,7 @@ DatumOptions frmDatum::options() const {
 void frmDatum::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DatumOptions o = options();
-        runDatumTransformation(o, onValidated);
+        return runDatumTransformation(o, onValidated);
     });
 }
 

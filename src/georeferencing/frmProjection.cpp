@@ -194,7 +194,7 @@ ProjectionOptions frmProjection::options() const {
 void frmProjection::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ProjectionOptions o = options();
-        runProjection(o, onValidated);
+        return runProjection(o, onValidated);
     });
 }
 

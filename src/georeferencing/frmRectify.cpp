@@ -235,8 +235,9 @@ RectifyOptions frmRectify::options() {
 void frmRectify::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         RectifyOptions o = options();
-        runRectification(o, onValidated);
+        const bool written = runRectification(o, onValidated);
         if (!unloading()) refreshTable();
+        return written;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "georeferencing/projection_files.h"
 
 #include <cmath>
+#include <limits>
 
 #include "georeferencing/resampling.h"
 #include "georeferencing/run_helpers.h"
@@ -27,6 +28,7 @@ bool isBlank(char c) {
 bool convertVertex(const ProjectionRunState& s, bool toUTM, double X, double Y, double& outX,
                    double& outY) {
     if (toUTM) {
+        if (!isLatitude(Y) || !isLongitude(X)) return false;
         s.toUTM(Y * kDegToRad, X * kDegToRad, outX, outY);
     } else {
         double latitude, longitude;
@@ -69,7 +71,7 @@ std::string noPointsText(const fs::path& file) {
     return "The file " + file.string() + " holds no points.";
 }
 
-bool readCoordinateText(const fs::path& file, std::vector<CoordinatePoint>& points) {
+bool readCoordinateText(const fs::path& file, std::vector<CoordinatePoint>& points, bool degrees) {
     points.clear();
     LineReader reader(file);
     if (!reader.isOpen()) return showFileNotRead();
@@ -80,6 +82,20 @@ bool readCoordinateText(const fs::path& file, std::vector<CoordinatePoint>& poin
         const auto first = parseNumber(fields[0]);
         const auto second = fields.size() > 1 ? parseNumber(fields[1]) : std::nullopt;
         if (!first || !second) {
+            points.clear();
+            return refuse(kTitleError, lineNotReadText(reader.lineNumber(), file));
+        }
+        const std::string where =
+            " on line " + std::to_string(reader.lineNumber()) + " of " + file.string();
+        if (degrees && !isLatitude(*first)) {
+            points.clear();
+            return refuse(kTitleError, latitudeOutsideText("The latitude" + where, *first));
+        }
+        if (degrees && !isLongitude(*second)) {
+            points.clear();
+            return refuse(kTitleError, longitudeOutsideText("The longitude" + where, *second));
+        }
+        if (!std::isfinite(*first) || !std::isfinite(*second)) {
             points.clear();
             return refuse(kTitleError, lineNotReadText(reader.lineNumber(), file));
         }
@@ -123,11 +139,13 @@ bool projectVectorFile(const fs::path& input, const fs::path& output, Projection
     state.inEast = header.east;
     state.inWest = header.west;
     transformCorners(state, toUTM);
+    // A vertex that cannot be placed becomes NaN, which the transformation
+    // refuses.
     const auto convert = [&](double& x, double& y) {
         double outX, outY;
-        convertVertex(state, toUTM, x, y, outX, outY);
-        x = outX;
-        y = outY;
+        const bool placed = convertVertex(state, toUTM, x, y, outX, outY);
+        x = placed ? outX : std::numeric_limits<double>::quiet_NaN();
+        y = placed ? outY : std::numeric_limits<double>::quiet_NaN();
     };
     if (toUTM)
         return transformVectorFile(input, output, state.minEasting, state.maxEasting,

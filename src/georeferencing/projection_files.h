@@ -27,9 +27,14 @@ std::vector<std::string> coordinateFields(const std::string& line);
 // is empty once trimmed, or at the end of the file. A line whose first two
 // fields are not both numbers stops the reading with "Line <n> of <file>
 // could not be read."; a file without a data line gives "The file <path>
-// holds no points." (both exclamation, "An Error Has Occurred"). A third
-// field is read and ignored. False after a message.
-bool readCoordinateText(const std::filesystem::path& file, std::vector<CoordinatePoint>& points);
+// holds no points." (both exclamation, "An Error Has Occurred"). Points in
+// degrees (`degrees`, latitude first) must lie on the earth ("The latitude
+// on line <n> of <file> is 95; latitudes lie from -90 to 90.", likewise for
+// longitudes from -180 to 360); points in metres must be finite (a line
+// with "nan" or "inf" could not be read). A third field is read and
+// ignored. False after a message.
+bool readCoordinateText(const std::filesystem::path& file, std::vector<CoordinatePoint>& points,
+                        bool degrees);
 
 // "The file <path> holds no points."
 std::string noPointsText(const std::filesystem::path& file);

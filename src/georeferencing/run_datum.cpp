@@ -128,6 +128,16 @@ bool vectorBranch(const fs::path& input, const fs::path& outputPath, const Datum
     const bool placed = forEachVectorRecord(input, [&](VectorFeatureRecord& record) {
         const double h = recordHeight(record.value, unit);
         for (const VectorVertex& v : record.vertices) {
+            // A vertex in degrees beyond the poles would be shifted back
+            // onto the earth as if it were there.
+            if (!shift.utm && !isLatitude(v.y + y0))
+                return refuse(
+                    kTitleError,
+                    latitudeOutsideText("The latitude of a vertex of " + input.string(), v.y + y0));
+            if (!shift.utm && !isLongitude(v.x + x0))
+                return refuse(kTitleError,
+                              longitudeOutsideText("The longitude of a vertex of " + input.string(),
+                                                   v.x + x0));
             double x, y, nh;
             shift.shift(v.x + x0, v.y + y0, h, x, y, nh);
             if (!std::isfinite(x) || !std::isfinite(y)) {
@@ -194,11 +204,21 @@ bool runDatumTransformation(DatumOptions& o, const std::function<void()>& onAcce
     if (!fileExists(input) || fs::is_directory(input, ec))
         return refuse(kTitleError, kImageFileMissing);
     ImageHeader header;
+    // Edges in degrees must lie on the earth: the shift would carry a
+    // latitude beyond a pole back onto it.
     if (raster) {
-        if (!readInputHeader(input, header) || refuseCellSize(header)) return false;
+        if (!readInputHeader(input, header) || refuseCellSize(header) ||
+            refuseHeaderExtent(input, header))
+            return false;
+        if (!utm &&
+            refuseGeographicEdges(input, header.north, header.south, header.east, header.west))
+            return false;
     } else {
         VectorFileHeader vectorHeader;
         if (!readVectorFileHeader(input, vectorHeader)) return false;
+        if (!utm && refuseGeographicEdges(input, vectorHeader.north, vectorHeader.south,
+                                          vectorHeader.east, vectorHeader.west))
+            return false;
     }
 
     const DatumShift shift =

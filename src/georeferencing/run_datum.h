@@ -44,7 +44,10 @@ std::string ellipsoidAxesText(const std::string& ellipsoid);
 std::string translationText(const std::string& region, const std::string& datum);
 
 // Validates the names and both sides and reads the input's header before
-// `onAccepted`; then shifts and writes the output. Returns whether the
+// `onAccepted` (a raster's extent by the shared extent check; edges in
+// degrees, and the vertices of a vector file in degrees, must lie on the
+// earth: latitudes from -90 to 90, longitudes from -180 to 360); then shifts
+// and writes the output. Returns whether the
 // output was written; every failure has been reported and writes nothing.
 bool runDatumTransformation(DatumOptions& options, const std::function<void()>& onAccepted);
 

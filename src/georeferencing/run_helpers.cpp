@@ -62,6 +62,36 @@ bool forEachVectorRecord(const fs::path& input,
     }
 }
 
+bool isLatitude(double degrees) {
+    return degrees >= -90.0 && degrees <= 90.0;
+}
+
+bool isLongitude(double degrees) {
+    return degrees >= -180.0 && degrees <= 360.0;
+}
+
+std::string latitudeOutsideText(const std::string& what, double value) {
+    return what + " is " + formatDouble(value) + "; latitudes lie from -90 to 90.";
+}
+
+std::string longitudeOutsideText(const std::string& what, double value) {
+    return what + " is " + formatDouble(value) + "; longitudes lie from -180 to 360.";
+}
+
+bool refuseGeographicEdges(const fs::path& file, double north, double south, double east,
+                           double west) {
+    const std::string of = " edge of " + file.string();
+    if (!isLatitude(north))
+        return !refuse(kTitleError, latitudeOutsideText("The north" + of, north));
+    if (!isLatitude(south))
+        return !refuse(kTitleError, latitudeOutsideText("The south" + of, south));
+    if (!isLongitude(east))
+        return !refuse(kTitleError, longitudeOutsideText("The east" + of, east));
+    if (!isLongitude(west))
+        return !refuse(kTitleError, longitudeOutsideText("The west" + of, west));
+    return false;
+}
+
 bool transformVectorFile(const fs::path& input, const fs::path& output, double minX, double maxX,
                          double minY, double maxY,
                          const std::function<void(double& x, double& y)>& transform) {

@@ -17,6 +17,23 @@ struct VectorFeatureRecord;
 // beyond the single range.
 std::optional<float> singleFromBox(const std::string& text);
 
+// Geographic co-ordinates on the earth: a latitude from -90 to 90 and a
+// longitude from -180 to 360 (the eastern form of the western hemisphere
+// included), both finite.
+bool isLatitude(double degrees);
+bool isLongitude(double degrees);
+
+// "<what> is <value>; latitudes lie from -90 to 90." and "<what> is
+// <value>; longitudes lie from -180 to 360."
+std::string latitudeOutsideText(const std::string& what, double value);
+std::string longitudeOutsideText(const std::string& what, double value);
+
+// Refuses (exclamation, "An Error Has Occurred") edges in degrees that are
+// not on the earth, naming the file and the edge ("The north edge of <file>
+// is 95; latitudes lie from -90 to 90."); true when refused.
+bool refuseGeographicEdges(const std::filesystem::path& file, double north, double south,
+                           double east, double west);
+
 // The status caption and the progress bar, each letting the interface repaint.
 void showRunCaption(const std::string& text);
 void showRunProgress(float fraction);

@@ -79,7 +79,14 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
     switch (o.fileType) {
         case GeoFileType::RasterImage: {
             ImageHeader header;
-            if (!readInputHeader(input, header) || refuseCellSize(header)) return false;
+            if (!readInputHeader(input, header) || refuseCellSize(header) ||
+                refuseHeaderExtent(input, header))
+                return false;
+            // A grid in degrees must lie on the earth: an edge beyond the
+            // poles would be carried into a grid of thousands of cells.
+            if (toUTM &&
+                refuseGeographicEdges(input, header.north, header.south, header.east, header.west))
+                return false;
             state.inNorth = header.north;
             state.inSouth = header.south;
             state.inEast = header.east;
@@ -104,11 +111,13 @@ bool runProjection(ProjectionOptions& o, const std::function<void()>& onAccepted
         case GeoFileType::VectorFile: {
             VectorFileHeader h;
             if (!readVectorFileHeader(input, h)) return false;
+            if (toUTM && refuseGeographicEdges(input, h.north, h.south, h.east, h.west))
+                return false;
             if (toUTM) state.zone = zoneForPoint(h.north, h.east);
             break;
         }
         case GeoFileType::TextFile:
-            if (!readCoordinateText(input, points)) return false;
+            if (!readCoordinateText(input, points, toUTM)) return false;
             if (toUTM) state.zone = zoneForPoint(points.front().first, points.front().second);
             break;
     }

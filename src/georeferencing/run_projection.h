@@ -50,7 +50,10 @@ inline constexpr const char* kTooManyRowsOrColumns =
 
 // Validates every entry and reads what the chosen file type needs to know
 // (a raster's header and output size, a vector file's header, a text
-// file's points) before `onAccepted`; then converts and writes the output,
+// file's points) before `onAccepted`: a raster's extent by the shared
+// extent check, and input in degrees (to UTM) on the earth, latitudes from
+// -90 to 90 and longitudes from -180 to 360 (a raster's or vector file's
+// edges, each point of a text file); then converts and writes the output,
 // "Running: Projection" in the status label meanwhile. Names without a
 // folder lie in the working directory; ".dep", ".vtr" or ".txt" is
 // appended unless the name ends in it. Returns whether the output was

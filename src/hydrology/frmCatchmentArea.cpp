@@ -163,7 +163,7 @@ void frmCatchmentArea::doYourThing() {
         runHidingOnceValidated(cmdOK, [&](const std::function<void()>& onValidated) {
             ran = true;
             o = options();
-            runFlowRouting(o, onValidated);
+            return runFlowRouting(o, onValidated);
         });
     if (!self || !ran) return;
     // The area boxes as the run left them (a dispersal-only run ticks

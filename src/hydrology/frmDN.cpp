@@ -194,7 +194,7 @@ DeriveNetworkOptions frmDN::options() const {
 void frmDN::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DeriveNetworkOptions o = options();
-        runDeriveNetwork(o, onValidated);
+        return runDeriveNetwork(o, onValidated);
     });
 }
 

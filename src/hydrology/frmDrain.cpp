@@ -101,7 +101,7 @@ DrainageDensityOptions frmDrain::options() const {
 void frmDrain::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DrainageDensityOptions o = options();
-        runDrainageDensity(o, onValidated);
+        return runDrainageDensity(o, onValidated);
     });
 }
 

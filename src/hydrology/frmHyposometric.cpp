@@ -70,7 +70,7 @@ HypsometricOptions frmHyposometric::options() const {
 void frmHyposometric::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         HypsometricOptions o = options();
-        runHypsometric(o, onValidated);
+        return runHypsometric(o, onValidated);
     });
 }
 

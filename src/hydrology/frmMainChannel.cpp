@@ -64,7 +64,7 @@ MainChannelOptions frmMainChannel::options() const {
 void frmMainChannel::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         MainChannelOptions o = options();
-        runMainChannel(o, onValidated);
+        return runMainChannel(o, onValidated);
     });
 }
 

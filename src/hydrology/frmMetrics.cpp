@@ -52,7 +52,7 @@ ShapeIndexOptions frmMetrics::options() const {
 void frmMetrics::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ShapeIndexOptions o = options();
-        runShapeIndices(o, onValidated);
+        return runShapeIndices(o, onValidated);
     });
 }
 

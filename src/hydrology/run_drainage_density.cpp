@@ -1,5 +1,6 @@
 #include "hydrology/run_drainage_density.h"
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -48,6 +49,9 @@ bool runDrainageDensity(DrainageDensityOptions& o, const std::function<void()>& 
     }
     const std::optional<double> streamValue = numberFromBox(o.txtSV, kTitleError, kInvalidValue);
     if (!streamValue) return false;
+    // The value marks cells of the stream image, which are singles: one
+    // beyond single precision marks none.
+    if (!std::isfinite(static_cast<float>(*streamValue))) return refuse(kTitleError, kInvalidValue);
     double background = -99999999.0;
     if (!trimmed(o.txtStreamValue).empty()) {
         const std::optional<double> value =

@@ -39,7 +39,8 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
             return refuse(kTitleError, "Mask file does not exist.");
     }
     ImageHeader header{};
-    if (!readInputHeader(demPath, header)) return false;
+    // The basin area is the cell count times the cell area.
+    if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
     if (o.optYes) {
         ImageHeader maskHeader{};
         if (!readInputHeader(maskPath, maskHeader)) return false;

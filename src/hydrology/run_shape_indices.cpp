@@ -20,11 +20,13 @@ namespace {
 
 constexpr const char* kStatus = "Running: Basin Shape Indicies";
 
-// True (after the message) when a DEM cell reaches the 999999 ring.
+// True (after the message) when a DEM cell reaches the 999999 ring or is
+// not finite (a NaN or infinite cell makes its basin's relief NaN).
 bool refuseLegacyRingValues(const LegacyGrid<double>& dem) {
+    static_assert(kBorder == 999999.0f);
     for (int r = 1; r <= dem.rows(); ++r)
         for (int c = 1; c <= dem.cols(); ++c)
-            if (dem(r, c) >= kBorder) return !showRingReached();
+            if (reachesRingOrNotFinite(dem(r, c))) return !showRingReached();
     return false;
 }
 

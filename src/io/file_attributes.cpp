@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/box_numbers.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
@@ -103,6 +104,21 @@ bool notNumber(const char* label) {
     return refuse(kTitleError, std::string(label) + " is not a number.");
 }
 
+// The range of an image or vector file is held in single precision: a NaN,
+// an infinity or a number beyond the largest single is no minimum or
+// maximum. True (after the message) when either text is refused.
+bool refuseRangeBeyondSingle(const std::string& minText, const std::string& maxText) {
+    const std::pair<const std::string*, const char*> range[] = {{&minText, "Minimum Value"},
+                                                                {&maxText, "Maximum Value"}};
+    for (const auto& [text, label] : range)
+        if (!singleFromText(*text)) {
+            refuse(kTitleError, std::string(kInvalidValue) + ": the " + label +
+                                    " must be a finite number within single precision.");
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 std::optional<FileAttributes> readFileAttributes(const fs::path& path, FileKind kind) {
@@ -149,6 +165,7 @@ bool saveImageAttributes(const fs::path& headerPath, const ImageAttributeTexts& 
                    {&t.minY, "Minimum Y"},       {&t.maxY, "Maximum Y"}};
     for (const auto& n : numbers)
         if (!parseNumber(*n.text)) return notNumber(n.label);
+    if (refuseRangeBeyondSingle(t.minVal, t.maxVal)) return false;
     const auto whole = [](const std::string& text) -> std::optional<long long> {
         const std::optional<double> v = parseNumber(text);
         if (!v || *v != std::floor(*v) || *v < 1 || *v > kMaxImageDimension) return std::nullopt;
@@ -157,6 +174,10 @@ bool saveImageAttributes(const fs::path& headerPath, const ImageAttributeTexts& 
     const auto rows = whole(t.rows), cols = whole(t.cols);
     if (!rows || !cols)
         return refuse(kTitleError, "Rows and Columns must be whole numbers from 1 to 32,767.");
+    if (refuseExtent({*parseNumber(t.maxY), *parseNumber(t.minY), *parseNumber(t.maxX),
+                      *parseNumber(t.minX), static_cast<double>(*cols), static_cast<double>(*rows)},
+                     {"Maximum Y", "Minimum Y", "Maximum X", "Minimum X", "Columns", "Rows"}))
+        return false;
     const fs::path data = dataPathOf(headerPath);
     std::error_code ec;
     const unsigned long long held = fs::file_size(data, ec);
@@ -184,6 +205,7 @@ bool saveVectorAttributes(const fs::path& vtrPath, const std::string& minText,
     if (!lo) return notNumber("Minimum Value");
     const std::optional<double> hi = parseNumber(maxText);
     if (!hi) return notNumber("Maximum Value");
+    if (refuseRangeBeyondSingle(minText, maxText)) return false;
     {
         VectorFileReader reader(vtrPath);
         if (!reader.isOpen()) return showVectorFileDamaged(vtrPath, 0);

@@ -32,13 +32,18 @@ struct ImageAttributeTexts {
     std::string minVal, maxVal, minX, maxX, minY, maxY, rows, cols;
 };
 
-// Checks every box ("<label> is not a number.", "Rows and Columns must be
-// whole numbers from 1 to 32,767.") and that rows × cols × 4 is the data
+// Checks every box ("<label> is not a number."; a minimum or maximum that
+// is no finite single, "nan", "inf" or 1e39, "Invalid value: the <label>
+// must be a finite number within single precision."; "Rows and Columns must
+// be whole numbers from 1 to 32,767."), the extent by the shared extent
+// check (finite edges, north above south, east above west, a cell size; the
+// message names the boxes) and that rows × cols × 4 is the data
 // file's size, then rewrites the header in the TAB form: min as typed, max
 // through single precision, the rest as typed (all trimmed).
 bool saveImageAttributes(const std::filesystem::path& headerPath, const ImageAttributeTexts& texts);
 
-// Checks the two texts and the file's records, then writes the new minimum
+// Checks the two texts (as the image's minimum and maximum) and the file's
+// records, then writes the new minimum
 // and maximum over its first 8 bytes; the rest of the file is unchanged.
 bool saveVectorAttributes(const std::filesystem::path& vtrPath, const std::string& minText,
                           const std::string& maxText);

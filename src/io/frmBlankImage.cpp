@@ -131,11 +131,12 @@ QLineEdit* frmBlankImage::boxOf(BlankImageBox box) const {
 void frmBlankImage::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         BlankImageOptions o = options();
-        if (runBlankImage(o, onValidated)) return;
+        if (runBlankImage(o, onValidated)) return true;
         if (QLineEdit* box = boxOf(o.failedBox)) {
             box->clear();
             box->setFocus();
         }
+        return false;
     });
 }
 

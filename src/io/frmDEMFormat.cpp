@@ -40,7 +40,7 @@ DEMFormatOptions frmDEMFormat::options() const {
 void frmDEMFormat::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DEMFormatOptions o = options();
-        runDEMFormat(o, onValidated);
+        return runDEMFormat(o, onValidated);
     });
 }
 

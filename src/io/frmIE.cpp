@@ -200,7 +200,7 @@ void frmIE::doYourThing() {
     if (!chkBatch->isChecked()) {
         runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
             IEOptions o = options();
-            runIE(o, onValidated);
+            return runIE(o, onValidated);
         });
         return;
     }

@@ -53,7 +53,7 @@ ImportSRTMOptions frmImportSRTM::options() const {
 void frmImportSRTM::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ImportSRTMOptions o = options();
-        runImportSRTM(o, onValidated);
+        return runImportSRTM(o, onValidated);
     });
 }
 

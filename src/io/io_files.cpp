@@ -71,6 +71,20 @@ bool acceptSize(const fs::path& file, long long cols, long long rows, const char
     return true;
 }
 
+bool acceptExtent(const fs::path& file, const ExtentValues& extent, const ExtentLabels& labels) {
+    const ExtentFault fault = extentFault(extent);
+    if (fault == ExtentFault::None) return true;
+    if (fault == ExtentFault::ColsOutOfRange || fault == ExtentFault::RowsOutOfRange) {
+        // Whole numbers by now; held within long long for the message.
+        const auto count = [](double n) {
+            return static_cast<long long>(std::clamp(n, -1.0, 1e9));
+        };
+        return acceptSize(file, count(extent.cols), count(extent.rows), labels.cols.c_str(),
+                          labels.rows.c_str());
+    }
+    return refuse(kTitleError, headerOfFileText(file) + extentFaultText(fault, extent, labels));
+}
+
 void ImageCells::allocate(std::size_t count) {
     cells_.reset(new float[count]);
     size_ = count;

@@ -17,6 +17,7 @@
 #include "io/header_forms.h"
 #include "io/value_scan.h"
 #include "raster/atomic_file.h"
+#include "raster/extent_check.h"
 #include "raster/image_header.h"
 #include "raster/line_reader.h"
 
@@ -54,6 +55,13 @@ bool showShortData(const std::filesystem::path& path, unsigned long long bytes, 
 // with the header message of `colsKey` or `rowsKey`.
 bool acceptSize(const std::filesystem::path& file, long long cols, long long rows,
                 const char* colsKey, const char* rowsKey);
+
+// Refuses an imported grid whose extent fails the shared check
+// (raster/extent_check.h): "The header of <file> cannot be used: " and the
+// fault's text, the fields named by `labels`; rows or columns below 1 or
+// above 32,767 with acceptSize's messages. True when it is accepted.
+bool acceptExtent(const std::filesystem::path& file, const ExtentValues& extent,
+                  const ExtentLabels& labels);
 
 // The cells of an image, north row first, in a block that is not set to
 // zero before the data file fills it.

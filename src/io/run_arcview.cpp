@@ -1,6 +1,7 @@
 #include "io/run_arcview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -79,16 +80,38 @@ bool readArcViewHeader(LineReader& reader, const fs::path& file, bool binary, Ar
         if (binary) return refuseFloatGridHeader(file, std::string("it gives no ") + key);
         return showHeaderGivesNo(file, key);
     }
-    const long long cols = static_cast<long long>(roundHalfEven(std::clamp(*h.ncols, -1.0, 1e9)));
-    const long long rows = static_cast<long long>(roundHalfEven(std::clamp(*h.nrows, -1.0, 1e9)));
-    if (!acceptSize(file, cols, rows, "ncols", "nrows")) return false;
+    // The corner and the cell size as given, then the extent they imply.
+    const char* xKey = h.xllCenter ? "xllcenter" : "xllcorner";
+    const char* yKey = h.yllCenter ? "yllcenter" : "yllcorner";
     const double cs = *h.cellsize;
-    extent.cols = static_cast<int>(cols);
-    extent.rows = static_cast<int>(rows);
-    extent.west = h.xllCenter ? *h.xll - cs / 2 : *h.xll;
-    extent.south = h.yllCenter ? *h.yll - cs / 2 : *h.yll;
-    extent.north = extent.south + cs * rows;
-    extent.east = extent.west + cols * cs;
+    const std::string start = headerOfFileText(file);
+    if (!std::isfinite(*h.xll))
+        return refuse(kTitleError,
+                      start + extentFaultText(ExtentFault::WestNotFinite, {0, 0, 0, *h.xll, 1, 1},
+                                              {"", "", "", xKey, "", ""}));
+    if (!std::isfinite(*h.yll))
+        return refuse(kTitleError,
+                      start + extentFaultText(ExtentFault::SouthNotFinite, {0, *h.yll, 0, 0, 1, 1},
+                                              {"", yKey, "", "", "", ""}));
+    if (!usableCellSize(cs)) return refuse(kTitleError, start + cellSizeFaultText("cellsize", cs));
+    ExtentValues implied;
+    implied.cols = *h.ncols;
+    implied.rows = *h.nrows;
+    implied.west = h.xllCenter ? *h.xll - cs / 2 : *h.xll;
+    implied.south = h.yllCenter ? *h.yll - cs / 2 : *h.yll;
+    implied.north = implied.south + cs * implied.rows;
+    implied.east = implied.west + implied.cols * cs;
+    const std::string y(yKey), x(xKey);
+    if (!acceptExtent(
+            file, implied,
+            {y + " + nrows * cellsize", y, x + " + ncols * cellsize", x, "ncols", "nrows"}))
+        return false;
+    extent.cols = static_cast<int>(implied.cols);
+    extent.rows = static_cast<int>(implied.rows);
+    extent.west = implied.west;
+    extent.south = implied.south;
+    extent.north = implied.north;
+    extent.east = implied.east;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/header_forms.h"
+#include "raster/extent_check.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
@@ -99,6 +100,43 @@ bool runBlankImage(BlankImageOptions& o, const std::function<void()>& onAccepted
     if (!cols) return refuseBox(BlankImageBox::Cols, "Inappropriate columns value.");
     extent.rows = *rows;
     extent.cols = *cols;
+    // The extent and size together: the box the fault lies in is emptied.
+    const ExtentValues values = extentValuesOf(extent);
+    const ExtentFault fault = extentFault(values);
+    if (fault != ExtentFault::None) {
+        if (o.fromImage) {
+            o.failedBox = BlankImageBox::Image;
+            ExtentLabels labels = headerKeyLabels();
+            labels.cols = "Number of columns";
+            labels.rows = "Number of rows";
+            return refuse(kTitleError, headerOfFileText(resolveName(o.imageName, ".dep")) +
+                                           extentFaultText(fault, values, labels));
+        }
+        switch (fault) {
+            case ExtentFault::NorthNotFinite:
+            case ExtentFault::NorthNotAboveSouth:
+            case ExtentFault::CellHeight:
+                o.failedBox = BlankImageBox::MaxY;
+                break;
+            case ExtentFault::SouthNotFinite:
+                o.failedBox = BlankImageBox::MinY;
+                break;
+            case ExtentFault::EastNotFinite:
+            case ExtentFault::EastNotAboveWest:
+            case ExtentFault::CellWidth:
+                o.failedBox = BlankImageBox::MaxX;
+                break;
+            case ExtentFault::WestNotFinite:
+                o.failedBox = BlankImageBox::MinX;
+                break;
+            default:
+                break;
+        }
+        return refuse(kTitleError,
+                      extentFaultText(fault, values,
+                                      {"Maximum Y", "Minimum Y", "Maximum X", "Minimum X",
+                                       "Number of columns", "Number of rows"}));
+    }
 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Create Blank Image");

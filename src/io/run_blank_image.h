@@ -29,7 +29,10 @@ bool blankImageSizeOf(const std::string& imageName, int& rows, int& cols);
 
 // Checks the entries in the dialog's order (the output name, the rows and
 // columns boxes, the co-ordinates or the image, then rows and columns as
-// whole numbers from 1 to 32,767, halves to even), calls `onAccepted`,
+// whole numbers from 1 to 32,767, halves to even, and the extent with them
+// by the shared extent check: an edge that is not finite, north not above
+// south, east not above west or no cell size is refused naming the box (the
+// image's header in the second mode), calls `onAccepted`,
 // shows "Running: Create Blank Image" and writes the image. True when it
 // was written.
 bool runBlankImage(BlankImageOptions& options, const std::function<void()>& onAccepted = {});

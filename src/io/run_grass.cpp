@@ -46,10 +46,11 @@ bool importGRASS(const fs::path& grassFile, const fs::path& outputHeader) {
     if (reader.failed()) return showFileNotRead();
     for (size_t k = 0; k < kGrassKeys.size(); ++k)
         if (!gh.values[k]) return showHeaderGivesNo(grassFile, kGrassKeys[k]);
-    const double colsValue = *gh.values[4], rowsValue = *gh.values[5];
-    const long long cols = static_cast<long long>(roundHalfEven(std::min(colsValue, 1e9)));
-    const long long rows = static_cast<long long>(roundHalfEven(std::min(rowsValue, 1e9)));
-    if (!acceptSize(grassFile, cols, rows, "cols", "rows")) return false;
+    const ExtentValues extent{*gh.values[0], *gh.values[1], *gh.values[2],
+                              *gh.values[3], *gh.values[4], *gh.values[5]};
+    if (!acceptExtent(grassFile, extent, headerKeyLabels())) return false;
+    const auto cols = static_cast<long long>(extent.cols);
+    const auto rows = static_cast<long long>(extent.rows);
 
     // A null cell ("*", or the text of the "null:" line) holds no number:
     // NaN. A numeric null text reads as the number it is, before the null

@@ -1,6 +1,7 @@
 #include "io/run_idrisi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -91,7 +92,12 @@ struct Documentation {
     long long cols = 0;
     long long rows = 0;
     ImportExtent extent;
+    // The edges and counts as the lines give them.
+    ExtentValues given;
 };
+
+// The documentation lines' keys, for a refusal of the extent they give.
+const ExtentLabels kIdrisiLabels{"max. Y", "min. Y", "max. X", "min. X", "columns", "rows"};
 
 // Reads the documentation file of `rst`, refusing a missing file or a used
 // line that gives no value.
@@ -124,8 +130,16 @@ bool readDocumentation(const fs::path& rst, Documentation& doc) {
     if (!number(10, doc.extent.west) || !number(11, doc.extent.east) ||
         !number(12, doc.extent.south) || !number(13, doc.extent.north))
         return false;
-    doc.cols = static_cast<long long>(roundHalfEven(std::min(std::max(cols, -1.0), 1e9)));
-    doc.rows = static_cast<long long>(roundHalfEven(std::min(std::max(rows, -1.0), 1e9)));
+    doc.given = {doc.extent.north, doc.extent.south, doc.extent.east, doc.extent.west, cols, rows};
+    // NaN and the infinities are refused by the extent check; no cast of
+    // them is made meanwhile.
+    const auto count = [](double n) {
+        return std::isfinite(n)
+                   ? static_cast<long long>(roundHalfEven(std::min(std::max(n, -1.0), 1e9)))
+                   : -1;
+    };
+    doc.cols = count(cols);
+    doc.rows = count(rows);
     return true;
 }
 
@@ -140,7 +154,7 @@ bool importIdrisiASCII(const fs::path& rstFile, const fs::path& outputHeader) {
     if (!readDocumentation(rstFile, doc)) return false;
     if (!isAscii(doc.fileType))
         return refuse(kTitleError, "This import function requires Idrisi ASCII files.");
-    if (!acceptSize(doc.path, doc.cols, doc.rows, "columns", "rows")) return false;
+    if (!acceptExtent(doc.path, doc.given, kIdrisiLabels)) return false;
     return withMemoryGuard([&] {
         LineReader reader(rstFile);
         if (!reader.isOpen()) return showMissing(rstFile);
@@ -170,7 +184,7 @@ bool importIdrisiBinary(const fs::path& rstFile, const fs::path& outputHeader) {
     else
         return refuse(kTitleError, "The Idrisi data type " + doc.dataType +
                                        " cannot be imported; real, integer and byte can.");
-    if (!acceptSize(doc.path, doc.cols, doc.rows, "columns", "rows")) return false;
+    if (!acceptExtent(doc.path, doc.given, kIdrisiLabels)) return false;
     std::error_code ec;
     const unsigned long long bytes = fs::file_size(rstFile, ec);
     if (ec) return showFileNotRead();

@@ -30,17 +30,24 @@ bool importSurferGrid(const fs::path& grdFile, const fs::path& outputHeader) {
             return showLineNotRead(reader.lineNumber(), grdFile);
     }
     const double nx = header[0], ny = header[1];
+    // The node limits and counts as given, then the extent half a node
+    // spacing beyond them.
+    const ExtentValues nodes{header[5], header[4], header[3], header[2], nx, ny};
     if (nx < 2 || ny < 2)
         return refuse(kTitleError, "A Surfer grid needs at least two nodes in each direction.");
-    const long long cols = static_cast<long long>(roundHalfEven(std::min(nx, 1e9)));
-    const long long rows = static_cast<long long>(roundHalfEven(std::min(ny, 1e9)));
-    if (!acceptSize(grdFile, cols, rows, "columns", "rows")) return false;
+    if (!acceptExtent(grdFile, nodes, {"ymax", "ymin", "xmax", "xmin", "nx", "ny"})) return false;
+    const auto cols = static_cast<long long>(nx);
+    const auto rows = static_cast<long long>(ny);
+    const ImportExtent extent = surferExtent(static_cast<int>(cols), static_cast<int>(rows),
+                                             header[2], header[3], header[4], header[5]);
+    if (!acceptExtent(
+            grdFile, {extent.north, extent.south, extent.east, extent.west, nx, ny},
+            {"ymax + dy / 2", "ymin - dy / 2", "xmax + dx / 2", "xmin - dx / 2", "nx", "ny"}))
+        return false;
     return withMemoryGuard([&] {
         std::vector<float> cells;
         if (!readGridValues(reader, nullptr, grdFile, cols, rows, cells)) return false;
         reverseRows(cells.data(), static_cast<int>(cols), static_cast<int>(rows));
-        const ImportExtent extent = surferExtent(static_cast<int>(cols), static_cast<int>(rows),
-                                                 header[2], header[3], header[4], header[5]);
         return writeImportedImage(outputHeader, cells, HeaderForm::Tab, extent);
     });
 }

@@ -34,8 +34,12 @@ std::optional<SrtmOrigin> parseSrtmName(const std::string& name) {
     if (ew != 'E' && ew != 'e' && ew != 'W' && ew != 'w') return std::nullopt;
     if (!digits(1, 2, o.latitude) || !digits(4, 3, o.longitude)) return std::nullopt;
     if (!equalsIgnoreCase(std::string_view(name).substr(7), ".hgt")) return std::nullopt;
-    if (ns == 'S' || ns == 's') o.latitude = -o.latitude;
-    if (ew == 'W' || ew == 'w') o.longitude = -o.longitude;
+    // A tile is named by its south-west corner and covers one degree: the
+    // tiles of the earth run from S90 to N89 and from W180 to E179.
+    const bool south = ns == 'S' || ns == 's', west = ew == 'W' || ew == 'w';
+    if (o.latitude > (south ? 90 : 89) || o.longitude > (west ? 180 : 179)) return std::nullopt;
+    if (south) o.latitude = -o.latitude;
+    if (west) o.longitude = -o.longitude;
     return o;
 }
 

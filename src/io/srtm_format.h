@@ -19,9 +19,10 @@ int srtmSize(SrtmKind kind);
 // The tile kind of a file of `bytes` bytes (2 × 3601² or 2 × 1201²).
 std::optional<SrtmKind> srtmKindForSize(unsigned long long bytes);
 
-// The whole degrees a tile's name gives: N, n, S or s with two digits, E,
-// e, W or w with three, and ".hgt" in any letter case ("N45W080.hgt": 45
-// and -80). No value for any other name.
+// The whole degrees a tile's name gives: N, n, S or s with two digits from
+// 00 to 89, E, e, W or w with three from 000 to 179, and ".hgt" in any
+// letter case ("N45W080.hgt": 45 and -80). No value for any other name
+// (N99W999.hgt names no tile of the earth).
 struct SrtmOrigin {
     int latitude = 0;
     int longitude = 0;

@@ -27,6 +27,15 @@ bool fileExists(const fs::path& path) {
     return true;
 }
 
+bool refersToSameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        const bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
 void testFileExists(const fs::path& path) {
     fileFound = fileExists(path);
 }

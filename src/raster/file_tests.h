@@ -11,6 +11,11 @@ namespace kuv {
 // rejects).
 bool fileExists(const std::filesystem::path& path);
 
+// Whether two paths name the same file: the same file on disk when both
+// exist (a link, or another spelling of the folder), else the same path once
+// made absolute and normal.
+bool refersToSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The older form: sets fileFound, with the same meaning as fileExists.
 extern bool fileFound;
 void testFileExists(const std::filesystem::path& path);

@@ -96,6 +96,17 @@ std::optional<std::vector<std::string>> readHeaderLines(const fs::path& path, in
     return lines;
 }
 
+std::optional<EdgeLine> nonFiniteEdgeLine(const fs::path& headerPath) {
+    const auto lines = readHeaderLines(headerPath, 6);
+    if (!lines) return std::nullopt;
+    for (int n = 3; n <= static_cast<int>(lines->size()); ++n) {
+        const std::string_view text = valueText((*lines)[n - 1], n);
+        const std::optional<double> v = parseNumber(text);
+        if (v && !std::isfinite(*v)) return EdgeLine{n, *v};
+    }
+    return std::nullopt;
+}
+
 float computeGridRes(const ImageHeader& h) {
     const double ns = std::abs(h.north - h.south) / static_cast<double>(h.rows);
     const double ew = std::abs(h.east - h.west) / static_cast<double>(h.cols);
@@ -108,7 +119,9 @@ bool readHeader(const fs::path& headerPath, ImageHeader& header) {
         usable = lines->size() == 8;
         for (int n = 1; n <= static_cast<int>(lines->size()); ++n) {
             const std::optional<double> v = parseNumber(valueText((*lines)[n - 1], n));
-            if (!v) {
+            // An edge that is not finite ("nan", "inf", 1e999) places no
+            // cell: it is read as no number.
+            if (!v || (n >= 3 && n <= 6 && !std::isfinite(*v))) {
                 usable = false;
                 continue;
             }

@@ -48,10 +48,20 @@ std::optional<std::vector<std::string>> readHeaderLines(const std::filesystem::p
 // whole line). cols and rows round half to even. Returns true when the file
 // exists and lines 1 to 8 all give numbers with 0 < rows, cols <= 32767.
 // Fields that could be read are stored even when the header is refused; a
-// field whose text is not a number (or a cols/rows outside -32768..32767)
+// field whose text is not a number (or a cols/rows outside -32768..32767,
+// or an edge on lines 3 to 6 that is not finite: "nan", "inf", 1e999)
 // keeps its value. gridRes is recomputed when rows and cols are not zero.
 // No message is shown.
 bool readHeader(const std::filesystem::path& headerPath, ImageHeader& header);
+
+// The first of lines 3 to 6 (north, south, east, west) whose value text is
+// a number that is not finite, as readHeader refuses it, with that number;
+// no value when there is none.
+struct EdgeLine {
+    int line = 0;
+    double value = 0.0;
+};
+std::optional<EdgeLine> nonFiniteEdgeLine(const std::filesystem::path& headerPath);
 
 // Cell size from the extent: (|north - south| / rows + |east - west| / cols) / 2,
 // in double precision, rounded to single.

@@ -55,8 +55,17 @@ inline constexpr const char* kDimensionsDiffer = "Input files do not the have sa
 // A watershed image without a basin cell (exclamation, kTitleError).
 inline constexpr const char* kNoBasin =
     "The watershed image holds no basin: every cell has the background value.";
+// An image whose cells all hold one value, which a transformation by the
+// spread of values (z-scores, contrast stretch) cannot use (exclamation,
+// kTitleError).
+inline constexpr const char* kNoSpread =
+    "The image has no spread of values: its cells all hold one value.";
 // A grid too large for the memory left (exclamation, kTitleError).
 inline constexpr const char* kNoMemory = "There is not enough memory to process this image.";
+// A saturation percentage that is no finite number from 0 to below 50, cut
+// from each tail of a value distribution (exclamation, kTitleError).
+inline constexpr const char* kSaturationRange =
+    "Saturation percent must be 0 or more and less than 50.";
 // A sun angle outside 1 < angle < 90 (exclamation, kTitleError).
 inline constexpr const char* kSunAngleRange = "Sun angle must be > 1 and < 90.";
 // A stream-network derivation that failed (no icon, the application's title).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/image_io.h"
 #include "raster/number_text.h"
 
@@ -19,7 +20,14 @@ bool refuse(const char* title, const std::string& text) {
 
 std::optional<double> numberFromBox(const std::string& boxText, const char* title,
                                     const char* text) {
-    std::optional<double> value = parseNumber(boxText);
+    std::optional<double> value = finiteFromText(boxText);
+    if (!value) refuse(title, text);
+    return value;
+}
+
+std::optional<float> singleFromBox(const std::string& boxText, const char* title,
+                                   const char* text) {
+    std::optional<float> value = singleFromText(boxText);
     if (!value) refuse(title, text);
     return value;
 }
@@ -50,6 +58,10 @@ std::string fileNotWrittenText(const std::filesystem::path& path) {
     return "The file " + path.string() + " could not be written.";
 }
 
+std::string folderNotWritableText(const std::filesystem::path& folder) {
+    return "The folder " + folder.string() + " cannot be written.";
+}
+
 bool showFileNotRead() {
     host().message(MessageIcon::None, kTitleError, kFileNotRead);
     return false;
@@ -66,7 +78,29 @@ void showOutOfMemory() {
 
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header) {
     if (readHeader(headerPath, header)) return true;
+    if (const std::optional<EdgeLine> edge = nonFiniteEdgeLine(headerPath)) {
+        const ExtentFault faults[] = {ExtentFault::NorthNotFinite, ExtentFault::SouthNotFinite,
+                                      ExtentFault::EastNotFinite, ExtentFault::WestNotFinite};
+        ExtentValues values;
+        double* fields[] = {&values.north, &values.south, &values.east, &values.west};
+        *fields[edge->line - 3] = edge->value;
+        return refuse(kTitleError,
+                      headerOfFileText(headerPath) +
+                          extentFaultText(faults[edge->line - 3], values, headerKeyLabels()));
+    }
     return showFileNotRead();
+}
+
+bool refuseExtent(const ExtentValues& extent, const ExtentLabels& labels,
+                  const std::string& start) {
+    const ExtentFault fault = extentFault(extent);
+    if (fault == ExtentFault::None) return false;
+    refuse(kTitleError, start + extentFaultText(fault, extent, labels));
+    return true;
+}
+
+bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHeader& header) {
+    return refuseExtent(extentValuesOf(header), headerKeyLabels(), headerOfFileText(headerPath));
 }
 
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
@@ -104,7 +138,7 @@ bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
 
 bool refuseRingValues(const BorderedGrid& dem) {
     static_assert(kBorder == 999999.0f);
-    if (!anyInteriorCell(dem, reachesRingOrNotFinite)) return false;
+    if (!anyInteriorCell(dem, [](float v) { return reachesRingOrNotFinite(v); })) return false;
     showRingReached();
     return true;
 }

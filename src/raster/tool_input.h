@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "raster/extent_check.h"
 #include "raster/grid.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
@@ -26,10 +27,14 @@ namespace kuv {
 bool refuse(const char* title, const char* text);
 bool refuse(const char* title, const std::string& text);
 
-// The number a box holds (blanks around it allowed). When the text is not a
-// number it shows `text` under `title` (exclamation) and gives no value.
+// The number a box holds (blanks around it allowed), finite. When the text is
+// no number, or "nan", "inf" or a number beyond double precision, it shows
+// `text` under `title` (exclamation) and gives no value.
 std::optional<double> numberFromBox(const std::string& boxText, const char* title,
                                     const char* text);
+// The same for a box the tool takes in single precision: a number whose
+// magnitude rounds beyond the largest single (1e39) is refused too.
+std::optional<float> singleFromBox(const std::string& boxText, const char* title, const char* text);
 
 // Keeps `running` set while a run procedure lasts, so that a run which lets
 // the interface repaint cannot be started again meanwhile: a guard taken on
@@ -69,6 +74,11 @@ void showDemMissing();
 // text file it writes could not be written.
 std::string fileNotWrittenText(const std::filesystem::path& path);
 
+// "The folder <path> cannot be written.", the text a tool shows when the
+// folder its scratch images go to cannot take a file, so that the message
+// names the folder rather than a scratch name the user never typed.
+std::string folderNotWritableText(const std::filesystem::path& folder);
+
 // "File not read." (no icon, "An Error Has Occurred"); returns false.
 bool showFileNotRead();
 
@@ -78,7 +88,10 @@ bool showFileNotReadProperly();
 
 // Reads a header the tool is about to use. A header that cannot be read or
 // gives no usable size shows "File not read." (no icon, "An Error Has
-// Occurred", as a failed data read does) and returns false.
+// Occurred", as a failed data read does) and returns false; one whose edge
+// is a number that is not finite is refused by the extent check's text
+// instead ("The header of <path> cannot be used: north (NaN) is not a
+// finite number.", exclamation).
 bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& header);
 
 // Reads the image's header and its data into `grid` (columns 0..cols+1,
@@ -95,6 +108,10 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
 inline bool reachesRingOrNotFinite(float v) {
     return !(v < 999999.0f && v > -std::numeric_limits<float>::infinity());
 }
+// The same for the double-precision grids of the older tools.
+inline bool reachesRingOrNotFinite(double v) {
+    return !(v < 999999.0 && v > -std::numeric_limits<double>::infinity());
+}
 
 // Tools whose neighbourhood code relies on the 999999 ring being higher than
 // every cell refuse a DEM that reaches it: true (after a message) when any
@@ -106,6 +123,19 @@ bool refuseNonFiniteValues(const BorderedGrid& dem);
 // The message of refuseRingValues, for tools that test the values their own
 // way; returns false.
 bool showRingReached();
+
+// Refuses an extent that fails the shared check (raster/extent_check.h):
+// `start` and the fault's text, the fields named by `labels` (exclamation,
+// kTitleError); true when it is refused.
+bool refuseExtent(const ExtentValues& extent, const ExtentLabels& labels,
+                  const std::string& start = {});
+
+// Refuses an image's header whose edges and size fail the shared check,
+// naming the header and its keys ("The header of <path> cannot be used:
+// north (5) is not above south (10)."); true when it is refused. For the
+// tools that take an image's grid as the grid they write, and the sub-region
+// of a crop.
+bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHeader& header);
 
 // Tools that divide by the cell size refuse a header whose cell size is not
 // above 0 (or not finite), whose north-south or east-west extent is 0, or

@@ -66,6 +66,10 @@ frmKUV::frmKUV(QWidget* parent) : QMainWindow(parent) {
 
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
+    // When the active child hides or closes (a tool dialog at the end of its
+    // run), the one active before it takes over: in creation order, the
+    // area would wrap round to the first image window opened.
+    mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     layout->addWidget(mdi_, 1);
 
     picStatusBar_ = new StatusStrip(this, central);

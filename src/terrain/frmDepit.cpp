@@ -123,7 +123,7 @@ void frmDepit::doYourThing() {
     exit->setEnabled(false);
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         DepitOptions o = options();
-        runDepit(o, onValidated);
+        return runDepit(o, onValidated);
     });
     if (exit) exit->setEnabled(true);
 }

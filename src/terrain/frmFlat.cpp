@@ -108,7 +108,7 @@ TerrainAttributesOptions frmFlat::options() const {
 void frmFlat::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         TerrainAttributesOptions o = options();
-        runTerrainAttributes(o, onValidated);
+        return runTerrainAttributes(o, onValidated);
     });
 }
 

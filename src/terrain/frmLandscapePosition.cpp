@@ -71,7 +71,7 @@ void frmLandscapePosition::doYourThing() {
     if (running()) return;
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         LandscapePositionOptions o = options();
-        runLandscapePosition(o, onValidated);
+        return runLandscapePosition(o, onValidated);
     });
 }
 

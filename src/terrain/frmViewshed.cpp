@@ -158,8 +158,9 @@ ViewshedOptions frmViewshed::options() const {
 void frmViewshed::doYourThing() {
     if (running()) return;
     ViewshedOptions o = options();
-    runHidingOnceValidated(
-        cmdOK, [&o](const std::function<void()>& onValidated) { runViewshed(o, onValidated); });
+    runHidingOnceValidated(cmdOK, [&o](const std::function<void()>& onValidated) {
+        return runViewshed(o, onValidated);
+    });
     if (unloading()) return;
     QLineEdit* box = nullptr;
     switch (o.focus) {

@@ -104,7 +104,10 @@ bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void(
         ImageHeader demHeader;
         BorderedGrid z;
         if (!readInputImage(dem, demHeader, z, kBorder, 1.0)) return false;
-        if (pointer && refuseRingValues(z)) return false;
+        // The pointer modes rely on the 999999 ring; the range modes have
+        // no ring, but a NaN or infinite cell would spread through every
+        // range it joins.
+        if (pointer ? refuseRingValues(z) : refuseNonFiniteValues(z)) return false;
         if (mode == PitsAndPeaks && reachesInvertedRing(z))
             return refuse(kTitleError, kInvertedRingReached);
         const ProgressFn progress = hostProgress();
@@ -137,9 +140,9 @@ bool checkAboveTargetEntries(DepitRun& run) {
     if (trimmed(run.txtStreamValue).empty()) {
         run.streamValue = 1.0f;
     } else {
-        const auto value = parseNumber(run.txtStreamValue);
-        if (!value) return refuse(kTitleError, kInvalidValue);
-        run.streamValue = static_cast<float>(*value);
+        const auto value = singleFromBox(run.txtStreamValue, kTitleError, kInvalidValue);
+        if (!value) return false;
+        run.streamValue = *value;
     }
     run.secondImage = resolveName(run.txtMask);
     if (!fileExists(run.secondImage)) return refuse(kTitleError, "Target file does not exist.");

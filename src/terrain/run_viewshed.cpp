@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/host.h"
+#include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
@@ -21,15 +23,6 @@ namespace {
 
 constexpr const char* kFileMissing = "File does not exist.";
 constexpr const char* kWritingFile = "Writing File";
-
-// A box's text as a finite single-precision number.
-std::optional<float> singleOf(const std::string& text) {
-    const auto value = parseNumber(text);
-    if (!value) return std::nullopt;
-    const float single = static_cast<float>(*value);
-    if (!std::isfinite(single)) return std::nullopt;
-    return single;
-}
 
 bool refuseWithFocus(ViewshedOptions& o, const char* title, const std::string& text,
                      ViewshedBox box, bool empty = false) {
@@ -61,21 +54,21 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
     } else {
         if (trimmed(o.rowText).empty() || trimmed(o.columnText).empty())
             return refuse(kTitleErrorLowerHas, "Row or column value not entered.");
-        row = singleOf(o.rowText);
+        row = singleFromText(o.rowText);
         if (!row)
             return refuseWithFocus(o, kTitleError, "Invalid Row value.", ViewshedBox::Row, true);
-        column = singleOf(o.columnText);
+        column = singleFromText(o.columnText);
         if (!column)
             return refuseWithFocus(o, kTitleError, "Invalid Column value.", ViewshedBox::Column,
                                    true);
     }
 
-    const auto height = singleOf(o.heightText);
+    const auto height = singleFromText(o.heightText);
     if (!height)
         return refuseWithFocus(o, kTitleError, "Invalid observer's height.", ViewshedBox::Height);
     float background = 0.0f;
     if (o.useImage) {
-        const auto value = singleOf(o.backgroundText);
+        const auto value = singleFromText(o.backgroundText);
         if (!value)
             return refuseWithFocus(o, kTitleError, kInvalidBackground, ViewshedBox::Background);
         background = *value;
@@ -107,20 +100,26 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
         ImageHeader demHeader;
         BorderedGrid z;
         if (!readInputImage(dem, demHeader, z, kBorder, factor)) return false;
-        BorderedGrid stations = BorderedGrid::withRing(demHeader.cols, demHeader.rows, 0.0f);
+        // A NaN cell is seen from nowhere and sees nothing; an infinite one
+        // hides or shows everything behind it.
+        if (refuseNonFiniteValues(z)) return false;
+        // The stations as a list: the observation image is read, listed and
+        // let go before the sweep; a typed station needs no grid at all.
+        std::vector<ViewshedStation> stations;
         if (o.useImage) {
             ImageHeader stationsHeader;
-            if (!readInputImage(observation, stationsHeader, stations, kBorder, 1.0)) return false;
+            BorderedGrid grid;
+            if (!readInputImage(observation, stationsHeader, grid, kBorder, 1.0)) return false;
             if (stationsHeader.cols != demHeader.cols || stationsHeader.rows != demHeader.rows)
                 return refuse(kTitleError, "Input images must have identical dimensions.");
+            stations = viewshedStations(grid, background);
         } else {
             if (stationCol > demHeader.cols || stationRow > demHeader.rows) return false;
-            stations(stationCol, stationRow) = 1.0f;
+            stations.push_back({stationCol, stationRow});
         }
-        BorderedGrid result = computeViewshed(z, stations, background, *height, demHeader.gridRes,
-                                              o.output, hostProgress());
+        BorderedGrid result =
+            computeViewshed(z, stations, *height, demHeader.gridRes, o.output, hostProgress());
         z.release();
-        stations.release();
         host().setStatus(kWritingFile);
         const int rows = result.rows(), cols = result.cols();
         return writeImage(dem, std::move(result), output, 1, rows, 1, cols);
@@ -130,7 +129,7 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
 }
 
 bool checkVisibilityEntries(DepitRun& run) {
-    const auto height = singleOf(run.txtStreamValue);
+    const auto height = singleFromText(run.txtStreamValue);
     if (!height) {
         host().message(MessageIcon::None, kTitleError, "Invalid oberserver's height.");
         return false;
@@ -143,7 +142,7 @@ bool visibilityIndex(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& r
     ImageHeader header;
     BorderedGrid dem;
     if (!readInputImage(asciiDEM, header, dem, kBorder, run.conversionFactor)) return false;
-    if (refuseCellSize(header)) return false;
+    if (refuseCellSize(header) || refuseNonFiniteValues(dem)) return false;
     BorderedGrid index = visibilityIndexGrid(dem, run.streamValue, header.gridRes, hostProgress());
     dem.release();
     host().setStatus(kWritingFile);

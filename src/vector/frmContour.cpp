@@ -60,7 +60,7 @@ ContourOptions frmContour::options() const {
 void frmContour::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         ContourOptions o = options();
-        runContours(o, onValidated);
+        return runContours(o, onValidated);
     });
 }
 

@@ -103,7 +103,7 @@ IEVecOptions frmIEVec::options() const {
 void frmIEVec::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         IEVecOptions o = options();
-        runIEVec(o, onValidated);
+        return runIEVec(o, onValidated);
     });
 }
 

@@ -50,7 +50,7 @@ PointsOptions frmPoints::options() const {
 void frmPoints::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         PointsOptions o = options();
-        runPoints(o, onValidated);
+        return runPoints(o, onValidated);
     });
 }
 

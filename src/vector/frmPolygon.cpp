@@ -54,7 +54,7 @@ PolygonOptions frmPolygon::options() const {
 void frmPolygon::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         PolygonOptions o = options();
-        runPolygons(o, onValidated);
+        return runPolygons(o, onValidated);
     });
 }
 

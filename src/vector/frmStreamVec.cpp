@@ -52,7 +52,7 @@ StreamVecOptions frmStreamVec::options() const {
 void frmStreamVec::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         StreamVecOptions o = options();
-        runStreamVec(o, onValidated);
+        return runStreamVec(o, onValidated);
     });
 }
 

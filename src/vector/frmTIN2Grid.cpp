@@ -75,7 +75,7 @@ RasterizeTinOptions frmTIN2Grid::options() const {
 void frmTIN2Grid::doYourThing() {
     runHidingOnceValidated(cmdOK, [this](const std::function<void()>& onValidated) {
         RasterizeTinOptions o = options();
-        runRasterizeTIN(o, onValidated);
+        return runRasterizeTIN(o, onValidated);
     });
 }
 

@@ -80,14 +80,16 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
     if (trimmed(o.intervalText).empty() || trimmed(o.lowestText).empty() ||
         trimmed(o.highestText).empty())
         return refuse(kTitleErrorLowerHas, kNoIntervalInfo);
-    const auto interval = numberFromBox(o.intervalText, kTitleErrorLowerHas, kNoIntervalInfo);
+    // The bands are formed in single precision: "inf" or 1e39 would make
+    // every band boundary infinite.
+    const auto interval = singleFromBox(o.intervalText, kTitleErrorLowerHas, kNoIntervalInfo);
     if (!interval) return false;
-    const auto lowest = numberFromBox(o.lowestText, kTitleErrorLowerHas, kNoIntervalInfo);
+    const auto lowest = singleFromBox(o.lowestText, kTitleErrorLowerHas, kNoIntervalInfo);
     if (!lowest) return false;
-    const auto highest = numberFromBox(o.highestText, kTitleErrorLowerHas, kNoIntervalInfo);
+    const auto highest = singleFromBox(o.highestText, kTitleErrorLowerHas, kNoIntervalInfo);
     if (!highest) return false;
     if (!(*highest > *lowest)) return refuse(kTitleOccured, kLowNotBelowHigh);
-    if (!(static_cast<float>(*interval) > 0.0f)) return refuse(kTitleError, kIntervalNotPositive);
+    if (!(*interval > 0.0f)) return refuse(kTitleError, kIntervalNotPositive);
     const std::filesystem::path input = resolveName(o.demName, ".dep");
     if (!fileExists(input)) return refuse(kTitleError, kImageMissing);
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
@@ -105,8 +107,7 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
         // The lines are placed by the cell size and the edges.
         if (refuseCellSize(header)) return false;
         h.setStatus("Running: Derive Contours (pass 1 of 2)");
-        bandGrid(grid, contourBands(static_cast<float>(*interval), static_cast<float>(*lowest),
-                                    static_cast<float>(*highest)));
+        bandGrid(grid, contourBands(*interval, *lowest, *highest));
         VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
                             header.south, header.east, header.west};
         VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);

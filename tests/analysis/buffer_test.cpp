@@ -73,6 +73,16 @@ TEST_F(Buffer, TheValueBoxesAreParsedStrictly) {
         {{"in", "out", "", "0", "1"}, {kBufferValuesRefused}, false},
         {{"in", "out", "30", "x", "1"}, {kBufferValuesRefused}, false},
         {{"in", "out", "30", "0", " "}, {kBufferValuesRefused}, false},
+        // Numbers that are not finite singles: a NaN or infinite size puts
+        // the buffer value everywhere, a NaN or huge value writes cells that
+        // are not finite.
+        {{"in", "out", "nan", "0", "1"}, {kBufferValuesRefused}, false},
+        {{"in", "out", "inf", "0", "1"}, {kBufferValuesRefused}, false},
+        {{"in", "out", "Infinity", "0", "1"}, {kBufferValuesRefused}, false},
+        {{"in", "out", "30", "-inf", "1"}, {kBufferValuesRefused}, false},
+        {{"in", "out", "30", "0", "NaN"}, {kBufferValuesRefused}, false},
+        {{"in", "out", "30", "0", "1e39"}, {kBufferValuesRefused}, false},
+        {{"in", "out", "30", "0", "-1e39"}, {kBufferValuesRefused}, false},
         {{"", "out", "30", "0", "1"}, {"It is necessary to enter an Image or Output name."}, false},
         {{"none", "out", "30", "0", "1"}, {kDemMissing}, false},
         {{"in", "out", "-5", "0", "1"}, {}, true},

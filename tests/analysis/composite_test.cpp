@@ -9,6 +9,7 @@
 
 #include "analysis/rgb_composite.h"
 #include "analysis/run_composite.h"
+#include "raster/message_texts.h"
 #include "raster/split_rgb.h"
 #include "transforms_fixture.h"
 
@@ -210,6 +211,36 @@ TEST_F(CompositeRun, RefusalsComeBeforeAnythingIsReadOrWritten) {
         EXPECT_EQ(o.missingBand, c.missing);
         EXPECT_TRUE(host.statusEvents.empty());
         EXPECT_FALSE(exists("o.dep"));
+    }
+}
+
+TEST_F(CompositeRun, ASaturationNumberOutsideZeroToFiftyIsRefusedUnderTheSaturationStretch) {
+    // A number the box never means, or a percentage that leaves no cells
+    // between the cut-offs; a text that is no number keeps 1 and 99.
+    for (const char* text : {"nan", "inf", "-Infinity", "1e39", "-1", "50", "75"}) {
+        host.clear();
+        CompositeOptions o = plain("o");
+        o.stretch = CompositeStretch::Saturation;
+        o.saturationText = text;
+        EXPECT_FALSE(run(o)) << text;
+        EXPECT_FALSE(accepted) << text;
+        EXPECT_EQ(texts(), std::vector<std::string>{kSaturationRange}) << text;
+        EXPECT_EQ(host.messages[0].title, kTitleError);
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(exists("o.dep")) << text;
+        EXPECT_FALSE(exists("o.kuv")) << text;
+        // The box is hidden under the other stretches and not read.
+        o.stretch = CompositeStretch::Linear;
+        host.clear();
+        EXPECT_TRUE(run(o)) << text;
+        std::filesystem::remove(dir / "o.dep");
+        std::filesystem::remove(dir / "o.kuv");
+    }
+    for (const char* text : {"0", "49.5", " 2 "}) {
+        CompositeOptions o = plain("o");
+        o.stretch = CompositeStretch::Saturation;
+        o.saturationText = text;
+        EXPECT_TRUE(run(o)) << text;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "../conditioning/file_fixtures.h"
 #include "analysis/contrast_stretch.h"
 #include "analysis/run_stretch.h"
+#include "raster/message_texts.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -114,7 +115,6 @@ TEST_F(Stretch, FailuresWriteNothing) {
          "linear saturation",
          4,
          0},
-        {"no header range", {1, 2, 3, 4}, 5, 5, "linear", 255, 0},
         {"other capitals", {0, 1, 2, 3}, 0, 3, "Linear", 255, 0},
         {"unknown word", {0, 1, 2, 3}, 0, 3, "Histogram", 255, 0},
     };
@@ -124,6 +124,23 @@ TEST_F(Stretch, FailuresWriteNothing) {
         EXPECT_FALSE(exists("out.dep")) << c.what;
         EXPECT_FALSE(exists("out.kuv")) << c.what;
         EXPECT_TRUE(host.messages.empty()) << c.what;
+    }
+}
+
+TEST_F(Stretch, AnImageWithoutSpreadIsRefusedWithTheReason) {
+    // A header range of one value (a constant image, or one of one cell)
+    // has nothing to stretch, whichever the method.
+    for (const char* method : {"linear", "linear saturation", "histo"}) {
+        for (const std::vector<float>& values : {std::vector<float>{5, 5, 5, 5}, {5}}) {
+            host.clear();
+            writeRow(values, 5, 5);
+            EXPECT_FALSE(stretch(method, 255, 0)) << method;
+            EXPECT_FALSE(exists("out.dep")) << method;
+            EXPECT_FALSE(exists("out.kuv")) << method;
+            ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNoSpread}) << method;
+            EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+        }
     }
 }
 
@@ -228,14 +245,17 @@ TEST_F(StretchRun, TheDefaultsRunASaturationStretchOntoZeroTo255) {
 }
 
 TEST_F(StretchRun, AFailedStretchIsReportedUnderTheProgramsTitle) {
+    // The header range of one value: the procedure's reason, then the
+    // dialog's own message.
     writeRow({1, 2, 3}, 4, 4);
     StretchOptions o = ready();
     o.method = StretchOption::Linear;
     EXPECT_FALSE(runStretch(o));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "An error has occurred");
-    EXPECT_EQ(host.messages[0].title, "KUV");
-    EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, kNoSpread);
+    EXPECT_EQ(host.messages[1].text, "An error has occurred");
+    EXPECT_EQ(host.messages[1].title, "KUV");
+    EXPECT_EQ(host.messages[1].icon, MessageIcon::None);
     EXPECT_FALSE(host.statusVisible());
     EXPECT_FALSE(exists("out.dep"));
 }

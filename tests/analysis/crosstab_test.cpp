@@ -393,6 +393,16 @@ TEST_F(CrossTabRun, RefusalsComeBeforeAnythingIsReadOrWritten) {
              o.backgroundText = "abc";
          },
          "Invalid background value.", kTitleError, true},
+        {[](CrossTabOptions& o) {
+             o.maskName = "m";
+             o.backgroundText = "nan";
+         },
+         "Invalid background value.", kTitleError, true},
+        {[](CrossTabOptions& o) {
+             o.maskName = "m";
+             o.backgroundText = "1e39";
+         },
+         "Invalid background value.", kTitleError, true},
     };
     for (const Case& c : cases) {
         host.clear();

@@ -124,6 +124,12 @@ TEST_F(FuzzyRun, Refusals) {
         {FuzzyModel::Lower, "dem", "o", "1", "1.2.3", "", "", "Invalid boundary condition."},
         {FuzzyModel::Upper, "dem", "o", "", "", "2", " ", "Invalid boundary condition."},
         {FuzzyModel::Both, "dem", "o", "1", "1", "a", "1", "Invalid boundary condition."},
+        // Boundaries and widths that are no finite single.
+        {FuzzyModel::Lower, "dem", "o", "1", "nan", "", "", "Invalid boundary condition."},
+        {FuzzyModel::Lower, "dem", "o", "1", "inf", "", "", "Invalid boundary condition."},
+        {FuzzyModel::Lower, "dem", "o", "1e39", "1", "", "", "Invalid boundary condition."},
+        {FuzzyModel::Upper, "dem", "o", "", "", "-Infinity", "1", "Invalid boundary condition."},
+        {FuzzyModel::Both, "dem", "o", "1", "1", "2", "NaN", "Invalid boundary condition."},
         {FuzzyModel::Both, "dem", "o", "3", "1", "2", "1",
          "Lower boundary value must be less than upper boundary value."},
     };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -414,6 +416,101 @@ TEST_F(Geometry, ResampleRunWritesIntoTheDestinationAndRefuses) {
         EXPECT_EQ(bad.emptiedBox, r.emptied);
     }
     EXPECT_EQ(header("dst"), before);
+}
+
+// ---- Headers that make no grid ----
+
+// Rotate, Pixel Aggregation and Resample pass an image's grid on to what
+// they write, and Crop compares its edges: a header whose edges make no
+// grid is refused before the dialog hides, naming the header, and nothing
+// is written.
+TEST_F(Geometry, HeadersThatMakeNoGridAreRefusedByTheGridTools) {
+    image("good", 4, 4, std::vector<float>(16, 1.0f), 1, 1, 40, 0, 40, 0);
+    const struct {
+        const char* what;
+        double north, south, east, west;
+        const char* fault;
+    } headers[] = {
+        {"north below south", 0, 40, 40, 0, "north (0) is not above south (40)."},
+        {"east equal to west", 40, 0, 40, 40, "east (40) is not above west (40)."},
+        {"north NaN", std::nan(""), 0, 40, 0, "north (NaN) is not a finite number."},
+        {"west inf", 40, 0, 40, std::numeric_limits<double>::infinity(),
+         "west (Infinity) is not a finite number."},
+    };
+    for (const auto& h : headers) {
+        SCOPED_TRACE(h.what);
+        test::writeHeaderFile(dir / "bad.dep", 4, 4, h.north, h.south, h.east, h.west, 1, 1);
+        test::writeTextFile(dir / "bad.kuv", std::string(64, '\0'));
+        const std::string message =
+            "The header of " + (dir / "bad.dep").string() + " cannot be used: " + h.fault;
+        const auto before = files();
+        const auto expectRefused = [&](const char* tool, const std::function<bool()>& run) {
+            SCOPED_TRACE(tool);
+            host.clear();
+            EXPECT_FALSE(run());
+            EXPECT_EQ(texts(), std::vector<std::string>{message});
+            EXPECT_EQ(files(), before);
+        };
+        const auto refusedBefore = [](auto& options, auto run) {
+            bool accepted = false;
+            const bool ok = run(options, [&] { accepted = true; });
+            EXPECT_FALSE(accepted);
+            return ok;
+        };
+        TransformOptions rotate{"bad", "out", TransformKind::Rotate90CW};
+        expectRefused("rotate", [&] { return refusedBefore(rotate, runTransform); });
+        AggregationOptions aggregate{"bad", "out", "2", AggregationOutput::Mean};
+        expectRefused("aggregation", [&] { return refusedBefore(aggregate, runAggregation); });
+        ResampleOptions onto{"good", "bad", ResampleMethod::Nearest};
+        expectRefused("resample onto", [&] { return refusedBefore(onto, runResample); });
+        ResampleOptions from{"bad", "good", ResampleMethod::Nearest};
+        // (east equal to west has no cell size, which the source check says first)
+        if (h.east != h.west)
+            expectRefused("resample from", [&] { return refusedBefore(from, runResample); });
+        SubregionOptions crop{"good", "bad", "out"};
+        expectRefused("crop to", [&] { return refusedBefore(crop, runSubregion); });
+        SubregionOptions cropOf{"bad", "good", "out"};
+        expectRefused("crop of", [&] { return refusedBefore(cropOf, runSubregion); });
+    }
+}
+
+// A sub-region whose north is NaN was taken for inside the image and cast
+// to a row number; its header is refused before the edges are compared,
+// and finite edges outside the image keep their own message.
+TEST_F(Geometry, CropRefusesASubregionWithANaNNorthBeforeComparingEdges) {
+    image("dem", 4, 4, std::vector<float>(16, 1.0f), 1, 1, 40, 0, 40, 0);
+    test::writeTextFile(dir / "sub.dep",
+                        "min:\t0\r\nmax:\t0\r\nnorth:\tnan\r\nsouth:\t10\r\neast:\t30\r\n"
+                        "west:\t10\r\ncols:\t1\r\nrows:\t1\r\ndata type:\tfloat\r\n");
+    SubregionOptions o{"dem", "sub", "out"};
+    bool accepted = false;
+    EXPECT_FALSE(runSubregion(o, [&] { accepted = true; }));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(texts(), std::vector<std::string>{"The header of " + (dir / "sub.dep").string() +
+                                                " cannot be used: north (NaN) is not a finite "
+                                                "number."});
+    EXPECT_FALSE(exists("out.dep"));
+    test::writeHeaderFile(dir / "sub.dep", 1, 1, 50, 10, 30, 10);
+    host.clear();
+    EXPECT_FALSE(runSubregion(o));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Sub-region outside image bounds."});
+}
+
+// The crop's range is that of its cells, also beyond 9999999.
+TEST_F(Geometry, CropTakesItsRangeFromItsCells) {
+    const auto rangeLines = [](const std::string& h) { return h.substr(0, h.find("north")); };
+    image("big", 2, 2, {1e20f, 2e20f, 3e20f, 4e20f}, 1e20f, 4e20f, 20, 0, 20, 0);
+    SubregionOptions o{"big", "big", "out"};
+    ASSERT_TRUE(runSubregion(o));
+    EXPECT_EQ(rangeLines(header("out")), "min:      1E+20\r\nmax:      4E+20\r\n");
+    image("low", 2, 1, {-1e20f, std::nanf("")}, -1e20f, -1e20f, 10, 0, 20, 0);
+    SubregionOptions low{"low", "low", "out"};
+    ASSERT_TRUE(runSubregion(low));
+    EXPECT_EQ(rangeLines(header("out")), "min:      -1E+20\r\nmax:      -1E+20\r\n");
+    image("none", 1, 1, {std::nanf("")}, 0, 0, 10, 0, 10, 0);
+    SubregionOptions none{"none", "none", "out"};
+    ASSERT_TRUE(runSubregion(none));
+    EXPECT_EQ(rangeLines(header("out")), "min:      9999999\r\nmax:      -9999999\r\n");
 }
 
 }  // namespace

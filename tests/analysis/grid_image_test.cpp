@@ -2,10 +2,14 @@
 // checked before anything is written, the header's range from the data.
 
 #include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "analysis/grid_image_file.h"
+#include "raster/message_texts.h"
 #include "transforms_fixture.h"
 
 namespace kuv {
@@ -53,6 +57,36 @@ TEST_F(GridImageFile, EntriesThatAreNoNumberAreRefusedBeforeWriting) {
     EXPECT_FALSE(saveGridImage(g, &bad));
     EXPECT_EQ(texts(),
               std::vector<std::string>{"The value in row 1, column 1 is not a number: abc"});
+}
+
+TEST_F(GridImageFile, NumbersBeyondASingleAreRefusedAsInvalidValues) {
+    image("dem", 3, 2, {1, 2, 3, 4, 5, 6}, 1, 6);
+    const std::string before = header("dem");
+    for (const char* typed : {"nan", "inf", "-Infinity", "1e39", "-3.5e38"}) {
+        host.clear();
+        GridImage g;
+        ASSERT_TRUE(readGridImage(dir / "dem.dep", g));
+        g.edit(1, 0, typed);
+        GridCell bad;
+        EXPECT_FALSE(saveGridImage(g, &bad)) << typed;
+        EXPECT_EQ(bad.row, 1);
+        EXPECT_EQ(bad.column, 0);
+        EXPECT_EQ(texts(), std::vector<std::string>{
+                               "Invalid value in row 1, column 0: " + std::string(typed) +
+                               " (a cell holds a finite number within "
+                               "single precision)."});
+        EXPECT_EQ(host.messages[0].title, kTitleError);
+        EXPECT_EQ(header("dem"), before) << typed;
+        EXPECT_EQ(cells("dem"), (std::vector<float>{1, 2, 3, 4, 5, 6})) << typed;
+    }
+    // The largest single's own text is that single, and the header holds it.
+    host.clear();
+    GridImage g;
+    ASSERT_TRUE(readGridImage(dir / "dem.dep", g));
+    g.edit(0, 0, "3.4028235e38");
+    ASSERT_TRUE(saveGridImage(g));
+    EXPECT_EQ(cells("dem")[0], std::numeric_limits<float>::max());
+    EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(GridImageFile, FoldersWithDotsShortDataAndNoImage) {

@@ -267,6 +267,8 @@ TEST_F(CorrelationRun, EntriesAreRefusedBeforeAnythingIsRead) {
          MessageIcon::None},
         {{"one", "two", "abc", ""}, kTitleError, kInvalidBackground, MessageIcon::Exclamation},
         {{"one", "two", "", "1,5"}, kTitleError, kInvalidBackground, MessageIcon::Exclamation},
+        {{"one", "two", "inf", ""}, kTitleError, kInvalidBackground, MessageIcon::Exclamation},
+        {{"one", "two", "", "nan"}, kTitleError, kInvalidBackground, MessageIcon::Exclamation},
     };
     for (const Case& c : cases) {
         rec.clear();

@@ -13,8 +13,11 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -259,6 +262,31 @@ TEST_F(ImageStatisticsDialogs, TheNumberBoxesFilterKeysOnReleaseAndEnterRuns) {
     QTest::keyRelease(d->txtContInt, Qt::Key_B);
     EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kInvalidValue});
     host.clear();
+    // Select all is no typed character, also when Control is let go before
+    // the letter; the box keeps its text, selected.
+    d->txtContInt->setText("2.5");
+    d->txtContInt->setFocus();
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                          const QString& text) {
+        QKeyEvent event(type, key, mods, text);
+        QApplication::sendEvent(d->txtContInt, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, "");
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, "");
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(d->txtContInt->text(), "2.5");
+    EXPECT_EQ(d->txtContInt->selectedText(), "2.5");
+    QTest::keyClick(d->txtContInt, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "2.5");
+    QTest::keyClick(d->txtLowestCont, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(d->txtLowestCont, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d->txtLowestCont->text(), "2.5");
+    EXPECT_TRUE(host.messages.empty());
+    d->txtContInt->setFocus();
+    d->txtContInt->selectAll();
+    EXPECT_TRUE(savePicture(gui::frameOf(d), "frmHistogram_select_all"));
 
     // Enter released in a number box runs the tool as OK does; the dialog
     // closes after the run and the chart is open.
@@ -341,6 +369,60 @@ TEST_F(ImageStatisticsDialogs, TheHistogramOfTheSampleDemWithItsReadOut) {
                   std::to_string(bars.counts[0]) + " cells");
     chart->releaseAt();
     EXPECT_FALSE(chart->noteShown());
+}
+
+TEST_F(ImageStatisticsDialogs, AHistogramRefusedAfterHidingGivesTheDialogBackWithItsEntries) {
+    // A mask of other dimensions, and a mask value no cell holds: both are
+    // found once the dialog has hidden for the run.
+    struct Case {
+        const char* mask;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"dem2", "1", "Image and masking image must have the same dimensions."},
+        {"mask", "7", "Image does not contain any cells with Mask value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        host.clear();
+        QPointer<frmHistogram> d = openCommand<frmHistogram>("mnuHistogram");
+        ASSERT_TRUE(d);
+        d->txtDEM->setText("dem");
+        d->txtContInt->setText("2");
+        d->txtLowestCont->setText("1");
+        d->txtHighestCont->setText("12");
+        d->chkCummulative->setChecked(true);
+        d->optYes->click();
+        d->txtMask->setText(c.mask);
+        d->txtMaskValue->setText(c.value);
+        d->cmdOK->click();
+        settle();
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{c.message});
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(gui::frameOf(d)->isVisible());
+        EXPECT_FALSE(d->running());
+        EXPECT_TRUE(d->cmdOK->isEnabled());
+        EXPECT_EQ(d->txtDEM->text(), "dem");
+        EXPECT_EQ(d->txtContInt->text(), "2");
+        EXPECT_EQ(d->txtLowestCont->text(), "1");
+        EXPECT_EQ(d->txtHighestCont->text(), "12");
+        EXPECT_TRUE(d->chkCummulative->isChecked());
+        EXPECT_TRUE(d->optYes->isChecked());
+        EXPECT_EQ(d->txtMask->text(), c.mask);
+        EXPECT_EQ(d->txtMaskValue->text(), c.value);
+        EXPECT_TRUE(charts().empty());
+        // Put right, the same dialog runs and closes.
+        d->txtMask->setText("mask");
+        d->txtMaskValue->setText("2");
+        host.clear();
+        d->cmdOK->click();
+        settle();
+        EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messageTexts());
+        EXPECT_FALSE(d);
+        for (gui::frmChart* chart : charts()) gui::closeChild(chart);
+        settle();
+    }
 }
 
 TEST_F(ImageStatisticsDialogs, TheCorrelationRunsFromEnterInTheSecondNameBox) {

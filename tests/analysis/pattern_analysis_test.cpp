@@ -137,6 +137,7 @@ TEST_F(Patterns, StatusAndSwitches) {
 
 TEST_F(Patterns, RunChecksInOrder) {
     image("in", {{1, 2}});
+    image("flat", {{1, 2}}, 0.0);  // north = south: no cell size
     struct Case {
         PatternAnalysisOptions options;
         const char* message;
@@ -151,6 +152,10 @@ TEST_F(Patterns, RunChecksInOrder) {
         {{"none", "", PolygonMeasure::Area, false, true}, "File does not exist.", false},
         {{"in", "", PolygonMeasure::Area, false, true}, nullptr, true},
         {{"in", "out", PolygonMeasure::DominantNeighbour, true, false}, nullptr, true},
+        // Areas and perimeters need a cell size; dominant neighbours do not.
+        {{"flat", "", PolygonMeasure::Area, false, true}, kBadCellSize, false},
+        {{"flat", "o2", PolygonMeasure::Perimeter, true, false}, kBadCellSize, false},
+        {{"flat", "o3", PolygonMeasure::DominantNeighbour, true, false}, nullptr, true},
     };
     for (const Case& c : cases) {
         rec.clear();
@@ -161,6 +166,16 @@ TEST_F(Patterns, RunChecksInOrder) {
         EXPECT_EQ(o.inputMissing, c.options.txtInput == "none");
     }
     EXPECT_EQ(read("out"), (Rows{{2, 1}}));
+    EXPECT_FALSE(exists("o2"));
+    // The procedure the calculator's AREA and PERIMETER call refuses on its own.
+    for (const char* mode : {"area", "perimeter"}) {
+        rec.clear();
+        std::filesystem::path out = path("o4");
+        EXPECT_FALSE(patternAnalysis(path("flat"), out, mode, true, true)) << mode;
+        EXPECT_EQ(rec.messageTexts(), (std::vector<std::string>{kBadCellSize})) << mode;
+        EXPECT_TRUE(rec.reports.empty());
+        EXPECT_FALSE(exists("o4"));
+    }
 }
 
 }  // namespace

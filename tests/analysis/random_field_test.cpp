@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "../conditioning/file_fixtures.h"
@@ -249,6 +250,33 @@ TEST_F(RandomField, AnUnknownDistributionWritesNothing) {
     }
 }
 
+TEST_F(RandomField, ValuesThatWouldLeaveSinglePrecisionAreRefusedAndNothingIsWritten) {
+    // The calculator's RANDOM calls the procedure directly.
+    const struct {
+        const char* distribution;
+        float v1, v2;
+        const char* message;
+    } refused[] = {
+        {"uniform", -3e38f, 3e38f, kRandomRangeTooWide},
+        {"uniform", 3.4e38f, -1e38f, kRandomRangeTooWide},
+        {"normal", 0.0f, 1e38f, kRandomSpreadTooWide},
+        {"normal", -3.3e38f, -1e37f, kRandomSpreadTooWide},
+    };
+    for (const auto& c : refused) {
+        host.clear();
+        EXPECT_FALSE(generate(c.distribution, c.v1, c.v2)) << c.v1 << " " << c.v2;
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(exists("field.dep"));
+    }
+    // The widest ranges that fit give finite cells.
+    host.clear();
+    ASSERT_TRUE(generate("uniform", -1.7e38f, 1.7e38f));
+    for (const float v : field()) EXPECT_TRUE(std::isfinite(v)) << v;
+    ASSERT_TRUE(generate("normal", 0.0f, 8e37f));
+    for (const float v : field()) EXPECT_TRUE(std::isfinite(v)) << v;
+    EXPECT_TRUE(host.messages.empty());
+}
+
 TEST_F(RandomField, TheNormalRunShowsItsPreProcessing) {
     ASSERT_TRUE(generate("normal", 3, 2));
     EXPECT_EQ(statusTexts(),
@@ -283,6 +311,31 @@ TEST_F(RandomRun, ChecksInOrderBeforeAnythingIsWritten) {
          },
          "Min or Max Value Not Specified."},
         {[](RandomOptions& o) { o.txtMaxValue = "one"; }, "Inappropriate Min or Max Value."},
+        {[](RandomOptions& o) { o.txtMinValue = "nan"; }, "Inappropriate Min or Max Value."},
+        {[](RandomOptions& o) { o.txtMaxValue = "1e39"; }, "Inappropriate Min or Max Value."},
+        // Bounds that are singles, but a width that is not.
+        {[](RandomOptions& o) {
+             o.txtMinValue = "-3e38";
+             o.txtMaxValue = "3e38";
+         },
+         kRandomRangeTooWide},
+        {[](RandomOptions& o) {
+             o.txtMinValue = "3e38";
+             o.txtMaxValue = "-3e38";
+         },
+         kRandomRangeTooWide},
+        {[](RandomOptions& o) {
+             o.optNormal = true;
+             o.txtMinValue = "0";
+             o.txtMaxValue = "1e38";
+         },
+         kRandomSpreadTooWide},
+        {[](RandomOptions& o) {
+             o.optNormal = true;
+             o.txtMinValue = "3e38";
+             o.txtMaxValue = "2e37";
+         },
+         kRandomSpreadTooWide},
         {[](RandomOptions& o) { o.txtOutput = " "; }, "Output image name not specified."},
         {[](RandomOptions& o) { o.txtDEM = "none"; }, "Image file does not exist."},
         {[](RandomOptions& o) { o.txtDEM = "missing/base"; }, "Image file does not exist."},

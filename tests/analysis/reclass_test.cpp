@@ -91,6 +91,15 @@ TEST(ReclassRules, ParserTable) {
         {"0/1/100\r1/100/200", true, {{0, 1, 100}, {1, 100, 200}}, 0},
         {"0/1/2.5e1", true, {{0, 1, 25}}, 0},
         {"0/1/-", false, {}, 1},
+        // A field is a finite single: a NaN new value would turn the image
+        // NaN, a NaN bound match nothing.
+        {"nan/0/200", false, {}, 1},
+        {"1/NaN/5", false, {}, 1},
+        {"1/0/inf", false, {}, 1},
+        {"0/1/100\n1/-Infinity/0", false, {}, 2},
+        {"1e39/0/1", false, {}, 1},
+        {"1/-1e39/0", false, {}, 1},
+        {"1/-3e38/3e38", true, {{1, -3e38f, 3e38f}}, 0},
     };
     for (const Case& c : cases) {
         std::vector<ReclassRule> rules;
@@ -358,6 +367,12 @@ TEST_F(ReclassRun, MethodsAndTheirRefusals) {
          "It is necessary to enter an Image or Output name.", "An Error has Occurred"},
         {ReclassMethod::UserDefined, "dem", "o", "0/1/100\r\n\r\na/1/2", "", "", "",
          "Line 3 of the reclass rules cannot be read: a/1/2", E},
+        {ReclassMethod::UserDefined, "dem", "o", "nan/0/200", "", "", "",
+         "Line 1 of the reclass rules cannot be read: nan/0/200", E},
+        {ReclassMethod::AutoDefine, "dem", "o", "", "inf", "1", "", "Invalid Class Size.", E},
+        {ReclassMethod::AutoDefine, "dem", "o", "", "1", "nan", "", "Invalid starting value.", E},
+        {ReclassMethod::NumberOfClasses, "dem", "o", "", "", "", "1e39",
+         "Invalid number of classes.", E},
     };
     for (const Refusal& r : refusals) {
         host.clear();

@@ -177,6 +177,7 @@ TEST_F(SpreadFiles, RunSpreadChecksInOrder) {
     image("src", {{1, 0}});
     image("fric", {{1, 1}});
     image("wide", {{1, 1, 1}});
+    image("flat", {{1, 0}}, 0.0);  // north = south: no cell size
     struct Case {
         SpreadOptions options;
         std::vector<std::string> messages;
@@ -190,6 +191,8 @@ TEST_F(SpreadFiles, RunSpreadChecksInOrder) {
         {{"src", "out", " ", false}, {kNoFrictionName}, false},
         {{"src", "out", "none", false}, {kFrictionMissing}, false},
         {{"src", "out", "wide", false}, {kFrictionSizeDiffers}, false},
+        {{"flat", "out", "", true}, {kBadCellSize}, false},
+        {{"flat", "out", "fric", false}, {kBadCellSize}, false},
         {{"src", "out", "none", true}, {}, true},  // isotropic: the friction name is ignored
         {{"src", "out", "fric", false}, {}, true},
     };
@@ -204,6 +207,14 @@ TEST_F(SpreadFiles, RunSpreadChecksInOrder) {
         EXPECT_EQ(ok, c.accepted);
         EXPECT_EQ(exists("out"), c.accepted);
     }
+    // The spread the calculator's SPREAD calls refuses on its own.
+    rec.clear();
+    std::filesystem::path out = path("out");
+    std::filesystem::remove(out);
+    std::filesystem::remove(wd / "out.kuv");
+    EXPECT_FALSE(spreadDistance(path("flat"), out, false, path("fric")));
+    EXPECT_EQ(rec.messageTexts(), (std::vector<std::string>{kBadCellSize}));
+    EXPECT_FALSE(exists("out"));
     // A failed spread: the engine's message, then the dialog's.
     rec.clear();
     std::filesystem::remove(wd / "src.kuv");

@@ -13,6 +13,7 @@
 #include "../conditioning/file_fixtures.h"
 #include "analysis/run_zscores.h"
 #include "analysis/zscore_transform.h"
+#include "raster/message_texts.h"
 #include "support/grid_builders.h"
 #include "terrain/run_depit.h"
 
@@ -75,13 +76,18 @@ TEST_F(ZScores, NoSpreadOrAFailedReadWritesNothing) {
     };
     const Case cases[] = {{"one cell", {{5}}}, {"constant", {{3, 3, 3}, {3, 3, 3}}}};
     for (const Case& c : cases) {
+        host.clear();
         writeDem("in", c.in);
         fs::path out;
         EXPECT_FALSE(run("in", out)) << c.what;
         EXPECT_FALSE(exists("z.dep")) << c.what;
         EXPECT_FALSE(exists("z.kuv")) << c.what;
-        EXPECT_TRUE(host.messages.empty()) << c.what;
+        // The reason, which the dialog's mode and the calculator show too.
+        ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNoSpread}) << c.what;
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
     }
+    host.clear();
     // A data file shorter than the header says.
     writeDem("in", {{1, 2}, {3, 4}});
     writeTextFile(dir / "in.kuv", "abcd");
@@ -156,8 +162,11 @@ TEST_F(ZScores, TheTerrainAttributeModeRunsTheProcedure) {
     writeDem("flat", {{2, 2}, {2, 2}});
     o.txtDEM = "flat";
     o.txtOutput = "z2";
+    host.clear();
     EXPECT_FALSE(runDepit(o));
-    EXPECT_EQ(host.messageTexts().back(), "An error has occurred during the z-score procedure");
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{kNoSpread,
+                                        "An error has occurred during the z-score procedure"}));
     EXPECT_FALSE(exists("z2.dep"));
     EXPECT_FALSE(host.statusVisible());
 }

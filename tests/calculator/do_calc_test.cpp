@@ -1,6 +1,15 @@
 // The calculator run end to end, on small images in a scratch working directory.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <optional>
+
 #include "calc_fixture.h"
 #include "calculator/do_calc.h"
 
@@ -168,6 +177,96 @@ TEST_F(CalcRun, WritesIntoAFolderOfTheWorkingDirectoryWhoseNameIsLeftAlone) {
     EXPECT_FALSE(run("nofolder/x", "'a'+1"));
     EXPECT_EQ(host.messageTexts(),
               Files{"The image " + (wd / "nofolder/x.dep").string() + " could not be written."});
+}
+
+TEST_F(CalcRun, AStatementWhoseScratchFolderCannotBeWrittenNamesTheFolder) {
+    // The scratch pairs of statements go beside the output. A folder that
+    // cannot take them is named, not a scratch name the user never typed.
+    writeSmall("a", {1, 2, 3, 4, 5, 6});
+    test::writeTextFile(dir / "plain", "a file, not a folder");
+    const Files before = files();
+    for (const std::string folder : {"nofolder", "plain"}) {
+        for (const std::string expression :
+             {"ZSCORE('a')", "CLUMP('a'*1,true)", "'a'+CLUMP('a',false)", "ZSCORE(ZSCORE('a'))"}) {
+            SCOPED_TRACE(folder + " " + expression);
+            host.clear();
+            EXPECT_FALSE(run(folder + "/x", expression));
+            EXPECT_EQ(host.messageTexts(),
+                      Files{"The folder " + (dir / folder).string() + " cannot be written."});
+            EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+            EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(files(), before);
+        }
+    }
+    // An expression without a statement writes no scratch pair: the output's
+    // own write fails and names the output.
+    host.clear();
+    EXPECT_FALSE(run("nofolder/x", "'a'*2"));
+    EXPECT_EQ(host.messageTexts(),
+              Files{"The image " + (dir / "nofolder/x.dep").string() + " could not be written."});
+}
+
+// Runs `check` as a user whom folder permissions bind: in this process when
+// the tests do not run as the super-user, else in a child process under the
+// user "nobody", after handing it `owned` (folders it is to own). The result
+// is the check's; no value when there is no such user.
+std::optional<bool> asUnprivilegedUser(const std::vector<std::filesystem::path>& owned,
+                                       const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) return std::nullopt;
+    for (const auto& folder : owned)
+        if (::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return std::nullopt;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        bool ok = false;
+        try {
+            ok = ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0 && check();
+        } catch (...) {
+            ok = false;
+        }
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return std::nullopt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CalcRun, AWorkingFolderThatCannotBeWrittenStopsNoStatementWritingIntoItsFolders) {
+    writeSmall("a", {1, 2, 3, 4, 5, 6});
+    std::filesystem::create_directory(dir / "sub");
+    // The working folder itself is read-only.
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const auto check = [&] {
+        bool ok = true;
+        const auto expect = [&](bool condition, const std::string& what) {
+            if (!condition) std::cerr << "failed: " << what << "\n";
+            ok = ok && condition;
+        };
+        // Into a folder that can be written: the scratch pair goes there.
+        host.clear();
+        expect(run("sub/x", "ZSCORE('a'*2)+1"), "the run into sub");
+        expect(host.messages.empty(), "no message for the run into sub");
+        expect(std::filesystem::exists(dir / "sub/x.kuv"), "sub/x written");
+        // Into the working folder itself: its name, nothing else.
+        host.clear();
+        expect(!run("x", "ZSCORE('a')"), "the run into the working folder fails");
+        const Files said = host.messageTexts();
+        expect(said == Files{"The folder " + dir.path().string() + " cannot be written."},
+               said.empty() ? "no message" : said[0]);
+        return ok;
+    };
+    const std::optional<bool> result = asUnprivilegedUser({dir / "sub"}, check);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    if (!result) GTEST_SKIP() << "no user whom folder permissions bind";
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(files(), (Files{"a.dep", "a.kuv", "sub", "sub/x.dep", "sub/x.kuv"}));
 }
 
 TEST_F(CalcRun, AnOutputMayReplaceItsInput) {

@@ -20,6 +20,7 @@
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/run_fill.h"
 #include "hydrology/run_calc_d8_contrib_area.h"
+#include "raster/message_texts.h"
 
 namespace kuv {
 namespace {
@@ -302,7 +303,9 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
          {"Filter type not recognized. Please check syntax.", problem("FILTER")}},
         {"ZSCORE('dem','dem')", {count("ZSCORE")}},
         {"ZSCORE(2)+'dem'", {syntax(image, "first", "ZSCORE")}},
-        {"ZSCORE('sources'*0)", {problem("ZSCORE")}},
+        // No spread of values: the procedure's reason, then the statement's.
+        {"ZSCORE('sources'*0)", {kNoSpread, problem("ZSCORE")}},
+        {"STRETCH('sources'*0+3,linear,0,255)", {kNoSpread, problem("STRETCH")}},
         {"EXTRACTSTATS('dem','patches',average,true)", {count("EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',average,true,0,50)", {count("EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',percentile,true,0)", {count("EXTRACTSTATS")}},
@@ -337,6 +340,19 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
     const Files before = files();
     for (const Case& c : table) expectRefused(c.expression, c.messages);
     EXPECT_EQ(files(), before);
+}
+
+TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReason) {
+    writeImage("one", 1, 1, {4});
+    const auto problem = [](const std::string& keyword) {
+        return "There was an unexpected problem with the '" + keyword +
+               "' statement. Please see syntax.";
+    };
+    expectRefused("ZSCORE('one')", {kNoSpread, problem("ZSCORE")});
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+    expectRefused("STRETCH('one',histo,0,255)", {kNoSpread, problem("STRETCH")});
+    expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread, problem("STRETCH")});
 }
 
 TEST_F(ProcedureStatements, RefuseTheStatisticAllWithoutAnIcon) {

@@ -68,6 +68,11 @@ TEST_F(InlineStatements, IfTakesThenOnlyWhereTheConditionIsExactlyOne) {
         {"if('dem'>25,'dem',0)", {0, 0, 30, 40, 50, 60}},
         {"If('mask'=0,IF('dem'<45,1,2),0)", {0, 1, 0, 0, 2, 2}},
         {"IF('mask','dem',0)*2+1", {21, 1, 61, 81, 1, 1}},
+        // An IF or a call in the condition is one component of the outer IF.
+        {"IF(IF('dem'>25,1,0),'dem',0)", {0, 0, 30, 40, 50, 60}},
+        {"IF(IF(IF('mask',1,0),0,1),'dem','other')", {-1, 20, -3, -4, 50, 60}},
+        {"IF(IF('dem'>25,1,0)=0,7,9)", {7, 7, 9, 9, 9, 9}},
+        {"IF(min('dem',35)>25,1,0)", {0, 0, 1, 1, 1, 1}},
     };
     for (const Case& c : table) EXPECT_EQ(result(c.expression), c.cells) << c.expression;
 }

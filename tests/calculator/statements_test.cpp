@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "calc_fixture.h"
 #include "calculator/bedmas.h"
@@ -11,6 +12,7 @@
 #include "calculator/do_calc.h"
 #include "conditioning/run_fill.h"
 #include "hydrology/run_calc_d8_contrib_area.h"
+#include "raster/message_texts.h"
 
 namespace kuv {
 namespace {
@@ -266,6 +268,19 @@ TEST_F(Statements, CheckTheirComponentsInOrder) {
     EXPECT_EQ(messages[1],
               "There was an unexpected problem with the 'CONTAREA' statement. Please see syntax.");
     EXPECT_EQ(files(), before);
+
+    // DEPFILL on a DEM with a NaN cell writes no +infinity: the fill refuses.
+    std::vector<float> holed = kDem;
+    holed[8] = std::numeric_limits<float>::quiet_NaN();
+    writeImage("holed", 6, 5, holed, 10.0);
+    const Files withHoled = files();
+    host.clear();
+    EXPECT_FALSE(run("out", "DEPFILL('holed',1,true)"));
+    EXPECT_EQ(host.messageTexts(),
+              (Files{kRingReached,
+                     "There was an unexpected problem with the 'DEPFILL' statement. Please see "
+                     "syntax."}));
+    EXPECT_EQ(files(), withHoled);
 }
 
 TEST_F(Statements, ReplaceTheirOwnInputWhenTheOutputHasItsName) {

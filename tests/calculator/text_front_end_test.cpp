@@ -39,7 +39,9 @@ TEST(NormaliseExpression, RewritesToTheInternalSpelling) {
         {"If('a'>1,1,0)", "IF(('a'>1),1,0)"},
         {"IF('a'>1,1,0)", "IF(('a'>1),1,0)"},
         {"IF(('a'>1),1,0)", "IF((('a'>1)),1,0)"},
-        {"IF(min('a','b')>1,1,0)", "IF((min('a'),'b')>1,1,0)"},
+        // A call in the condition keeps its commas.
+        {"IF(min('a','b')>1,1,0)", "IF((min('a','b')>1),1,0)"},
+        {"IF(CROSSTAB('a','b')>11,1,0)", "IF((CROSSTAB('a','b')>11),1,0)"},
         {"IF('a'>1,IF('b'>2,1,0),0)", "IF(('a'>1),IF(('b'>2),1,0),0)"},
         {"arcsin(0.5)", "as(0.5)"},
         {"Arccos(0.5)+ARCTAN(1)", "ac(0.5)+at(1)"},
@@ -57,9 +59,15 @@ TEST(NormaliseExpression, RewritesToTheInternalSpelling) {
         // An IF with no comma behind it keeps its open bracket.
         {"IF('a')", "IF(('a')"},
         {"IF('a'>1,IF('b')", "IF(('a'>1),IF(('b')"},
-        // IFs before the same comma close there, one bracket each.
-        {"IF(IF('a'>1,2,3)>1,4,5)", "IF((IF(('a'>1)),2,3)>1,4,5)"},
-        {"IF(IF(IF('a',1,2),3,4),5,6)", "IF((IF((IF(('a'))),1,2),3,4),5,6)"},
+        // An IF nested in a condition is one part of it: each condition
+        // closes at the first comma of its own IF.
+        {"IF(IF('a'>1,2,3)>1,4,5)", "IF((IF(('a'>1),2,3)>1),4,5)"},
+        {"IF(IF('dem'>105,1,0),1,0)", "IF((IF(('dem'>105),1,0)),1,0)"},
+        {"IF(IF(IF('a',1,2),3,4),5,6)", "IF((IF((IF(('a'),1,2)),3,4)),5,6)"},
+        {"IF((IF('a'>1,1,0)),2,3)", "IF(((IF(('a'>1),1,0))),2,3)"},
+        // An IF closed before a comma of its own keeps its bracket open; the
+        // next IF is not disturbed.
+        {"IF('a')+IF('b',1,2)", "IF(('a')+IF(('b'),1,2)"},
         {"", ""},
     };
     for (const auto& row : table) {

@@ -250,7 +250,7 @@ TEST_F(ConditioningDialogTest, KeepDialogsOpenKeepsTheFillDialogVisibleAndLoaded
     EXPECT_TRUE(fs::exists(dir_ / "filled.dep"));
 }
 
-TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksStillClosesTheDialog) {
+TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksGivesTheDialogBackWithItsEntries) {
     writeDem("dem", 5, 5, kPitDem);
     fs::remove(dir_ / "dem.kuv");  // the header is there, the data is not
     for (bool keep : {false, true}) {
@@ -263,7 +263,11 @@ TEST_F(ConditioningDialogTest, AFailedFillAfterTheChecksStillClosesTheDialog) {
         settle();
         EXPECT_EQ(messages().back(), "Filling operation failed.");
         EXPECT_FALSE(host_.statusVisible());
-        EXPECT_EQ(static_cast<bool>(d), keep);
+        // Kept open or not, the dialog is there again with its entries.
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(gui::frameOf(d)->isVisible());
+        EXPECT_EQ(d->txtDEM->text(), "dem");
+        EXPECT_EQ(d->txtOutput->text(), "out");
         EXPECT_FALSE(fs::exists(dir_ / "out.dep"));
         if (d) delete gui::frameOf(d);
     }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/run_fill.h"
 #include "conditioning/run_fill_worker.h"
 #include "file_fixtures.h"
+#include "raster/message_texts.h"
 
 namespace kuv {
 namespace {
@@ -225,13 +227,50 @@ TEST_F(FillRun, AHeaderMaximumOf999999TakesTheIncrementBelowIt) {
     EXPECT_EQ(readRows("out", 4)[1], (std::vector<float>{5, 5 + e, 5 + (e + e), 9}));
 }
 
-TEST_F(FillRun, ElevationsReaching999999FillLikeAnyOthers) {
-    // The water-surface fill has no ring, so a DEM may reach the ring value.
-    const Rows dem = {{2e6f, 2e6f, 2e6f}, {2e6f, 999999, 2e6f}, {2e6f, 1.5e6f, 2e6f}};
+TEST_F(FillRun, BothMethodsRefuseCellsTheRingCannotBoundAndAHeaderWithoutCellSize) {
+    // A NaN cell would leave the water surface over it at +infinity; a cell
+    // at 999999 meets the ring the filling tools read as the DEM's edge.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float cell;
+        double cellSize;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a NaN cell", nan, 1.0, kRingReached},
+        {"a cell at 999999", 999999.0f, 1.0, kRingReached},
+        {"a cell above it", 2e6f, 1.0, kRingReached},
+        {"a -inf cell", -inf, 1.0, kRingReached},
+        {"a +inf cell", inf, 1.0, kRingReached},
+        {"cell size 0", 1.0f, 0.0, kBadCellSize},
+    };
+    for (const FillMethod method : {FillMethod::PlanchonDarboux, FillMethod::JensonDomingue}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            host.clear();
+            Rows dem = kBowl;
+            dem[2][2] = c.cell;
+            writeDem("dem", dem, c.cellSize);
+            FillOptions o = options("dem", "out");
+            o.method = method;
+            EXPECT_FALSE(run(o));
+            EXPECT_EQ(host.messageTexts(),
+                      (std::vector<std::string>{c.message, "Filling operation failed."}));
+            EXPECT_FALSE(exists("out.dep"));
+            EXPECT_FALSE(exists("out.kuv"));
+        }
+    }
+    // The function the calculator's DEPFILL calls refuses on its own.
+    host.clear();
+    Rows dem = kBowl;
+    dem[1][1] = nan;
     writeDem("dem", dem);
-    ASSERT_TRUE(run(options("dem", "out")));
-    EXPECT_EQ(readRows("out", 3),
-              (Rows{{2e6f, 2e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}, {2e6f, 1.5e6f, 2e6f}}));
+    std::filesystem::path out = dir / "out.dep";
+    EXPECT_FALSE(fillDepressions(dir / "dem.dep", out, 1.0, true));
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kRingReached}));
+    EXPECT_FALSE(exists("out.dep"));
 }
 
 // --- the worker ------------------------------------------------------------------

@@ -114,6 +114,18 @@ TEST_F(SelectiveStages, TheTableOfTwoBasinsAndAKnoll) {
     EXPECT_TRUE(state.tableReady);
 }
 
+TEST_F(SelectiveStages, AFilterValueThatIsNoFiniteNumberIsSaidOnce) {
+    writeDem("dem", kBasins, 30.0);
+    for (const char* text : {"nan", "inf", "1e39"}) {
+        host.clear();
+        SelectiveRemovalOptions o = options();
+        o.filters.rows[0].value = text;
+        runSelectiveFirstStage(o, state);
+        EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kInvalidFilterValue})) << text;
+        EXPECT_FALSE(exists("out.dep")) << text;
+    }
+}
+
 TEST_F(SelectiveStages, DepressionsTouchingAtACornerAreOne) {
     writeDem("dem", {{9, 9, 9, 9, 9}, {9, 1, 9, 9, 9}, {9, 9, 1, 9, 9}, {9, 9, 9, 9, 9}});
     SelectiveRemovalOptions o = options();

@@ -259,6 +259,17 @@ TEST(FillStatusFilters, SkippedRowsAndAnInvalidValue) {
     EXPECT_FALSE(applyFilters(bad, u, 1, 5, [&] { ++messages; }));
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(statuses(u), "NNNYY");
+    // Numbers a value box never means are no value either: a NaN or an
+    // infinity would decide every row alike.
+    for (const char* text : {"nan", "inf", "-Infinity", "1e39", "-1e39"}) {
+        FilterRows beyond = bad;
+        beyond.rows[2].value = text;
+        DepressionTable v = filterTable();
+        int asked = 0;
+        EXPECT_FALSE(applyFilters(beyond, v, 1, 5, [&] { ++asked; })) << text;
+        EXPECT_EQ(asked, 1) << text;
+        EXPECT_EQ(statuses(v), "NNNYY") << text;
+    }
     // An empty table changes nothing.
     DepressionTable none;
     EXPECT_TRUE(applyFilters(FilterRows{}, none, 1, 5));

@@ -229,6 +229,12 @@ TEST_F(ContourRun, RefusalsComeBeforeAnythingIsWritten) {
          "An Error Has Occurred"},
         {[](ContourDepressionOptions& o) { o.intervalText = "1.2.3"; }, "Invalid value",
          "An Error Has Occurred"},
+        {[](ContourDepressionOptions& o) { o.intervalText = "nan"; }, "Invalid value",
+         "An Error Has Occurred"},
+        {[](ContourDepressionOptions& o) { o.intervalText = "inf"; }, "Invalid value",
+         "An Error Has Occurred"},
+        {[](ContourDepressionOptions& o) { o.intervalText = "1e39"; }, "Invalid value",
+         "An Error Has Occurred"},
     };
     for (const Case& c : cases) {
         ContourDepressionOptions o = ready();

@@ -95,7 +95,7 @@ TEST_F(DepressInfoFiles, ReadsBackWhatItWrote) {
 }
 
 TEST_F(DepressInfoFiles, RefusesLinesThatBreakTheForm) {
-    const std::string good = "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 2 2 N/A";
+    const std::string good = "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 exterior exterior N/A";
     struct Case {
         const char* name;
         std::string text;
@@ -105,7 +105,7 @@ TEST_F(DepressInfoFiles, RefusesLinesThatBreakTheForm) {
         {"LF line ends", kHeader.substr(0, kHeader.size() - 2) + "\n" + good + "\n", 0},
         {"CR line ends", kHeader.substr(0, kHeader.size() - 2) + "\r" + good + "\r", 0},
         {"no line end at the end", kHeader + good, 0},
-        {"twelve tokens", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 2 2\r\n", 2},
+        {"twelve tokens", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1 1\r\n", 2},
         {"a letter in column 8", kHeader + "1 1 interior 3 4 101.5 0.12 6.2x 12.5 0.1 2 2 N/A\r\n",
          2},
         {"two blanks", kHeader + "1 1 interior 3 4  101.5 0.12 6.25 12.5 0.1 2 2 N/A\r\n", 2},
@@ -115,6 +115,25 @@ TEST_F(DepressInfoFiles, RefusesLinesThatBreakTheForm) {
         {"exterior in column 13",
          kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 2 2 exterior\r\n", 2},
         {"a missing header", good + "\r\n", 1},
+        // Links name depressions of the file (or the codes 0 and -999 where a
+        // drains-to link may hold them), and every measure is finite.
+        {"links to itself", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1 1 1\r\n", 0},
+        {"the codes 0 and -999",
+         kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 0 -999 N/A\r\n", 0},
+        {"a drains-to link to 99",
+         kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1 99 N/A\r\n", 2},
+        {"a first-order link to -7",
+         kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 -7 1 N/A\r\n", 2},
+        {"a link to 2 of one", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 2 2 N/A\r\n",
+         2},
+        {"a link of 1.5", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1.5 1 N/A\r\n", 2},
+        {"nested in 0", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1 1 0\r\n", 2},
+        {"nested in -999", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1 1 -999\r\n", 2},
+        {"a link to nan", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 nan 1 N/A\r\n", 2},
+        {"a NaN volume", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 nan 1 1 N/A\r\n", 2},
+        {"an infinite depth", kHeader + "1 1 interior 3 4 101.5 Infinity 6.25 12.5 0.1 1 1 N/A\r\n",
+         2},
+        {"a -inf outlet", kHeader + "1 1 interior 3 4 -inf 0.12 6.25 12.5 0.1 1 1 N/A\r\n", 2},
         {"an empty file", "", 1},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -232,6 +233,21 @@ TEST_F(MorphometricsRunTest, RefusalsWriteNothing) {
     writeDem("high", {{1, 2}, {999999, 3}});
     EXPECT_FALSE(run("high"));
     EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kRingReached}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"flat.dep", "flat.kuv", "high.dep", "high.kuv"}));
+
+    // A NaN or -inf cell would give the .dif NaN volumes and infinite depths.
+    for (const float cell :
+         {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+        host.clear();
+        writeDem("holed", {{5, 5, 5}, {5, cell, 5}, {5, 5, 5}});
+        EXPECT_FALSE(run("holed"));
+        EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kRingReached}));
+        EXPECT_FALSE(exists("holed.dif"));
+        EXPECT_FALSE(exists("holed_WtrShd1.dep"));
+        EXPECT_FALSE(exists("holed_all_deps.dep"));
+        std::filesystem::remove(dir / "holed.dep");
+        std::filesystem::remove(dir / "holed.kuv");
+    }
     EXPECT_EQ(files(), (std::vector<std::string>{"flat.dep", "flat.kuv", "high.dep", "high.kuv"}));
     EXPECT_TRUE(statusShown());
     EXPECT_FALSE(host.statusVisible());

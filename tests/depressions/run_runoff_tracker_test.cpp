@@ -75,8 +75,33 @@ TEST_F(RunoffTrackerRun, RefusesInTheOrderOfItsChecks) {
          "The precipitation file " + txtPath +
              " needs at least two time steps, the second later than the first."},
         {"equal first times", "basin", "t", "3", "", "1\t1\r\n1\t1\r\n", upper,
-         "The precipitation file " + txtPath +
-             " needs at least two time steps, the second later than the first."},
+         "Line 2 of " + txtPath + " could not be read."},
+        // Depths of water that falls are finite and 0 or more (a negative or
+        // NaN depth would show as negative or NaN storage); the times follow
+        // one another.
+        {"a negative depth", "basin", "t", "3", "", "0\t1\r\n1\t-0.5\r\n", upper,
+         "Line 2 of " + txtPath + " could not be read."},
+        {"a NaN depth", "basin", "t", "3", "", "0\tnan\r\n1\t1\r\n", upper,
+         "Line 1 of " + txtPath + " could not be read."},
+        {"an infinite depth", "basin", "t", "3", "", "0\t1\r\n1\t1\r\n2\tinf\r\n", upper,
+         "Line 3 of " + txtPath + " could not be read."},
+        {"a NaN time", "basin", "t", "3", "", "0\t1\r\nNaN\t1\r\n", upper,
+         "Line 2 of " + txtPath + " could not be read."},
+        {"times out of order", "basin", "t", "3", "", "0\t1\r\n5\t1\r\n2\t1\r\n", upper,
+         "Line 3 of " + txtPath + " could not be read."},
+        {"a time repeated", "basin", "t", "3", "", "0\t1\r\n5\t1\r\n\r\n5\t0\r\n", upper,
+         "Line 4 of " + txtPath + " could not be read."},
+        // Links to depressions the .dif does not hold, and a NaN field.
+        {"a link to depression 99", "basin", "storm", "3",
+         kHeader + "1 1 interior 2 2 10 1 4 10 10 99 99 N/A\r\n", "", upper,
+         "Line 2 of " + difPath + " could not be read."},
+        {"a link to depression -7", "basin", "storm", "1",
+         kHeader + "1 1 interior 2 2 10 1 4 10 10 exterior exterior N/A\r\n"
+                   "1 2 interior 2 4 10 1 4 10 10 -7 exterior N/A\r\n",
+         "", upper, "Line 3 of " + difPath + " could not be read."},
+        {"a NaN volume", "basin", "storm", "1",
+         kHeader + "1 1 interior 2 2 10 1 4 10 nan exterior exterior N/A\r\n", "", upper,
+         "Line 2 of " + difPath + " could not be read."},
     };
     for (const Case& c : cases) {
         host.clear();
@@ -122,6 +147,25 @@ TEST_F(RunoffTrackerRun, WritesTheReportBesideTheInformationFileAndCloses) {
     writeTextFile(dir / "far" / "lake.dif", kBasin);
     ASSERT_TRUE(run((dir / "far" / "lake.dif").string(), "storm", "1"));
     EXPECT_TRUE(std::filesystem::exists(dir / "far" / "lake_DRT.txt"));
+}
+
+TEST_F(RunoffTrackerRun, ASeriesNamedLikeTheReportIsRefusedAndKept) {
+    // The report of basin.dif is basin_DRT.txt: the series would be lost.
+    writeTextFile(dir / "basin_DRT.txt", kStorm);
+    for (const std::string& precip : {std::string("basin_DRT"), std::string("basin_DRT.txt"),
+                                      (dir / "basin_DRT.txt").string()}) {
+        host.clear();
+        EXPECT_FALSE(run("basin", precip, "3")) << precip;
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(
+            host.messageTexts(),
+            std::vector<std::string>{"The precipitation file " + (dir / "basin_DRT.txt").string() +
+                                     " has the name of the report written beside the "
+                                     "depression info file; give the series another name."})
+            << precip;
+        EXPECT_EQ(readTextFile(dir / "basin_DRT.txt"), kStorm);
+        EXPECT_FALSE(statusShown());
+    }
 }
 
 TEST_F(RunoffTrackerRun, AReportThatCannotBeWrittenIsSaid) {

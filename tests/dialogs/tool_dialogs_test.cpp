@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +74,7 @@
 #include "io/frmDEMFormat.h"
 #include "io/frmIE.h"
 #include "io/frmImportSRTM.h"
+#include "raster/message_texts.h"
 #include "settings/settings_file.h"
 #include "support/gui_support.h"
 #include "support/test_support.h"
@@ -1214,6 +1218,91 @@ class ToolDialogTable : public ::testing::Test {
     std::set<std::string> before_ = {"dem.dep", "dem.kuv", "streams.dep", "streams.kuv"};
 };
 
+// A dialog with one number box on the shared key filter, judged on key press
+// or on key release.
+class NumberBoxDialog : public ToolDialog {
+  public:
+    explicit NumberBoxDialog(KeyPhase phase)
+        : ToolDialog("frmNumberBoxProbe", "Number box", 3000, 1500, false) {
+        box = new QLineEdit(this);
+        filterNumberKeys(
+            box, [this] { ++runs; }, phase);
+    }
+    static constexpr KeyPhase kPress = KeyPhase::Press;
+    static constexpr KeyPhase kRelease = KeyPhase::Release;
+    QLineEdit* box = nullptr;
+    int runs = 0;
+};
+
+void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+             const QString& text) {
+    QKeyEvent event(type, key, mods, text);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST(NumberBoxKeys, ShortcutsAreNoTypedCharactersInEitherPhase) {
+    RecordingHost host;
+    ScopedHost scope(host);
+    for (const auto phase : {NumberBoxDialog::kPress, NumberBoxDialog::kRelease}) {
+        SCOPED_TRACE(phase == NumberBoxDialog::kPress ? "press" : "release");
+        NumberBoxDialog d(phase);
+        d.show();
+        QLineEdit* box = d.box;
+        box->setFocus();
+        box->setText("12.5");
+        QApplication::clipboard()->setText("");
+        host.clear();
+
+        // Select all, as QTest types it (the letter with Control held).
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), "12.5");
+        // Copy, cut, paste and undo do what they do in any box.
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "12.5");
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "");
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "12.512.5");
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "12.5");
+        // A pasted text that is no number is taken as it is; the tool checks
+        // it when it runs.
+        QApplication::clipboard()->setText("abc");
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), "12.5abc");
+        box->setText("12.5");
+
+        // As a platform types it: the control character on the press, and
+        // Control let go before the letter, whose release carries the bare
+        // letter.
+        sendKey(box, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, "");
+        sendKey(box, QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+        sendKey(box, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, "");
+        sendKey(box, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        EXPECT_EQ(box->selectedText(), "12.5");
+        EXPECT_TRUE(host.messages.empty()) << host.messageTexts()[0];
+        EXPECT_EQ(box->text(), "12.5");
+        EXPECT_EQ(d.runs, 0);
+
+        // A typed letter is still refused, once its shortcut is over, as is
+        // a character typed with Control and Alt together (AltGr); Enter
+        // still runs.
+        box->setText("12.5");
+        QTest::keyClick(box, Qt::Key_A);
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kInvalidValue});
+        EXPECT_EQ(box->text(), "");
+        host.clear();
+        box->setText("7");
+        sendKey(box, QEvent::KeyPress, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@");
+        sendKey(box, QEvent::KeyRelease, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@");
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kInvalidValue});
+        host.clear();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(d.runs, 1);
+    }
+}
+
 TEST_F(ToolDialogTable, ASecondStartIsRefusedWhileARunIsInProgress) {
     for (const ToolCase& c : toolCases()) {
         if (!*c.ok) continue;
@@ -1282,6 +1371,52 @@ TEST_F(ToolDialogTable, KeepDialogsOpenDecidesWhetherTheDialogHidesAndCloses) {
             reset();
         }
     }
+}
+
+TEST_F(ToolDialogTable, ARunThatFailsAfterHidingGivesTheDialogBackWithItsEntries) {
+    // The images' data files cut short: the entries pass the checks that
+    // come before the dialog hides, and the run fails once it reads them.
+    int failedAfterHiding = 0;
+    for (const ToolCase& c : toolCases()) {
+        if (!*c.ok || !c.hidesWhileRunning) continue;
+        settings().keepDialogsOpen = false;
+        QPointer<ToolDialog> d = c.make();
+        std::vector<std::pair<QPointer<QLineEdit>, QString>> entries;
+        for (QLineEdit* box : d->findChildren<QLineEdit*>()) entries.emplace_back(box, box->text());
+        for (const char* data : {"dem.kuv", "streams.kuv"}) writeTextFile(wd_ / data, "cut");
+        bool hid = false;
+        host_.probe = [&] {
+            if (d && !gui::frameOf(d)->isVisible()) hid = true;
+        };
+        click(d, c.ok);
+        host_.probe = nullptr;
+        settle();
+        const bool failed = !runMessages(c, host_).empty();
+        if (hid && failed) {
+            ++failedAfterHiding;
+            ASSERT_TRUE(d) << c.name << ": " << ::testing::PrintToString(host_.messageTexts());
+            EXPECT_TRUE(gui::frameOf(d)->isVisible()) << c.name;
+            EXPECT_FALSE(d->running()) << c.name;
+            EXPECT_TRUE(control<QPushButton>(d, c.ok)->isEnabled()) << c.name;
+            // The boxes the user types in; a read-only box shows a result.
+            for (const auto& [box, text] : entries) {
+                if (box && box->isVisible() && !box->isReadOnly()) {
+                    EXPECT_EQ(box->text(), text)
+                        << c.name << " " << box->objectName().toStdString();
+                }
+            }
+        }
+        if (d) d->unload();
+        reset();
+        // The images as the other cases want them.
+        writeImageFile(wd_ / "dem.dep", 5, 5,
+                       {5, 5, 5, 5, 5, 5, 4, 4, 4, 5, 5, 4, 1, 4, 5, 5, 4, 4, 4, 5, 5, 5, 5, 5, 3});
+        std::vector<float> streams(25, 0.0f);
+        streams[12] = 1;
+        writeImageFile(wd_ / "streams.dep", 5, 5, streams);
+    }
+    // Most tools read their images after hiding.
+    EXPECT_GT(failedAfterHiding, 20);
 }
 
 TEST_F(ToolDialogTable, CancelClosesTheDialogAndWritesNothing) {

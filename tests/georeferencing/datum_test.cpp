@@ -362,6 +362,63 @@ TEST_F(Datum, GeographicInputInTheSouthReportsPercentages) {
     EXPECT_NEAR(zh.north, shiftCorners(s, 6300300, 6300000, 500300, 500000, hs).maxY, 1e-6);
 }
 
+// The shift turned latitudes 91 to 95 into 85 to 89: input in degrees off
+// the earth is refused, nothing written.
+TEST_F(Datum, GeographicInputOffTheEarthIsRefused) {
+    test::writeTextFile(dir / "out.dep", "old");
+    test::writeTextFile(dir / "out.vtr", "old");
+    const std::string geo = (dir / "geo.dep").string();
+    const struct {
+        double north, south, east, west;
+        std::string message;
+    } rasters[] = {
+        {95, 91, 19, 18, "The north edge of " + geo + " is 95; latitudes lie from -90 to 90."},
+        {-33, -95, 19, 18, "The south edge of " + geo + " is -95; latitudes lie from -90 to 90."},
+        {-33, -34, 361, 18,
+         "The east edge of " + geo + " is 361; longitudes lie from -180 to 360."},
+        {-34, -33, 19, 18,
+         "The header of " + geo + " cannot be used: north (-34) is not above south (-33)."},
+    };
+    for (const auto& c : rasters) {
+        SCOPED_TRACE(c.message);
+        writeImage("geo", 3, 4, std::vector<float>(12, 50), c.north, c.south, c.east, c.west);
+        DatumOptions o = base();
+        o.inputName = "geo";
+        o.projection = CoordinateSystem::LatLong;
+        host.clear();
+        EXPECT_FALSE(run(o));
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("out.dep"), "old");
+    }
+    // A vector file whose edges, or one of whose vertices, lie beyond a pole.
+    VtrBytes().header(5, 10, 95, 80, 10, 0).record(1, 5, {5, 5}).save(dir / "pole.vtr");
+    VtrBytes().header(5, 10, 89, 80, 10, 0).record(1, 5, {5, 15}).save(dir / "vertex.vtr");
+    const struct {
+        const char* input;
+        bool accepted;
+        std::string message;
+    } vectors[] = {
+        {"pole", false,
+         "The north edge of " + (dir / "pole.vtr").string() +
+             " is 95; latitudes lie from -90 to 90."},
+        {"vertex", true,
+         "The latitude of a vertex of " + (dir / "vertex.vtr").string() +
+             " is 95; latitudes lie from -90 to 90."},
+    };
+    for (const auto& c : vectors) {
+        SCOPED_TRACE(c.input);
+        DatumOptions o = base(GeoFileType::VectorFile);
+        o.inputName = c.input;
+        o.projection = CoordinateSystem::LatLong;
+        host.clear();
+        EXPECT_FALSE(run(o));
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("out.vtr"), "old");
+    }
+}
+
 TEST_F(Datum, VectorRecordsTheirValuesAndTheExtent) {
     // A record of three vertices with the value 10, and a point.
     VtrBytes()

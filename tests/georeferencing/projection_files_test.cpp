@@ -94,6 +94,58 @@ TEST_F(ProjectFiles, UnreadableTextWritesNothing) {
     EXPECT_EQ(bytes("out.txt"), "old");
 }
 
+// Points in degrees off the earth were written as NaN and -Infinity lines;
+// they are refused with their line, and points in metres must be finite.
+TEST_F(ProjectFiles, PointsOffTheEarthOrNotFiniteWriteNothing) {
+    test::writeTextFile(dir / "out.txt", "old");
+    const std::string path = (dir / "pts.txt").string();
+    const struct {
+        const char* content;
+        bool toUTM;
+        std::string message;
+    } cases[] = {
+        {"45 -77\n95 -77\n", true,
+         "The latitude on line 2 of " + path + " is 95; latitudes lie from -90 to 90."},
+        {"-90.5 -77\n", true,
+         "The latitude on line 1 of " + path + " is -90.5; latitudes lie from -90 to 90."},
+        {"nan -77\n", true,
+         "The latitude on line 1 of " + path + " is NaN; latitudes lie from -90 to 90."},
+        {"45 inf\n", true,
+         "The longitude on line 1 of " + path + " is Infinity; longitudes lie from -180 to 360."},
+        {"45 -181\n", true,
+         "The longitude on line 1 of " + path + " is -181; longitudes lie from -180 to 360."},
+        {"45 361\n", true,
+         "The longitude on line 1 of " + path + " is 361; longitudes lie from -180 to 360."},
+        {"500000 5000000\n500000 nan\n", false, "Line 2 of " + path + " could not be read."},
+        {"-inf 5000000\n", false, "Line 1 of " + path + " could not be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        host.clear();
+        EXPECT_FALSE(text(c.content, c.toUTM));
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(bytes("out.txt"), "old");
+    }
+    // The ends of the ranges are on the earth.
+    host.clear();
+    EXPECT_TRUE(text("90 -180\n-90 360\n0 0\n")) << ::testing::PrintToString(texts());
+}
+
+// A vector file in degrees whose edges lie off the earth is refused before
+// the dialog hides.
+TEST_F(ProjectFiles, AVectorFileOffTheEarthWritesNothing) {
+    VtrBytes b;
+    b.header(3, 9, 95, 45, -74, -76);
+    b.record(1, 3, {1, 0.5f});
+    b.save(dir / "pole.vtr");
+    EXPECT_FALSE(run(GeoFileType::VectorFile, "pole", "out", true));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(texts(), std::vector<std::string>{"The north edge of " + (dir / "pole.vtr").string() +
+                                                " is 95; latitudes lie from -90 to 90."});
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.vtr"));
+}
+
 TEST_F(ProjectFiles, FieldSplitting) {
     using F = std::vector<std::string>;
     EXPECT_EQ(coordinateFields(" \t"), F{});

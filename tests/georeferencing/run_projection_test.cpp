@@ -115,6 +115,40 @@ TEST_F(Projection, RefusalsInTheirOrderTouchNothing) {
     }
 }
 
+// A latitude/longitude raster reaching beyond a pole was projected into a
+// grid of thousands of cells; one whose edges are off the earth, or that
+// makes no grid, is refused before the dialog hides.
+TEST_F(Projection, ARasterOffTheEarthOrWithoutAGridIsRefused) {
+    const std::vector<float> v(80, 1.0f);
+    const std::string header = (dir / "bad.dep").string();
+    const struct {
+        double north, south, east, west;
+        std::string message;
+    } cases[] = {
+        {95, 40, -79, -80, "The north edge of " + header + " is 95; latitudes lie from -90 to 90."},
+        {41, -91, -79, -80,
+         "The south edge of " + header + " is -91; latitudes lie from -90 to 90."},
+        {41, 40, 400, -80,
+         "The east edge of " + header + " is 400; longitudes lie from -180 to 360."},
+        {41, 40, -79, -200,
+         "The west edge of " + header + " is -200; longitudes lie from -180 to 360."},
+        {40, 41, -79, -80,
+         "The header of " + header + " cannot be used: north (40) is not above south (41)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        writeImage("bad", 10, 8, v, c.north, c.south, c.east, c.west);
+        const auto before = files();
+        ProjectionOptions o = base();
+        o.inputName = "bad";
+        host.clear();
+        EXPECT_FALSE(run(o));
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(files(), before);
+    }
+}
+
 TEST_F(Projection, OutputCountsRoundHalfToEven) {
     EXPECT_EQ(outputCellCount(450, 100), 4);
     EXPECT_EQ(outputCellCount(550, 100), 6);

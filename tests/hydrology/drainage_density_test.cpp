@@ -113,6 +113,11 @@ TEST_F(DrainageDensity, Refusals) {
         {opts("streams", "abc", "dem", true, "ws", ""), "Invalid value", kTitleError, false},
         {opts("streams", "1x", "dem", true, "ws", ""), "Invalid value", kTitleError, false},
         {opts("streams", "1", "dem", true, "ws", "-"), "Invalid value", kTitleError, false},
+        // A stream value no single cell can hold.
+        {opts("streams", "nan", "dem", true, "ws", ""), "Invalid value", kTitleError, false},
+        {opts("streams", "inf", "dem", true, "ws", ""), "Invalid value", kTitleError, false},
+        {opts("streams", "1e39", "dem", true, "ws", ""), "Invalid value", kTitleError, false},
+        {opts("streams", "1", "dem", true, "ws", "NaN"), "Invalid value", kTitleError, false},
         {opts("streams", "1", "wide", true, "ws", ""), kDimensionsDiffer, kTitleError, false},
         {opts("streams", "1", "dem", true, "wide", ""), kDimensionsDiffer, kTitleError, false},
         {opts("streams", "1", "dem", false, "", "1"), kNoBasin, kTitleError, true},

@@ -121,9 +121,10 @@ TEST(ValueScan, SinglesAreCorrectlyRoundedAndNeverInfinite) {
     for (const auto& c : cases) {
         const std::optional<float> v = io::parseSingle(c.token);
         ASSERT_EQ(v.has_value(), c.value.has_value()) << c.token;
-        if (v)
+        if (v) {
             EXPECT_EQ(std::bit_cast<std::uint32_t>(*v), std::bit_cast<std::uint32_t>(*c.value))
                 << c.token;
+        }
     }
     EXPECT_TRUE(std::signbit(*io::parseSingle("-1e-50")));
     EXPECT_TRUE(std::isnan(*io::parseSingle("nan")));
@@ -349,7 +350,9 @@ TEST(GrassFormat, DegreesMinutesAndSeconds) {
     for (const auto& c : cases) {
         const std::optional<double> v = io::parseDegrees(c.text, c.latitude);
         ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
-        if (v) EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+        if (v) {
+            EXPECT_DOUBLE_EQ(*v, *c.value) << c.text;
+        }
     }
 }
 

@@ -66,6 +66,15 @@ TEST_F(FileAttributesTest, ImageSaveChecksEveryBoxAndTheDataSize) {
         {{"0", "1", "100", "190", "200", "260", "3", "3"},
          "3 rows of 3 columns need 36 bytes, but " + p("dem.kuv").string() +
              " holds 24; the header was not saved."},
+        // Edges that make no grid, by the shared extent check.
+        {{"0", "1", "100", "190", "200", "nan", "2", "3"},
+         "Maximum Y (NaN) is not a finite number."},
+        {{"0", "1", "-inf", "190", "200", "260", "2", "3"},
+         "Minimum X (-Infinity) is not a finite number."},
+        {{"0", "1", "190", "100", "200", "260", "2", "3"},
+         "Maximum X (100) is not above Minimum X (190)."},
+        {{"0", "1", "100", "190", "260", "260", "2", "3"},
+         "Maximum Y (260) is not above Minimum Y (260)."},
     };
     for (const auto& c : cases) {
         host.clear();
@@ -95,6 +104,39 @@ TEST_F(FileAttributesTest, VectorSaveWritesOnlyTheRange) {
     host.clear();
     EXPECT_FALSE(saveVectorAttributes(p("v.vtr"), "low", "1"));
     EXPECT_EQ(texts(), std::vector<std::string>{"Minimum Value is not a number."});
+}
+
+TEST_F(FileAttributesTest, ARangeBeyondASingleIsAnInvalidValue) {
+    // A minimum "nan" or a maximum "-Infinity" would be stored as typed.
+    const std::string minimum =
+        "Invalid value: the Minimum Value must be a finite number within single precision.";
+    const std::string maximum =
+        "Invalid value: the Maximum Value must be a finite number within single precision.";
+    const struct {
+        const char *minVal, *maxVal;
+        const std::string& message;
+    } cases[] = {
+        {"nan", "6", minimum},   {"1", "-Infinity", maximum}, {"inf", "6", minimum},
+        {"-1e39", "6", minimum}, {"1", "1e39", maximum},      {"1", "NaN", maximum},
+    };
+    writeVector("v.vtr");
+    const std::string image = bytes("dem.dep"), vector = bytes("v.vtr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.minVal) + " " + c.maxVal);
+        host.clear();
+        EXPECT_FALSE(saveImageAttributes(p("dem.dep"), boxes(c.minVal, c.maxVal)));
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("dem.dep"), image);
+        host.clear();
+        EXPECT_FALSE(saveVectorAttributes(p("v.vtr"), c.minVal, c.maxVal));
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(bytes("v.vtr"), vector);
+    }
+    // The ends of the single range are ranges.
+    host.clear();
+    ASSERT_TRUE(saveImageAttributes(p("dem.dep"), boxes("-3.4028235e38", "3.4028235e38")));
+    ASSERT_TRUE(saveVectorAttributes(p("v.vtr"), "-3.4028235e38", "3.4028235e38"));
+    EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(FileAttributesTest, PairsMoveCopyAndGoTogether) {

@@ -159,15 +159,15 @@ TEST_F(FileTools, BlankImageOfTypedCoordinates) {
     EXPECT_EQ(bytes("blank.kuv"), std::string(5000, '\0'));
     EXPECT_EQ(host.statusEvents.front().text, "Running: Create Blank Image");
 
-    // East below west is written as typed; 12.5 rows are 12; a folder is kept.
+    // A typed 2.50 is written as 2.5; 12.5 rows are 12; a folder is kept.
     fs::create_directories(p("a/b"));
     o.outputName = (dir / "a/b/abc").string();
-    o.minX = "1000";
-    o.maxX = "2.50";
+    o.minX = "2.50";
+    o.maxX = "1000";
     o.rows = "12.5";
     ASSERT_TRUE(runBlankImage(o));
     const std::string header = bytes("a/b/abc.dep");
-    EXPECT_NE(header.find("east:       2.5\r\nwest:       1000\r\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("east:       1000\r\nwest:       2.5\r\n"), std::string::npos) << header;
     EXPECT_NE(header.find("rows:       12\r\n"), std::string::npos);
     EXPECT_EQ(fs::file_size(p("a/b/abc.kuv")), 12u * 50 * 4);
 }
@@ -190,6 +190,19 @@ TEST_F(FileTools, BlankImageCopiesAnExtent) {
                                        "south:      200", "east:       190", "west:       100",
                                        "cols:       6", "rows:       4", "data:       float"}));
     EXPECT_EQ(fs::file_size(p("half.kuv")), 96u);
+
+    // An image whose header makes no grid lends no extent: its header is
+    // named, nothing is written.
+    writeImage("upside", 3, 2, {1, 2, 3, 4, 5, 6}, 200, 260, 190, 100);
+    host.clear();
+    o.outputName = "none";
+    o.imageName = "upside";
+    EXPECT_FALSE(runBlankImage(o));
+    EXPECT_EQ(texts(), std::vector<std::string>{"The header of " + p("upside.dep").string() +
+                                                " cannot be used: north (200) is not above "
+                                                "south (260)."});
+    EXPECT_EQ(o.failedBox, BlankImageBox::Image);
+    EXPECT_FALSE(exists("none.dep"));
 }
 
 TEST_F(FileTools, BlankImageRefusals) {
@@ -230,6 +243,27 @@ TEST_F(FileTools, BlankImageRefusals) {
              o.imageName = "none";
          },
          "File does not exist.", BlankImageBox::Image},
+        // The extent, by the shared check, names the box at fault.
+        {[](BlankImageOptions& o) {
+             o.minX = "1000";
+             o.maxX = "2.5";
+         },
+         "Maximum X (2.5) is not above Minimum X (1000).", BlankImageBox::MaxX},
+        {[](BlankImageOptions& o) { o.maxY = "0"; }, "Maximum Y (0) is not above Minimum Y (0).",
+         BlankImageBox::MaxY},
+        {[](BlankImageOptions& o) { o.maxY = "nan"; }, "Maximum Y (NaN) is not a finite number.",
+         BlankImageBox::MaxY},
+        {[](BlankImageOptions& o) { o.minX = "-inf"; },
+         "Minimum X (-Infinity) is not a finite number.", BlankImageBox::MinX},
+        {[](BlankImageOptions& o) { o.minY = "+Infinity"; },
+         "Minimum Y (Infinity) is not a finite number.", BlankImageBox::MinY},
+        {[](BlankImageOptions& o) {
+             o.minY = "-1e308";
+             o.maxY = "1e308";
+         },
+         "The cell height from Maximum Y, Minimum Y and Number of rows (Infinity) is not a finite "
+         "number above 0.",
+         BlankImageBox::MaxY},
     };
     for (const auto& c : cases) {
         host.clear();

@@ -399,6 +399,29 @@ TEST_F(IODialogs, BlankImageDialogModesAndRun) {
     EXPECT_FALSE(d);
 }
 
+// Typed edges that make no grid are refused naming the box, which is
+// emptied; the dialog stays open and nothing is written.
+TEST_F(IODialogs, BlankImageDialogEmptiesTheEdgeThatMakesNoGrid) {
+    ScopedMainWindow main;
+    QPointer<gui::frmBlankImage> d = qobject_cast<gui::frmBlankImage*>(open("mnuBlankImage"));
+    ASSERT_TRUE(d);
+    d->txtOutput->setText("blank");
+    d->txtMinX->setText("1000");
+    d->txtMaxX->setText("0");
+    d->txtMinY->setText("0");
+    d->txtMaxY->setText("500");
+    d->txtCols->setText("5");
+    d->txtRows->setText("5");
+    d->cmdOK->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"Maximum X (0) is not above Minimum X (1000)."});
+    EXPECT_EQ(d->txtMaxX->text(), "");
+    EXPECT_EQ(d->txtMinX->text(), "1000");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(fs::exists(p("blank.dep")));
+    d->close();
+    settle();
+}
+
 TEST_F(IODialogs, LineEndDialogIsSharedAndRepairs) {
     ScopedMainWindow main;
     write("grid.asc", "1 2\n3 4");

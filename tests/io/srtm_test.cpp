@@ -4,6 +4,7 @@
 
 #include "io/io_fixture.h"
 #include "io/run_srtm.h"
+#include "io/srtm_format.h"
 
 namespace kuv::test {
 namespace {
@@ -61,10 +62,32 @@ TEST_F(Srtm, OneArcsecondTileInAFolderNamedLikeATile) {
     EXPECT_EQ(bytes("tempFile"), "mine");
 }
 
+TEST(SrtmName, TheTileNamesOfTheEarth) {
+    const auto origin = io::parseSrtmName("S89W179.hgt");
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->latitude, -89);
+    EXPECT_EQ(origin->longitude, -179);
+    ASSERT_TRUE(io::parseSrtmName("N89E179.hgt"));
+    ASSERT_TRUE(io::parseSrtmName("N00E000.hgt"));
+    // The southern and western ends: S90 covers -90 to -89, W180 -180 to -179.
+    const auto corner = io::parseSrtmName("S90W180.hgt");
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->latitude, -90);
+    EXPECT_EQ(corner->longitude, -180);
+    for (const char* name :
+         {"N99W999.hgt", "N90E000.hgt", "S91E000.hgt", "N00W181.hgt", "N00E180.hgt", "N00E999.hgt"})
+        EXPECT_FALSE(io::parseSrtmName(name)) << name;
+}
+
 TEST_F(Srtm, RunRefusesWhatItCannotImport) {
     write("N45W080.hgt", tile(1201));
     write("N45W081.hgt", std::string(100, '\0'));
     write("tile.hgt", tile(1201));
+    // Names of no tile of the earth: beyond 89 degrees north, 90 south, 179
+    // east or 180 west.
+    for (const char* name :
+         {"N99W999.hgt", "N90E000.hgt", "S91W000.hgt", "N00E180.hgt", "s45w999.hgt"})
+        write(name, tile(1201));
     struct Case {
         const char* input;
         const char* output;
@@ -84,6 +107,16 @@ TEST_F(Srtm, RunRefusesWhatItCannotImport) {
          "This is a 3-arcsecond tile: please choose SRTM-3 arcsecond.", "An Error Has Occurred"},
         {"N45W081.hgt", "out", SrtmKind::ThreeArcsecond,
          p("N45W081.hgt").string() + " is not an SRTM tile: it holds 100 bytes.",
+         "An Error Has Occurred"},
+        {"N99W999.hgt", "out", SrtmKind::ThreeArcsecond, "File name is incorrect.",
+         "An Error Has Occurred"},
+        {"N90E000.hgt", "out", SrtmKind::ThreeArcsecond, "File name is incorrect.",
+         "An Error Has Occurred"},
+        {"S91W000.hgt", "out", SrtmKind::ThreeArcsecond, "File name is incorrect.",
+         "An Error Has Occurred"},
+        {"N00E180.hgt", "out", SrtmKind::ThreeArcsecond, "File name is incorrect.",
+         "An Error Has Occurred"},
+        {"s45w999.hgt", "out", SrtmKind::ThreeArcsecond, "File name is incorrect.",
          "An Error Has Occurred"},
     };
     for (const auto& c : cases) {

@@ -83,5 +83,26 @@ TEST(UpdateProgress, ClampsNegativeAndPassesOn) {
     EXPECT_EQ(rec.progressValues.size(), 3u + rows);
 }
 
+TEST(RefersToSameFile, SpellingsLinksAndFilesNotYetWritten) {
+    TempDir dir;
+    writeTextFile(dir / "a.txt", "a");
+    writeTextFile(dir / "b.txt", "b");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "a.txt", dir / "link.txt");
+    const struct {
+        fs::path a, b;
+        bool same;
+    } cases[] = {
+        {dir / "a.txt", dir / "a.txt", true},
+        {dir / "a.txt", dir / "sub" / ".." / "a.txt", true},
+        {dir / "a.txt", dir / "link.txt", true},
+        {dir / "a.txt", dir / "b.txt", false},
+        {dir / "new.txt", dir / "sub" / ".." / "new.txt", true},  // neither exists yet
+        {dir / "a.txt", dir / "new.txt", false},
+        {dir / "a.txt", dir / "A.txt", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refersToSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace kuv

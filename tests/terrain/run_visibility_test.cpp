@@ -4,6 +4,7 @@
 // the station of a row and column, the status texts and the outputs.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,32 @@ TEST_F(VisibilityRuns, VisibilityIndexWritesTheIndexAndRefusesABadHeight) {
     }
 }
 
+TEST_F(VisibilityRuns, ADemCellThatIsNotFiniteIsRefusedAndTheOldOutputKept) {
+    // An observer on a NaN cell would see nothing, with success.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    writeOldOutput();
+    for (const float cell : {nan, -inf, inf}) {
+        SCOPED_TRACE(cell);
+        writeDem("dem", {{0, 0, 0, 0}, {0, cell, 0, 0}, {0, 0, 0, 0}});
+        host.clear();
+        ViewshedOptions o = viewshed();
+        o.useImage = false;
+        o.rowText = "2";
+        o.columnText = "2";
+        EXPECT_FALSE(run(o));
+        EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kNotFinite}));
+        EXPECT_EQ(accepted, 1);
+        expectOldOutput();
+        host.clear();
+        DepitOptions index = depit("Visibility Index", "1.75");
+        EXPECT_FALSE(runDepit(index));
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_EQ(host.messages[0].text, kNotFinite);
+        expectOldOutput();
+    }
+}
+
 TEST_F(VisibilityRuns, ElevationAboveTargetBlankValueFeetAndStatus) {
     writeDem("dem", {{5, 4, 3, 2, 1}});
     writeDem("target", {{0, 0, 1, 0, 0}});
@@ -259,6 +286,9 @@ TEST_F(VisibilityRuns, ElevationAboveTargetRefusalsLeaveAnExistingOutput) {
     const std::vector<Case> cases = {
         {"dem", "1", "missing", "Target file does not exist.", MessageIcon::Exclamation, true},
         {"dem", "one", "target", "Invalid value", MessageIcon::Exclamation, true},
+        {"dem", "inf", "target", "Invalid value", MessageIcon::Exclamation, true},
+        {"dem", "nan", "target", "Invalid value", MessageIcon::Exclamation, true},
+        {"dem", "1e39", "target", "Invalid value", MessageIcon::Exclamation, true},
         {"dem", "1", "wide", "Input images do not have identical dimensions", MessageIcon::None,
          true},
         {"high", "1", "target", kRingReached, MessageIcon::Exclamation, false},
@@ -398,6 +428,26 @@ TEST_F(VisibilityRuns, LandscapeRefusalsOfTheDemAndTheChannelCellSizeWarning) {
         EXPECT_EQ(host.messages.back().text, kRingReached);
         EXPECT_FALSE(exists("out.dep"));
     }
+    // Cells that are not finite: the pointer modes refuse them with the
+    // ring's message, the range modes (which have no ring) as cells that
+    // are no numbers; one -inf cell would make its whole basin NaN.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    writeDem("holed", {{nan, 1}, {2, 3}});
+    writeDem("sunk", {{4, -inf}, {2, 1}});
+    writeDem("sheds", {{1, 1}, {1, 1}});
+    for (const char* dem : {"holed", "sunk"})
+        for (const int mode : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(std::string(dem) + " " + std::to_string(mode));
+            host.clear();
+            LandscapePositionOptions o = landscape(mode, mode == 3 ? "sheds" : "channels");
+            o.demName = dem;
+            EXPECT_FALSE(runLandscapePosition(o));
+            ASSERT_FALSE(host.messages.empty());
+            EXPECT_EQ(host.messages.back().text,
+                      mode == 2 || mode == 3 ? kNotFinite : kRingReached);
+            EXPECT_FALSE(exists("out.dep"));
+        }
     host.clear();
     LandscapePositionOptions channels = landscape(4, "channels");
     int validated = 0;

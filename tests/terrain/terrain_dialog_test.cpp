@@ -499,7 +499,7 @@ TEST_F(TerrainDialog, KeptOpenTheDialogStaysAndRunsAgain) {
     EXPECT_EQ(outputs(), (std::set<std::string>{"out.dep", "out.kuv", "aspect.dep", "aspect.kuv"}));
 }
 
-TEST_F(TerrainDialog, AFailedCalculationShowsItsMessageAndTheDialogCloses) {
+TEST_F(TerrainDialog, AFailedCalculationShowsItsMessageAndGivesTheDialogBack) {
     // A DEM that reaches the edge marker is refused by the slope procedure.
     writeImageFile(dir / "marked.dep", 3, 3, {0, 1, 2, 0, 999999, 2, 0, 1, 2});
     QPointer<frmFlat> d = open();
@@ -512,7 +512,10 @@ TEST_F(TerrainDialog, AFailedCalculationShowsItsMessageAndTheDialogCloses) {
     EXPECT_EQ(host.messages.back().icon, MessageIcon::None);
     EXPECT_EQ(host.messages.back().title, "");
     EXPECT_EQ(outputs(), (std::set<std::string>{"marked.dep", "marked.kuv"}));
-    EXPECT_FALSE(d);
+    // The check came after the dialog hid: the dialog is back with its entries.
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(gui::frameOf(d)->isVisible());
+    EXPECT_EQ(d->txtDEM->text(), "marked");
 }
 
 TEST_F(TerrainDialog, TheRegistryGetsTheDialog) {

@@ -113,6 +113,13 @@ TEST_F(Contours, RefusalsComeFirstAndKeepAnExistingOutput) {
         {"dem", "10", "5", "5", "Lowest contour elevation must be less than the highest."},
         {"dem", "0", "0", "100", "The contour interval must be greater than 0."},
         {"dem", "-2", "0", "100", "The contour interval must be greater than 0."},
+        // Numbers the boxes never mean: an infinite interval turns every
+        // band boundary infinite.
+        {"dem", "inf", "0", "100", "It is necessary to enter contour interval information."},
+        {"dem", "nan", "0", "100", "It is necessary to enter contour interval information."},
+        {"dem", "1e39", "0", "100", "It is necessary to enter contour interval information."},
+        {"dem", "10", "-Infinity", "100", "It is necessary to enter contour interval information."},
+        {"dem", "10", "0", "1e39", "It is necessary to enter contour interval information."},
         {"nodem", "10", "0", "100", "Image does not exist."},
         {"no_folder/dem", "10", "0", "100", "Image does not exist."},
     };
@@ -136,15 +143,20 @@ TEST_F(Contours, RefusalsComeFirstAndKeepAnExistingOutput) {
 
 TEST_F(Contours, AHeaderWithoutAUsableCellSizeOrEdgeIsRefused) {
     // Cell size 0 gave degenerate lines; an edge that is not finite was
-    // written into the vector file's header. Refused, the old output kept.
+    // written into the vector file's header. Refused, the old output kept:
+    // an edge that is not finite already by the header reader.
     const double inf = std::numeric_limits<double>::infinity();
+    const std::string header = "The header of " + (dir / "dem.dep").string() + " cannot be used: ";
     const struct {
         const char* what;
         double north, south, east, west;
+        std::string message;
     } cases[] = {
-        {"cell size 0", 0, 0, 0, 0},          {"no north-south extent", 3, 3, 4, 0},
-        {"north NaN", std::nan(""), 0, 4, 0}, {"north inf", inf, 0, 4, 0},
-        {"west -inf", 3, 0, 4, -inf},
+        {"cell size 0", 0, 0, 0, 0, kBadCellSize},
+        {"no north-south extent", 3, 3, 4, 0, kBadCellSize},
+        {"north NaN", std::nan(""), 0, 4, 0, header + "north (NaN) is not a finite number."},
+        {"north inf", inf, 0, 4, 0, header + "north (Infinity) is not a finite number."},
+        {"west -inf", 3, 0, 4, -inf, header + "west (-Infinity) is not a finite number."},
     };
     writeTextFile(dir / "old.vtr", "old");
     for (const auto& k : cases) {
@@ -153,7 +165,7 @@ TEST_F(Contours, AHeaderWithoutAUsableCellSizeOrEdgeIsRefused) {
         writeImage("dem", 4, 3, {10, 10, 10, 10, 10, 20, 20, 10, 10, 10, 10, 10}, k.north, k.south,
                    k.east, k.west);
         EXPECT_FALSE(run("dem", "old"));
-        EXPECT_EQ(texts(), std::vector<std::string>{kBadCellSize});
+        EXPECT_EQ(texts(), std::vector<std::string>{k.message});
         EXPECT_EQ(bytes("old.vtr"), "old");
     }
 }
