@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "io/header_forms.h"
@@ -25,6 +26,7 @@
 #include "io/run_surfer.h"
 #include "io/run_xyz.h"
 #include "io/text_blocks.h"
+#include "raster/line_reader.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
 
@@ -101,6 +103,24 @@ class TextBlocks : public IOFiles {
 };
 
 // ---- Imports --------------------------------------------------------------
+
+// Where the line reader stopped: the byte after the last line's end, and
+// whether a LF there would still belong to a CR.
+TEST_F(TextBlocks, LineReaderSaysWhereItStopped) {
+    write("t.txt", "a\r\nbb\rc\n\rd");
+    LineReader reader(p("t.txt"));
+    std::string line;
+    const std::vector<std::tuple<std::string, unsigned long long, bool>> expected = {
+        {"a", 2, true}, {"bb", 6, true}, {"c", 8, false}, {"", 9, true}, {"d", 10, false}};
+    for (const auto& [text, offset, lf] : expected) {
+        ASSERT_TRUE(reader.next(line));
+        EXPECT_EQ(line, text);
+        EXPECT_EQ(reader.offset(), offset) << text;
+        EXPECT_EQ(reader.lfPending(), lf) << text;
+    }
+    EXPECT_FALSE(reader.next(line));
+    EXPECT_EQ(reader.offset(), 10u);
+}
 
 // Value texts of every kind the readers take: shortest digits, signs,
 // exponents, the top of the single range, zeros of both signs and NaN.
