@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,21 @@ struct CalcOperand {
     std::int32_t component = 0;
     std::shared_ptr<CalcGrid> grid;  // set for an image
     float number = 0.0f;
+    // The cells are an image file's that a later occurrence of the file
+    // still needs: they must not be overwritten.
+    bool shared = false;
     bool isImage() const { return grid != nullptr; }
 };
+
+// The grid an operation writes its result into: the cells of the first of
+// `operands` that is an image it may overwrite, else a new grid of the
+// run's size. Every cell of the result is written, and a cell's operands
+// are read before it is, so the result may be an operand's own cells.
+std::shared_ptr<CalcGrid> resultGrid(const CalcState& state,
+                                     std::initializer_list<const CalcOperand*> operands);
+// Makes an image operand's cells its own (a copy of shared cells), for an
+// operation that overwrites them in place.
+void ownCells(CalcOperand& operand);
 
 // The component reference that ends directly before position p ("[a]" with
 // its "]" at p - 1). No value when there is no "[" before p at all
@@ -44,7 +58,9 @@ std::optional<std::vector<std::int32_t>> callArguments(const std::string& expres
 std::string callText(const std::string& name, const std::vector<std::int32_t>& arguments);
 
 // Looks up component k and classifies it: an intermediate result, an image
-// named between apostrophes (read whole with prepareDEM) or a number. A
+// named between apostrophes (read whole with prepareDEM, once a run for
+// all the occurrences of its file: see CalcState::sharedImages) or a
+// number. A
 // reference to no component, a text that is neither image nor number, and a
 // failed read refuse (message shown, state.calcOK false) and return false.
 bool loadOperand(CalcState& state, std::int32_t k, CalcOperand& operand);

@@ -52,8 +52,8 @@ bool readBinary(CalcState& state, const std::string& expression, std::size_t p,
 
 // The grid the result goes into: an operand's own cells, which nothing needs
 // once the operation has replaced its reference.
-std::shared_ptr<CalcGrid> resultCells(const Binary& op) {
-    return op.a.isImage() ? op.a.grid : op.b.grid;
+std::shared_ptr<CalcGrid> resultCells(const CalcState& state, const Binary& op) {
+    return resultGrid(state, {&op.a, &op.b});
 }
 
 // Runs f over every cell, row by row with progress after each row. `afterRow`
@@ -107,7 +107,7 @@ SectionResult power(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, op.text, formatDouble(v));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) {
         return toSingle(std::pow(static_cast<double>(u), static_cast<double>(v)));
     });
@@ -123,7 +123,7 @@ SectionResult divide(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number / op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     // A zero divisor gives the cell 9999; the first such cell of the
     // operation shows one warning, and the operation goes on.
     std::size_t zeros = 0;
@@ -151,7 +151,7 @@ SectionResult multiply(CalcState& state, std::string& expression, std::size_t p)
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number * op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) { return u * v; });
     return storeCells(state, expression, op, std::move(out));
 }
@@ -164,7 +164,7 @@ SectionResult add(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number + op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) { return u + v; });
     return storeCells(state, expression, op, std::move(out));
 }
@@ -178,7 +178,7 @@ SectionResult subtract(CalcState& state, std::string& expression, std::size_t p)
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number - op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) { return u - v; });
     return storeCells(state, expression, op, std::move(out));
 }
@@ -194,6 +194,7 @@ SectionResult negate(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, text, formatSingle(-1.0f * b.number));
         return SectionResult::Left;
     }
+    ownCells(b);
     std::shared_ptr<CalcGrid> out = b.grid;
     float* cells = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);

@@ -36,7 +36,7 @@ SectionResult compare(CalcState& state, std::string& expression, std::size_t p, 
         return SectionResult::Left;
     }
     // The result goes into an operand's cells: nothing needs them afterwards.
-    std::shared_ptr<CalcGrid> out = a.isImage() ? a.grid : b.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&a, &b});
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     const float* ac = a.isImage() ? a.grid->data() : nullptr;
     const float* bc = b.isImage() ? b.grid->data() : nullptr;

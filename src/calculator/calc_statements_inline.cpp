@@ -103,7 +103,7 @@ std::shared_ptr<CalcGrid> solveCrosstab(CalcState& state, const std::string& /*e
     // Every class is a whole number below 2^24, so the codes are exact. A
     // cell without a value (NaN) stays NaN.
     const int digits = crossTabCodeDigits(static_cast<std::int64_t>(largestSecond));
-    std::shared_ptr<CalcGrid> out = a.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&a, &b});
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     for (int r = 1; r <= state.calcRows; ++r) {
@@ -131,7 +131,7 @@ std::shared_ptr<CalcGrid> solveIf(CalcState& state, const std::string& /*express
         return nullptr;
 
     // Only a condition cell of exactly 1 takes the then value.
-    std::shared_ptr<CalcGrid> out = condition.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&condition, &then, &otherwise});
     float* o = out->data();
     const float* c = condition.grid->data();
     const float* t = then.isImage() ? then.grid->data() : nullptr;
@@ -182,6 +182,7 @@ std::shared_ptr<CalcGrid> solveReclass(CalcState& state, const std::string& /*ex
 
     CalcOperand image;
     if (!loadOperand(state, call.references[0], image)) return nullptr;
+    ownCells(image);
     std::shared_ptr<CalcGrid> out = image.grid;
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
