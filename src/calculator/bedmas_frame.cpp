@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -255,6 +256,16 @@ void storeNumberResult(CalcState& state, std::string& expression, const std::str
     state.components.push_back(numberText);
     ++state.componentCount;
     releaseUnused(state);
+}
+
+void forEachCalcRow(const CalcState& state, const std::function<void(int row)>& work) {
+    speed::forEachRowStrip(
+        state.calcRows,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) work(r);
+        },
+        16);
+    for (int r = 1; r <= state.calcRows; ++r) reportRowProgress(state, r);
 }
 
 void reportRowProgress(const CalcState& state, int row) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -86,5 +87,11 @@ void storeNumberResult(CalcState& state, std::string& expression, const std::str
 
 // The progress of an operation's cell loop after row `row` of the run's rows.
 void reportRowProgress(const CalcState& state, int row);
+
+// Runs work(r) for the rows 1..calcRows of an operation whose cells depend
+// on nothing but their operands' same cells, in strips of rows over the
+// cores, then shows the progress of every row in order on the calling
+// thread (the work calls no host function).
+void forEachCalcRow(const CalcState& state, const std::function<void(int row)>& work);
 
 }  // namespace kuv

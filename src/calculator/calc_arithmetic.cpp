@@ -84,9 +84,30 @@ void cellLoop(CalcState& state, const Binary& op, CalcGrid& out, F f, AfterRow a
     }
 }
 
+// The same for an f that depends on its two values only: the rows in
+// strips over the cores, the progress of every row afterwards.
 template <class F>
 void cellLoop(CalcState& state, const Binary& op, CalcGrid& out, F f) {
-    cellLoop(state, op, out, f, [] {});
+    const std::size_t cols = static_cast<std::size_t>(state.calcCols);
+    float* o = out.data();
+    const float* a = op.a.isImage() ? op.a.grid->data() : nullptr;
+    const float* b = op.b.isImage() ? op.b.grid->data() : nullptr;
+    const float x = op.a.number, y = op.b.number;
+    forEachCalcRow(state, [&](int r) {
+        const std::size_t at = static_cast<std::size_t>(r - 1) * cols;
+        float* orow = o + at;
+        if (a && b) {
+            const float* arow = a + at;
+            const float* brow = b + at;
+            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], brow[c]);
+        } else if (a) {
+            const float* arow = a + at;
+            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], y);
+        } else {
+            const float* brow = b + at;
+            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(x, brow[c]);
+        }
+    });
 }
 
 SectionResult storeCells(CalcState& state, std::string& expression, const Binary& op,

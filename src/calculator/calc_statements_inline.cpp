@@ -106,11 +106,10 @@ std::shared_ptr<CalcGrid> solveCrosstab(CalcState& state, const std::string& /*e
     std::shared_ptr<CalcGrid> out = resultGrid(state, {&a, &b});
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r - 1) * cols;
         crossTabPairCodes(av + begin, bv + begin, digits, o + begin, cols);
-        reportRowProgress(state, r);
-    }
+    });
     return out;
 }
 
@@ -138,7 +137,7 @@ std::shared_ptr<CalcGrid> solveIf(CalcState& state, const std::string& /*express
     const float* e = otherwise.isImage() ? otherwise.grid->data() : nullptr;
     const float tn = then.number, en = otherwise.number;
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r - 1) * cols;
         const std::size_t end = begin + cols;
         if (t && e) {
@@ -150,8 +149,7 @@ std::shared_ptr<CalcGrid> solveIf(CalcState& state, const std::string& /*express
         } else {
             for (std::size_t i = begin; i < end; ++i) o[i] = c[i] == 1.0f ? tn : en;
         }
-        reportRowProgress(state, r);
-    }
+    });
     return out;
 }
 
@@ -186,10 +184,9 @@ std::shared_ptr<CalcGrid> solveReclass(CalcState& state, const std::string& /*ex
     std::shared_ptr<CalcGrid> out = image.grid;
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         reclassCells(o + static_cast<std::size_t>(r - 1) * cols, cols, rules);
-        reportRowProgress(state, r);
-    }
+    });
     return out;
 }
 

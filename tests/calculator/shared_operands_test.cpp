@@ -116,6 +116,58 @@ TEST_F(SharedOperands, ANameAStatementTakesAsAFile) {
     EXPECT_EQ(once.second, 1);
 }
 
+// The operations over row strips against their rules cell by cell, bit for
+// bit, on a grid tall enough for several strips, with 1, 2 and all threads.
+TEST_F(SharedOperands, RowStripsGiveTheCellRules) {
+    std::mt19937 gen(7108);
+    const int cols = 37, rows = 90;
+    const std::size_t n = static_cast<std::size_t>(cols) * rows;
+    const std::vector<float> a = randomCells(gen, n, true);
+    const std::vector<float> b = randomCells(gen, n, true);
+    const std::vector<float> c = randomCells(gen, n, true);
+    writeImage("a", cols, rows, a);
+    writeImage("b", cols, rows, b);
+    writeImage("c", cols, rows, c);
+    const auto bitsOf = [](const std::vector<float>& v) {
+        std::vector<std::uint32_t> out(v.size());
+        std::memcpy(out.data(), v.data(), v.size() * sizeof(float));
+        return out;
+    };
+    struct Case {
+        const char* expression;
+        float (*rule)(float a, float b, float c);
+    };
+    const Case cases[] = {
+        {"'a'+'b'*'c'", [](float x, float y, float z) { return x + y * z; }},
+        {"'a'-'b'", [](float x, float y, float) { return x - y; }},
+        {"'a'>'b'", [](float x, float y, float) { return x > y ? 1.0f : 0.0f; }},
+        {"IF('a'>'b','a','c')",
+         [](float x, float y, float z) { return (x > y ? 1.0f : 0.0f) == 1.0f ? x : z; }},
+        {"RECLASS('a',1,0,500,2,500,1000)",
+         [](float x, float, float) {
+             float v = x;
+             v = (0.0f <= v && v < 500.0f) ? 1.0f : v;
+             v = (500.0f <= v && v < 1000.0f) ? 2.0f : v;
+             return v;
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.expression);
+        std::vector<float> want(n);
+        for (std::size_t i = 0; i < n; ++i) want[i] = k.rule(a[i], b[i], c[i]);
+        std::vector<float> progress;  // of the run on one thread
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount scope(threads);
+            host.clear();
+            ASSERT_TRUE(run("out", k.expression));
+            EXPECT_EQ(bitsOf(cells("out")), bitsOf(want)) << threads;
+            if (threads == 1) progress = host.progressValues;
+            EXPECT_EQ(host.progressValues, progress) << threads;
+            EXPECT_GE(progress.size(), static_cast<std::size_t>(rows));
+        }
+    }
+}
+
 // The header range: the smallest and largest finite cell as the scan in cell
 // order finds them, the sign of a zero bound included.
 TEST(CalcFiniteRange, EqualsTheScanInCellOrder) {
