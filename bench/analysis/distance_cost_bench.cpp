@@ -1,10 +1,9 @@
 // The distance, cost and patch engines on the synthetic DEM at 4,000², one
-// core, all in memory: spread without friction from 64 sources on a
-// 500-cell lattice, with a smooth friction (10 + elevation / 100) and a
-// rough one (independent uniform values 0 to 999), the 300 m buffer around
-// the same sources, the clump labelling of the DEM classed into 25 m bands
-// and of four random classes, the cost-path traces on the filled DEM, and
-// the class-area and patch measures of the band image.
+// core (the clump labelling also on all cores), all in memory: spread without friction from 64
+// sources on a 500-cell lattice, with a smooth friction (10 + elevation / 100) and a rough one
+// (independent uniform values 0 to 999), the 300 m buffer around the same sources, the clump
+// labelling of the DEM classed into 25 m bands and of four random classes, the cost-path traces on
+// the filled DEM, and the class-area and patch measures of the band image.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "host/host.h"
 #include "raster/d8_pointer.h"
 #include "raster/group_image.h"
+#include "raster/row_strips.h"
 #include "raster/spread.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
@@ -106,9 +106,11 @@ void BM_Buffer300(benchmark::State& state) {
     }
 }
 
-// Arguments: random classes (0 or 1), connectivity (4 or 8).
+// Arguments: random classes (0 or 1), connectivity (4 or 8), threads (1, or
+// 0 for all cores).
 void BM_ClumpLabels(benchmark::State& state) {
     const kuv::BorderedGrid& v = classes(state.range(0) != 0);  // made before the timing
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     kuv::BorderedGrid labels = kuv::BorderedGrid::withRing(kSize, kSize);
     std::int64_t regions = 0;
     for (auto _ : state) {
@@ -168,10 +170,7 @@ BENCHMARK(BM_SpreadRoughFriction)
     ->Iterations(1);
 BENCHMARK(BM_Buffer300)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClumpLabels)
-    ->Args({0, 4})
-    ->Args({0, 8})
-    ->Args({1, 4})
-    ->Args({1, 8})
+    ->ArgsProduct({{0, 1}, {4, 8}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_CostPathTraces)->Unit(benchmark::kMillisecond)->Iterations(3);

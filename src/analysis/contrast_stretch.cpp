@@ -3,29 +3,56 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
 namespace {
 
-// The column-by-column passes touch each cell on its own, so they are run
-// in strips of columns walked row by row (cache-friendly on row-major
-// grids); the progress of a strip's columns follows once it is done, as the
-// column-by-column order reports it.
-constexpr int kStrip = 64;
+// The column-by-column passes touch each cell on its own, so they run over
+// strips of rows on the cores (the rows of a strip walked in order, which
+// reads the row-major grids along their rows); the progress of every
+// column follows, in the column order, once all strips are done, on the
+// calling thread.
+constexpr int kMinRowsPerStrip = 16;
 
 template <class Body>
-void byColumnStrips(int cols, int rows, const ProgressFn& progress, Body&& body) {
-    for (int c0 = 1; c0 <= cols; c0 += kStrip) {
-        const int c1 = std::min(cols, c0 + kStrip - 1);
-        for (int r = 1; r <= rows; ++r) body(r, c0, c1);
-        if (progress)
-            for (int c = c0; c <= c1; ++c)
-                progress(static_cast<float>(c) / static_cast<float>(cols));
-    }
+void byRowStrips(int cols, int rows, const ProgressFn& progress, Body&& body) {
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) body(r, 1, cols);
+        },
+        kMinRowsPerStrip);
+    if (progress)
+        for (int c = 1; c <= cols; ++c) progress(static_cast<float>(c) / static_cast<float>(cols));
+}
+
+// Counts of whole-number bins over strips of rows: each strip counts into
+// its own table and the tables are added (whole numbers, exact in any
+// order). `bin(r, counts)` counts row r and returns false at a cell outside
+// the bins; every row is visited (the saturation scales each one), and the
+// result is false when any row returned false.
+template <class Bin>
+bool countRows(int rows, std::size_t bins, std::vector<std::int64_t>& counts, Bin&& bin) {
+    std::mutex merge;
+    bool inside = true;
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            std::vector<std::int64_t> own(bins, 0);
+            bool ok = true;
+            for (int r = first + 1; r <= end; ++r) ok = bin(r, own) && ok;
+            std::lock_guard<std::mutex> hold(merge);
+            if (!ok) inside = false;
+            for (std::size_t i = 0; i < bins; ++i) counts[i] += own[i];
+        },
+        kMinRowsPerStrip);
+    return inside;
 }
 
 // A rounded bin or level index, or -1 when the value lies outside 0..last
@@ -66,7 +93,7 @@ bool linearStretch(const BorderedGrid& input, BorderedGrid& output, const Stretc
     const float inMin = range.inMin;
     const float minValue = range.minValue;
     const float outRange = range.maxValue - range.minValue;
-    byColumnStrips(input.cols(), input.rows(), progress, [&](int r, int c0, int c1) {
+    byRowStrips(input.cols(), input.rows(), progress, [&](int r, int c0, int c1) {
         const float* in = input.rowPtr(r) - input.colLo();
         float* out = output.rowPtr(r) - output.colLo();
         for (int c = c0; c <= c1; ++c) out[c] = minValue + outRange * ((in[c] - inMin) / inRange);
@@ -85,28 +112,32 @@ bool saturationStretch(BorderedGrid& input, BorderedGrid& output, const StretchR
     const int rows = input.rows();
     const float inMin = range.inMin;
 
-    // The header range onto 0..999, in place.
-    for (int r = 1; r <= rows; ++r) {
-        float* v = input.rowPtr(r) - input.colLo();
-        for (int c = 1; c <= cols; ++c) v[c] = 999.0f * ((v[c] - inMin) / inRange);
-    }
+    // The header range onto 0..999, in place, and every cell counted in its
+    // bin, zeros included; leaving zeros out only starts the cumulation at
+    // bin 1 and counts the cells above 0. Counts are whole numbers, exact
+    // at any image size. Every cell is scaled even when one falls outside
+    // the bins.
     const float upper = 100.0f - s;
-
-    // Every cell counts in its bin, zeros included; leaving zeros out only
-    // starts the cumulation at bin 1 and counts the cells above 0. Counts
-    // are whole numbers, exact at any image size.
     const bool excludeZeros = !includeZeros && range.inMin == 0.0f;
-    std::vector<std::int64_t> frequency(1000, 0);
-    std::int64_t aboveZero = 0;
-    for (int r = 1; r <= rows; ++r) {
-        const float* v = input.rowPtr(r) - input.colLo();
-        for (int c = 1; c <= cols; ++c) {
-            const std::int64_t bin = indexIn(v[c], 0.0, 999);
-            if (bin < 0) return false;
-            ++frequency[static_cast<std::size_t>(bin)];
-            if (v[c] > 0.0f) ++aboveZero;
-        }
-    }
+    std::vector<std::int64_t> frequency(1001, 0);  // the last entry counts the cells above 0
+    const bool inside =
+        countRows(rows, frequency.size(), frequency, [&](int r, std::vector<std::int64_t>& own) {
+            float* v = input.rowPtr(r) - input.colLo();
+            bool ok = true;
+            for (int c = 1; c <= cols; ++c) {
+                v[c] = 999.0f * ((v[c] - inMin) / inRange);
+                const std::int64_t bin = indexIn(v[c], 0.0, 999);
+                if (bin < 0) {
+                    ok = false;
+                    continue;
+                }
+                ++own[static_cast<std::size_t>(bin)];
+                own[1000] += v[c] > 0.0f;
+            }
+            return ok;
+        });
+    if (!inside) return false;
+    const std::int64_t aboveZero = frequency[1000];
     const int firstBin = excludeZeros ? 1 : 0;
     const std::int64_t count =
         excludeZeros ? aboveZero
@@ -136,7 +167,7 @@ bool saturationStretch(BorderedGrid& input, BorderedGrid& output, const StretchR
     const float span = static_cast<float>(highBin - lowBin);
     const float minValue = range.minValue;
     const float outRange = range.maxValue - range.minValue;
-    byColumnStrips(cols, rows, progress, [&](int r, int c0, int c1) {
+    byRowStrips(cols, rows, progress, [&](int r, int c0, int c1) {
         const float* in = input.rowPtr(r) - input.colLo();
         float* out = output.rowPtr(r) - output.colLo();
         for (int c = c0; c <= c1; ++c) {
@@ -160,19 +191,27 @@ bool equaliseHistogram(BorderedGrid& output, float minValue, float maxValue,
                          (static_cast<double>(maxValue) - first);
 
     std::vector<std::int64_t> count(static_cast<std::size_t>(last) + 1, 0);
-    bool inside = true;
-    byColumnStrips(cols, rows, progress, [&](int r, int c0, int c1) {
-        if (!inside) return;
+    const auto countRow = [&](int r, std::vector<std::int64_t>& into) {
         const float* v = output.rowPtr(r) - output.colLo();
-        for (int c = c0; c <= c1; ++c) {
+        for (int c = 1; c <= cols; ++c) {
             const std::int64_t k = indexIn(v[c], first, last);
-            if (k < 0) {
-                inside = false;
-                return;
-            }
-            ++count[static_cast<std::size_t>(k)];
+            if (k < 0) return false;
+            ++into[static_cast<std::size_t>(k)];
         }
-    });
+        return true;
+    };
+    // A table a strip while the levels are few; one table in row order
+    // otherwise, where a table a strip would cost more memory than the
+    // counting saves.
+    constexpr std::size_t kLevelsPerStrip = 65536;
+    bool inside = true;
+    if (count.size() <= kLevelsPerStrip) {
+        inside = countRows(rows, count.size(), count, countRow);
+    } else {
+        for (int r = 1; r <= rows && inside; ++r) inside = countRow(r, count);
+    }
+    if (progress)
+        for (int c = 1; c <= cols; ++c) progress(static_cast<float>(c) / static_cast<float>(cols));
     if (!inside) return false;
     for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
 
@@ -189,7 +228,7 @@ bool equaliseHistogram(BorderedGrid& output, float minValue, float maxValue,
         }
         level[i] = static_cast<float>(first + steps);
     }
-    byColumnStrips(cols, rows, progress, [&](int r, int c0, int c1) {
+    byRowStrips(cols, rows, progress, [&](int r, int c0, int c1) {
         float* v = output.rowPtr(r) - output.colLo();
         for (int c = c0; c <= c1; ++c)
             v[c] = level[static_cast<std::size_t>(indexIn(v[c], first, last))];

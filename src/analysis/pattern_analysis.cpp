@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/class_tables.h"
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -20,9 +22,8 @@ constexpr float kRingValue = 999999.0f;
 constexpr double kMaxListedIds = 1000000.0;
 
 // Visits the interior column by column: strips of columns, each strip row
-// by row, so that memory is read in order; every cell's contribution is a
-// count, so the order within a strip changes nothing. `progress` gets
-// c / cols after each column.
+// by row, so that memory is read in order. `progress` gets c / cols after
+// each column.
 template <class Cell>
 void byColumns(int cols, int rows, const std::function<void(float)>& progress, Cell&& cell) {
     constexpr int kStrip = 256;
@@ -34,6 +35,47 @@ void byColumns(int cols, int rows, const std::function<void(float)>& progress, C
             for (int c = c0; c <= c1; ++c)
                 progress(static_cast<float>(static_cast<double>(c) / cols));
     }
+}
+
+// The measures visit the interior in blocks of rows over the cores (a
+// fixed number of blocks, so each block's tables are the same whatever the
+// number of threads); every cell's contribution is a count, added over the
+// blocks afterwards. byRowBlocks calls block(b, firstRow, lastRow).
+int blockCount(int rows) {
+    return std::max(1, std::min(rows, 64));
+}
+
+template <class Block>
+void byRowBlocks(int rows, Block&& block) {
+    const int blocks = blockCount(rows);
+    speed::forEachStrip(blocks, 1, [&](long long first, long long end) {
+        for (long long b = first; b < end; ++b) {
+            const int r0 = static_cast<int>(static_cast<long long>(rows) * b / blocks) + 1;
+            const int r1 = static_cast<int>(static_cast<long long>(rows) * (b + 1) / blocks);
+            block(static_cast<std::size_t>(b), r0, r1);
+        }
+    });
+}
+
+// The progress of a pass: c / cols after each column, on the calling thread.
+void reportColumns(int cols, const std::function<void(float)>& progress) {
+    if (!progress) return;
+    for (int c = 1; c <= cols; ++c) progress(static_cast<float>(static_cast<double>(c) / cols));
+}
+
+// The first zero cell in the column-by-column order of the value scan:
+// strips of 256 columns, each strip row by row (a value of 0 is always an
+// ID).
+float firstZeroByColumns(const BorderedGrid& input) {
+    constexpr int kStrip = 256;
+    const int cols = input.cols(), rows = input.rows();
+    for (int c0 = 1; c0 <= cols; c0 += kStrip) {
+        const int c1 = std::min(cols, c0 + kStrip - 1);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (input(c, r) == 0.0f) return input(c, r);
+    }
+    return 0.0f;
 }
 
 // patternIdOf with the last value's ID kept: class images hold long runs of
@@ -96,17 +138,45 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
     const float* v = input.data();
     const auto at = [&input](int c, int r) { return input.index(c, r); };
 
-    SparseCounts present;  // the IDs that occur
-    IdOf idOf, neighbourIdOf;
-    byColumns(cols, rows, progress, [&](int c, int r) {
-        const float x = v[at(c, r)];
-        std::int64_t id = 0;
-        if (!idOf(x, id)) return;
-        present.add(id);
-        m.any = true;
-        if (x > m.maxValue) m.maxValue = x;
-        if (x < m.minValue) m.minValue = x;
+    // The value scan in blocks of rows over the cores: each block counts the
+    // IDs it meets and keeps its own range; the counts are added and the
+    // ranges combined afterwards. Of equal values the scan keeps the first
+    // it meets, which only decides the sign of a bound of zero: that bound
+    // is the first zero in the column-by-column order.
+    struct ScanBlock {
+        SparseCounts present;
+        bool any = false;
+        float minValue = 9999999.0f, maxValue = -9999999.0f;
+    };
+    std::vector<ScanBlock> scans(static_cast<std::size_t>(blockCount(rows)));
+    byRowBlocks(rows, [&](std::size_t b, int r0, int r1) {
+        ScanBlock& s = scans[b];
+        IdOf idOf;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const float x = v[at(c, r)];
+                std::int64_t id = 0;
+                if (!idOf(x, id)) continue;
+                s.present.add(id);
+                s.any = true;
+                if (x > s.maxValue) s.maxValue = x;
+                if (x < s.minValue) s.minValue = x;
+            }
     });
+    SparseCounts present;  // the IDs that occur
+    for (const ScanBlock& s : scans) {
+        for (const auto& [id, n] : s.present.sorted()) present.add(id, n);
+        if (!s.any) continue;
+        m.any = true;
+        if (s.maxValue > m.maxValue) m.maxValue = s.maxValue;
+        if (s.minValue < m.minValue) m.minValue = s.minValue;
+    }
+    if (m.any && (m.minValue == 0.0f || m.maxValue == 0.0f)) {
+        const float zero = firstZeroByColumns(input);
+        if (m.minValue == 0.0f) m.minValue = zero;
+        if (m.maxValue == 0.0f) m.maxValue = zero;
+    }
+    reportColumns(cols, progress);
     if (!m.any) return m;
     m.smallestId = *patternIdOf(m.minValue);
     // Every ID that occurs gets an entry, those without a measure of their
@@ -120,27 +190,38 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
 
     const d8::Offsets o(input.width());
     if (mode == PatternMode::DominantNeighbour) {
-        std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::int64_t, PairHash> contacts;
-        std::pair<std::int64_t, std::int64_t> lastPair{0, 0};
-        std::int64_t* last = nullptr;
-        byColumns(cols, rows, progress, [&](int c, int r) {
-            const std::size_t i = at(c, r);
-            const float x = v[i];
-            std::int64_t id = 0;
-            if (!idOf(x, id)) return;
-            for (int k = 0; k < 8; ++k) {
-                const float y = v[static_cast<std::ptrdiff_t>(i) + o[k]];
-                if (y == kRingValue || y == x) continue;
-                std::int64_t other = 0;
-                if (!neighbourIdOf(y, other)) continue;
-                const std::pair<std::int64_t, std::int64_t> key{id, other};
-                if (!last || key != lastPair) {
-                    last = &contacts[key];
-                    lastPair = key;
+        using Contacts =
+            std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::int64_t, PairHash>;
+        std::vector<Contacts> blockContacts(scans.size());
+        byRowBlocks(rows, [&](std::size_t b, int r0, int r1) {
+            Contacts& contacts = blockContacts[b];
+            IdOf idOf, neighbourIdOf;
+            std::pair<std::int64_t, std::int64_t> lastPair{0, 0};
+            std::int64_t* last = nullptr;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    const std::size_t i = at(c, r);
+                    const float x = v[i];
+                    std::int64_t id = 0;
+                    if (!idOf(x, id)) continue;
+                    for (int k = 0; k < 8; ++k) {
+                        const float y = v[static_cast<std::ptrdiff_t>(i) + o[k]];
+                        if (y == kRingValue || y == x) continue;
+                        std::int64_t other = 0;
+                        if (!neighbourIdOf(y, other)) continue;
+                        const std::pair<std::int64_t, std::int64_t> key{id, other};
+                        if (!last || key != lastPair) {
+                            last = &contacts[key];
+                            lastPair = key;
+                        }
+                        ++*last;
+                    }
                 }
-                ++*last;
-            }
         });
+        reportColumns(cols, progress);
+        Contacts contacts = std::move(blockContacts.front());
+        for (std::size_t b = 1; b < blockContacts.size(); ++b)
+            for (const auto& [key, n] : blockContacts[b]) contacts[key] += n;
         // The most contacts win; of equal counts the smallest neighbour ID.
         std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> pairs;
         pairs.reserve(contacts.size());
@@ -159,29 +240,33 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
         return completed();
     }
 
-    SparseCounts counts;
-    if (mode == PatternMode::Perimeter) {
-        byColumns(cols, rows, progress, [&](int c, int r) {
-            const std::size_t i = at(c, r);
-            const float x = v[i];
-            std::int64_t edges = 0;
-            for (const int k : {1, 3, 5, 7})  // east, south, west, north
-                edges += v[static_cast<std::ptrdiff_t>(i) + o[k]] != x;
-            std::int64_t id = 0;
-            if (edges != 0 && idOf(x, id)) counts.add(id, edges);
-        });
-        for (const auto& [id, n] : counts.sorted())
-            m.measure[id] = static_cast<float>(static_cast<double>(n) * gridRes);
-        return completed();
-    }
-
-    byColumns(cols, rows, progress, [&](int c, int r) {
-        std::int64_t id = 0;
-        if (idOf(v[at(c, r)], id)) counts.add(id);
+    std::vector<SparseCounts> blockCounts(scans.size());
+    const bool perimeter = mode == PatternMode::Perimeter;
+    byRowBlocks(rows, [&](std::size_t b, int r0, int r1) {
+        SparseCounts& counts = blockCounts[b];
+        IdOf idOf;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const std::size_t i = at(c, r);
+                const float x = v[i];
+                std::int64_t id = 0;
+                if (!perimeter) {
+                    if (idOf(x, id)) counts.add(id);
+                    continue;
+                }
+                std::int64_t edges = 0;
+                for (const int k : {1, 3, 5, 7})  // east, south, west, north
+                    edges += v[static_cast<std::ptrdiff_t>(i) + o[k]] != x;
+                if (edges != 0 && idOf(x, id)) counts.add(id, edges);
+            }
     });
-    const float cellArea = gridRes * gridRes;
+    reportColumns(cols, progress);
+    SparseCounts counts;
+    for (const SparseCounts& block : blockCounts)
+        for (const auto& [id, n] : block.sorted()) counts.add(id, n);
+    const float unit = perimeter ? gridRes : gridRes * gridRes;
     for (const auto& [id, n] : counts.sorted())
-        m.measure[id] = static_cast<float>(static_cast<double>(n) * cellArea);
+        m.measure[id] = static_cast<float>(static_cast<double>(n) * unit);
     return completed();
 }
 

@@ -36,8 +36,10 @@ struct PatternMeasures {
 std::optional<std::int64_t> patternIdOf(float value);
 
 // Runs the value scan and the mode's measure over the interior of `input`
-// (columns 0..cols+1, rows 0..rows+1, the ring holding 999999), column by
-// column; `progress` gets c / cols after each column of each loop.
+// (columns 0..cols+1, rows 0..rows+1, the ring holding 999999), in blocks
+// of rows over the cores, with the result of a walk in strips of columns
+// (of equal values the walk keeps the first it meets: the sign of a zero
+// bound); `progress` gets c / cols for each column after each loop.
 // Dominant neighbour: 8-neighbour contacts between cells of different
 // values, a neighbour of value 999999 never counted; the most contacts
 // win, ties to the smallest ID. Perimeter: side neighbours of another

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "raster/row_strips.h"
+
 namespace kuv {
 
 namespace {
@@ -68,17 +70,20 @@ void applyZScores(BorderedGrid& grid, const ZScoreStatistics& stats, const Progr
     const int rows = grid.rows();
     const double mean = stats.mean;
     const double sd = stats.sd;
-    // Each cell depends on itself only, so the strips give the same cells as
-    // the column-by-column walk.
-    for (int c0 = 1; c0 <= cols; c0 += kStrip) {
-        const int c1 = std::min(cols, c0 + kStrip - 1);
-        for (int r = 1; r <= rows; ++r) {
-            float* row = grid.rowPtr(r) + (c0 - grid.colLo());
-            for (int k = 0; k <= c1 - c0; ++k)
-                row[k] = static_cast<float>((static_cast<double>(row[k]) - mean) / sd);
-        }
-        reportColumns(progress, c0, c1, cols);
-    }
+    // Each cell depends on itself only, so strips of rows over the cores
+    // give the same cells as the column-by-column walk; the progress of
+    // every column follows in column order on the calling thread.
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) {
+                float* row = grid.rowPtr(r) + (1 - grid.colLo());
+                for (int k = 0; k < cols; ++k)
+                    row[k] = static_cast<float>((static_cast<double>(row[k]) - mean) / sd);
+            }
+        },
+        16);
+    reportColumns(progress, 1, cols, cols);
 }
 
 }  // namespace kuv

@@ -1,10 +1,15 @@
 #include "calculator/bedmas_frame.h"
 
+#include <algorithm>
+#include <system_error>
+
 #include "calculator/bedmas.h"
 #include "calculator/calc_images.h"
 #include "calculator/calc_text.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
+#include "raster/image_names.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -109,6 +114,82 @@ SectionResult refuseExpressionError(CalcState& state) {
     return refuseOperation(state, "An error exists in the expression.");
 }
 
+namespace {
+
+// The data file of component j when it names an image file (not an
+// intermediate result or a statement's result).
+std::optional<std::filesystem::path> namedImageData(const CalcState& state, std::int32_t j) {
+    if (j < 1 || static_cast<std::size_t>(j) > state.components.size()) return std::nullopt;
+    if (state.grids.count(j) != 0 || state.statementResults.count(j) != 0) return std::nullopt;
+    const std::string& text = state.components[static_cast<std::size_t>(j) - 1];
+    if (text.find('\'') == std::string::npos) return std::nullopt;
+    const std::string name = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
+    return dataPathOf(calcImagePath(state, name));
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The occurrences of the data file `data` that still stand in the
+// expression, the one being loaded among them.
+int occurrencesOf(const CalcState& state, const std::filesystem::path& data) {
+    int count = 0;
+    const std::string& e = state.componentExpression;
+    for (std::size_t i = e.find('['); i != std::string::npos; i = e.find('[', i + 1)) {
+        const std::size_t close = e.find(']', i);
+        if (close == std::string::npos) break;
+        const auto j = parseReference(e.substr(i + 1, close - i - 1));
+        if (!j) continue;
+        if (const auto other = namedImageData(state, *j); other && sameFile(*other, data)) ++count;
+    }
+    return count;
+}
+
+// The cells of an image file: read once and shared while other occurrences
+// of the file stand in the expression; the last one takes them over.
+bool loadNamedImage(CalcState& state, const std::filesystem::path& header, CalcOperand& operand) {
+    const std::filesystem::path data = dataPathOf(header);
+    auto& shared = state.sharedImages;
+    auto it = std::find_if(shared.begin(), shared.end(),
+                           [&](const CalcState::SharedImage& s) { return sameFile(s.data, data); });
+    if (it == shared.end()) {
+        auto cells = std::make_shared<CalcGrid>(makeCalcGrid(state));
+        if (!prepareDEM(header, *cells)) return false;
+        ++state.imageReads;
+        const int pending = occurrencesOf(state, data) - 1;
+        if (pending <= 0) {
+            operand.grid = std::move(cells);
+            return true;
+        }
+        shared.push_back({data, std::move(cells), pending + 1});
+        it = shared.end() - 1;
+    }
+    operand.grid = it->cells;
+    if (--it->pending > 0) {
+        operand.shared = true;
+    } else {
+        shared.erase(it);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<CalcGrid> resultGrid(const CalcState& state,
+                                     std::initializer_list<const CalcOperand*> operands) {
+    for (const CalcOperand* o : operands)
+        if (o->isImage() && !o->shared) return o->grid;
+    return std::make_shared<CalcGrid>(makeCalcGrid(state));
+}
+
+void ownCells(CalcOperand& operand) {
+    if (!operand.isImage() || !operand.shared) return;
+    operand.grid = std::make_shared<CalcGrid>(*operand.grid);
+    operand.shared = false;
+}
+
 bool loadOperand(CalcState& state, std::int32_t k, CalcOperand& operand) {
     operand = CalcOperand{};
     operand.component = k;
@@ -135,12 +216,10 @@ bool loadOperand(CalcState& state, std::int32_t k, CalcOperand& operand) {
     const std::string& text = state.components[static_cast<std::size_t>(k) - 1];
     if (text.find('\'') != std::string::npos) {
         const std::string name = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
-        auto cells = std::make_shared<CalcGrid>(makeCalcGrid(state));
-        if (!prepareDEM(calcImagePath(state, name), *cells)) {
+        if (!loadNamedImage(state, calcImagePath(state, name), operand)) {
             state.calcOK = false;
             return false;
         }
-        operand.grid = std::move(cells);
         return true;
     }
     if (const std::optional<float> v = calcNumber(text)) {
@@ -177,6 +256,16 @@ void storeNumberResult(CalcState& state, std::string& expression, const std::str
     state.components.push_back(numberText);
     ++state.componentCount;
     releaseUnused(state);
+}
+
+void forEachCalcRow(const CalcState& state, const std::function<void(int row)>& work) {
+    speed::forEachRowStrip(
+        state.calcRows,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) work(r);
+        },
+        16);
+    for (int r = 1; r <= state.calcRows; ++r) reportRowProgress(state, r);
 }
 
 void reportRowProgress(const CalcState& state, int row) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +23,21 @@ struct CalcOperand {
     std::int32_t component = 0;
     std::shared_ptr<CalcGrid> grid;  // set for an image
     float number = 0.0f;
+    // The cells are an image file's that a later occurrence of the file
+    // still needs: they must not be overwritten.
+    bool shared = false;
     bool isImage() const { return grid != nullptr; }
 };
+
+// The grid an operation writes its result into: the cells of the first of
+// `operands` that is an image it may overwrite, else a new grid of the
+// run's size. Every cell of the result is written, and a cell's operands
+// are read before it is, so the result may be an operand's own cells.
+std::shared_ptr<CalcGrid> resultGrid(const CalcState& state,
+                                     std::initializer_list<const CalcOperand*> operands);
+// Makes an image operand's cells its own (a copy of shared cells), for an
+// operation that overwrites them in place.
+void ownCells(CalcOperand& operand);
 
 // The component reference that ends directly before position p ("[a]" with
 // its "]" at p - 1). No value when there is no "[" before p at all
@@ -44,7 +59,9 @@ std::optional<std::vector<std::int32_t>> callArguments(const std::string& expres
 std::string callText(const std::string& name, const std::vector<std::int32_t>& arguments);
 
 // Looks up component k and classifies it: an intermediate result, an image
-// named between apostrophes (read whole with prepareDEM) or a number. A
+// named between apostrophes (read whole with prepareDEM, once a run for
+// all the occurrences of its file: see CalcState::sharedImages) or a
+// number. A
 // reference to no component, a text that is neither image nor number, and a
 // failed read refuse (message shown, state.calcOK false) and return false.
 bool loadOperand(CalcState& state, std::int32_t k, CalcOperand& operand);
@@ -70,5 +87,11 @@ void storeNumberResult(CalcState& state, std::string& expression, const std::str
 
 // The progress of an operation's cell loop after row `row` of the run's rows.
 void reportRowProgress(const CalcState& state, int row);
+
+// Runs work(r) for the rows 1..calcRows of an operation whose cells depend
+// on nothing but their operands' same cells, in strips of rows over the
+// cores, then shows the progress of every row in order on the calling
+// thread (the work calls no host function).
+void forEachCalcRow(const CalcState& state, const std::function<void(int row)>& work);
 
 }  // namespace kuv

@@ -52,8 +52,8 @@ bool readBinary(CalcState& state, const std::string& expression, std::size_t p,
 
 // The grid the result goes into: an operand's own cells, which nothing needs
 // once the operation has replaced its reference.
-std::shared_ptr<CalcGrid> resultCells(const Binary& op) {
-    return op.a.isImage() ? op.a.grid : op.b.grid;
+std::shared_ptr<CalcGrid> resultCells(const CalcState& state, const Binary& op) {
+    return resultGrid(state, {&op.a, &op.b});
 }
 
 // Runs f over every cell, row by row with progress after each row. `afterRow`
@@ -84,9 +84,30 @@ void cellLoop(CalcState& state, const Binary& op, CalcGrid& out, F f, AfterRow a
     }
 }
 
+// The same for an f that depends on its two values only: the rows in
+// strips over the cores, the progress of every row afterwards.
 template <class F>
 void cellLoop(CalcState& state, const Binary& op, CalcGrid& out, F f) {
-    cellLoop(state, op, out, f, [] {});
+    const std::size_t cols = static_cast<std::size_t>(state.calcCols);
+    float* o = out.data();
+    const float* a = op.a.isImage() ? op.a.grid->data() : nullptr;
+    const float* b = op.b.isImage() ? op.b.grid->data() : nullptr;
+    const float x = op.a.number, y = op.b.number;
+    forEachCalcRow(state, [&](int r) {
+        const std::size_t at = static_cast<std::size_t>(r - 1) * cols;
+        float* orow = o + at;
+        if (a && b) {
+            const float* arow = a + at;
+            const float* brow = b + at;
+            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], brow[c]);
+        } else if (a) {
+            const float* arow = a + at;
+            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], y);
+        } else {
+            const float* brow = b + at;
+            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(x, brow[c]);
+        }
+    });
 }
 
 SectionResult storeCells(CalcState& state, std::string& expression, const Binary& op,
@@ -107,7 +128,7 @@ SectionResult power(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, op.text, formatDouble(v));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) {
         return toSingle(std::pow(static_cast<double>(u), static_cast<double>(v)));
     });
@@ -123,7 +144,7 @@ SectionResult divide(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number / op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     // A zero divisor gives the cell 9999; the first such cell of the
     // operation shows one warning, and the operation goes on.
     std::size_t zeros = 0;
@@ -151,7 +172,7 @@ SectionResult multiply(CalcState& state, std::string& expression, std::size_t p)
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number * op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) { return u * v; });
     return storeCells(state, expression, op, std::move(out));
 }
@@ -164,7 +185,7 @@ SectionResult add(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number + op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) { return u + v; });
     return storeCells(state, expression, op, std::move(out));
 }
@@ -178,7 +199,7 @@ SectionResult subtract(CalcState& state, std::string& expression, std::size_t p)
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number - op.b.number));
         return SectionResult::Left;
     }
-    auto out = resultCells(op);
+    auto out = resultCells(state, op);
     cellLoop(state, op, *out, [](float u, float v) { return u - v; });
     return storeCells(state, expression, op, std::move(out));
 }
@@ -194,6 +215,7 @@ SectionResult negate(CalcState& state, std::string& expression, std::size_t p) {
         storeNumberResult(state, expression, text, formatSingle(-1.0f * b.number));
         return SectionResult::Left;
     }
+    ownCells(b);
     std::shared_ptr<CalcGrid> out = b.grid;
     float* cells = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);

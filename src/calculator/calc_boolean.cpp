@@ -61,6 +61,7 @@ SectionResult overlay(CalcState& state, std::string& expression, std::size_t at,
     if (!loadImage(state, (*arguments)[0], f, a) || !loadImage(state, (*arguments)[1], f, b))
         return SectionResult::Left;
 
+    ownCells(a);
     std::shared_ptr<CalcGrid> out = a.grid;
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     const float* bc = b.grid->data();

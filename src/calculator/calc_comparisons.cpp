@@ -36,13 +36,13 @@ SectionResult compare(CalcState& state, std::string& expression, std::size_t p, 
         return SectionResult::Left;
     }
     // The result goes into an operand's cells: nothing needs them afterwards.
-    std::shared_ptr<CalcGrid> out = a.isImage() ? a.grid : b.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&a, &b});
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     const float* ac = a.isImage() ? a.grid->data() : nullptr;
     const float* bc = b.isImage() ? b.grid->data() : nullptr;
     const float x = a.number, y = b.number;
     float* o = out->data();
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         const std::size_t at = static_cast<std::size_t>(r - 1) * cols;
         float* orow = o + at;
         if (ac && bc) {
@@ -53,8 +53,7 @@ SectionResult compare(CalcState& state, std::string& expression, std::size_t p, 
         } else {
             for (std::size_t c = 0; c < cols; ++c) orow[c] = holds(x, bc[at + c]) ? 1.0f : 0.0f;
         }
-        reportRowProgress(state, r);
-    }
+    });
     storeImageResult(state, expression, text, std::move(out));
     return SectionResult::Left;
 }

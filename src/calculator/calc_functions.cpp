@@ -10,7 +10,9 @@ bool readUnaryCall(CalcState& state, const std::string& expression, std::size_t 
         return false;
     }
     call.text = callText(name, *arguments);
-    return loadOperand(state, arguments->front(), call.argument);
+    if (!loadOperand(state, arguments->front(), call.argument)) return false;
+    ownCells(call.argument);  // the functions overwrite their argument's cells
+    return true;
 }
 
 SectionResult storeUnaryImage(CalcState& state, std::string& expression, UnaryCall& call) {

@@ -1,9 +1,11 @@
 #include "calculator/calc_images.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/host.h"
 #include "raster/image_header.h"
@@ -11,6 +13,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -34,22 +37,55 @@ bool prepareDEM(const fs::path& asciiDEM, CalcGrid& matrixDEM) {
     return true;
 }
 
+CalcCellRange calcFiniteRange(const float* cells, std::size_t n) {
+    // Blocks of a fixed size, each reduced without a branch a cell (so the
+    // compiler runs them on vectors), over strips on the cores; the block
+    // results are combined in block order.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<float> blockLo(blocks, kInf), blockHi(blocks, -kInf);
+    speed::forEachStrip(static_cast<long long>(blocks), 4, [&](long long first, long long end) {
+        for (long long b = first; b < end; ++b) {
+            const float* p = cells + static_cast<std::size_t>(b) * kBlock;
+            const std::size_t m = std::min(kBlock, n - static_cast<std::size_t>(b) * kBlock);
+            float lo = kInf, hi = -kInf;
+            for (std::size_t i = 0; i < m; ++i) {
+                const float v = p[i];
+                const bool finite = v - v == 0.0f;  // NaN for NaN and infinite cells
+                const float a = finite ? v : kInf;
+                const float z = finite ? v : -kInf;
+                lo = a < lo ? a : lo;
+                hi = z > hi ? z : hi;
+            }
+            blockLo[static_cast<std::size_t>(b)] = lo;
+            blockHi[static_cast<std::size_t>(b)] = hi;
+        }
+    });
+    CalcCellRange range{kInf, -kInf, false};
+    for (std::size_t b = 0; b < blocks; ++b) {
+        range.lo = blockLo[b] < range.lo ? blockLo[b] : range.lo;
+        range.hi = blockHi[b] > range.hi ? blockHi[b] : range.hi;
+    }
+    range.any = range.lo <= range.hi;
+    // Only the sign of a zero can depend on the order of the comparisons:
+    // the scan in cell order keeps the first cell that reaches the bound,
+    // which for a bound of zero is the first zero cell.
+    if (range.any && (range.lo == 0.0f || range.hi == 0.0f)) {
+        const float* zero = std::find(cells, cells + n, 0.0f);
+        if (range.lo == 0.0f) range.lo = *zero;
+        if (range.hi == 0.0f) range.hi = *zero;
+    }
+    return range;
+}
+
 std::string calcHeaderText(const CalcState& state, const CalcGrid& grid,
                            std::string_view dataType) {
-    // NaN and infinite cells stay out of the range (v - v is NaN for them);
-    // the starting values stay only when no cell has a finite value.
-    float lo = std::numeric_limits<float>::infinity();
-    float hi = -std::numeric_limits<float>::infinity();
-    bool any = false;
-    const float* p = grid.data();
-    for (std::size_t i = 0, n = grid.size(); i < n; ++i) {
-        const float v = p[i];
-        if (!(v - v == 0.0f)) continue;
-        any = true;
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-    }
-    if (!any) {
+    // NaN and infinite cells stay out of the range; the starting values
+    // stay only when no cell has a finite value.
+    const CalcCellRange range = calcFiniteRange(grid.data(), grid.size());
+    float lo = range.lo, hi = range.hi;
+    if (!range.any) {
         lo = 9999999.0f;
         hi = -9999999.0f;
     }

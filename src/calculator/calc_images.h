@@ -1,6 +1,7 @@
 #pragma once
 // The calculator's own image reader and writer.
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -26,6 +27,16 @@ bool prepareDEM(const std::filesystem::path& asciiDEM, CalcGrid& matrixDEM);
 // false.
 bool outputBinary2(const CalcState& state, const CalcGrid& matrixName,
                    std::filesystem::path& textFile, std::string_view dataType = "float");
+
+// The smallest and largest finite cell of n cells (NaN and infinite cells
+// left out), as a scan in cell order finds them: of equal cells the first
+// one is kept, which decides the sign of a bound of zero. `any` is false
+// when no cell is finite (lo is then infinity and hi minus infinity).
+struct CalcCellRange {
+    float lo, hi;
+    bool any;
+};
+CalcCellRange calcFiniteRange(const float* cells, std::size_t n);
 
 // The header text outputBinary2 writes for `grid`.
 std::string calcHeaderText(const CalcState& state, const CalcGrid& grid, std::string_view dataType);

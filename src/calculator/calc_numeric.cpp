@@ -55,7 +55,7 @@ SectionResult minMax(CalcState& state, std::string& expression, std::size_t at,
         storeNumberResult(state, expression, text, formatSingle(v));
         return SectionResult::Left;
     }
-    std::shared_ptr<CalcGrid> out = a.isImage() ? a.grid : b.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&a, &b});
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     const float* ac = a.isImage() ? a.grid->data() : nullptr;
     const float* bc = b.isImage() ? b.grid->data() : nullptr;

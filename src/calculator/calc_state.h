@@ -84,6 +84,20 @@ struct CalcState {
     // Cells of the intermediate results, by component number.
     std::map<std::int32_t, std::shared_ptr<CalcGrid>> grids;
 
+    // Images read from their files during the run, shared between the
+    // occurrences of one file (two names of one file are one image): the
+    // data file, the cells and the occurrences still to be taken. The last
+    // occurrence takes the cells over; until then an operation writes its
+    // result elsewhere. Emptied when the run ends.
+    struct SharedImage {
+        std::filesystem::path data;
+        std::shared_ptr<CalcGrid> cells;
+        int pending = 0;
+    };
+    std::vector<SharedImage> sharedImages;
+    // Reads of image files during the run (for the tests).
+    int imageReads = 0;
+
     // Results of statements, by component number: the header path of the
     // scratch pair the procedure wrote. Read when a later operation needs
     // the cells; renamed into place when it is the run's result.

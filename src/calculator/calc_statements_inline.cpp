@@ -103,14 +103,13 @@ std::shared_ptr<CalcGrid> solveCrosstab(CalcState& state, const std::string& /*e
     // Every class is a whole number below 2^24, so the codes are exact. A
     // cell without a value (NaN) stays NaN.
     const int digits = crossTabCodeDigits(static_cast<std::int64_t>(largestSecond));
-    std::shared_ptr<CalcGrid> out = a.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&a, &b});
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r - 1) * cols;
         crossTabPairCodes(av + begin, bv + begin, digits, o + begin, cols);
-        reportRowProgress(state, r);
-    }
+    });
     return out;
 }
 
@@ -131,14 +130,14 @@ std::shared_ptr<CalcGrid> solveIf(CalcState& state, const std::string& /*express
         return nullptr;
 
     // Only a condition cell of exactly 1 takes the then value.
-    std::shared_ptr<CalcGrid> out = condition.grid;
+    std::shared_ptr<CalcGrid> out = resultGrid(state, {&condition, &then, &otherwise});
     float* o = out->data();
     const float* c = condition.grid->data();
     const float* t = then.isImage() ? then.grid->data() : nullptr;
     const float* e = otherwise.isImage() ? otherwise.grid->data() : nullptr;
     const float tn = then.number, en = otherwise.number;
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r - 1) * cols;
         const std::size_t end = begin + cols;
         if (t && e) {
@@ -150,8 +149,7 @@ std::shared_ptr<CalcGrid> solveIf(CalcState& state, const std::string& /*express
         } else {
             for (std::size_t i = begin; i < end; ++i) o[i] = c[i] == 1.0f ? tn : en;
         }
-        reportRowProgress(state, r);
-    }
+    });
     return out;
 }
 
@@ -182,13 +180,13 @@ std::shared_ptr<CalcGrid> solveReclass(CalcState& state, const std::string& /*ex
 
     CalcOperand image;
     if (!loadOperand(state, call.references[0], image)) return nullptr;
+    ownCells(image);
     std::shared_ptr<CalcGrid> out = image.grid;
     float* o = out->data();
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
-    for (int r = 1; r <= state.calcRows; ++r) {
+    forEachCalcRow(state, [&](int r) {
         reclassCells(o + static_cast<std::size_t>(r - 1) * cols, cols, rules);
-        reportRowProgress(state, r);
-    }
+    });
     return out;
 }
 

@@ -195,6 +195,7 @@ struct CalcRunScope {
     ~CalcRunScope() {
         state.running = false;
         state.grids.clear();
+        state.sharedImages.clear();
         // Every scratch pair a statement wrote or was handed, whatever way
         // the run ended; the result's pair has already been renamed away.
         for (const fs::path& header : state.scratchPairs) {
@@ -224,6 +225,8 @@ bool doCalc(CalcState& state, CalcUi& ui) {
     state.workingDirectory = host().workingDirectory();
     state.normalisedExpression.clear();
     state.componentExpression.clear();
+    state.sharedImages.clear();
+    state.imageReads = 0;
 
     const std::string outputName = trimmed(ui.outputText());
     if (outputName.empty()) return refuseRun("Output file unspecified");

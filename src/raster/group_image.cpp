@@ -12,6 +12,8 @@
 
 #include "raster/disjoint_sets.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -209,6 +211,180 @@ std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::
     return next;
 }
 
+// The connected regions of equal value by runs: each row is cut into runs
+// of equal neighbouring values, the runs of a row are joined to the runs of
+// the row above that touch them with the same value (a union-find over the
+// runs with path halving, the smaller run index always the root), and the
+// regions are numbered in the order of their first run, which is the order
+// a north-to-south, west-to-east scan first meets them. The rows are cut and
+// joined in strips over the cores; the rows where two strips meet are
+// joined afterwards on the calling thread. The regions do not depend on the
+// strips, and their numbers only on the regions, so every thread count
+// gives the same labels.
+//
+// Each row's runs are followed by one closing entry whose first column is
+// cols + 1, so that a run ends one column before the next entry starts.
+class RunLabelling {
+  public:
+    RunLabelling(const float* v, float* g, int cols, int rows, bool diagonal)
+        : v_(v),
+          g_(g),
+          width_(static_cast<std::size_t>(cols) + 2),
+          cols_(cols),
+          rows_(rows),
+          reach_(diagonal ? 1 : 0),
+          rowFirst_(static_cast<std::size_t>(rows) + 2, 0),
+          stripStart_(static_cast<std::size_t>(rows) + 2, 0) {}
+
+    std::int32_t run(const std::string& caption, const StepHooks& hooks) {
+        const auto status = [&](const std::string& text) {
+            if (hooks.caption) hooks.caption(text);
+        };
+        const auto progress = [&](float f) {
+            if (hooks.progress) hooks.progress(f);
+        };
+        constexpr int kMinRows = 16;
+
+        // Pass 1: the runs of every row, joined to the row above within a
+        // strip.
+        status(caption + " (Pass 1 of 3)");
+        speed::forEachRowStrip(
+            rows_,
+            [&](int first, int end) {
+                for (int r = first + 1; r <= end; ++r) rowFirst_[r + 1] = countRuns(r) + 1;
+            },
+            kMinRows);
+        for (int r = 1; r <= rows_; ++r) rowFirst_[r + 1] += rowFirst_[r];
+        const std::int64_t entries = rowFirst_[static_cast<std::size_t>(rows_) + 1];
+        start_.resize(static_cast<std::size_t>(entries));
+        parent_.resize(static_cast<std::size_t>(entries));
+        progress(0.5f);
+        speed::forEachRowStrip(
+            rows_,
+            [&](int first, int end) {
+                stripStart_[first + 1] = 1;
+                for (int r = first + 1; r <= end; ++r) {
+                    cutRow(r);
+                    if (r > first + 1) joinRows(r);
+                }
+            },
+            kMinRows);
+        progress(1.0f);
+
+        // Pass 2: the rows where strips meet, then the numbers in the order
+        // of each region's first run: a run's parent is an earlier run of
+        // its region, already numbered when the run is reached.
+        status(caption + " (Pass 2 of 3)");
+        for (int r = 2; r <= rows_; ++r)
+            if (stripStart_[r]) joinRows(r);
+        std::int32_t next = 0;
+        for (int r = 1; r <= rows_; ++r) {
+            const std::int64_t end = rowFirst_[r + 1] - 1;
+            for (std::int64_t x = rowFirst_[r]; x < end; ++x) {
+                const std::int32_t p = parent_[x];
+                parent_[x] = p == static_cast<std::int32_t>(x) ? next++ : parent_[p];
+            }
+        }
+        progress(1.0f);
+
+        // Pass 3: every cell gets its run's number.
+        status(caption + " (Pass 3 of 3)");
+        speed::forEachRowStrip(
+            rows_,
+            [&](int first, int end) {
+                for (int r = first + 1; r <= end; ++r) fillRow(r);
+            },
+            kMinRows);
+        return next;
+    }
+
+  private:
+    const float* row(int r) const { return v_ + static_cast<std::size_t>(r) * width_; }
+
+    std::int64_t countRuns(int r) const {
+        const float* v = row(r);
+        std::int64_t n = 1;
+        for (int c = 2; c <= cols_; ++c) n += !(v[c] == v[c - 1]);
+        return n;
+    }
+
+    // The runs' first columns without a branch a cell: the column is
+    // written one entry ahead and kept only where a new run starts.
+    void cutRow(int r) {
+        const float* v = row(r);
+        const std::int64_t first = rowFirst_[r];
+        std::int32_t* start = start_.data() + first;
+        start[0] = 1;
+        std::int64_t x = 0;
+        for (int c = 2; c <= cols_; ++c) {
+            start[x + 1] = c;
+            x += !(v[c] == v[c - 1]);
+        }
+        start[x + 1] = cols_ + 1;
+        for (std::int64_t k = first, end = rowFirst_[r + 1]; k < end; ++k)
+            parent_[k] = static_cast<std::int32_t>(k);
+    }
+
+    std::int32_t find(std::int32_t x) {
+        while (parent_[x] != x) {
+            parent_[x] = parent_[parent_[x]];
+            x = parent_[x];
+        }
+        return x;
+    }
+    void unite(std::int32_t a, std::int32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a < b)
+            parent_[b] = a;
+        else if (b < a)
+            parent_[a] = b;
+    }
+
+    // Joins the runs of row r to the touching runs of equal value in row
+    // r - 1: a side contact needs a shared column, a corner contact (with
+    // diagonals) a column one apart.
+    void joinRows(int r) {
+        const float* above = row(r - 1);
+        const float* here = row(r);
+        const std::int32_t* start = start_.data();
+        const std::int64_t aLast = rowFirst_[r] - 1, hLast = rowFirst_[r + 1] - 1;
+        std::int64_t a = rowFirst_[r - 1];
+        for (std::int64_t h = rowFirst_[r]; h < hLast; ++h) {
+            const int hs = start[h], reach = start[h + 1] - 1 + reach_;
+            const float value = here[hs];
+            while (start[a + 1] - 1 + reach_ < hs) ++a;
+            for (std::int64_t k = a; k < aLast && start[k] <= reach; ++k)
+                if (above[start[k]] == value)
+                    unite(static_cast<std::int32_t>(k), static_cast<std::int32_t>(h));
+        }
+    }
+
+    // Cell by cell, the run advancing where the value changes (no branch a
+    // run, which short runs would mispredict).
+    void fillRow(int r) {
+        float* g = g_ + static_cast<std::size_t>(r) * width_;
+        const float* v = row(r);
+        const std::int32_t* number = parent_.data() + rowFirst_[r];
+        std::int64_t x = 0;
+        g[1] = static_cast<float>(number[0]);
+        for (int c = 2; c <= cols_; ++c) {
+            x += !(v[c] == v[c - 1]);
+            g[c] = static_cast<float>(number[x]);
+        }
+    }
+
+    const float* v_;
+    float* g_;
+    std::size_t width_;
+    int cols_, rows_;
+    int reach_;  // how far past a run's ends a contact reaches: 1 with diagonals
+    std::vector<std::int64_t> rowFirst_;  // the first entry of each row, then the count
+    std::vector<char> stripStart_;        // rows a strip began with
+    std::vector<std::int32_t> start_;     // the first column of each run
+    std::vector<std::int32_t> parent_;    // union-find, then the final numbers
+};
+
 }  // namespace
 
 // Labelling in three passes: provisional labels in scan order (pass 1), the
@@ -219,9 +395,9 @@ std::int32_t runPasses(const float* v, float* g, int cols, int rows, const std::
 // the numbers that come out are the same, because a class is first met
 // where its smallest provisional label is, and labels are handed out in
 // scan order.
-std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
-                          bool ringJoins, int cols, int rows, const std::string& caption,
-                          const StepHooks& hooks) {
+std::int64_t labelRegionsByPairs(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
+                                 bool ringJoins, int cols, int rows, const std::string& caption,
+                                 const StepHooks& hooks) {
     auto ringed = [cols, rows](const BorderedGrid& grid) {
         return grid.colLo() == 0 && grid.colHi() == cols + 1 && grid.rowLo() == 0 &&
                grid.rowHi() == rows + 1;
@@ -259,11 +435,31 @@ std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool
     return regions;
 }
 
+std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
+                          bool ringJoins, int cols, int rows, const std::string& caption,
+                          const StepHooks& hooks) {
+    if (ringJoins || speed::plainPaths() || cols <= 0 || rows <= 0)
+        return labelRegionsByPairs(values, labels, diagonal, ringJoins, cols, rows, caption, hooks);
+    auto ringed = [cols, rows](const BorderedGrid& grid) {
+        return grid.colLo() == 0 && grid.colHi() == cols + 1 && grid.rowLo() == 0 &&
+               grid.rowHi() == rows + 1;
+    };
+    if (!(ringed(values) && ringed(labels))) {
+        assert(!"labelRegions: grids must be dimensioned 0..cols+1, 0..rows+1");
+        labels.fill(-99.0f);
+        return 0;
+    }
+    const std::int32_t regions =
+        RunLabelling(values.data(), labels.data(), cols, rows, diagonal).run(caption, hooks);
+    labels.setRing(-99.0f);
+    return regions;
+}
+
 void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal, int cols, int rows,
                 const StepHooks& hooks) {
     const std::string caption = std::string("Running: ") + "Group ";
     if (hooks.caption) hooks.caption(caption + " (pre-processing)");
-    labelRegions(values, groups, diagonal, true, cols, rows, caption, hooks);
+    labelRegionsByPairs(values, groups, diagonal, true, cols, rows, caption, hooks);
 }
 
 }  // namespace kuv

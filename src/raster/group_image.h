@@ -29,8 +29,23 @@ void groupImage(const BorderedGrid& values, BorderedGrid& groups, bool diagonal,
 // as the cell's first candidate (groupImage's rule); without it only inner
 // neighbours count, which gives exactly the connected regions of equal
 // value.
+//
+// Without `ringJoins` the regions come from runs of equal values along the
+// rows joined to the runs of the row above, in row strips over the cores
+// (the same labels with any thread count); pass 1 cuts and joins the runs,
+// pass 2 joins the strips and numbers the regions, pass 3 writes the
+// labels. With `ringJoins`, or with the plain paths, the three passes below
+// run.
 std::int64_t labelRegions(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
                           bool ringJoins, int cols, int rows, const std::string& caption,
                           const StepHooks& hooks = {});
+
+// The labelling by provisional labels in scan order (pass 1), the pairs of
+// different labels that meet with equal values (pass 2) and the classes the
+// pairs connect (pass 3). Without `ringJoins` it gives the same labels as
+// the runs.
+std::int64_t labelRegionsByPairs(const BorderedGrid& values, BorderedGrid& labels, bool diagonal,
+                                 bool ringJoins, int cols, int rows, const std::string& caption,
+                                 const StepHooks& hooks = {});
 
 }  // namespace kuv

@@ -1,0 +1,130 @@
+// Overlay over strips of rows against the row-by-row rule, bit for bit: the
+// cells, the smallest finite result, the count of other cells and the rows
+// reported, with 1, 2 and all threads, on random grids of every shape.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "analysis/overlay_images.h"
+#include "raster/row_strips.h"
+
+namespace kuv::test {
+namespace {
+
+double apply(OverlayOperation op, double a, double b) {
+    switch (op) {
+        case OverlayOperation::Addition:
+            return a + b;
+        case OverlayOperation::Subtraction:
+            return a - b;
+        case OverlayOperation::Multiplication:
+            return a * b;
+        case OverlayOperation::Division:
+            return a / b;
+        case OverlayOperation::Minimum:
+            return a < b ? a : b;
+        case OverlayOperation::Maximum:
+            return a > b ? a : b;
+        case OverlayOperation::FirstCoversSecond:
+            break;
+    }
+    return a != 0.0 ? a : b;
+}
+
+// The rule, one row after another.
+OverlaySummary plainOverlay(const LegacyGrid<float>& x, const LegacyGrid<float>& y,
+                            OverlayOperation op, LegacyGrid<float>& out) {
+    OverlaySummary s;
+    double lo = 0.0;
+    for (int r = 1; r <= x.rows(); ++r) {
+        double rowLo = INFINITY;
+        for (int c = 1; c <= x.cols(); ++c) {
+            const double v = apply(op, x(r, c), y(r, c));
+            const float f = static_cast<float>(v);
+            out(r, c) = f;
+            if (std::isfinite(f)) {
+                if (v < rowLo) rowLo = v;
+            } else {
+                ++s.nonFinite;
+            }
+        }
+        if (rowLo < INFINITY) {
+            lo = s.anyFinite && lo < rowLo ? lo : rowLo;
+            s.anyFinite = true;
+        }
+    }
+    s.minimum = lo;
+    return s;
+}
+
+std::vector<std::uint32_t> cellBits(const LegacyGrid<float>& g) {
+    std::vector<std::uint32_t> b;
+    for (int r = 1; r <= g.rows(); ++r)
+        for (int c = 1; c <= g.cols(); ++c) {
+            std::uint32_t u;
+            const float f = g(r, c);
+            std::memcpy(&u, &f, sizeof u);
+            b.push_back(u);
+        }
+    return b;
+}
+
+template <class T>
+std::vector<std::uint8_t> bytesOf(const T* p, std::size_t n) {
+    std::vector<std::uint8_t> b(n * sizeof(T));
+    std::memcpy(b.data(), p, b.size());
+    return b;
+}
+
+TEST(OverlayStrips, EqualTheRowByRowRule) {
+    const float extra[] = {0.0f,    -0.0f,    999999.0f, std::numeric_limits<float>::quiet_NaN(),
+                           3.0e38f, -3.0e38f, 1e-30f};
+    const OverlayOperation ops[] = {
+        OverlayOperation::Addition,         OverlayOperation::Subtraction,
+        OverlayOperation::Multiplication,   OverlayOperation::Division,
+        OverlayOperation::Minimum,          OverlayOperation::Maximum,
+        OverlayOperation::FirstCoversSecond};
+    std::mt19937 gen(7107);
+    std::vector<std::pair<int, int>> shapes = {{1, 1}, {1, 45}, {39, 1}, {7, 9}, {33, 70}};
+    for (int k = 0; k < 12; ++k)
+        shapes.emplace_back(1 + static_cast<int>(gen() % 60), 1 + static_cast<int>(gen() % 90));
+    for (const auto [rows, cols] : shapes)
+        for (const bool special : {false, true}) {
+            std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+            LegacyGrid<float> x(rows, cols), y(rows, cols);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    x(r, c) = special && gen() % 5 == 0 ? extra[gen() % 7] : value(gen);
+                    y(r, c) = special && gen() % 5 == 0 ? extra[gen() % 7] : value(gen);
+                }
+            for (const OverlayOperation op : ops) {
+                LegacyGrid<float> want(rows, cols, -1.0f);
+                const OverlaySummary ws = plainOverlay(x, y, op, want);
+                for (const int threads : {1, 2, 0}) {
+                    speed::ScopedThreadCount scope(threads);
+                    LegacyGrid<float> got(rows, cols, -1.0f);
+                    std::vector<std::pair<int, int>> reported;
+                    const OverlaySummary gs = overlayImages(
+                        x, y, op, got, [&](int r, int n) { reported.emplace_back(r, n); });
+                    ASSERT_EQ(cellBits(got), cellBits(want))
+                        << rows << "x" << cols << " " << static_cast<int>(op) << " " << threads;
+                    EXPECT_EQ(gs.anyFinite, ws.anyFinite);
+                    EXPECT_EQ(bytesOf(&gs.minimum, 1), bytesOf(&ws.minimum, 1));
+                    EXPECT_EQ(gs.nonFinite, ws.nonFinite);
+                    ASSERT_EQ(reported.size(), static_cast<std::size_t>(rows));
+                    for (int r = 1; r <= rows; ++r)
+                        EXPECT_EQ(reported[r - 1], (std::pair<int, int>{r, rows}));
+                }
+            }
+        }
+}
+
+}  // namespace
+}  // namespace kuv::test
