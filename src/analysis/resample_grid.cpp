@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/rounding.h"
+#include "raster/row_blocks.h"
 
 namespace kuv {
 
@@ -111,15 +112,21 @@ struct Sampler {
 
 // The destination cells in bands of columns, each band row by row, so that
 // both grids are read along their rows; every cell's value depends on its
-// own position only, so the order changes nothing.
+// own position only, so the order changes nothing. The bands go in blocks
+// over the threads (each band's cells written by one thread); after each
+// block `columnDone` follows each of its bands with its last column, on the
+// calling thread. makeValue() gives a band its own sampler (one that may
+// keep state along the band's rows).
 constexpr int kBand = 64;
 
-template <class Value>
+template <class MakeValue>
 void visitCells(const Geometry& s, const Geometry& d, BorderedGrid& destination,
-                const std::function<void(int column, int columns)>& columnDone, Value&& value) {
+                const std::function<void(int column, int columns)>& columnDone,
+                MakeValue&& makeValue) {
     const double xShift = (d.xmin - s.xmin) / s.cx, xScale = d.cx / s.cx;
     const double yShift = (s.ymax - d.ymax) / s.cy, yScale = d.cy / s.cy;
-    for (int j0 = 0; j0 < d.cols; j0 += kBand) {
+    const auto band = [&](int j0) {
+        auto value = makeValue();
         const int j1 = std::min(d.cols, j0 + kBand);
         for (int i = 0; i < d.rows; ++i) {
             const double y = d.ymax - d.cy * (i + 0.5);
@@ -132,8 +139,19 @@ void visitCells(const Geometry& s, const Geometry& d, BorderedGrid& destination,
                 out[j] = value(j, xShift + (j + 0.5) * xScale - 0.5, py);
             }
         }
-        if (columnDone) columnDone(j1, d.cols);
-    }
+    };
+    const long long bands = (d.cols + kBand - 1) / kBand;
+    speed::forEachBlockOfStrips(
+        bands,
+        [&](long long first, long long end) {
+            for (auto b = first; b < end; ++b) band(static_cast<int>(b) * kBand);
+        },
+        [&](long long first, long long end) {
+            if (columnDone)
+                for (auto b = first; b < end; ++b)
+                    columnDone(std::min<int>(d.cols, static_cast<int>(b + 1) * kBand), d.cols);
+            return true;
+        });
 }
 
 }  // namespace
@@ -159,26 +177,31 @@ void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                     column[static_cast<std::size_t>(j)] =
                         static_cast<int>(clampTo(nearestEven(px), s.cols - 1));
             }
-            double rowPy = std::numeric_limits<double>::quiet_NaN();
-            const float* row = nullptr;
-            visitCells(s, d, destination, columnDone, [&](int j, double, double py) {
-                if (!(py == rowPy)) {
-                    rowPy = py;
-                    row =
-                        source.rowPtr(static_cast<int>(clampTo(nearestEven(py), s.rows - 1)) + 1) +
-                        1;
-                }
-                return row[column[static_cast<std::size_t>(j)]];
+            visitCells(s, d, destination, columnDone, [&] {
+                // The source row of the last py seen along the band.
+                return
+                    [&, rowPy = std::numeric_limits<double>::quiet_NaN(),
+                     row = static_cast<const float*>(nullptr)](int j, double, double py) mutable {
+                        if (!(py == rowPy)) {
+                            rowPy = py;
+                            row = source.rowPtr(
+                                      static_cast<int>(clampTo(nearestEven(py), s.rows - 1)) + 1) +
+                                  1;
+                        }
+                        return row[column[static_cast<std::size_t>(j)]];
+                    };
             });
             break;
         }
         case ResampleMethod::Bilinear:
-            visitCells(s, d, destination, columnDone,
-                       [&](int, double px, double py) { return sampler.bilinear(px, py); });
+            visitCells(s, d, destination, columnDone, [&] {
+                return [&](int, double px, double py) { return sampler.bilinear(px, py); };
+            });
             break;
         case ResampleMethod::Cubic:
-            visitCells(s, d, destination, columnDone,
-                       [&](int, double px, double py) { return sampler.cubic(px, py); });
+            visitCells(s, d, destination, columnDone, [&] {
+                return [&](int, double px, double py) { return sampler.cubic(px, py); };
+            });
             break;
     }
 }
