@@ -23,6 +23,7 @@
 #include "analysis/run_subregion.h"
 #include "analysis/run_transform.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ BENCHMARK(Aggregate)->ArgsProduct({{1000, 4000}, {0, 1, 2}})->Unit(benchmark::kM
 void Resample(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const auto method = static_cast<kuv::ResampleMethod>(state.range(1));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     // The destination's cells a third of a source cell off the source's.
     const kuv::ImageHeader s = headerOf(size, size * 10.0);
     kuv::ImageHeader d = s;
@@ -88,7 +90,11 @@ void Resample(benchmark::State& state) {
     }
     rate(state, static_cast<double>(size) * size);
 }
-BENCHMARK(Resample)->ArgsProduct({{1000, 4000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Resample)
+    ->ArgNames({"size", "method", "threads"})
+    ->ArgsProduct({{1000, 4000}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- Whole runs on files ----
 
@@ -156,12 +162,19 @@ void RunAggregation(benchmark::State& state) {
 }
 BENCHMARK(RunAggregation)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// method 0 nearest, 1 bilinear, 2 cubic; threads 0 all cores.
 void RunResample(benchmark::State& state) {
-    wholeRun(state, [](const std::string& s) {
-        kuv::ResampleOptions o{"dem" + s, "dst" + s, kuv::ResampleMethod::Bilinear};
+    const auto method = static_cast<kuv::ResampleMethod>(state.range(1));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
+    wholeRun(state, [method](const std::string& s) {
+        kuv::ResampleOptions o{"dem" + s, "dst" + s, method};
         return kuv::runResample(o);
     });
 }
-BENCHMARK(RunResample)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunResample)
+    ->ArgNames({"size", "method", "threads"})
+    ->ArgsProduct({{4000}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,0 +1,172 @@
+// Resample on threads against its rule written out cell by cell: the extent
+// test, the source position, and the nearest, bilinear and cubic values.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/resample_grid.h"
+#include "raster/grid.h"
+#include "raster/row_strips.h"
+
+namespace kuv {
+namespace {
+
+constexpr float kMarker = 999999.0f;
+
+ImageHeader headerOf(int cols, int rows, double north, double south, double east, double west) {
+    ImageHeader h;
+    h.cols = cols, h.rows = rows, h.north = north, h.south = south, h.east = east, h.west = west;
+    return h;
+}
+
+// The rule for one destination cell (j, i), 0-based; `kept` when its centre
+// lies outside the source.
+struct Rule {
+    const BorderedGrid& src;
+    int cols, rows;
+    double xmin, xmax, ymin, ymax, cx, cy;
+
+    Rule(const BorderedGrid& g, const ImageHeader& h)
+        : src(g),
+          cols(h.cols),
+          rows(h.rows),
+          xmin(std::min(h.east, h.west)),
+          xmax(std::max(h.east, h.west)),
+          ymin(std::min(h.north, h.south)),
+          ymax(std::max(h.north, h.south)),
+          cx((xmax - xmin) / h.cols),
+          cy((ymax - ymin) / h.rows) {}
+
+    float at(int c, int r) const { return src(c + 1, r + 1); }
+
+    static double clamp(double v, int last) { return v < 0 ? 0 : v > last ? last : v; }
+
+    float nearest(double px, double py) const {
+        const int c = static_cast<int>(clamp(std::nearbyint(px), cols - 1));
+        const int r = static_cast<int>(clamp(std::nearbyint(py), rows - 1));
+        return at(c, r);
+    }
+
+    float bilinear(double px, double py) const {
+        px = clamp(px, cols - 1);
+        py = clamp(py, rows - 1);
+        const int c = static_cast<int>(std::nearbyint(px));
+        const int r = static_cast<int>(std::nearbyint(py));
+        const float near = at(c, r);
+        if (px == c && py == r) return near;
+        const int c0 = px >= c ? c : c - 1;
+        const int r0 = py >= r ? r : r - 1;
+        const double dx = px - c0, dy = py - r0;
+        const auto z = [&](int cc, int rr) {
+            const float v = at(cc, rr);
+            return static_cast<double>(v == kMarker ? near : v);
+        };
+        return static_cast<float>(z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
+                                  z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
+    }
+
+    static void weights(double t, double w[4]) {
+        w[0] = -t * (1.0 - t) * (1.0 - t);
+        w[1] = 1.0 - 2.0 * t * t + t * t * t;
+        w[2] = t * (1.0 + t - t * t);
+        w[3] = -t * t * (1.0 - t);
+    }
+
+    float cubic(double px, double py) const {
+        px = clamp(px, cols - 1);
+        py = clamp(py, rows - 1);
+        const int c = static_cast<int>(std::floor(px));
+        const int r = static_cast<int>(std::floor(py));
+        const float centre = at(c, r);
+        const auto v = [&](int cc, int rr) {
+            const bool inside = cc >= 0 && cc < cols && rr >= 0 && rr < rows;
+            const float value = inside ? at(cc, rr) : kMarker;
+            return static_cast<double>(value == kMarker ? centre : value);
+        };
+        double wx[4], wy[4];
+        weights(px - c, wx);
+        weights(py - r, wy);
+        double sum = 0;
+        for (int m = -1; m <= 2; ++m)
+            sum += wy[m + 1] * (wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
+                                wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m));
+        return static_cast<float>(sum);
+    }
+
+    float cell(const ImageHeader& d, ResampleMethod m, int j, int i, float kept) const {
+        const double dx0 = std::min(d.east, d.west), dy1 = std::max(d.north, d.south);
+        const double dcx = (std::max(d.east, d.west) - dx0) / d.cols;
+        const double dcy = (dy1 - std::min(d.north, d.south)) / d.rows;
+        const double x = dx0 + dcx * (j + 0.5), y = dy1 - dcy * (i + 0.5);
+        if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) return kept;
+        const double px = (dx0 - xmin) / cx + (j + 0.5) * (dcx / cx) - 0.5;
+        const double py = (ymax - dy1) / cy + (i + 0.5) * (dcy / cy) - 0.5;
+        switch (m) {
+            case ResampleMethod::Nearest:
+                return nearest(px, py);
+            case ResampleMethod::Bilinear:
+                return bilinear(px, py);
+            case ResampleMethod::Cubic:
+                return cubic(px, py);
+        }
+        return kept;
+    }
+};
+
+TEST(ResampleRows, BandsOnThreadsEqualTheCellRuleBitForBit) {
+    const int cols = 41, rows = 29;
+    std::vector<float> v(static_cast<std::size_t>(cols * rows));
+    for (std::size_t k = 0; k < v.size(); ++k)
+        v[k] = static_cast<float>(std::sin(0.21 * static_cast<double>(k)) * 50 + 0.1 * k);
+    v[5 * cols + 9] = kMarker;
+    v[20 * cols + 30] = kMarker;
+    BorderedGrid src = BorderedGrid::withRing(cols, rows, kMarker);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            src(c, r) = v[static_cast<std::size_t>((r - 1) * cols + c - 1)];
+    const ImageHeader s = headerOf(cols, rows, 290, 0, 410, 0);
+    // Destinations of one cell, one row, one column, and of sizes that are
+    // no multiple of a band, reaching beyond the source on every side (the
+    // cells there keep their values) or lying within it.
+    const ImageHeader dests[] = {
+        headerOf(1, 1, 150, 140, 203.3, 193.3),  headerOf(97, 1, 150, 143, 430, -20),
+        headerOf(1, 83, 310, -15, 207, 200),     headerOf(67, 5, 300, -10, 420, -7.7),
+        headerOf(130, 71, 287.1, 3.3, 401, 6.1), headerOf(1300, 3, 295, -5, 415, -5)};
+    for (const ImageHeader& d : dests)
+        for (const ResampleMethod m :
+             {ResampleMethod::Nearest, ResampleMethod::Bilinear, ResampleMethod::Cubic}) {
+            const Rule rule(src, s);
+            for (const int threads : {1, 2, 0}) {
+                const speed::ScopedThreadCount count(threads);
+                BorderedGrid out = BorderedGrid::withRing(d.cols, d.rows, -3.0f);
+                for (int r = 1; r <= d.rows; ++r)
+                    for (int c = 1; c <= d.cols; ++c) out(c, r) = -3.0f;
+                int told = 0;
+                bool inOrder = true;
+                const auto caller = std::this_thread::get_id();
+                resampleGrid(src, s, out, d, m, [&](int column, int columns) {
+                    inOrder = inOrder && column > told && columns == d.cols &&
+                              (column == d.cols || column == told + 64) &&
+                              std::this_thread::get_id() == caller;
+                    told = column;
+                });
+                EXPECT_TRUE(inOrder);
+                EXPECT_EQ(told, d.cols);
+                for (int i = 0; i < d.rows; ++i)
+                    for (int j = 0; j < d.cols; ++j) {
+                        const float want = rule.cell(d, m, j, i, -3.0f);
+                        ASSERT_EQ(std::memcmp(&want, &out(j + 1, i + 1), 4), 0)
+                            << d.cols << "x" << d.rows << " method " << static_cast<int>(m)
+                            << " threads " << threads << " cell " << j << "," << i;
+                    }
+            }
+        }
+}
+
+}  // namespace
+}  // namespace kuv
