@@ -1,17 +1,26 @@
-// Resample on threads against its rule written out cell by cell: the extent
-// test, the source position, and the nearest, bilinear and cubic values.
+// Resample on threads against its rule written out cell by cell (the extent
+// test, the source position, and the nearest, bilinear and cubic values),
+// and Crop's copy of rows from the data file against the cell loop.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "analysis/crop_window.h"
 #include "analysis/resample_grid.h"
+#include "analysis/run_subregion.h"
 #include "raster/grid.h"
+#include "raster/message_texts.h"
 #include "raster/row_strips.h"
+#include "transforms_fixture.h"
 
 namespace kuv {
 namespace {
@@ -166,6 +175,79 @@ TEST(ResampleRows, BandsOnThreadsEqualTheCellRuleBitForBit) {
                     }
             }
         }
+}
+
+class CropRows : public test::TransformFiles {
+  protected:
+    std::string bytes(const std::string& file) const {
+        std::ifstream f(dir / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+// Windows at each edge and corner of a 9 x 7 image of 10 m cells whose
+// cells hold distinct bit patterns (a NaN with a payload, -0, infinity,
+// 999999): the output's data file is the window's cells taken one by one,
+// byte for byte, and its header has their range (NaN passed over).
+TEST_F(CropRows, TheRowCopyIsTheCellLoopByteForByte) {
+    const int cols = 9, rows = 7;
+    std::vector<float> v(static_cast<std::size_t>(cols * rows));
+    for (std::size_t k = 0; k < v.size(); ++k)
+        v[k] = static_cast<float>(std::cos(1.7 * static_cast<double>(k)) * 1000);
+    std::uint32_t payload = 0x7fc01234u;
+    std::memcpy(&v[10], &payload, 4);
+    v[20] = -0.0f;
+    v[30] = std::numeric_limits<float>::infinity();
+    v[62] = 999999.0f;
+    image("dem", cols, rows, v, 0, 1, 70, 0, 90, 0);
+    ImageHeader in;
+    in.cols = cols, in.rows = rows, in.north = 70, in.south = 0, in.east = 90, in.west = 0;
+    in.gridRes = 10;
+    const struct {
+        double north, south, east, west;
+    } windows[] = {
+        {70, 50, 90, 0}, {20, 0, 90, 0},   {70, 0, 30, 0}, {70, 0, 90, 60},  // each edge
+        {70, 60, 10, 0}, {70, 60, 90, 80}, {10, 0, 10, 0}, {10, 0, 90, 80},  // each corner
+        {70, 0, 90, 0},  {50, 20, 70, 20},                                   // all, inside
+    };
+    for (const auto& win : windows) {
+        test::writeHeaderFile(dir / "sub.dep", 1, 1, win.north, win.south, win.east, win.west);
+        ImageHeader sub = in;
+        sub.north = win.north, sub.south = win.south, sub.east = win.east, sub.west = win.west;
+        const CropWindow w = *cropWindow(in, sub);
+        std::string want;
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (int r = w.startRow; r <= w.endRow; ++r)
+            for (int c = w.startCol; c <= w.endCol; ++c) {
+                const float x = v[static_cast<std::size_t>((r - 1) * cols + c - 1)];
+                want.append(reinterpret_cast<const char*>(&x), 4);
+                if (std::isnan(x)) continue;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        host.clear();
+        SubregionOptions o{"dem", "sub", "out"};
+        ASSERT_TRUE(runSubregion(o));
+        EXPECT_EQ(bytes("out.kuv"), want) << win.north << " " << win.west;
+        EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
+        EXPECT_EQ(host.progressValues.back(), 1.0f);
+    }
+}
+
+// A data file one cell short, or one cell long, of the header's cells is
+// refused as a file not read; nothing is written.
+TEST_F(CropRows, ADataFileOfAnotherSizeIsRefused) {
+    test::writeHeaderFile(dir / "sub.dep", 1, 1, 20, 0, 20, 0);
+    for (const int cells : {8, 10}) {
+        image("dem", 3, 3, std::vector<float>(static_cast<std::size_t>(cells), 2.0f), 2, 2, 30, 0,
+              30, 0);
+        host.clear();
+        SubregionOptions o{"dem", "sub", "out"};
+        EXPECT_FALSE(runSubregion(o));
+        EXPECT_EQ(texts(), std::vector<std::string>{kFileNotRead});
+        EXPECT_FALSE(exists("out.dep"));
+        EXPECT_FALSE(exists("out.kuv"));
+    }
 }
 
 }  // namespace
