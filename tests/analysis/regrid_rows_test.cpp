@@ -1,6 +1,7 @@
 // Resample on threads against its rule written out cell by cell (the extent
 // test, the source position, and the nearest, bilinear and cubic values),
-// and Crop's copy of rows from the data file against the cell loop.
+// Crop's copy of rows from the data file against the cell loop, and Pixel
+// Aggregation's rows of blocks on threads against the blocks one by one.
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/crop_window.h"
+#include "analysis/pixel_aggregation.h"
 #include "analysis/resample_grid.h"
 #include "analysis/run_subregion.h"
 #include "raster/grid.h"
@@ -247,6 +249,79 @@ TEST_F(CropRows, ADataFileOfAnotherSizeIsRefused) {
         EXPECT_EQ(texts(), std::vector<std::string>{kFileNotRead});
         EXPECT_FALSE(exists("out.dep"));
         EXPECT_FALSE(exists("out.kuv"));
+    }
+}
+
+// A value rounded to d decimals, halves to even.
+double decimals(double v, double scale) {
+    return std::nearbyint(v * scale) / scale;
+}
+
+// Pixel Aggregation block by block: each block's cells row by row, west to
+// east, against the rows of blocks on 1, 2 and all threads.
+TEST(AggregationRows, BlocksOnThreadsEqualTheBlockRuleBitForBit) {
+    const int sizes[][2] = {{3, 3}, {40, 3}, {3, 40}, {37, 29}, {41, 97}};
+    for (const auto& size : sizes) {
+        const int cols = size[0], rows = size[1];
+        BorderedGrid in = BorderedGrid::withRing(cols, rows, kMarker);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                in(c, r) = static_cast<float>(std::sin(0.1 * (r * cols + c)) * 900 + 1000);
+        in(2, 2) = kMarker;
+        for (const int f : {2, 3})
+            for (const AggregationOutput output :
+                 {AggregationOutput::Mean, AggregationOutput::Rms, AggregationOutput::Pattern}) {
+                const int outCols = cols / f, outRows = rows / f;
+                const bool pattern = output == AggregationOutput::Pattern;
+                BorderedGrid want = pattern ? BorderedGrid(1, cols, 1, rows, 0.0f)
+                                            : BorderedGrid(1, outCols, 1, outRows, 0.0f);
+                const float n = static_cast<float>(f) * static_cast<float>(f);
+                for (int j = 1; j <= outRows; ++j)
+                    for (int i = 1; i <= outCols; ++i) {
+                        float total = 0.0f;
+                        double sum = 0.0;
+                        for (int r = f * (j - 1) + 1; r <= f * j; ++r)
+                            for (int c = f * (i - 1) + 1; c <= f * i; ++c) {
+                                total += in(c, r);
+                                sum += in(c, r);
+                            }
+                        if (output == AggregationOutput::Mean) {
+                            want(i, j) = static_cast<float>(decimals(total / n, 1e4));
+                        } else if (output == AggregationOutput::Rms) {
+                            const double mean = sum / (static_cast<double>(f) * f);
+                            double square = 0.0;
+                            for (int r = f * (j - 1) + 1; r <= f * j; ++r)
+                                for (int c = f * (i - 1) + 1; c <= f * i; ++c) {
+                                    const double d = in(c, r) - mean;
+                                    square += d * d;
+                                }
+                            want(i, j) = static_cast<float>(
+                                decimals(std::sqrt(square / (static_cast<double>(f) * f)), 1e4));
+                        } else {
+                            const auto m = static_cast<float>(decimals(total / n, 1e3));
+                            for (int r = f * (j - 1) + 1; r <= f * j; ++r)
+                                for (int c = f * (i - 1) + 1; c <= f * i; ++c)
+                                    want(c, r) = static_cast<float>(decimals(in(c, r) - m, 1e2));
+                        }
+                    }
+                for (const int threads : {1, 2, 0}) {
+                    const speed::ScopedThreadCount count(threads);
+                    int told = 0;
+                    bool inOrder = true;
+                    const auto caller = std::this_thread::get_id();
+                    const BorderedGrid got = aggregateBlocks(in, f, output, [&](int row, int all) {
+                        inOrder = inOrder && row == told + 1 && all == outRows &&
+                                  std::this_thread::get_id() == caller;
+                        told = row;
+                    });
+                    EXPECT_TRUE(inOrder);
+                    EXPECT_EQ(told, outRows);
+                    ASSERT_EQ(got.size(), want.size());
+                    EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0)
+                        << cols << "x" << rows << " f " << f << " output "
+                        << static_cast<int>(output) << " threads " << threads;
+                }
+            }
     }
 }
 
