@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <optional>
 
+#include "analysis/crop_range.h"
 #include "analysis/crop_window.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -68,24 +68,18 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         // cells themselves (NaN passed over), so that cells beyond 9999999
         // give their own range. A window of NaN cells only gets 9999999 and
         // -9999999, as an empty block.
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        float lo = kInf, hi = -kInf;
-        bool any = false;
+        CropRange range;
         for (std::size_t k = 0; k < rows; ++k) {
             float* to = cells.get() + k * width;
             std::memmove(to, cells.get() + k * stride + static_cast<std::size_t>(w.startCol - 1),
                          width * sizeof(float));
-            for (std::size_t c = 0; c < width; ++c) {
-                if (std::isnan(to[c])) continue;
-                any = true;
-                lo = to[c] < lo ? to[c] : lo;
-                hi = to[c] > hi ? to[c] : hi;
-            }
+            range.add(to, width);
             h.progress(static_cast<float>(k + 1) / static_cast<float>(w.rows()));
         }
-        if (!any) {
-            lo = 9999999.0f;
-            hi = -9999999.0f;
+        float lo = 9999999.0f, hi = -9999999.0f;
+        if (range.any()) {
+            lo = range.min(cells.get(), width * rows);
+            hi = range.max(cells.get(), width * rows);
         }
         const bool ok = detail::writeImagePair(
             output,

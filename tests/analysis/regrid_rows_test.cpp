@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "analysis/crop_range.h"
 #include "analysis/crop_window.h"
 #include "analysis/pixel_aggregation.h"
 #include "analysis/resample_grid.h"
@@ -322,6 +324,43 @@ TEST(AggregationRows, BlocksOnThreadsEqualTheBlockRuleBitForBit) {
                         << static_cast<int>(output) << " threads " << threads;
                 }
             }
+    }
+}
+
+// The crop's range in lanes against the loop over the cells in order, on
+// cells drawn from values that tie (0 and -0, infinities) or are passed over
+// (NaN), in rows of every length up to a few lanes.
+TEST(CropRangeLanes, EqualTheCellLoopBitForBit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, nan, inf, -inf, 2.5f, -0.0f, 0.0f};
+    std::mt19937 gen(25104);
+    std::uniform_int_distribution<int> pick(0, 9), length(0, 29), small(0, 3);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int rows = 1 + small(gen), width = length(gen);
+        // Fewer kinds in some trials, so that zeros are the extremes.
+        const int kinds = 1 + trial % 10;
+        std::vector<float> cells(static_cast<std::size_t>(rows * width));
+        for (float& x : cells) x = pool[pick(gen) % kinds];
+        CropRange range;
+        float lo = inf, hi = -inf;
+        bool any = false;
+        for (int r = 0; r < rows; ++r) {
+            const float* row = cells.data() + static_cast<std::size_t>(r * width);
+            range.add(row, static_cast<std::size_t>(width));
+            for (int c = 0; c < width; ++c) {
+                if (std::isnan(row[c])) continue;
+                any = true;
+                lo = row[c] < lo ? row[c] : lo;
+                hi = row[c] > hi ? row[c] : hi;
+            }
+        }
+        ASSERT_EQ(range.any(), any) << trial;
+        if (!any) continue;
+        const float gotLo = range.min(cells.data(), cells.size());
+        const float gotHi = range.max(cells.data(), cells.size());
+        ASSERT_EQ(std::memcmp(&gotLo, &lo, 4), 0) << trial;
+        ASSERT_EQ(std::memcmp(&gotHi, &hi, 4), 0) << trial;
     }
 }
 
