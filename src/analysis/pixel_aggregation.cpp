@@ -32,7 +32,7 @@ BorderedGrid aggregateBlocks(const BorderedGrid& input, int f, AggregationOutput
                            ? BorderedGrid(1, cols, 1, rows, 0.0f)
                            : BorderedGrid(1, outCols, 1, outRows, 0.0f);
     // Every row of blocks depends on its own input rows alone: the rows of
-    // blocks go in blocks over the threads, each filled by one thread, and
+    // blocks go in strips over the threads, each filled by one thread, and
     // rowDone follows each of them in order on the calling thread.
     const auto blockRows = [&](int firstBlockRow, int endBlockRow) {
         std::vector<float> total(static_cast<std::size_t>(outCols));
@@ -98,7 +98,7 @@ BorderedGrid aggregateBlocks(const BorderedGrid& input, int f, AggregationOutput
             }
         }
     };
-    speed::forEachBlockOfStrips(
+    speed::forEachStripInOrder(
         outRows,
         [&](long long first, long long end) {
             blockRows(static_cast<int>(first) + 1, static_cast<int>(end) + 1);

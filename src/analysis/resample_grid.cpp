@@ -86,10 +86,10 @@ Positions rowPositions(const Geometry& s, const Geometry& d) {
 
 // The destination cells in bands of columns, each band row by row, so that
 // both grids are read along their rows; every cell's value depends on its
-// own position only, so the order changes nothing. The bands go in blocks
-// over the threads (each band's cells written by one thread); after each
-// block `columnDone` follows each of its bands with its last column, on the
-// calling thread. value(j, i) is the method's value of an inside cell.
+// own position only, so the order changes nothing. The bands go in strips
+// over the threads (each band's cells written by one thread); `columnDone`
+// follows each band with its last column, in order, on the calling thread.
+// value(j, i) is the method's value of an inside cell.
 constexpr int kBand = 64;
 
 template <class Value>
@@ -107,7 +107,7 @@ void visitCells(const Geometry& d, const Positions& columns, const Positions& ro
         }
     };
     const long long bands = (d.cols + kBand - 1) / kBand;
-    speed::forEachBlockOfStrips(
+    speed::forEachStripInOrder(
         bands,
         [&](long long first, long long end) {
             for (auto b = first; b < end; ++b) band(static_cast<int>(b) * kBand);

@@ -78,8 +78,9 @@ void shiftRasterHeights(BorderedGrid& output, const BorderedGrid& input, const G
             sinL[k] = std::sin(xs[k] * kDegToRad);
         }
     }
-    // Each row's heights depend on that row alone: the rows go in blocks
-    // over the threads, progress after each block for each of its rows.
+    // Each row's heights depend on that row alone: the rows go in strips
+    // over the threads, progress for each row in order from the calling
+    // thread.
     const auto shiftRow = [&](int r) {
         const double y = in.north - (r - 0.5) * ich;
         const float* src = input.rowPtr(r) + (1 - input.colLo());
@@ -110,7 +111,7 @@ void shiftRasterHeights(BorderedGrid& output, const BorderedGrid& input, const G
             }
         }
     };
-    speed::forEachBlockOfStrips(
+    speed::forEachStripInOrder(
         rows,
         [&](long long first, long long end) {
             for (auto i = first; i < end; ++i) shiftRow(static_cast<int>(i) + 1);

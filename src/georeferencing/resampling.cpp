@@ -235,11 +235,12 @@ bool resampleGrid(BorderedGrid& output, BorderedGrid& input, float backgroundVal
     std::vector<double> xs(static_cast<std::size_t>(n));
     for (int c = 1; c <= n; ++c) xs[static_cast<std::size_t>(c - 1)] = sampleX(out, c);
 
-    // The rows go in blocks over the threads, each row filled by one thread
-    // from its own positions; the first row (0-based) with a point that
-    // cannot be placed, or out.rows when none.
+    // The rows go in strips over the threads, each row filled by one thread
+    // from its own positions, and are told in order from the calling thread;
+    // the first row (0-based) with a point that cannot be placed, or
+    // out.rows when none.
     std::atomic<int> failedRow{out.rows};
-    const bool ok = speed::forEachBlockOfStrips(
+    const bool ok = speed::forEachStripInOrder(
         out.rows,
         [&](long long first, long long end) {
             std::vector<double> inX(static_cast<std::size_t>(n));
