@@ -22,6 +22,7 @@
 #include "depressions/run_morphometrics.h"
 #include "hydrology/ddnm_routing.h"
 #include "raster/legacy_image_io.h"
+#include "raster/row_strips.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void PreprocessFlats(benchmark::State& state) {
     const LegacyGrid<double>& surface = flooded(p);
     LegacyGrid<double> z;
     int passes = 0;
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         z = surface;
@@ -206,6 +208,7 @@ void Pointer(benchmark::State& state) {
     const LegacyGrid<double>& z = routed(p);
     const int alg = static_cast<int>(state.range(1));
     const LegacyGrid<double> field = fieldOf(p.run.totalRow);
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         LegacyGrid<double> pointer = alg == 2   ? ddnm::dispersivePointer(z)
                                      : alg == 1 ? ddnm::singleFlowPointer(z, 1.0, &field)
@@ -248,6 +251,7 @@ void WholeRun(benchmark::State& state) {
     ScopedHost scope(p.folder.host);
     const double cells = static_cast<double>(p.run.totalRow) * p.run.totalCol;
     double peak = 0;
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         DrainageModellerOptions o;
         o.demName = "dem";
@@ -268,10 +272,14 @@ void WholeRun(benchmark::State& state) {
 
 BENCHMARK(Flooding)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FloodingReadLevels)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(PreprocessFlats)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PreprocessFlats)
+    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(Pointer)
-    ->ArgsProduct({{4000}, {0, 1, 2}})
-    ->ArgNames({"size", "alg"})
+    ->ArgsProduct({{4000}, {0, 1, 2}, {1, 0}})
+    ->ArgNames({"size", "alg", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Area)
@@ -280,8 +288,8 @@ BENCHMARK(Area)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(WholeRun)
-    ->ArgsProduct({{4000}, {0, 1, 2, 3}})
-    ->ArgNames({"size", "alg"})
+    ->ArgsProduct({{4000}, {0, 1, 2, 3}, {1, 0}})
+    ->ArgNames({"size", "alg", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

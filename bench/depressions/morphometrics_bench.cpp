@@ -22,6 +22,7 @@
 #include "depressions/runoff_tracker.h"
 #include "host/host.h"
 #include "raster/legacy_image_io.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -54,6 +55,7 @@ void LevelOnePointer(benchmark::State& state) {
     const ElevationGrid dem = legacyOf(bench::syntheticDem(size));
     const MorphometricsRun run = runOf(size);
     GlyphGrid flow;
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         velm::createPointer(run, dem, flow);
         benchmark::DoNotOptimize(flow.data());
@@ -120,6 +122,7 @@ using bench::bowlDem;
 
 void BowlRun(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     runOnFiles(state, bowlDem(size, static_cast<int>(state.range(1))));
 }
 
@@ -235,10 +238,19 @@ void RunoffTrackerFiles(benchmark::State& state) {
     fs::remove_all(dir);
 }
 
-BENCHMARK(LevelOnePointer)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelOnePointer)
+    ->ArgsProduct({{1000, 4000}, {1, 0}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelOneBottomsAndWatersheds)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelOneMeasures)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BowlRun)->Args({1000, 625})->Args({4000, 10000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BowlRun)
+    ->Args({1000, 625, 1})
+    ->Args({1000, 625, 0})
+    ->Args({4000, 10000, 1})
+    ->Args({4000, 10000, 0})
+    ->ArgNames({"size", "bowls", "threads"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRun)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RunoffTrackerSimulation)->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(RunoffTrackerFiles)->Args({100000, 10000})->Unit(benchmark::kMillisecond);

@@ -31,6 +31,7 @@
 #include "raster/image_io.h"
 #include "raster/legacy_image_io.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -202,6 +203,7 @@ void D8PointerLanded(benchmark::State& state) {
 
 void BasinPointer(benchmark::State& state) {
     Prepared& p = prepared(state);
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     LegacyGrid<std::uint8_t> flow;
     withPeak(state, p.size, [&] {
         basin::createPointer(p.legacyDem, flow, p.legacyMask, p.frame);
@@ -214,6 +216,7 @@ void BasinPointer(benchmark::State& state) {
 // working copy (a fresh copy before each run, untimed).
 void BasinFlowPaths(benchmark::State& state) {
     Prepared& p = prepared(state);
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     LegacyGrid<double> lengths(p.size, p.size, 0.0), z;
     withPeak(
         state, p.size,
@@ -257,6 +260,7 @@ void HypsometricPasses(benchmark::State& state) {
             mask(r, c) = p.watershed(c, r);
         }
     const bool masked = state.range(1) != 0;
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         const basin::Hypsometry h =
             basin::hypsometricAnalysis(dem, masked ? &mask : nullptr, masked ? 28.0 : 1.0, 1.0f);
@@ -292,6 +296,7 @@ void MainChannelPasses(benchmark::State& state) {
 
 void ShapeIndicesRun(benchmark::State& state) {
     Prepared& p = prepared(state);
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     ScopedHost scope(p.host);
     withPeak(state, p.size, [&] {
         ShapeIndexOptions o;
@@ -342,18 +347,30 @@ void MainChannelRun(benchmark::State& state) {
 }
 
 BENCHMARK(D8PointerLanded)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BasinPointer)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BasinFlowPaths)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BasinPointer)
+    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BasinFlowPaths)
+    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BasinFlowPathsPublic)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ShapePasses)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HypsometricPasses)
-    ->ArgsProduct({{4000}, {0, 1}})
-    ->ArgNames({"size", "mask"})
+    ->ArgsProduct({{4000}, {0, 1}, {1, 0}})
+    ->ArgNames({"size", "mask", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(DrainageDensityPass)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MainChannelPasses)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ShapeIndicesRun)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ShapeIndicesRun)
+    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(HypsometricRun)
     ->ArgsProduct({{4000}, {0, 1}})
     ->ArgNames({"size", "mask"})

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@
 #include "io/run_srtm.h"
 #include "io/run_surfer.h"
 #include "io/run_xyz.h"
+#include "io/text_blocks.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -124,36 +127,58 @@ void runConverter(benchmark::State& state, Run run) {
     state.SetItemsProcessed(static_cast<long long>(state.iterations()) * kCells);
 }
 
+// The text converters: the argument is the thread count (0: all cores);
+// -1 runs the line-by-line loops the block paths are tested against. The
+// outputs are removed after each run, not timed, so that a run writes new
+// files rather than replacing those of the run before (which costs the
+// file system as much again on this machine's disk).
+template <class Run>
+void runText(benchmark::State& state, Run run) {
+    Workspace& w = workspace();
+    const int arg = static_cast<int>(state.range(0));
+    kuv::speed::ScopedThreadCount threads(arg < 0 ? 1 : arg);
+    std::optional<kuv::io::ScopedLineByLineText> lineByLine;
+    if (arg < 0) lineByLine.emplace();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run(w.dir));
+        state.PauseTiming();
+        for (const char* name :
+             {"o.asc", "o_arc.asc", "o.xyz", "o.RDC", "o.rst", "i1.dep", "i1.kuv", "i2.dep",
+              "i2.kuv", "i3.dep", "i3.kuv", "i4.dep", "i4.kuv"})
+            fs::remove(w.dir / name);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<long long>(state.iterations()) * kCells);
+}
+
 void ExportGRASS(benchmark::State& s) {
-    runConverter(s, [](const fs::path& d) { return kuv::exportGRASS(d / "dem.dep", d / "o.asc"); });
+    runText(s, [](const fs::path& d) { return kuv::exportGRASS(d / "dem.dep", d / "o.asc"); });
 }
 void ExportArcViewASCII(benchmark::State& s) {
-    runConverter(s, [](const fs::path& d) {
+    runText(s, [](const fs::path& d) {
         return kuv::exportArcViewASCII(d / "dem.dep", d / "o_arc.asc");
     });
 }
 void ExportXYZ(benchmark::State& s) {
-    runConverter(s, [](const fs::path& d) { return kuv::exportXYZ(d / "dem.dep", d / "o.xyz"); });
+    runText(s, [](const fs::path& d) { return kuv::exportXYZ(d / "dem.dep", d / "o.xyz"); });
 }
 void ExportIdrisiASCII(benchmark::State& s) {
-    runConverter(s,
-                 [](const fs::path& d) { return kuv::exportIdrisiASCII(d / "dem.dep", d / "o"); });
+    runText(s, [](const fs::path& d) { return kuv::exportIdrisiASCII(d / "dem.dep", d / "o"); });
 }
 void ImportGRASS(benchmark::State& s) {
-    runConverter(s,
-                 [](const fs::path& d) { return kuv::importGRASS(d / "dem.asc", d / "i1.dep"); });
+    runText(s, [](const fs::path& d) { return kuv::importGRASS(d / "dem.asc", d / "i1.dep"); });
 }
 void ImportArcViewASCII(benchmark::State& s) {
-    runConverter(
-        s, [](const fs::path& d) { return kuv::importArcViewASCII(d / "arc.asc", d / "i2.dep"); });
+    runText(s,
+            [](const fs::path& d) { return kuv::importArcViewASCII(d / "arc.asc", d / "i2.dep"); });
 }
 void ImportSurfer(benchmark::State& s) {
-    runConverter(
-        s, [](const fs::path& d) { return kuv::importSurferGrid(d / "dem.grd", d / "i3.dep"); });
+    runText(s,
+            [](const fs::path& d) { return kuv::importSurferGrid(d / "dem.grd", d / "i3.dep"); });
 }
 void ImportIdrisiASCII(benchmark::State& s) {
-    runConverter(
-        s, [](const fs::path& d) { return kuv::importIdrisiASCII(d / "idr.rst", d / "i4.dep"); });
+    runText(s,
+            [](const fs::path& d) { return kuv::importIdrisiASCII(d / "idr.rst", d / "i4.dep"); });
 }
 void ExportArcViewBinary(benchmark::State& s) {
     runConverter(
@@ -265,14 +290,24 @@ void NumberTextToChars(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(ExportGRASS)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExportArcViewASCII)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExportXYZ)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExportIdrisiASCII)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportGRASS)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportArcViewASCII)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportSurfer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportIdrisiASCII)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportGRASS)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(-1)->Arg(1)->Arg(0);
+BENCHMARK(ExportArcViewASCII)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(-1)
+    ->Arg(1)
+    ->Arg(0);
+BENCHMARK(ExportXYZ)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(-1)->Arg(1)->Arg(0);
+BENCHMARK(ExportIdrisiASCII)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(-1)->Arg(1)->Arg(0);
+BENCHMARK(ImportGRASS)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(-1)->Arg(1)->Arg(0);
+BENCHMARK(ImportArcViewASCII)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(-1)
+    ->Arg(1)
+    ->Arg(0);
+BENCHMARK(ImportSurfer)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(-1)->Arg(1)->Arg(0);
+BENCHMARK(ImportIdrisiASCII)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(-1)->Arg(1)->Arg(0);
 BENCHMARK(CopyDataFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ExportArcViewBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportArcViewBinary)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,14 +2,25 @@
 // the synthetic fractal DEM: one viewshed station at the centre of 4,000²
 // cells, the visibility index of 100² and 200² cells (one thread and all),
 // and each landscape measure and elevation above target at 4,000² cells.
+// The `threads` argument is the thread count (0: all cores). The whole
+// Viewshed run reads and writes files in the temporary folder and gives its
+// peak memory in bytes a cell (the growth of the resident set's high-water
+// mark over what the process held before; run it alone for a clean peak).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
 #include <utility>
 
+#include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 #include "terrain/landscape_position.h"
+#include "terrain/run_viewshed.h"
 #include "terrain/viewshed.h"
 
 namespace {
@@ -32,6 +43,7 @@ const BorderedGrid& dem(int size, bool filled = false) {
 
 void BM_ViewshedOneStation(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     const BorderedGrid& z = dem(size);
     BorderedGrid stations = BorderedGrid::withRing(size, size, 0.0f);
     stations(size / 2, size / 2) = 1.0f;
@@ -42,11 +54,79 @@ void BM_ViewshedOneStation(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * size * size);
 }
-BENCHMARK(BM_ViewshedOneStation)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewshedOneStation)
+    ->ArgNames({"size", "threads"})
+    ->Args({4000, 1})
+    ->Args({4000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+namespace fs = std::filesystem;
+
+long statusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+// A folder holding the DEM as dem.dep/.kuv, made once per size and set as
+// the working directory.
+void demFolder(int size) {
+    static std::map<int, fs::path> folders;
+    auto it = folders.find(size);
+    if (it == folders.end()) {
+        const fs::path folder =
+            fs::temp_directory_path() / ("kuv_bench_visibility_" + std::to_string(size));
+        fs::create_directories(folder);
+        std::ofstream f(folder / "dem.dep", std::ios::binary);
+        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
+          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        const BorderedGrid& g = dem(size);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
+        it = folders.emplace(size, folder).first;
+    }
+    kuv::host().setWorkingDirectory(it->second);
+}
+
+// The whole Viewshed run on files: one station at the centre given by row
+// and column, Boolean, read, sweep and write.
+void BM_ViewshedRun(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
+    demFolder(size);
+    double peak = 0.0;
+    for (auto _ : state) {
+        kuv::ViewshedOptions o;
+        o.demName = "dem";
+        o.outputName = "seen";
+        o.useImage = false;
+        o.rowText = std::to_string(size / 2);
+        o.columnText = std::to_string(size / 2);
+        const long before = statusKiB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        if (!kuv::runViewshed(o)) state.SkipWithError("the run failed");
+        const double added = static_cast<double>(statusKiB("VmHWM") - before) * 1024.0;
+        peak = std::max(peak, added / (static_cast<double>(size) * size));
+    }
+    state.counters["peak_bytes_per_cell"] = peak;
+}
+BENCHMARK(BM_ViewshedRun)
+    ->ArgNames({"size", "threads"})
+    ->Args({4000, 1})
+    ->Args({4000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_VisibilityIndex(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
+    const kuv::speed::ScopedThreadCount count(threads);
     const BorderedGrid& z = dem(size);
     for (auto _ : state) {
         BorderedGrid out = kuv::visibilityIndexGrid(z, 1.75f, kCellSize, {}, threads);
@@ -58,7 +138,8 @@ BENCHMARK(BM_VisibilityIndex)
     ->Args({100, 0})
     ->Args({200, 1})
     ->Args({200, 0})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 template <class Run>
 void landscape(benchmark::State& state, Run run) {

@@ -32,7 +32,10 @@ using FilterProgress = std::function<void(float)>;
 
 // Each kernel reads `input` (columns 0..cols+1, rows 0..rows+1; the ring is
 // never read) and returns the filtered image as a grid of columns 1..cols
-// and rows 1..rows; `progress` gets r / rows after each row.
+// and rows 1..rows; `progress` gets r / rows once for every row, in order,
+// from the calling thread (after each block of rows the cores have done;
+// speed::threadCount() sets how many threads, and the output is the same
+// bits with any number).
 BorderedGrid meanFilter(const BorderedGrid& input, const FilterWindow& w,
                         const FilterProgress& progress = {});
 BorderedGrid numZeroValues(const BorderedGrid& input, const FilterWindow& w,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 
 namespace kuv::velm {
 
@@ -33,38 +34,41 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
 
     // Pass 1: the steepest way down, the last of equal ones. A row at a
     // time, the eight slopes of every cell first, then their least and its
-    // glyph, both loops free of branches.
-    std::vector<double> rowSlopes(static_cast<std::size_t>(8) * cols);
-    std::vector<double> least(static_cast<std::size_t>(cols));
-    std::vector<char> glyphs(static_cast<std::size_t>(cols));
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t row = matrixB.index(r, 1);
-        const double* zr = z + row;
-        for (int k = 0; k < 8; ++k) {
-            const double* zn = zr + off[k];
-            double* sk = rowSlopes.data() + static_cast<std::size_t>(k) * cols;
-            const double d = dist[k];
-            for (int c = 0; c < cols; ++c) sk[c] = (zn[c] - zr[c]) / d;
-        }
-        const double* s0 = rowSlopes.data();
-        for (int c = 0; c < cols; ++c) {
-            // The least slope (strictly less replaces) and the last
-            // direction holding it: a slope equal to the least so far takes
-            // the direction, a smaller one both.
-            double m = s0[c];
-            int last = 0;
-            for (int k = 1; k < 8; ++k) {
-                const double sk = s0[static_cast<std::size_t>(k) * cols + c];
-                const bool take = sk <= m;
-                m = sk < m ? sk : m;
-                last = take ? k : last;
+    // glyph, both loops free of branches. Each row writes only its own
+    // cells, so the rows split over the cores.
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<double> rowSlopes(static_cast<std::size_t>(8) * cols);
+        std::vector<double> least(static_cast<std::size_t>(cols));
+        std::vector<char> glyphs(static_cast<std::size_t>(cols));
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t row = matrixB.index(r, 1);
+            const double* zr = z + row;
+            for (int k = 0; k < 8; ++k) {
+                const double* zn = zr + off[k];
+                double* sk = rowSlopes.data() + static_cast<std::size_t>(k) * cols;
+                const double d = dist[k];
+                for (int c = 0; c < cols; ++c) sk[c] = (zn[c] - zr[c]) / d;
             }
-            least[c] = m;
-            glyphs[c] = m < 0 ? kGlyph[last] : kNoWayOut;
+            const double* s0 = rowSlopes.data();
+            for (int c = 0; c < cols; ++c) {
+                // The least slope (strictly less replaces) and the last
+                // direction holding it: a slope equal to the least so far
+                // takes the direction, a smaller one both.
+                double m = s0[c];
+                int last = 0;
+                for (int k = 1; k < 8; ++k) {
+                    const double sk = s0[static_cast<std::size_t>(k) * cols + c];
+                    const bool take = sk <= m;
+                    m = sk < m ? sk : m;
+                    last = take ? k : last;
+                }
+                least[c] = m;
+                glyphs[c] = m < 0 ? kGlyph[last] : kNoWayOut;
+            }
+            std::copy(least.begin(), least.end(), slope.begin() + static_cast<std::ptrdiff_t>(row));
+            std::copy(glyphs.begin(), glyphs.end(), flow + row);
         }
-        std::copy(least.begin(), least.end(), slope.begin() + static_cast<std::ptrdiff_t>(row));
-        std::copy(glyphs.begin(), glyphs.end(), flow + row);
-    }
+    });
 
     // The level pass. visit() is one cell's turn of a pass.
     const auto visit = [&](std::size_t i) {

@@ -22,6 +22,12 @@ struct Fill {
     float* w;
     float* flats;
     std::uint8_t* dirty;  // null: every cell is visited
+    // A mark per row and per column (index + 1, with a spare at each end)
+    // set whenever a cell in it is made dirty and cleared when a scan
+    // starts on it: a row (column) without its mark holds no dirty cell and
+    // its visits would change nothing, so the scans pass over it.
+    std::uint8_t* rowMarked;
+    std::uint8_t* colMarked;
     std::ptrdiff_t width;
     int rows;
     int cols;
@@ -40,10 +46,13 @@ struct Fill {
     bool isData(int c, int r) const { return c >= 0 && c < cols && r >= 0 && r < rows; }
 
     // A cell's surface changed: it and its neighbours are visited again.
-    void touched(std::ptrdiff_t i) {
+    void touched(int c, int r) {
         if (!dirty) return;
+        const std::ptrdiff_t i = at(c, r);
         dirty[i] = 1;
         for (const std::ptrdiff_t o : off) dirty[i + o] = 1;
+        rowMarked[r] = rowMarked[r + 1] = rowMarked[r + 2] = 1;
+        colMarked[c] = colMarked[c + 1] = colMarked[c + 2] = 1;
     }
 
     // The dry-upward step on (c, r), depth first, on an explicit stack: a
@@ -69,7 +78,7 @@ struct Fill {
                 w[n] = z[n];
                 flats[n] = 0.0f;
                 changed = true;
-                touched(n);
+                touched(nc, nr);
                 stack.push_back({nc, nr, 0});
             }
         }
@@ -89,7 +98,7 @@ struct Fill {
                 w[p] = z[p];
                 flats[p] = 0.0f;
                 changed = true;
-                touched(p);
+                touched(c, r);
                 dryUpward(c, r);
                 return;
             }
@@ -97,7 +106,7 @@ struct Fill {
                 w[p] = w[n];
                 flats[p] = flats[n] + eps;
                 changed = true;
-                touched(p);
+                touched(c, r);
             }
         }
     }
@@ -107,12 +116,31 @@ struct Fill {
     bool scan(int stRow, int endRow, int stCol, int endCol, int stepRow, int stepCol,
               bool colsFirst) {
         changed = false;
+        if (!dirty) {
+            if (colsFirst) {
+                for (int r = stRow; r != endRow + stepRow; r += stepRow)
+                    for (int c = stCol; c != endCol + stepCol; c += stepCol) visit(c, r);
+            } else {
+                for (int c = stCol; c != endCol + stepCol; c += stepCol)
+                    for (int r = stRow; r != endRow + stepRow; r += stepRow) visit(c, r);
+            }
+            return changed;
+        }
+        // A row (column) is cleared as the scan starts on it and marked
+        // again by any cell made dirty in it later, so a dirty cell always
+        // has its row and its column marked.
         if (colsFirst) {
-            for (int r = stRow; r != endRow + stepRow; r += stepRow)
+            for (int r = stRow; r != endRow + stepRow; r += stepRow) {
+                if (!rowMarked[r + 1]) continue;
+                rowMarked[r + 1] = 0;
                 for (int c = stCol; c != endCol + stepCol; c += stepCol) visit(c, r);
+            }
         } else {
-            for (int c = stCol; c != endCol + stepCol; c += stepCol)
+            for (int c = stCol; c != endCol + stepCol; c += stepCol) {
+                if (!colMarked[c + 1]) continue;
+                colMarked[c + 1] = 0;
                 for (int r = stRow; r != endRow + stepRow; r += stepRow) visit(c, r);
+            }
         }
         return changed;
     }
@@ -131,11 +159,18 @@ void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnc
     // changed around it changes nothing, so the scans skip it and keep
     // their order and their result.
     Grid<std::uint8_t> dirty;
-    if (skipUnchanged) dirty = Grid<std::uint8_t>(-1, cols, -1, rows, 1);
+    std::vector<std::uint8_t> rowMarked, colMarked;
+    if (skipUnchanged) {
+        dirty = Grid<std::uint8_t>(-1, cols, -1, rows, 1);
+        rowMarked.assign(static_cast<std::size_t>(std::max(rows, 0) + 2), 1);
+        colMarked.assign(static_cast<std::size_t>(std::max(cols, 0) + 2), 1);
+    }
     Fill fill{z.data(),
               w.data(),
               flats.data(),
               skipUnchanged ? dirty.data() : nullptr,
+              rowMarked.data(),
+              colMarked.data(),
               w.width(),
               rows,
               cols,

@@ -18,7 +18,7 @@ inline constexpr int kMaxDryDepth = 1500;
 // without it, so that no cell ends below its own elevation. The scans pass
 // over cells around which nothing has changed since their last visit;
 // `skipUnchanged` false visits every cell, as the plain rule does, with the
-// same result.
+// same result; a row or column without such a cell is passed over whole.
 void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnchanged = true);
 
 }  // namespace kuv

@@ -52,9 +52,13 @@ struct RunoffReport {
 // ascending id (setting nested ones to 0), then spills every non-nested
 // depression holding more than it can store, in passes of ascending id
 // until a pass spills nothing: a receiver of higher id spills in the same
-// pass, one of lower id in the next. Only the depressions whose balance has
-// risen above 0 are visited, which gives the passes' balances bit for bit.
-// A dry step changes nothing. The outlet id must be a row of the table.
+// pass, one of lower id in the next. A dry step changes nothing. The outlet
+// id must be a row of the table.
+// Only the depressions that can still change the report are stepped: the
+// outlet, the interior depressions not yet full and what spills into them,
+// over flat arrays in ascending id, the first pass over all of them and the
+// later ones over those that received water; the report is that of the
+// passes over every depression, bit for bit.
 RunoffReport trackRunoff(const std::vector<DifLine>& matrixDepressInfo,
                          const std::vector<PrecipStep>& matPrecip, double timeStep,
                          std::int32_t outletId);

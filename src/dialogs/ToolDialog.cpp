@@ -214,7 +214,7 @@ void ToolDialog::onLeaving(QWidget* control, std::function<void()> handler) {
 
 void ToolDialog::filterNumberKeys(QLineEdit* box, const char* allowedCharacters,
                                   std::function<void()> onEnter, BadKey badKey, KeyPhase phase) {
-    numberKeys_.push_back({box, allowedCharacters, std::move(onEnter), badKey, phase});
+    numberKeys_.push_back({box, allowedCharacters, std::move(onEnter), badKey, phase, {}});
     box->installEventFilter(this);
 }
 

@@ -44,8 +44,9 @@ void createPointer(const LegacyGrid<double>& matrixB, LegacyGrid<std::uint8_t>& 
 // every basin cell that no neighbour drains into and runs downslope, on into
 // other basins, until a cell without a code; a trace that leaves the basin
 // cells stores its length in the first cell it enters and ends; a step
-// towards the ring ends it without storing. `progress` gets row / rows after
-// each row of the head scan. The lengths are taken in upslope-first order,
+// towards the ring ends it without storing. `progress` gets row / rows for
+// every row of the head scan, in order, on the calling thread once the
+// scan (its rows split over the cores) is done. The lengths are taken in upslope-first order,
 // which gives the same values as tracing from every head.
 void maxFlowpath(const LegacyGrid<double>& matrixB, LegacyGrid<double>& matSM,
                  const LegacyGrid<double>& matMask, const BasinFrame& frame,

@@ -1,14 +1,17 @@
 #include "hydrology/ddnm_routing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "raster/neighbours.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv::ddnm {
 
@@ -18,6 +21,8 @@ constexpr double kRing = 999999.0;
 // Cells a strip of one row holds: eight slopes of this many cells stay in
 // the first-level cache.
 constexpr int kStrip = 256;
+// The least cells of a flat's front a thread takes at a time.
+constexpr long long kFrontPerStrip = 16384;
 // The mark of a cell that has passed its area on (or is on the ring).
 constexpr std::uint8_t kDone = 0xFF;
 
@@ -86,12 +91,17 @@ struct RowSlopes {
     }
 };
 
-// Runs `body(r, c0, n)` over every row of the interior in strips of at
-// most kStrip cells.
+// Runs `body(rs, r, c0, n)` over every row of the interior in strips of at
+// most kStrip cells, the rows split over the cores, each strip of rows with
+// slopes of its own. The body must write only its own row's cells.
 template <class Body>
-void forStrips(int rows, int cols, Body&& body) {
-    for (int r = 1; r <= rows; ++r)
-        for (int c0 = 1; c0 <= cols; c0 += kStrip) body(r, c0, std::min(kStrip, cols - c0 + 1));
+void forStripsOnCores(int rows, int cols, Body&& body) {
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        RowSlopes rs;
+        for (int r = first + 1; r <= end; ++r)
+            for (int c0 = 1; c0 <= cols; c0 += kStrip)
+                body(rs, r, c0, std::min(kStrip, cols - c0 + 1));
+    });
 }
 
 // Marks every ring cell of a (rows + 2) × (cols + 2) array with `mark`.
@@ -123,55 +133,94 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     // levels grow; the ring's −1 keeps them inside).
     std::vector<std::uint8_t> equalBits(level.size(), 0);
     // Bits gathered in lanes as wide as the elevations, so that the
-    // comparisons run on vectors, then narrowed.
-    std::vector<std::int64_t> equalRow(width), lowerRow(width);
+    // comparisons run on vectors, then narrowed; each row writes only its
+    // own cells, so the rows split over the cores.
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<std::int64_t> equalRow(width), lowerRow(width);
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            const double* mid = z + i0;
+            std::int64_t* eq = equalRow.data();
+            std::int64_t* low = lowerRow.data();
+            std::fill(equalRow.begin(), equalRow.end(), 0);
+            std::fill(lowerRow.begin(), lowerRow.end(), 0);
+            for (int k = 0; k < 8; ++k) {
+                const double* nz = mid + nb[k];
+                const std::int64_t bit = std::int64_t{1} << k;
+                for (int c = 1; c <= cols; ++c) {
+                    eq[c] |= nz[c] == mid[c] ? bit : 0;
+                    low[c] |= nz[c] < mid[c] ? 1 : 0;
+                }
+            }
+            std::uint8_t* bits = equalBits.data() + i0;
+            std::int32_t* lv = level.data() + i0;
+            for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
+            for (int c = 1; c <= cols; ++c) lv[c] = eq[c] && low[c] ? 1 : 0;
+        }
+    });
+    // The outlet cells in scan order start the breadth-first pass.
     for (int r = 1; r <= rows; ++r) {
         const std::size_t i0 = static_cast<std::size_t>(r) * width;
-        const double* mid = z + i0;
-        std::int64_t* eq = equalRow.data();
-        std::int64_t* low = lowerRow.data();
-        std::fill(equalRow.begin(), equalRow.end(), 0);
-        std::fill(lowerRow.begin(), lowerRow.end(), 0);
-        for (int k = 0; k < 8; ++k) {
-            const double* nz = mid + nb[k];
-            const std::int64_t bit = std::int64_t{1} << k;
-            for (int c = 1; c <= cols; ++c) {
-                eq[c] |= nz[c] == mid[c] ? bit : 0;
-                low[c] |= nz[c] < mid[c] ? 1 : 0;
-            }
-        }
-        std::uint8_t* bits = equalBits.data() + i0;
-        for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
+        const std::int32_t* lv = level.data() + i0;
         for (int c = 1; c <= cols; ++c)
-            if (eq[c] && low[c]) {
-                level[i0 + static_cast<std::size_t>(c)] = 1;
-                queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
-            }
+            if (lv[c] == 1) queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
     }
+    // Level by level: the cells of level k give their unlevelled equal
+    // neighbours level k + 1. A cell's level is its distance from the
+    // outlet cells, whichever neighbour reaches it first, so a large front
+    // splits over the cores, each cell claimed by one thread at once.
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        const std::size_t i = queue[q];
-        const std::int32_t next = level[i] + 1;
-        for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
-            const std::size_t j = i + static_cast<std::size_t>(nb[__builtin_ctz(bits)]);
-            if (level[j] != 0) continue;
-            level[j] = next;
-            maxLevel = std::max(maxLevel, next);
-            queue.push_back(static_cast<Index>(j));
+    std::vector<Index> front = std::move(queue), ahead;
+    std::mutex joining;
+    for (std::int32_t next = 2; !front.empty(); ++next) {
+        ahead.clear();
+        if (front.size() < kFrontPerStrip * 2 || speed::threadCount() == 1) {
+            for (const Index i : front)
+                for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
+                    const std::size_t j = i + static_cast<std::size_t>(nb[__builtin_ctz(bits)]);
+                    if (level[j] != 0) continue;
+                    level[j] = next;
+                    ahead.push_back(static_cast<Index>(j));
+                }
+        } else {
+            speed::forEachStrip(static_cast<long long>(front.size()), kFrontPerStrip,
+                                [&](long long first, long long end) {
+                                    std::vector<Index> found;
+                                    for (long long q = first; q < end; ++q) {
+                                        const std::size_t i = front[static_cast<std::size_t>(q)];
+                                        for (unsigned bits = equalBits[i]; bits; bits &= bits - 1) {
+                                            const std::size_t j = i + static_cast<std::size_t>(
+                                                                          nb[__builtin_ctz(bits)]);
+                                            std::atomic_ref<std::int32_t> cell(level[j]);
+                                            std::int32_t none = 0;
+                                            if (cell.load(std::memory_order_relaxed) != 0 ||
+                                                !cell.compare_exchange_strong(
+                                                    none, next, std::memory_order_relaxed))
+                                                continue;
+                                            found.push_back(static_cast<Index>(j));
+                                        }
+                                    }
+                                    const std::lock_guard<std::mutex> lock(joining);
+                                    ahead.insert(ahead.end(), found.begin(), found.end());
+                                });
         }
+        if (!ahead.empty()) maxLevel = next;
+        front.swap(ahead);
     }
     equalBits = {};
     // The raises, row by row (each cell's own, so the order is free).
     queue = {};
-    for (int r = 1; r <= rows; ++r) {
-        double* row = z + static_cast<std::size_t>(r) * width;
-        const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
-        for (int c = 1; c <= cols; ++c)
-            if (lv[c] > 0) {
-                const double k = lv[c];
-                row[c] = row[c] + (k * 0.00001 - 0.00001);
-            }
-    }
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r) {
+            double* row = z + static_cast<std::size_t>(r) * width;
+            const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
+            for (int c = 1; c <= cols; ++c)
+                if (lv[c] > 0) {
+                    const double k = lv[c];
+                    row[c] = row[c] + (k * 0.00001 - 0.00001);
+                }
+        }
+    });
     return maxLevel + 1;
 }
 
@@ -358,8 +407,7 @@ int preprocessFlats(LegacyGrid<double>& matrixB) {
 LegacyGrid<double> singleFlowPointer(const LegacyGrid<double>& matrixB, double gridRes,
                                      const LegacyGrid<double>* randomField) {
     LegacyGrid<double> pointer(matrixB.rows(), matrixB.cols(), 0.0);
-    RowSlopes rs;
-    forStrips(matrixB.rows(), matrixB.cols(), [&](int r, int c0, int n) {
+    forStripsOnCores(matrixB.rows(), matrixB.cols(), [&](RowSlopes& rs, int r, int c0, int n) {
         rs.compute(matrixB, r, c0, n, gridRes, randomField);
         double* out = &pointer(r, c0);
         for (int t = 0; t < n; ++t) {
@@ -383,8 +431,7 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
     // The first-steepest receiver (8: none) and the count of cells draining
     // into each cell; kDone once the cell has passed its area on.
     std::vector<std::uint8_t> receiver(size, 8), indegree(size, 0);
-    RowSlopes rs;
-    forStrips(rows, cols, [&](int r, int c0, int n) {
+    forStripsOnCores(rows, cols, [&](RowSlopes& rs, int r, int c0, int n) {
         rs.compute(matrixB, r, c0, n, gridRes, randomField);
         const std::size_t i0 = matrixB.index(r, c0);
         double* a = area.data() + i0;
@@ -400,9 +447,14 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
                 }
             rec[t] = m < 0 ? static_cast<std::uint8_t>(best) : std::uint8_t{8};
         }
-        for (int t = 0; t < n; ++t)
-            if (rec[t] != 8) ++indegree[i0 + static_cast<std::size_t>(t + nb[rec[t]])];
     });
+    // The counts cross rows, so they are made on the calling thread.
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t i0 = matrixB.index(r, 1);
+        const std::uint8_t* rec = receiver.data() + i0;
+        for (int t = 0; t < cols; ++t)
+            if (rec[t] != 8) ++indegree[i0 + static_cast<std::size_t>(t + nb[rec[t]])];
+    }
     // Each cell passes its area on once every inflow has come; the counts
     // are whole numbers, so the order of the additions cannot change them.
     // A cell ahead of the scan is taken when the scan reaches it, one behind
@@ -429,20 +481,22 @@ LegacyGrid<double> dispersivePointer(const LegacyGrid<double>& matrixB) {
     LegacyGrid<double> pointer(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
-    std::vector<int> code(static_cast<std::size_t>(cols) + 2);
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t i0 = matrixB.index(r, 0);
-        const double* mid = z + i0;
-        std::fill(code.begin(), code.end(), 0);
-        for (int k = 0; k < 8; ++k) {
-            const double* nz = mid + nb[k];
-            const int bit = d8::code[k];
-            for (int c = 1; c <= cols; ++c)
-                code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<int> code(static_cast<std::size_t>(cols) + 2);
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = matrixB.index(r, 0);
+            const double* mid = z + i0;
+            std::fill(code.begin(), code.end(), 0);
+            for (int k = 0; k < 8; ++k) {
+                const double* nz = mid + nb[k];
+                const int bit = d8::code[k];
+                for (int c = 1; c <= cols; ++c)
+                    code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
+            }
+            double* out = pointer.data() + i0;
+            for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
         }
-        double* out = pointer.data() + i0;
-        for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
-    }
+    });
     return pointer;
 }
 

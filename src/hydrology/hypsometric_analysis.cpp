@@ -1,9 +1,13 @@
 #include "hydrology/hypsometric_analysis.h"
 
+#include <array>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "raster/number_text.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv::basin {
 
@@ -34,19 +38,34 @@ Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<fl
         const float* m = &(*mask)(r, 0);
         for (int c = 1; c <= cols; ++c) body(z[c], static_cast<double>(m[c]) == basinValue);
     };
-    for (int r = 1; r <= rows; ++r) {
+    // Both passes split their rows over the cores: the counts are whole
+    // numbers, so the order they are added in cannot change them, and the
+    // strips' extremes are joined in row order, so that of equal extremes
+    // (0 and -0) the first in scan order is kept, as one scan keeps it. The
+    // progress follows each pass, row by row, on the calling thread.
+    std::mutex joining;
+    struct Extremes {
+        double cells, lo, hi;
+    };
+    std::map<int, Extremes> strips;
+    speed::forEachRowStrip(rows, [&](int first, int end) {
         double cells = 0, lo = h.zMin, hi = h.zMax;
-        overRow(r, [&](float v, bool in) {
-            const double z = v;
-            cells += in ? 1.0 : 0.0;
-            lo = in && z < lo ? z : lo;
-            hi = in && z > hi ? z : hi;
-        });
-        h.cells += cells;
-        h.zMin = lo;
-        h.zMax = hi;
-        rowDone(r);
+        for (int r = first + 1; r <= end; ++r)
+            overRow(r, [&](float v, bool in) {
+                const double z = v;
+                cells += in ? 1.0 : 0.0;
+                lo = in && z < lo ? z : lo;
+                hi = in && z > hi ? z : hi;
+            });
+        const std::lock_guard<std::mutex> lock(joining);
+        strips[first] = {cells, lo, hi};
+    });
+    for (const auto& [first, e] : strips) {
+        h.cells += e.cells;
+        h.zMin = e.lo < h.zMin ? e.lo : h.zMin;
+        h.zMax = e.hi > h.zMax ? e.hi : h.zMax;
     }
+    for (int r = 1; r <= rows; ++r) rowDone(r);
     const double g = static_cast<double>(gridRes);
     h.area = h.cells * g * g;
     if (h.cells == 0.0 || h.zMax == h.zMin) return h;
@@ -55,26 +74,32 @@ Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<fl
     // without a mask the classes of a row first (a loop without branches),
     // then the counts.
     const double relief = h.zMax - h.zMin;
-    std::vector<double> classes(static_cast<std::size_t>(cols) + 1);
+    const double zMin = h.zMin;
     const auto classOf = [&](float v) {
-        return nearestEven(twoDecimals((static_cast<double>(v) - h.zMin) / relief) * 100.0);
+        return nearestEven(twoDecimals((static_cast<double>(v) - zMin) / relief) * 100.0);
     };
-    const auto add = [&](double k) {
-        if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
-    };
-    for (int r = 1; r <= rows; ++r) {
-        const float* z = &dem(r, 0);
-        if (mask) {
-            const float* m = &(*mask)(r, 0);
-            for (int c = 1; c <= cols; ++c)
-                if (static_cast<double>(m[c]) == basinValue) add(classOf(z[c]));
-        } else {
-            double* k = classes.data();
-            for (int c = 1; c <= cols; ++c) k[c] = classOf(z[c]);
-            for (int c = 1; c <= cols; ++c) add(k[c]);
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::array<double, 101> count{};
+        std::vector<double> classes(static_cast<std::size_t>(cols) + 1);
+        const auto add = [&](double k) {
+            if (k >= 0.0 && k <= 100.0) count[static_cast<std::size_t>(k)] += 1.0;
+        };
+        for (int r = first + 1; r <= end; ++r) {
+            const float* z = &dem(r, 0);
+            if (mask) {
+                const float* m = &(*mask)(r, 0);
+                for (int c = 1; c <= cols; ++c)
+                    if (static_cast<double>(m[c]) == basinValue) add(classOf(z[c]));
+            } else {
+                double* k = classes.data();
+                for (int c = 1; c <= cols; ++c) k[c] = classOf(z[c]);
+                for (int c = 1; c <= cols; ++c) add(k[c]);
+            }
         }
-        rowDone(r);
-    }
+        const std::lock_guard<std::mutex> lock(joining);
+        for (std::size_t k = 0; k < count.size(); ++k) h.count[k] += count[k];
+    });
+    for (int r = 1; r <= rows; ++r) rowDone(r);
 
     h.above[100] = h.count[100] / h.cells;
     for (int k = 99; k >= 0; --k) {

@@ -27,10 +27,11 @@ struct Hypsometry {
 // 0..rows+1, columns 0..cols+1): the basin cells are those whose mask value
 // equals basinValue, every cell without a mask. Each basin cell's relative
 // height (z − zMin) / (zMax − zMin), rounded to hundredths, gives its class.
-// `progress` gets row / rows after each row of the extent pass and of the
-// class pass. When the basin has no cell or no relief the curve is left
-// empty (cells 0, or zMax == zMin). The grids hold the images' single
-// values, which the passes widen to double.
+// The rows of both passes split over the cores; `progress` gets row / rows
+// for every row in order, on the calling thread, once the extent pass is
+// done and again once the class pass is done. When the basin has no cell or no relief the curve is
+// left empty (cells 0, or zMax == zMin). The grids hold the images' single values, which the passes
+// widen to double.
 Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<float>* mask,
                                double basinValue, float gridRes,
                                const std::function<void(float)>& progress = {});

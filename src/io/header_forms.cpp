@@ -1,8 +1,11 @@
 #include "io/header_forms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 
 namespace kuv::io {
 
@@ -47,22 +50,56 @@ std::string importHeaderText(HeaderForm form, float min, float max, const Import
     return text;
 }
 
-void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
+namespace {
+
+// The range of a stretch of values: its first finite value, replaced only
+// by one strictly beyond it, so that of equal values (0 and -0) the first
+// stays.
+struct Range {
     bool any = false;
     float lo = 0.0f, hi = 0.0f;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float v = values[i];
-        if (!std::isfinite(v)) continue;
+    void add(float v) {
         if (!any) {
             lo = hi = v;
             any = true;
-        } else {
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
+            return;
         }
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
     }
-    min = any ? lo : 9999999.0f;
-    max = any ? hi : -9999999.0f;
+};
+
+Range rangeOf(const float* values, std::size_t count) {
+    Range r;
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::isfinite(values[i])) r.add(values[i]);
+    return r;
+}
+
+}  // namespace
+
+void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
+    // Blocks over the cores, their ranges joined in order with the same
+    // rule: the first value of the least (greatest) class stays, as in one
+    // pass over all.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    std::vector<Range> ranges(blocks);
+    speed::forEachStrip(static_cast<long long>(blocks), 4, [&](long long a, long long b) {
+        for (long long k = a; k < b; ++k) {
+            const std::size_t first = static_cast<std::size_t>(k) * kBlock;
+            ranges[static_cast<std::size_t>(k)] =
+                rangeOf(values + first, std::min(kBlock, count - first));
+        }
+    });
+    Range all;
+    for (const Range& r : ranges) {
+        if (!r.any) continue;
+        all.add(r.lo);
+        all.add(r.hi);
+    }
+    min = all.any ? all.lo : 9999999.0f;
+    max = all.any ? all.hi : -9999999.0f;
 }
 
 }  // namespace kuv::io

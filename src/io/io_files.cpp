@@ -1,14 +1,18 @@
 #include "io/io_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
+#include "io/text_blocks.h"
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 #include "vector/vector_interchange.h"
 
@@ -81,14 +85,37 @@ bool acceptExtent(const fs::path& file, const ExtentValues& extent, const Extent
     return refuse(kTitleError, headerOfFileText(file) + extentFaultText(fault, extent, labels));
 }
 
-bool readImageCells(const fs::path& headerPath, ImageHeader& header, std::vector<float>& cells) {
+void ImageCells::allocate(std::size_t count) {
+    cells_.reset(new float[count]);
+    size_ = count;
+}
+
+void ImageCells::clear() {
+    cells_.reset();
+    size_ = 0;
+}
+
+bool readImageCells(const fs::path& headerPath, ImageHeader& header, ImageCells& cells) {
     if (!readInputHeader(headerPath, header)) return false;
     const long long rows = header.rows, cols = header.cols;
-    detail::FilePtr f = detail::openDataFile(dataPathOf(headerPath), rows, cols);
-    if (!f) return showFileNotRead();
-    cells.resize(static_cast<std::size_t>(rows * cols));
-    const std::size_t n = std::fread(cells.data(), sizeof(float), cells.size(), f.get());
-    if (n != cells.size()) {
+    const fs::path data = dataPathOf(headerPath);
+    if (!detail::openDataFile(data, rows, cols)) return showFileNotRead();
+    cells.allocate(static_cast<std::size_t>(rows * cols));
+    // Each strip reads its rows through a handle of its own.
+    std::atomic<bool> failed{false};
+    const int minRows = static_cast<int>(std::max<long long>(1, (1 << 18) / std::max(1LL, cols)));
+    speed::forEachRowStrip(
+        static_cast<int>(rows),
+        [&](int first, int end) {
+            std::ifstream in(data, std::ios::binary);
+            const std::streamoff at = static_cast<std::streamoff>(4LL * first * cols);
+            const std::streamsize bytes = static_cast<std::streamsize>(4LL * (end - first) * cols);
+            in.seekg(at);
+            in.read(reinterpret_cast<char*>(cells.data() + first * cols), bytes);
+            if (!in || in.gcount() != bytes) failed = true;
+        },
+        minRows);
+    if (failed) {
         cells.clear();
         return showFileNotRead();
     }
@@ -118,6 +145,38 @@ bool writeImportedImage(const fs::path& outHeader, const std::vector<float>& cel
 bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::path& file,
                     long long cols, long long rows, std::vector<float>& cells,
                     const CellTextRules* rules) {
+    if (lineByLineText())
+        return readGridValuesByLine(reader, firstLine, file, cols, rows, cells, rules);
+    const std::size_t total = static_cast<std::size_t>(cols * rows);
+    cells.assign(total, 0.0f);
+    // The line that ended the header is read as the line reader gave it;
+    // the rest of the file in blocks from where the reader stopped.
+    std::size_t first = 0;
+    if (firstLine) {
+        ValueCollector values(cells.data(), total, rules);
+        if (!values.addLine(*firstLine)) return showLineNotRead(reader.lineNumber(), file);
+        first = values.count();
+    }
+    if (reader.failed()) return showFileNotRead();
+    long long rowsDone = 0;
+    const GridTextScan scan =
+        readGridText(file, reader.offset(), reader.lfPending(), reader.lineNumber() + 1,
+                     cells.data(), total, first, rules, [&](std::size_t done) {
+                         const long long now = static_cast<long long>(std::min(done, total)) / cols;
+                         if (now != rowsDone) {
+                             rowsDone = now;
+                             rowProgress(rowsDone, rows);
+                         }
+                     });
+    if (scan.badLine != 0) return showLineNotRead(scan.badLine, file);
+    if (scan.readFailed) return showFileNotRead();
+    if (scan.count != total) return showValueCount(file, scan.count, rows, cols);
+    return true;
+}
+
+bool readGridValuesByLine(LineReader& reader, const std::string* firstLine, const fs::path& file,
+                          long long cols, long long rows, std::vector<float>& cells,
+                          const CellTextRules* rules) {
     const std::size_t total = static_cast<std::size_t>(cols * rows);
     cells.assign(total, 0.0f);
     ValueCollector values(cells.data(), total, rules);
@@ -150,16 +209,14 @@ bool exportTextRows(
         ImageHeader header;
         if (!readInputHeader(inputHeader, header)) return false;
         if (accept && !accept(header)) return false;
-        std::vector<float> cells;
+        ImageCells cells;
         if (!readImageCells(inputHeader, header, cells)) return false;
         TextFileOut out(outputFile);
         if (head) out.buffer() += head(header);
         const std::size_t cols = static_cast<std::size_t>(header.cols);
-        for (int r = 1; r <= header.rows; ++r) {
-            appendRow(out.buffer(), header, r, cells.data() + (r - 1) * cols);
-            out.flushIfLarge();
-            rowProgress(r, header.rows);
-        }
+        writeRowsInOrder(out, header.rows, [&](std::string& text, int r) {
+            appendRow(text, header, r + 1, cells.data() + static_cast<std::size_t>(r) * cols);
+        });
         return out.commit();
     });
 }
@@ -190,6 +247,12 @@ void TextFileOut::flush() {
     if (!buffer_.empty() && file_.good())
         file_.stream().write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
+}
+
+void TextFileOut::write(std::string_view text) {
+    flush();
+    if (!text.empty() && file_.good())
+        file_.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool TextFileOut::finish() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/header_forms.h"
@@ -62,11 +63,26 @@ bool acceptSize(const std::filesystem::path& file, long long cols, long long row
 bool acceptExtent(const std::filesystem::path& file, const ExtentValues& extent,
                   const ExtentLabels& labels);
 
+// The cells of an image, north row first, in a block that is not set to
+// zero before the data file fills it.
+class ImageCells {
+  public:
+    const float* data() const { return cells_.get(); }
+    float* data() { return cells_.get(); }
+    std::size_t size() const { return size_; }
+    void allocate(std::size_t count);
+    void clear();
+
+  private:
+    std::unique_ptr<float[]> cells_;
+    std::size_t size_ = 0;
+};
+
 // Reads an image's header (readInputHeader) and its cells, north row first,
-// into `cells`. "File not read." when the data file is missing or of
-// another size.
+// into `cells`, strips of rows over the cores. "File not read." when the
+// data file is missing or of another size.
 bool readImageCells(const std::filesystem::path& headerPath, ImageHeader& header,
-                    std::vector<float>& cells);
+                    ImageCells& cells);
 
 // Writes the pair of an imported image from its cells (north row first):
 // the header at `outHeader` in `form` with the range taken from the cells,
@@ -77,12 +93,19 @@ bool writeImportedImage(const std::filesystem::path& outHeader, const std::vecto
 
 // Reads the values of a text grid from `reader` (starting with `firstLine`
 // when it is given: the line that ended the header) into `cells`, rows × cols
-// of them in the file's order, with progress per row. A token that is no
-// number (nor a null cell of `rules`) gets showLineNotRead, another count of
-// values showValueCount.
+// of them in the file's order, with progress as they are read. A token that
+// is no number (nor a null cell of `rules`) gets showLineNotRead with the
+// first such token's line, another count of values showValueCount. The
+// values after the header are read in blocks over the cores (readGridText)
+// from the file `reader` reads, which is `file`.
 bool readGridValues(LineReader& reader, const std::string* firstLine,
                     const std::filesystem::path& file, long long cols, long long rows,
                     std::vector<float>& cells, const CellTextRules* rules = nullptr);
+// The same read line by line from `reader` on the calling thread: the plain
+// rule of the block read, which ScopedLineByLineText selects.
+bool readGridValuesByLine(LineReader& reader, const std::string* firstLine,
+                          const std::filesystem::path& file, long long cols, long long rows,
+                          std::vector<float>& cells, const CellTextRules* rules = nullptr);
 
 // The same with the range given (an import that fills only some cells).
 bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
@@ -118,6 +141,8 @@ class TextFileOut {
         if (buffer_.size() >= kFlushSize) flush();
     }
     void flush();
+    // Writes `text` after what the buffer holds.
+    void write(std::string_view text);
     // Writes what is left and renames the file into place; false (after
     // showWriteFailed) when any write failed.
     bool commit();

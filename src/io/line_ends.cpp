@@ -1,38 +1,58 @@
 #include "io/line_ends.h"
 
+#include <cstring>
+
 namespace kuv::io {
 
+namespace {
+
+// The first `c` in [p, end), or end.
+const char* find(const char* p, const char* end, char c) {
+    const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
+}  // namespace
+
 bool LineEndRepair::feed(const char* data, std::size_t size, std::string& out) {
+    // Only the bytes before a NUL are repaired: the text is refused there.
+    const char* nul = find(data, data + size, '\0');
     const char* p = data;
-    const char* end = data + size;
+    const char* end = nul;
+    out.reserve(out.size() + 2 * static_cast<std::size_t>(end - p) + 2);
+    if (pendingCR_ && p < end) {
+        pendingCR_ = false;
+        out += "\r\n";
+        if (*p == '\n') ++p;
+    }
+    // The next CR and the next LF, each looked for again once passed, so
+    // every byte is searched once for each.
+    const char* cr = find(p, end, '\r');
+    const char* lf = find(p, end, '\n');
     while (p < end) {
-        const char c = *p;
-        if (pendingCR_) {
-            pendingCR_ = false;
-            out += "\r\n";
-            if (c == '\n') {
-                ++p;
-                continue;
-            }
-        }
-        if (c == '\r') {
-            pendingCR_ = true;
-            lineOpen_ = false;
-            ++p;
-        } else if (c == '\n') {
-            out += "\r\n";
-            lineOpen_ = false;
-            ++p;
-        } else if (c == '\0') {
-            nulOffset_ = fed_ + static_cast<unsigned long long>(p - data);
-            return false;
-        } else {
-            // A run of ordinary characters at once.
-            const char* run = p;
-            while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
-            out.append(run, static_cast<std::size_t>(p - run));
+        if (cr < p) cr = find(p, end, '\r');
+        if (lf < p) lf = find(p, end, '\n');
+        const char* lineEnd = cr < lf ? cr : lf;
+        if (lineEnd > p) {
+            out.append(p, static_cast<std::size_t>(lineEnd - p));
             lineOpen_ = true;
         }
+        if (lineEnd == end) break;
+        lineOpen_ = false;
+        p = lineEnd + 1;
+        if (*lineEnd == '\n') {
+            out += "\r\n";
+        } else if (p == end) {
+            // A CR last: a LF at the start of the next block belongs to it.
+            pendingCR_ = true;
+        } else {
+            out += "\r\n";
+            if (*p == '\n') ++p;
+        }
+    }
+    if (nul < data + size) {
+        nulOffset_ = fed_ + static_cast<unsigned long long>(nul - data);
+        return false;
     }
     fed_ += size;
     return true;

@@ -12,6 +12,7 @@
 
 #include "io/idrisi_format.h"
 #include "io/io_files.h"
+#include "io/text_blocks.h"
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
 #include "raster/image_pair_writer.h"
@@ -224,21 +225,19 @@ bool exportIdrisiASCII(const fs::path& inputHeader, const fs::path& outputBase) 
     if (!inputExists(inputHeader)) return false;
     return withMemoryGuard([&] {
         ImageHeader header;
-        std::vector<float> cells;
+        ImageCells cells;
         if (!readImageCells(inputHeader, header, cells)) return false;
         TextFileOut doc(fs::path(outputBase.string() + ".RDC"));
         doc.buffer() = idrisiDocumentationText(header, false);
         TextFileOut data(fs::path(outputBase.string() + ".rst"));
         const std::size_t cols = static_cast<std::size_t>(header.cols);
-        for (int r = 0; r < header.rows; ++r) {
+        writeRowsInOrder(data, header.rows, [&](std::string& text, int r) {
             const float* row = cells.data() + static_cast<std::size_t>(r) * cols;
             for (std::size_t c = 0; c < cols; ++c) {
-                appendIdrisiValue(data.buffer(), row[c]);
-                data.buffer() += "\r\n";
+                appendIdrisiValue(text, row[c]);
+                text += "\r\n";
             }
-            data.flushIfLarge();
-            rowProgress(r + 1, header.rows);
-        }
+        });
         // Both complete before either replaces an old file.
         if (!doc.finish() || !data.finish()) return false;
         return doc.rename() && data.rename() && removeOtherDocumentation(doc.target());

@@ -24,11 +24,13 @@ enum class Scan {
     Bad     // of that form but incomplete ("1e", "."): no number
 };
 
-// The plain numbers are recognised here at once, checked as parseNumber
-// checks them; `first` is where from_chars starts (past a "+").
-Scan scanPlain(std::string_view t, const char*& first) {
-    const char* p = t.data();
-    const char* end = p + t.size();
+// The form of a plain number from `p`: an optional sign, digits with an
+// optional point, an optional exponent, checked as parseNumber checks them.
+// Other when no digit or point follows the sign, Bad for a form without
+// mantissa or exponent digits; else Plain with `formEnd` after the form
+// (which need not be the end of the token). `first` is where from_chars
+// starts (past a "+").
+Scan scanForm(const char* p, const char* end, const char*& first, const char*& formEnd) {
     first = p;
     if (p < end && (*p == '+' || *p == '-')) {
         if (*p == '+') first = p + 1;
@@ -49,7 +51,21 @@ Scan scanPlain(std::string_view t, const char*& first) {
         while (p < end && isDigitChar(*p)) ++p, ++expDigits;
         if (expDigits == 0) return Scan::Bad;
     }
-    return p == end ? Scan::Plain : Scan::Other;
+    formEnd = p;
+    return Scan::Plain;
+}
+
+// The plain numbers are recognised here at once: a token that is all form.
+Scan scanPlain(std::string_view t, const char*& first) {
+    const char* end = t.data() + t.size();
+    const char* formEnd = nullptr;
+    const Scan scan = scanForm(t.data(), end, first, formEnd);
+    if (scan != Scan::Plain) return scan;
+    return formEnd == end ? Scan::Plain : Scan::Other;
+}
+
+bool isValueSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 constexpr float kLargestSingle = std::numeric_limits<float>::max();
@@ -111,13 +127,52 @@ std::optional<float> parseSingle(std::string_view token) {
     return d < 0 ? -0.0f : 0.0f;
 }
 
-bool ValueCollector::isNullToken(std::string_view token) const {
-    return (rules_->starIsNull && token == "*") ||
-           (!rules_->nullText.empty() && token == rules_->nullText);
+namespace {
+
+bool isNullToken(std::string_view token, const CellTextRules& rules) {
+    return (rules.starIsNull && token == "*") ||
+           (!rules.nullText.empty() && token == rules.nullText);
+}
+
+}  // namespace
+
+std::optional<float> cellFromToken(std::string_view token, const CellTextRules* rules) {
+    if (rules && rules->multiplier != 1.0) {
+        if (const std::optional<double> d = parseToken(token))
+            return singleFromDouble(*d * rules->multiplier);
+        if (isNullToken(token, *rules)) return std::numeric_limits<float>::quiet_NaN();
+        return std::nullopt;
+    }
+    if (const std::optional<float> v = parseSingle(token)) return v;
+    // Null cells are looked for only once a token is no number.
+    if (rules && isNullToken(token, *rules)) return std::numeric_limits<float>::quiet_NaN();
+    return std::nullopt;
+}
+
+std::optional<float> cellAt(const char* p, const char* end, const char*& tokenEnd,
+                            const CellTextRules* rules) {
+    if (!rules || rules->multiplier == 1.0) {
+        // A plain number that fills its token is read at once, as
+        // parseSingle reads it; all else as cellFromToken reads the token.
+        const char* first = nullptr;
+        const char* formEnd = nullptr;
+        if (scanForm(p, end, first, formEnd) == Scan::Plain &&
+            (formEnd == end || isValueSeparator(*formEnd))) {
+            float f = 0.0f;
+            const auto res = std::from_chars(first, formEnd, f, std::chars_format::general);
+            if (res.ec == std::errc() && res.ptr == formEnd) {
+                tokenEnd = formEnd;
+                return f;
+            }
+        }
+    }
+    const char* q = p;
+    while (q < end && !isValueSeparator(*q)) ++q;
+    tokenEnd = q;
+    return cellFromToken(std::string_view(p, static_cast<std::size_t>(q - p)), rules);
 }
 
 bool ValueCollector::addLine(std::string_view line) {
-    if (rules_ && rules_->multiplier != 1.0) return addScaledLine(line);
     const char* p = line.data();
     const char* end = p + line.size();
     while (true) {
@@ -125,37 +180,8 @@ bool ValueCollector::addLine(std::string_view line) {
         if (p == end) return true;
         const char* start = p;
         while (p < end && !isBlank(*p)) ++p;
-        const std::string_view token(start, p - start);
-        std::optional<float> v = parseSingle(token);
-        if (!v) {
-            // Null cells are looked for only once a token is no number.
-            if (!rules_ || !isNullToken(token)) return false;
-            v = std::numeric_limits<float>::quiet_NaN();
-        }
-        if (count_ < capacity_) cells_[count_] = *v;
-        ++count_;
-    }
-}
-
-bool ValueCollector::addScaledLine(std::string_view line) {
-    const double m = rules_->multiplier;
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (true) {
-        while (p < end && isBlank(*p)) ++p;
-        if (p == end) return true;
-        const char* start = p;
-        while (p < end && !isBlank(*p)) ++p;
-        const std::string_view token(start, p - start);
-        std::optional<float> v;
-        if (const std::optional<double> d = parseToken(token)) {
-            v = singleFromDouble(*d * m);
-            if (!v) return false;
-        } else if (isNullToken(token)) {
-            v = std::numeric_limits<float>::quiet_NaN();
-        } else {
-            return false;
-        }
+        const std::optional<float> v = cellFromToken(std::string_view(start, p - start), rules_);
+        if (!v) return false;
         if (count_ < capacity_) cells_[count_] = *v;
         ++count_;
     }

@@ -37,6 +37,19 @@ struct CellTextRules {
     double multiplier = 1.0;
 };
 
+// The cell a token (a text without blanks) gives under `rules` (none: plain
+// numbers only): the number rounded once to single precision, multiplied
+// first in double when the rules scale; a null cell of the rules is NaN. No
+// value when the token is no number nor a null cell, or when its value lies
+// beyond the single range.
+std::optional<float> cellFromToken(std::string_view token, const CellTextRules* rules);
+
+// The cell of the token that begins at `p`, in a text [p, end) whose tokens
+// end at a blank, a TAB, a CR or a LF: what cellFromToken gives for the
+// token, which ends at `tokenEnd`. A plain number is read in one pass.
+std::optional<float> cellAt(const char* p, const char* end, const char*& tokenEnd,
+                            const CellTextRules* rules);
+
 // Fills a block of cells from lines of text, in order.
 class ValueCollector {
   public:
@@ -51,9 +64,6 @@ class ValueCollector {
     std::size_t capacity() const { return capacity_; }
 
   private:
-    bool addScaledLine(std::string_view line);
-    bool isNullToken(std::string_view token) const;
-
     float* cells_;
     std::size_t capacity_;
     const CellTextRules* rules_;

@@ -65,6 +65,25 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
             return false;
         }
         T* out = grid.data() + grid.index(r, 1);
+        if constexpr (std::is_same_v<T, int>) {
+            // Label and level images hold whole numbers: a value that is a
+            // whole number inside int's range converts exactly, as the
+            // rounding would give it; any other goes through the rounding.
+            if (conversionFactor == 1.0) {
+                for (int c = 0; c < cols; ++c) {
+                    const float v = row[c];
+                    if (v >= -2147483648.0f && v < 2147483648.0f) {
+                        const int whole = static_cast<int>(v);
+                        if (static_cast<float>(whole) == v) {
+                            out[c] = whole;
+                            continue;
+                        }
+                    }
+                    out[c] = toElement<T>(static_cast<double>(v));
+                }
+                continue;
+            }
+        }
         for (int c = 0; c < cols; ++c)
             out[c] = toElement<T>(static_cast<double>(row[c]) * conversionFactor);
     }

@@ -22,6 +22,7 @@ bool LineReader::fill() {
     if (eof_ || !file_) return false;
     pos_ = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    filled_ += end_;
     if (end_ == 0) {
         eof_ = true;
         if (std::ferror(file_)) failed_ = true;

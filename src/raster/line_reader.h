@@ -28,6 +28,12 @@ class LineReader {
     std::size_t lineNumber() const { return lineNumber_; }
     // True when reading stopped on an error rather than at the end.
     bool failed() const { return failed_; }
+    // The place in the file of the first byte not yet returned (after the
+    // line end of the last line), for a reader that takes over from here.
+    unsigned long long offset() const { return filled_ - (end_ - pos_); }
+    // The last line ended at a CR whose following byte is not yet read: a
+    // LF there belongs to that line end.
+    bool lfPending() const { return skipLf_; }
 
   private:
     bool fill();
@@ -37,6 +43,7 @@ class LineReader {
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::size_t lineNumber_ = 0;
+    unsigned long long filled_ = 0;  // bytes read from the file so far
     bool eof_ = false;
     bool failed_ = false;
     bool skipLf_ = false;  // the last line ended at a CR: a LF right after it belongs to it

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/host.h"
 #include "raster/box_numbers.h"
@@ -102,20 +103,23 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
         // A NaN cell is seen from nowhere and sees nothing; an infinite one
         // hides or shows everything behind it.
         if (refuseNonFiniteValues(z)) return false;
-        BorderedGrid stations = BorderedGrid::withRing(demHeader.cols, demHeader.rows, 0.0f);
+        // The stations as a list: the observation image is read, listed and
+        // let go before the sweep; a typed station needs no grid at all.
+        std::vector<ViewshedStation> stations;
         if (o.useImage) {
             ImageHeader stationsHeader;
-            if (!readInputImage(observation, stationsHeader, stations, kBorder, 1.0)) return false;
+            BorderedGrid grid;
+            if (!readInputImage(observation, stationsHeader, grid, kBorder, 1.0)) return false;
             if (stationsHeader.cols != demHeader.cols || stationsHeader.rows != demHeader.rows)
                 return refuse(kTitleError, "Input images must have identical dimensions.");
+            stations = viewshedStations(grid, background);
         } else {
             if (stationCol > demHeader.cols || stationRow > demHeader.rows) return false;
-            stations(stationCol, stationRow) = 1.0f;
+            stations.push_back({stationCol, stationRow});
         }
-        BorderedGrid result = computeViewshed(z, stations, background, *height, demHeader.gridRes,
-                                              o.output, hostProgress());
+        BorderedGrid result =
+            computeViewshed(z, stations, *height, demHeader.gridRes, o.output, hostProgress());
         z.release();
-        stations.release();
         host().setStatus(kWritingFile);
         const int rows = result.rows(), cols = result.cols();
         return writeImage(dem, std::move(result), output, 1, rows, 1, cols);

@@ -1,16 +1,17 @@
 #include "terrain/viewshed.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -168,24 +169,19 @@ class DistanceTable {
     std::vector<float> table_;
 };
 
-// One station's sweep, ring by ring, keeping only the horizon of the four
-// axis lines and of the previous ring of the octant being walked. Every
-// data cell is visited once, with its stored horizon, angle and distance;
-// the diagonal cells, which two octants compute with the same result, are
-// visited by the first of the two.
 // The distances formed cell by cell, for a single station's sweep.
 struct DirectDistance {
     float gridRes;
     float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
 };
 
-// A horizon as the sweep carries it: the stored angle, and a lower bound
-// of the tangent of that angle (in the radians of the degree factor), which
-// lets a cell far below the horizon in front of it be known hidden from its
-// slope alone, without its arctangent.
+// A horizon as the sweep carries it: the stored angle, and a slope below
+// which a cell is known to lie far enough below that horizon to be hidden,
+// which lets such a cell be decided from its slope alone, without its
+// arctangent (−∞ where nothing is known).
 struct Horizon {
     float h = 0.0f;
-    double low = -std::numeric_limits<double>::infinity();
+    float cut = -std::numeric_limits<float>::infinity();
 };
 
 // The margin by which a slope must lie below a tangent bound L: at least
@@ -199,24 +195,48 @@ inline double tangentMargin(double x) {
 }
 constexpr double kTangentReach = 1e4;
 
-// The bound carried by a horizon equal to the angle of slope q: the stored
-// angle differs from atan(q) by less than 1e-7 radians, so its tangent is
-// above q − margin(q).
-inline double lowFromSlope(float q) {
+// The float next to a finite, non-zero f, below it.
+inline float floatBelow(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    if (f > 0.0f) {
+        --bits;
+    } else {
+        ++bits;
+    }
+    float g;
+    std::memcpy(&g, &bits, sizeof g);
+    return g;
+}
+
+// The largest float at or below x (x finite and within float range).
+inline float floatAtOrBelow(double x) {
+    const float f = static_cast<float>(x);
+    if (!(static_cast<double>(f) > x)) return f;
+    return f == 0.0f ? -std::numeric_limits<float>::denorm_min() : floatBelow(f);
+}
+
+// The cut of a horizon equal to the angle of slope q. The stored angle
+// differs from atan(q) by less than 1e-7 radians, so its tangent is above
+// L = q − margin(q), and a slope below L − margin(L) is hidden. The cut is
+// that value rounded down to single precision. x − margin(x) grows with x
+// over the reach, so the lower of two cuts is the cut of the lower bound,
+// and −∞ (out of reach) is below every cut: a horizon between two others
+// may take the lower of their cuts.
+inline float cutFromSlope(float q) {
+    constexpr float none = -std::numeric_limits<float>::infinity();
     const double x = q;
-    return std::fabs(x) <= kTangentReach ? x - tangentMargin(x)
-                                         : -std::numeric_limits<double>::infinity();
+    if (!(std::fabs(x) <= kTangentReach)) return none;
+    const double low = x - tangentMargin(x);
+    if (!(std::fabs(low) <= kTangentReach)) return none;
+    const double cut = low - tangentMargin(low);
+    return floatAtOrBelow(cut);
 }
 
-// Whether a cell of slope q is known to lie below a horizon whose tangent
-// is above `low`.
-inline bool belowBound(float q, double low) {
-    return std::fabs(low) <= kTangentReach && static_cast<double>(q) < low - tangentMargin(low);
-}
-
-// One station's sweep, ring by ring, keeping only the horizon of the four
-// axis lines and of the previous ring of each octant. Every data cell is
-// visited once, with its stored horizon, angle and distance; the diagonal
+// One station's sweep, each octant in lanes across its rings (see lane()),
+// keeping only the horizon of the four axis lines, of each octant's lane
+// and of the last offset of the lane before it. Every data cell is visited
+// once, with its stored horizon, angle and distance; the diagonal
 // cells, which two octants compute with the same result, are visited by the
 // first of the two. With `Shortcut`, a cell known hidden from its slope is
 // visited with the angle NaN (so it never counts as visible) and its
@@ -224,7 +244,8 @@ inline bool belowBound(float q, double low) {
 template <class Distance>
 class Sweeper {
   public:
-    Sweeper(const BorderedGrid& dem, const Distance& distance)
+    // `laneWidth` 0 takes each octant in one lane, ring by ring.
+    Sweeper(const BorderedGrid& dem, const Distance& distance, int laneWidth)
         : z_(dem.data()),
           width_(static_cast<std::size_t>(dem.width())),
           cols_(dem.cols()),
@@ -233,12 +254,13 @@ class Sweeper {
         const std::size_t n = static_cast<std::size_t>(std::max(cols_, rows_)) + 2;
         for (auto* v : {&north_, &south_, &east_, &west_}) v->assign(n, Horizon{});
         for (Rings& r : ring_) {
-            r.prev.assign(n, Horizon{});
-            r.cur.assign(n, Horizon{});
+            r.edge.assign(n, Horizon{});
+            r.cells.assign(n, Horizon{});
         }
+        lane_ = laneWidth > 0 ? laneWidth : static_cast<int>(n);
     }
 
-    // With `parallel` the eight octants run on threads of their own once
+    // With `parallel` the eight octants go over the row strips' threads once
     // the seed and the axis lines are set: each reads only those and its
     // own rings, and visits only its own cells, so `visit` may write the
     // visited cell without a lock (but must not share other state).
@@ -257,7 +279,7 @@ class Sweeper {
                 const float q = slopeAt(i, dc, dr, eye, D);
                 const float a = angleOf(q);
                 visit(i, a, a, D);
-                const Horizon seed{a, lowFromSlope(q)};
+                const Horizon seed{a, cutFromSlope(q)};
                 if (dc == 0 && dr == -1) north_[1] = seed;
                 if (dc == 0 && dr == 1) south_[1] = seed;
                 if (dc == 1 && dr == 0) east_[1] = seed;
@@ -286,18 +308,13 @@ class Sweeper {
             {false, -1, -1, c0 - 1, r0 - 1, &west_, diagNW, false},
         };
         if (!parallel) {
-            for (const Octant& o : octants) octant<Shortcut>(c0, r0, o, ring_[0], eye, visit);
+            for (int k = 0; k < 8; ++k) octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
             return;
         }
-        std::vector<std::thread> pool;
-        pool.reserve(7);
-        for (int k = 1; k < 8; ++k) {
-            pool.emplace_back([this, c0, r0, eye, &octants, &visit, k] {
+        speed::forEachStrip(8, 1, [&](long long first, long long end) {
+            for (long long k = first; k < end; ++k)
                 octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
-            });
-        }
-        octant<Shortcut>(c0, r0, octants[0], ring_[0], eye, visit);
-        for (std::thread& t : pool) t.join();
+        });
     }
 
   private:
@@ -323,13 +340,13 @@ class Sweeper {
             float D;
             const float q = slopeAt(i, dc, dr, eye, D);
             const Horizon& before = h[k - 1];
-            if (Shortcut && belowBound(q, before.low)) {
+            if (Shortcut && q < before.cut) {
                 h[k] = before;
                 visit(i, before.h, std::numeric_limits<float>::quiet_NaN(), D);
                 continue;
             }
             const float a = angleOf(q);
-            h[k] = a > before.h ? Horizon{a, lowFromSlope(q)} : before;
+            h[k] = a > before.h ? Horizon{a, cutFromSlope(q)} : before;
             visit(i, h[k].h, a, D);
         }
     }
@@ -345,48 +362,92 @@ class Sweeper {
         Horizon diagonalSeed;
         bool visitDiagonal;
     };
-    // The previous and the current ring of one octant.
+    // The horizons by ring of the last minor offset of the lane before (the
+    // axis line for the first lane) of one octant.
     struct Rings {
-        std::vector<Horizon> prev, cur;
+        std::vector<Horizon> edge;
+        std::vector<Horizon> cells;  // the lane's horizons at the ring before
     };
+
+    // One cell of an octant at ring d and minor offset e, from its straight
+    // and diagonal predecessors of ring d − 1; visited unless it is a
+    // diagonal cell the octant leaves to another.
+    template <bool Shortcut, class Visit>
+    Horizon octantCell(int c0, int r0, const Octant& o, int d, int e, const Horizon& straight,
+                       const Horizon& diagonal, float eye, Visit& visit) const {
+        const int dc = o.majorRows ? o.sm * e : o.sM * d;
+        const int dr = o.majorRows ? o.sM * d : o.sm * e;
+        const std::size_t i = index(c0 + dc, r0 + dr);
+        float D;
+        const float q = slopeAt(i, dc, dr, eye, D);
+        // The interpolated horizon lies between its two predecessors, so it
+        // may take the lower of their cuts.
+        const float cut = e < d ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
+        Horizon hv;
+        float a;
+        if (Shortcut && q < cut) {
+            hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
+            hv.cut = cut;
+            a = std::numeric_limits<float>::quiet_NaN();
+        } else {
+            a = angleOf(q);
+            hv.h = octantHorizon(straight.h, diagonal.h, e, d, a);
+            hv.cut = hv.h == a ? cutFromSlope(q) : cut;
+        }
+        if (e < d || o.visitDiagonal) visit(i, hv.h, a, D);
+        return hv;
+    }
 
     template <bool Shortcut, class Visit>
     void octant(int c0, int r0, const Octant& o, Rings& rings, float eye, Visit& visit) {
         if (o.majorLength < 2 || o.minorLength < 1) return;
-        std::vector<Horizon>& prevRing = rings.prev;
-        std::vector<Horizon>& curRing = rings.cur;
+        startOctant(o, rings);
+        // An octant whose rings are rows reads each ring along its row: one
+        // lane of whole rings.
+        const int width = o.majorRows ? static_cast<int>(rings.cells.size()) : lane_;
+        const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
+        for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, width, eye, visit);
+    }
+
+    // An octant is taken in lanes of `width` cells across its rings: a lane
+    // walks its minor offsets e outward ring by ring, so that a lane of an
+    // octant whose rings are columns reads `width` rows along their length
+    // (a ring alone would step down a column, one cache line a cell); on a
+    // grid that the cache holds, one lane of whole rings leaves more cells
+    // of a ring to be formed side by side. A cell needs only its straight
+    // predecessor (its own e, one ring in) and its diagonal one (e − 1, one
+    // ring in), so a lane needs, beyond its own cells, only the last e of
+    // the lane before: `edge` holds it by ring (the axis line for the first
+    // lane). The cells and their values are those of the ring order.
+    void startOctant(const Octant& o, Rings& rings) const {
         const std::vector<Horizon>& axis = *o.axis;
-        prevRing[0] = axis[1];
-        prevRing[1] = o.diagonalSeed;
-        for (int d = 2; d <= o.majorLength; ++d) {
-            curRing[0] = axis[d];
-            const int last = std::min(d, o.minorLength);
-            for (int e = 1; e <= last; ++e) {
-                const int dc = o.majorRows ? o.sm * e : o.sM * d;
-                const int dr = o.majorRows ? o.sM * d : o.sm * e;
-                const std::size_t i = index(c0 + dc, r0 + dr);
-                float D;
-                const float q = slopeAt(i, dc, dr, eye, D);
-                const Horizon& straight = prevRing[e];
-                const Horizon& diagonal = prevRing[e - 1];
-                // The interpolated horizon lies between its two predecessors,
-                // so its tangent is above the lower of their bounds.
-                const double low = e < d ? std::min(straight.low, diagonal.low) : diagonal.low;
-                Horizon hv;
-                float a;
-                if (Shortcut && belowBound(q, low)) {
-                    hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
-                    hv.low = low;
-                    a = std::numeric_limits<float>::quiet_NaN();
-                } else {
-                    a = angleOf(q);
-                    hv.h = octantHorizon(straight.h, diagonal.h, e, d, a);
-                    hv.low = hv.h == a ? lowFromSlope(q) : low;
-                }
-                curRing[e] = hv;
-                if (e < d || o.visitDiagonal) visit(i, hv.h, a, D);
+        for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
+    }
+
+    // Lane l of an octant, after the lanes before it.
+    template <bool Shortcut, class Visit>
+    void lane(int c0, int r0, const Octant& o, Rings& rings, int l, int width, float eye,
+              Visit& visit) {
+        std::vector<Horizon>& edge = rings.edge;
+        Horizon* cells = rings.cells.data();
+        const int rings_ = o.majorLength;
+        const int minor = std::min(o.minorLength, rings_);
+        const int first = 1 + l * width;
+        const int last = std::min(first + width - 1, minor);
+        // cells[e − first] holds offset e's horizon at the ring before;
+        // offset e begins at ring max(2, e), offset 1 after the diagonal
+        // seed.
+        if (first == 1) cells[0] = o.diagonalSeed;
+        for (int d = std::max(2, first); d <= rings_; ++d) {
+            const Horizon below = edge[d - 1];
+            // The last offset's horizon at ring d − 1, for the next lane.
+            if (d - 1 >= last) edge[d - 1] = cells[last - first];
+            const int top = std::min(last, d);
+            for (int e = top; e >= first; --e) {
+                const Horizon& diagonal = e > first ? cells[e - 1 - first] : below;
+                cells[e - first] =
+                    octantCell<Shortcut>(c0, r0, o, d, e, cells[e - first], diagonal, eye, visit);
             }
-            std::swap(prevRing, curRing);
         }
     }
 
@@ -396,24 +457,55 @@ class Sweeper {
     const Distance& distance_;
     std::vector<Horizon> north_, south_, east_, west_;
     Rings ring_[8];
+    int lane_ = 0;
 };
 
 }  // namespace
 
+std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, float background) {
+    const int cols = stations.cols(), rows = stations.rows();
+    // The grid is read once, by rows; the stations found are then put in
+    // column order by a count of each column's, which keeps each column's
+    // from north to south.
+    std::vector<ViewshedStation> byRows;
+    for (int r = 1; r <= rows; ++r) {
+        const float* s = stations.rowPtr(r);
+        for (int c = 1; c <= cols; ++c) {
+            if (s[c] != background) byRows.push_back({c, r});
+        }
+    }
+    std::vector<std::size_t> before(static_cast<std::size_t>(cols) + 2, 0);
+    for (const ViewshedStation& at : byRows) ++before[static_cast<std::size_t>(at.col) + 1];
+    for (std::size_t c = 1; c < before.size(); ++c) before[c] += before[c - 1];
+    std::vector<ViewshedStation> list(byRows.size());
+    for (const ViewshedStation& at : byRows) list[before[static_cast<std::size_t>(at.col)]++] = at;
+    return list;
+}
+
 BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& stations,
                              float background, float observerHeight, float gridRes,
                              ViewshedOutput type, const ProgressFn& progress) {
+    return computeViewshed(dem, viewshedStations(stations, background), observerHeight, gridRes,
+                           type, progress);
+}
+
+BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<ViewshedStation>& stations,
+                             float observerHeight, float gridRes, ViewshedOutput type,
+                             const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
     BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
     const DirectDistance distance{gridRes};
-    Sweeper<DirectDistance> sweep(dem, distance);
+    // Lanes of 32 cells: the rows of a lane stay in the cache while it
+    // walks outward.
+    Sweeper<DirectDistance> sweep(dem, distance, 32);
     float* o = out.data();
-    // Large grids sweep their octants on threads; the result is the same.
-    const bool parallel = std::thread::hardware_concurrency() > 1 &&
-                          static_cast<long long>(cols) * rows >= (1LL << 18);
+    // Larger grids sweep their octants on threads; the result is the same.
+    const bool parallel =
+        speed::threadCount() > 1 && static_cast<long long>(cols) * rows >= (1LL << 14);
+    std::size_t next = 0;
     for (int c0 = 1; c0 <= cols; ++c0) {
-        for (int r0 = 1; r0 <= rows; ++r0) {
-            if (!(stations(c0, r0) != background)) continue;
+        for (; next < stations.size() && stations[next].col == c0; ++next) {
+            const int r0 = stations[next].row;
             const float eye = dem(c0, r0) + observerHeight;
             if (type == ViewshedOutput::BelowHorizon) {
                 sweep.template run<false>(
@@ -422,6 +514,15 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& statio
                         const double dd = d;
                         o[i] = static_cast<float>(dd * std::tan(h * kViewRadians) -
                                                   dd * std::tan(a * kViewRadians));
+                    },
+                    parallel);
+            } else if (type == ViewshedOutput::Boolean) {
+                // The finishing makes every count above 0 a 1: a visible
+                // cell may take its 1 at once.
+                sweep.template run<true>(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float) {
+                        if (h == a) o[i] = 1.0f;
                     },
                     parallel);
             } else {
@@ -435,17 +536,8 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& statio
         }
         if (progress) progress(static_cast<float>(c0) / static_cast<float>(cols));
     }
-    if (type == ViewshedOutput::Boolean) {
-        for (int r = 1; r <= rows; ++r) {
-            float* row = out.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) {
-                if (row[c] > 0.0f) row[c] = 1.0f;
-            }
-        }
-    }
     return out;
 }
-
 BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, float gridRes,
                                  const ProgressFn& progress, int threads) {
     const int cols = dem.cols(), rows = dem.rows();
@@ -454,8 +546,10 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     const DistanceTable distance(cols, rows, gridRes);
     const double cells = static_cast<double>(rows) * static_cast<double>(cols);
 
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::min(threads, cols);
+    // A count given here holds for this index alone; 0 keeps the strips'
+    // own (all cores, or what a test has set).
+    std::optional<speed::ScopedThreadCount> given;
+    if (threads > 0) given.emplace(threads);
 
     // One observer column: each observer's sweep counts the cells it sees.
     const auto observeColumn = [&](Sweeper<DistanceTable>& sweep, int oc) {
@@ -468,46 +562,22 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
             out(oc, orow) = static_cast<float>(100.0 * static_cast<double>(count) / cells);
         }
     };
-    if (threads == 1) {
-        Sweeper<DistanceTable> sweep(dem, distance);
-        for (int oc = 1; oc <= cols; ++oc) {
-            observeColumn(sweep, oc);
-            if (progress) progress(static_cast<float>(oc) / static_cast<float>(cols));
+    // The observer columns go over the cores in batches of a few columns a
+    // thread, each strip writing only its own columns; after each batch the
+    // calling thread reports its columns one by one.
+    const int batch = std::max(1, 4 * speed::threadCount());
+    for (int firstCol = 1; firstCol <= cols; firstCol += batch) {
+        const int endCol = std::min(cols + 1, firstCol + batch);
+        speed::forEachStrip(endCol - firstCol, 1, [&](long long first, long long end) {
+            Sweeper<DistanceTable> sweep(dem, distance, 0);
+            for (long long k = first; k < end; ++k)
+                observeColumn(sweep, firstCol + static_cast<int>(k));
+        });
+        if (progress) {
+            for (int oc = firstCol; oc < endCol; ++oc)
+                progress(static_cast<float>(oc) / static_cast<float>(cols));
         }
-        return out;
     }
-
-    // Each worker takes whole observer columns and writes only their cells;
-    // the calling thread reports the columns done as they complete.
-    std::atomic<int> nextColumn{1};
-    int doneColumns = 0;
-    std::mutex mutex;
-    std::condition_variable columnDone;
-    const auto work = [&] {
-        Sweeper<DistanceTable> sweep(dem, distance);
-        for (;;) {
-            const int oc = nextColumn.fetch_add(1);
-            if (oc > cols) break;
-            observeColumn(sweep, oc);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++doneColumns;
-            }
-            columnDone.notify_one();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (int reported = 0; reported < cols;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            columnDone.wait(lock, [&] { return doneColumns > reported; });
-            reported = doneColumns;
-        }
-        if (progress) progress(static_cast<float>(reported) / static_cast<float>(cols));
-    }
-    for (std::thread& t : pool) t.join();
     return out;
 }
 

@@ -18,6 +18,8 @@
 // distance, the angle, the horizon and the visibility test together, with
 // the same stored values, so their results equal those of the steps.
 
+#include <vector>
+
 #include "conditioning/progress.h"
 #include "raster/grid.h"
 
@@ -61,10 +63,26 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const BorderedGrid& statio
                              float background, float observerHeight, float gridRes,
                              ViewshedOutput type, const ProgressFn& progress = {});
 
+// A station cell of the DEM (column 1..cols, row 1..rows).
+struct ViewshedStation {
+    int col = 0;
+    int row = 0;
+};
+// The cells of `stations` whose value differs from `background`, column by
+// column, each column north to south.
+std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, float background);
+// The viewshed of the stations of a list in that order (column by column,
+// each column north to south), with progress c0 / cols after each column;
+// the grid form above takes its list from viewshedStations.
+BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<ViewshedStation>& stations,
+                             float observerHeight, float gridRes, ViewshedOutput type,
+                             const ProgressFn& progress = {});
+
 // The visibility index: for every cell as observer, 100 × the number of
 // cells it sees / (rows × cols), computed in double and stored single.
 // Progress after each column of observers, from the calling thread only.
-// `threads` 0 takes the machine's; the result does not depend on it.
+// The observers go over speed::threadCount() threads, or `threads` when it
+// is above 0; the result does not depend on the count.
 BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, float gridRes,
                                  const ProgressFn& progress = {}, int threads = 0);
 

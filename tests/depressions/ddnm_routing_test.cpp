@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "hydrology/ddnm_routing.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 
 namespace kuv::test {
 namespace {
@@ -402,6 +404,59 @@ TEST(DdnmStrips, WideGridsEqualThePlainRules) {
                    "dispersive pointer");
         expectSame(ddnm::dispersiveArea(z, k.g, 5, nullptr), sweeps(z, k.g, 5, nullptr), "FD8");
         expectSame(ddnm::dispersiveArea(z, k.g, 100, &field), sweeps(z, k.g, 100, &field), "FRho8");
+    }
+}
+
+// The passes that split their rows over the cores give the plain rules'
+// bits with one thread, two and all, on a row, a column, a grid flat as a
+// whole, flats nested ten deep (terraces around a pit, each drained through
+// one notch) and random reliefs of many rows.
+TEST(DdnmStrips, OneTwoAndAllThreadsEqualThePlainRules) {
+    std::mt19937 gen(122);
+    std::vector<std::pair<const char*, LegacyGrid<double>>> grids;
+    grids.emplace_back("one row", randomDem(gen, 1, 400, 2));
+    grids.emplace_back("one column", randomDem(gen, 400, 1, 2));
+    grids.emplace_back("flat as a whole", LegacyGrid<double>(60, 50, kRing));
+    for (int r = 1; r <= 60; ++r)
+        for (int c = 1; c <= 50; ++c) grids.back().second(r, c) = 7.0;
+    LegacyGrid<double> terraces(41, 41, kRing);
+    for (int r = 1; r <= 41; ++r)
+        for (int c = 1; c <= 41; ++c) {
+            const int ring = std::max(std::abs(r - 21), std::abs(c - 21));
+            // Each pair of rings is one terrace; a notch on the east side of
+            // each rim lets the terrace drain to the one outside it.
+            terraces(r, c) = 10.0 - ring / 2 - ((ring % 2 == 1 && c > 21 && r == 21) ? 0.5 : 0.0);
+        }
+    grids.emplace_back("terraces ten deep", terraces);
+    grids.emplace_back("random, many rows", randomDem(gen, 180, 290, 2));
+    // Fronts of tens of thousands of cells, which split over the cores: a
+    // flat with a pit every six cells, and a random relief of two values.
+    LegacyGrid<double> pits(400, 400, kRing);
+    for (int r = 1; r <= 400; ++r)
+        for (int c = 1; c <= 400; ++c) pits(r, c) = r % 6 == 0 && c % 6 == 0 ? 4.0 : 5.0;
+    grids.emplace_back("a pit every six cells", pits);
+    grids.emplace_back("random, wide fronts", randomDem(gen, 400, 400, 1));
+    grids.emplace_back("random, rough", randomDem(gen, 97, 61, 40));
+    for (const auto& [name, z] : grids) {
+        const auto field = randomField(gen, z.rows(), z.cols());
+        auto plainFlats = z;
+        const int passes = flatPasses(plainFlats);
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            const std::string what = std::string(name) + ", threads " + std::to_string(threads);
+            auto fast = z;
+            EXPECT_EQ(ddnm::preprocessFlats(fast), passes) << what;
+            expectSame(fast, plainFlats, what.c_str());
+            for (const LegacyGrid<double>* f :
+                 {static_cast<const LegacyGrid<double>*>(nullptr), &field}) {
+                expectSame(ddnm::singleFlowPointer(plainFlats, 1.5, f),
+                           plainPointer(plainFlats, 1.5, f, false), what.c_str());
+                expectSame(ddnm::singleFlowArea(plainFlats, 1.5, f), traces(plainFlats, 1.5, f),
+                           what.c_str());
+            }
+            expectSame(ddnm::dispersivePointer(plainFlats),
+                       plainPointer(plainFlats, 1.5, nullptr, true), what.c_str());
+        }
     }
 }
 

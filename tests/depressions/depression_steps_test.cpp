@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -16,6 +18,7 @@
 #include "depressions/pit_fill.h"
 #include "morphometrics_oracle.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 
 namespace kuv::test {
 namespace {
@@ -147,6 +150,36 @@ TEST(GlyphPointer, EventDrivenLevelPassEqualsRepeatedPasses) {
         bool back = false;
         EXPECT_TRUE(pathsEnd(fast, dem, &back)) << "trial " << trial;
         EXPECT_FALSE(back) << "trial " << trial;
+    }
+}
+
+// The first pass over row strips with one thread, two and all: a row, a
+// column, a grid flat as a whole, depressions nested ten deep (rings of
+// rims each lower than the one outside) and random flats of many rows.
+TEST(GlyphPointer, OneTwoAndAllThreadsEqualRepeatedPasses) {
+    std::mt19937 gen(56);
+    std::vector<std::pair<const char*, Rows>> dems;
+    dems.emplace_back("one row", randomFlatDem(gen, 1, 300, 3));
+    dems.emplace_back("one column", randomFlatDem(gen, 300, 1, 3));
+    dems.emplace_back("flat as a whole", Rows(50, std::vector<float>(40, 3.0f)));
+    Rows nested(43, std::vector<float>(43));
+    for (int r = 0; r < 43; ++r)
+        for (int c = 0; c < 43; ++c) {
+            const int ring = std::max(std::abs(r - 21), std::abs(c - 21));
+            nested[r][c] = ring % 2 == 0 ? 20.0f - ring / 2 : 9.0f - ring / 2;
+        }
+    dems.emplace_back("nested ten deep", nested);
+    dems.emplace_back("random flats, many rows", randomFlatDem(gen, 160, 70, 3));
+    for (const auto& [name, rows] : dems) {
+        const ElevationGrid dem = elevationsOf(rows);
+        const MorphometricsRun run = runFor(dem.rows(), dem.cols(), 2.0f);
+        const GlyphGrid plain = plainPointer(run, dem);
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            GlyphGrid fast;
+            createPointer(run, dem, fast);
+            EXPECT_EQ(glyphRows(fast), glyphRows(plain)) << name << ", threads " << threads;
+        }
     }
 }
 

@@ -261,6 +261,83 @@ TEST(RunoffTracker, VisitingOnlySpillingDepressionsEqualsThePlainPasses) {
     }
 }
 
+// Tables of thousands of depressions stepped through long series: the
+// depressions still to be entered and those that spill into them or into
+// the outlet are the only ones stepped, and the set shrinks as they fill.
+TEST(RunoffTracker, LargeForestsEqualThePlainPasses) {
+    struct Forest {
+        const char* name;
+        int n;
+        int steps;
+        int nearLinks;     // in ten, links to a higher id close by
+        int nestedTenths;  // in ten, nested depressions
+        int exteriorTenths;
+        double maxVolume;
+        std::vector<std::int32_t> outlets;
+    };
+    const std::vector<Forest> forests = {
+        {"mostly up the ids", 3000, 1500, 8, 1, 0, 400, {1, 57, 100}},
+        {"mostly down the ids", 2000, 1200, 2, 1, 1, 300, {3, 40}},
+        {"many nested and exterior", 1500, 1000, 6, 4, 3, 200, {7}},
+        {"some never fill", 2000, 800, 7, 1, 1, 20000, {2, 99}},
+    };
+    for (const Forest& fo : forests) {
+        std::mt19937 gen(18113 + fo.n);
+        std::uniform_real_distribution<double> ca(1, 100), v(0, fo.maxVolume), depth(0.01, 1);
+        std::uniform_int_distribution<int> near(1, 20), low(1, 100), tenth(0, 9);
+        std::vector<Dep> deps(static_cast<std::size_t>(fo.n));
+        for (int id = 1; id <= fo.n; ++id) {
+            Dep& d = deps[static_cast<std::size_t>(id - 1)];
+            d.ca = ca(gen);
+            d.v = v(gen);
+            const int up = id + near(gen);
+            if (id <= 100)
+                d.drainsTo = tenth(gen) < 5 ? kExterior : number(-999);
+            else if (tenth(gen) < fo.nearLinks && up <= fo.n)
+                d.drainsTo = number(up);
+            else
+                d.drainsTo = number(low(gen));
+            if (id > 100 && tenth(gen) < fo.nestedTenths) d.nestedIn = number(fo.n + 1);
+            if (tenth(gen) < fo.exteriorTenths) d.edge = EdgeType::Exterior;
+        }
+        std::vector<double> depths(static_cast<std::size_t>(fo.steps));
+        for (auto& p : depths) p = tenth(gen) == 0 ? 0 : depth(gen);
+        const auto rows = table(deps);
+        for (const std::int32_t outlet : fo.outlets)
+            EXPECT_EQ(drt::runoffReportText(drt::trackRunoff(rows, series(depths), 1, outlet)),
+                      drt::runoffReportText(plainPasses(rows, series(depths), 1, outlet)))
+                << fo.name << ", outlet " << outlet;
+    }
+}
+
+// Chains ten depressions long that drain down the ids (one pass a link),
+// up the ids (one pass for the whole chain) and into nested depressions,
+// with the outlet at the chain's end, in its middle and off it.
+TEST(RunoffTracker, TenDeepChainsEqualThePlainPasses) {
+    for (int shape = 0; shape < 3; ++shape)
+        for (int chains = 1; chains <= 4; ++chains) {
+            std::vector<Dep> deps;
+            for (int c = 0; c < chains; ++c)
+                for (int level = 0; level < 10; ++level) {
+                    const int idx = c * 10 + level + 1;
+                    Dep d{2.0 + level, 5.0 * (level + c + 1), kExterior};
+                    if (shape == 0 && level > 0) d.drainsTo = number(idx - 1);
+                    if (shape == 1 && level < 9) d.drainsTo = number(idx + 1);
+                    if (shape == 2 && level < 9) d.drainsTo = number(idx + 1);
+                    if (shape == 2 && level == 9) d.nestedIn = number(c * 10 + 1);
+                    deps.push_back(d);
+                }
+            const auto rows = table(deps);
+            const std::vector<double> depths = {0.5, 0, 1, 2, 0.25, 3, 0, 1, 1, 4, 0.5, 2};
+            for (const std::int32_t outlet : {1, 5, 10, chains * 10}) {
+                if (rows[outlet].nestedIn.kind != DifLink::Kind::NotApplicable) continue;
+                EXPECT_EQ(drt::runoffReportText(drt::trackRunoff(rows, series(depths), 1, outlet)),
+                          drt::runoffReportText(plainPasses(rows, series(depths), 1, outlet)))
+                    << "shape " << shape << ", chains " << chains << ", outlet " << outlet;
+            }
+        }
+}
+
 TEST(SpillCycles, OnlyCyclesThroughNonNestedDepressions) {
     EXPECT_TRUE(findSpillCycle(table({{1, 1, number(2)}, {1, 1, kExterior}})).empty());
     EXPECT_EQ(findSpillCycle(table(

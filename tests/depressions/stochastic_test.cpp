@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -202,6 +203,64 @@ TEST(RealizationFill, SkippingUnchangedCellsGivesThePlainScansResult) {
         ASSERT_TRUE(std::equal(plain.data(), plain.data() + plain.size(), s.waterSurface.data()))
             << "round " << round;
     }
+}
+
+// The scans that pass over rows and columns without changed cells against
+// the plain scans, on shapes where the marks run out early or never: a row,
+// a column, a grid all flat, depressions nested ten deep, a noisy terrain
+// with a mask of outlets, with and without the flat increments.
+TEST(RealizationFill, PassingOverUnchangedRowsAndColumnsGivesThePlainScansResult) {
+    struct Shape {
+        const char* name;
+        int cols, rows;
+        std::function<float(int, int)> z;
+    };
+    std::mt19937 gen(20102);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<float> rough(90 * 70);
+    for (float& v : rough) v = noise(gen);
+    const std::vector<Shape> shapes = {
+        {"one row", 40, 1, [](int c, int) { return static_cast<float>((c * 7) % 5); }},
+        {"one column", 1, 40, [](int, int r) { return static_cast<float>((r * 3) % 4); }},
+        {"a 2 x N strip", 37, 2, [](int c, int r) { return static_cast<float>((c + r) % 3); }},
+        {"all flat", 33, 27, [](int, int) { return 5.0f; }},
+        // Ten rims, each 1 lower than the one outside it, with a pit
+        // inside each ring: depressions nested ten deep.
+        {"nested ten deep", 43, 43,
+         [](int c, int r) {
+             const int ring = std::max(std::abs(c - 21), std::abs(r - 21));
+             const float rim = ring % 2 == 0 ? 20.0f - ring / 2 : 0.0f;
+             return ring % 2 == 0 ? rim : 20.0f - ring / 2 - 11.0f;
+         }},
+        {"noisy slope", 90, 70,
+         [&rough](int c, int r) {
+             return 0.05f * static_cast<float>(c + 2 * r) +
+                    rough[static_cast<std::size_t>(r * 90 + c)];
+         }},
+        {"long corridor", 1700, 3,
+         [](int c, int r) { return r == 1 ? 10.0f + 0.5f * static_cast<float>(c % 900) : 900.0f; }},
+    };
+    for (const Shape& sh : shapes)
+        for (int variant = 0; variant < 4; ++variant) {
+            StochasticState s;
+            s.numCols = sh.cols;
+            s.numRows = sh.rows;
+            s.headerMax = variant % 2 == 0 ? 50.0f : 1500.0f;
+            s.includeFlats = variant < 2;
+            BorderedGrid z = stochasticFrame(s, 999999.0f);
+            s.maskGrid = stochasticFrame(s);
+            for (int r = 0; r < sh.rows; ++r)
+                for (int c = 0; c < sh.cols; ++c) {
+                    z(c, r) = sh.z(c, r);
+                    s.maskGrid(c, r) = (variant == 3 && (c * 5 + r * 11) % 37 == 0) ? 0.0f : 1.0f;
+                }
+            fillRealization(z, s, false);
+            const BorderedGrid plain = s.waterSurface;
+            fillRealization(z, s, true);
+            ASSERT_TRUE(
+                std::equal(plain.data(), plain.data() + plain.size(), s.waterSurface.data()))
+                << sh.name << ", variant " << variant;
+        }
 }
 
 TEST(RealizationFill, ALongRampEndsOnTheGround) {

@@ -1399,10 +1399,12 @@ TEST_F(ToolDialogTable, ARunThatFailsAfterHidingGivesTheDialogBackWithItsEntries
             EXPECT_FALSE(d->running()) << c.name;
             EXPECT_TRUE(control<QPushButton>(d, c.ok)->isEnabled()) << c.name;
             // The boxes the user types in; a read-only box shows a result.
-            for (const auto& [box, text] : entries)
-                if (box && box->isVisible() && !box->isReadOnly())
+            for (const auto& [box, text] : entries) {
+                if (box && box->isVisible() && !box->isReadOnly()) {
                     EXPECT_EQ(box->text(), text)
                         << c.name << " " << box->objectName().toStdString();
+                }
+            }
         }
         if (d) d->unload();
         reset();

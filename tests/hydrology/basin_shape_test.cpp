@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "hydrology/run_shape_indices.h"
 #include "raster/message_texts.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv::test {
 namespace {
@@ -322,6 +325,76 @@ TEST(BasinFlowPaths, WideGridsAndTheInPlaceFormMatchTheOracles) {
         for (int r = 1; r <= f.rows; ++r)
             for (int c = 1; c <= f.cols; ++c)
                 ASSERT_EQ(sm(r, c), traced[r - 1][c - 1]) << trial << " at " << r << "," << c;
+    }
+}
+
+// The passes that split their rows over the cores, with one thread, two and
+// all: a row, a column, a grid flat as a whole, terraces nested ten deep
+// around a pit, and random reliefs of many rows with flats, several basins
+// and background cells.
+TEST(BasinFlowPaths, OneTwoAndAllThreadsMatchTheOracles) {
+    std::mt19937 gen(4749);
+    struct Shape {
+        const char* name;
+        Rows dem, mask;
+    };
+    std::vector<Shape> shapes;
+    const auto add = [&](const char* name, int rows, int cols, auto z, auto m) {
+        Rows dem(rows, std::vector<float>(cols)), mask(rows, std::vector<float>(cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                dem[r][c] = z(r, c);
+                mask[r][c] = m(r, c);
+            }
+        shapes.push_back({name, dem, mask});
+    };
+    const auto oneBasin = [](int, int) { return 1.0f; };
+    add(
+        "one row", 1, 300, [&](int, int c) { return static_cast<float>(gen() % 3) + c * 0.5f; },
+        oneBasin);
+    add(
+        "one column", 300, 1, [&](int r, int) { return static_cast<float>(gen() % 3) + r * 0.5f; },
+        oneBasin);
+    add(
+        "flat as a whole", 40, 50, [](int, int) { return 5.0f; }, oneBasin);
+    add(
+        "terraces ten deep", 41, 41,
+        [](int r, int c) {
+            const int ring = std::max(std::abs(r - 20), std::abs(c - 20));
+            return static_cast<float>(ring / 2) + (ring % 2 == 1 && c == 40 ? -0.5f : 0.0f);
+        },
+        [](int r, int c) { return static_cast<float>(r < 20) + (c < 20 ? 2.0f : 0.0f); });
+    add(
+        "random, many rows", 120, 90,
+        [&](int r, int c) { return static_cast<float>(gen() % 4) + (r + c) * 0.25f; },
+        [&](int r, int c) {
+            return static_cast<float>((r * 3 / 120) * 3 + (c * 3 / 90) + (gen() % 13 == 0 ? 9 : 0));
+        });
+    add(
+        "random flats", 150, 80, [&](int, int) { return static_cast<float>(gen() % 3); },
+        [&](int, int c) { return static_cast<float>(c * 2 / 80 + (gen() % 17 == 0 ? 9 : 0)); });
+    // Fronts of tens of thousands of cells, which split over the cores: a
+    // flat with a pit every six cells (lower levels) and one with a bump
+    // every six cells (higher levels).
+    add(
+        "a pit every six cells", 400, 400,
+        [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 4.0f : 5.0f; }, oneBasin);
+    add(
+        "a bump every six cells", 400, 400,
+        [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 6.0f : 5.0f; }, oneBasin);
+    for (const Shape& sh : shapes) {
+        const Codes sweep = sweepCodes(sh.dem, sh.mask, 9.0);
+        std::optional<Lengths> first;
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            EXPECT_EQ(codesOf(sh.dem, sh.mask, 1.0f, 9.0), sweep)
+                << sh.name << ", threads " << threads;
+            const Lengths traced = tracedLengths(sh.dem, sh.mask, 2.0f, 9.0);
+            EXPECT_EQ(lengthsOf(sh.dem, sh.mask, 2.0f, 9.0), traced)
+                << sh.name << ", threads " << threads;
+            if (!first) first = traced;
+            EXPECT_EQ(traced, *first) << sh.name << ", threads " << threads;
+        }
     }
 }
 

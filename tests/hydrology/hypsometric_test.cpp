@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "hydrology/hypsometric_analysis.h"
 #include "hydrology/run_hypsometric.h"
 #include "raster/message_texts.h"
+#include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv::test {
 namespace {
@@ -84,6 +89,90 @@ TEST_F(Hypsometric, TheBasinOfAMask) {
     EXPECT_EQ(l[4], "Basin Area: 8.0");
     EXPECT_EQ(charts.size(), 1u) << "report and chart in one run";
     EXPECT_EQ(report(dem, &mask, "-2")[2], "Basin Number: -2");
+}
+
+// The passes as one scan of the rows states them, cell by cell.
+basin::Hypsometry plainPasses(const LegacyGrid<float>& dem, const LegacyGrid<float>* mask,
+                              double basinValue, float gridRes) {
+    basin::Hypsometry h;
+    h.basinValue = basinValue;
+    const auto in = [&](int r, int c) {
+        return !mask || static_cast<double>((*mask)(r, c)) == basinValue;
+    };
+    for (int r = 1; r <= dem.rows(); ++r)
+        for (int c = 1; c <= dem.cols(); ++c) {
+            if (!in(r, c)) continue;
+            const double z = dem(r, c);
+            h.cells += 1.0;
+            if (z < h.zMin) h.zMin = z;
+            if (z > h.zMax) h.zMax = z;
+        }
+    h.area = h.cells * static_cast<double>(gridRes) * static_cast<double>(gridRes);
+    if (h.cells == 0.0 || h.zMax == h.zMin) return h;
+    for (int r = 1; r <= dem.rows(); ++r)
+        for (int c = 1; c <= dem.cols(); ++c) {
+            if (!in(r, c)) continue;
+            const double rel = (static_cast<double>(dem(r, c)) - h.zMin) / (h.zMax - h.zMin);
+            const double k = nearestEven(nearestEven(rel * 100.0) / 100.0 * 100.0);
+            if (k >= 0.0 && k <= 100.0) h.count[static_cast<std::size_t>(k)] += 1.0;
+        }
+    h.above[100] = h.count[100] / h.cells;
+    for (int k = 99; k >= 0; --k) {
+        h.above[k] = h.above[k + 1] + h.count[k] / h.cells;
+        h.integral += (h.above[k + 1] + h.above[k]) / 2.0 * 0.01;
+    }
+    h.integral *= 100.0;
+    return h;
+}
+
+// The passes over row strips with one thread, two and all against the
+// plain scan, on a row, a column, a flat grid, a grid with -0 and 0 as its
+// lowest cells, and random reliefs with and without a mask; the progress is
+// every row's fraction in order, twice.
+TEST(HypsometricPasses, OneTwoAndAllThreadsEqualThePlainScan) {
+    std::mt19937 gen(22104);
+    std::uniform_real_distribution<float> z(-50.0f, 400.0f);
+    std::uniform_int_distribution<int> basinOf(0, 3);
+    struct Shape {
+        const char* name;
+        int rows, cols;
+        bool flat, zeros;
+    };
+    for (const Shape& sh : std::vector<Shape>{{"one row", 1, 500, false, false},
+                                              {"one column", 500, 1, false, false},
+                                              {"flat", 60, 70, true, false},
+                                              {"signed zeros", 80, 90, false, true},
+                                              {"random", 300, 210, false, false}}) {
+        LegacyGrid<float> dem(sh.rows, sh.cols, 0.0f), mask(sh.rows, sh.cols, -1.0f);
+        for (int r = 1; r <= sh.rows; ++r)
+            for (int c = 1; c <= sh.cols; ++c) {
+                dem(r, c) = sh.flat ? 12.5f : std::round(z(gen) * 4.0f) / 4.0f;
+                if (sh.zeros) dem(r, c) = std::max(dem(r, c), (r + c) % 2 ? 0.0f : -0.0f);
+                mask(r, c) = static_cast<float>(basinOf(gen));
+            }
+        const LegacyGrid<float>* masks[2] = {nullptr, &mask};
+        for (const LegacyGrid<float>* m : masks)
+            for (const int threads : {1, 2, 0}) {
+                speed::ScopedThreadCount count(threads);
+                std::vector<float> progress;
+                const basin::Hypsometry fast = basin::hypsometricAnalysis(
+                    dem, m, m ? 2.0 : 1.0, 2.5f, [&](float f) { progress.push_back(f); });
+                const basin::Hypsometry plain = plainPasses(dem, m, m ? 2.0 : 1.0, 2.5f);
+                const std::string what = std::string(sh.name) + (m ? ", mask" : "") + ", threads " +
+                                         std::to_string(threads);
+                EXPECT_EQ(basin::hypsometricReport(fast), basin::hypsometricReport(plain)) << what;
+                EXPECT_EQ(fast.count, plain.count) << what;
+                EXPECT_EQ(std::signbit(fast.zMin), std::signbit(plain.zMin)) << what;
+                EXPECT_EQ(fast.zMin, plain.zMin) << what;
+                EXPECT_EQ(fast.zMax, plain.zMax) << what;
+                std::vector<float> expected;
+                const int passes = plain.cells == 0.0 || plain.zMax == plain.zMin ? 1 : 2;
+                for (int p = 0; p < passes; ++p)
+                    for (int r = 1; r <= sh.rows; ++r)
+                        expected.push_back(static_cast<float>(r) / static_cast<float>(sh.rows));
+                EXPECT_EQ(progress, expected) << what;
+            }
+    }
 }
 
 TEST_F(Hypsometric, TheChart) {

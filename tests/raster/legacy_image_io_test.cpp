@@ -1,5 +1,6 @@
 #include "raster/legacy_image_io.h"
 
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,46 @@ TEST_F(LegacyIo, ReadMultipliesInDoubleAndConvertsToTheElementType) {
     EXPECT_EQ(i(2, 2), 4);   // 3.5
     EXPECT_EQ(i(2, 3), -2);  // -2.5
     EXPECT_EQ(i(0, 0), -1);
+}
+
+// Whole numbers convert straight to int; every other value (halves, values
+// past int's range, NaN, infinities) goes through the rounding and the
+// clamps, the same as read through a double grid and rounded by hand.
+TEST_F(LegacyIo, IntegerGridsOfWholeNumbersAndEdgeValues) {
+    const float big = 2147483648.0f, nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> cells{0.0f, -0.0f, 1.0f,        -1.0f,        9999.0f,
+                                   0.5f, 1.5f,  -0.5f,       -1.5f,        2147483520.0f,
+                                   big,  -big,  -big * 2.0f, big * 2.0f,   nan,
+                                   inf,  -inf,  16777216.0f, -16777215.0f, 123456.75f};
+    writeImageFile(dir / "edges.dep", 5, 4, cells, 10.0);
+    LegacyGrid<int> i(4, 5);
+    ASSERT_TRUE(readLegacyImage(dir / "edges.dep", i, 9999.0, 1.0, 4, 5));
+    const std::vector<int> expected{0,
+                                    0,
+                                    1,
+                                    -1,
+                                    9999,
+                                    0,
+                                    2,
+                                    0,
+                                    -2,
+                                    2147483520,
+                                    std::numeric_limits<int>::max(),
+                                    std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::max(),
+                                    0,
+                                    std::numeric_limits<int>::max(),
+                                    std::numeric_limits<int>::min(),
+                                    16777216,
+                                    -16777215,
+                                    123457};
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(i(r, c), expected[static_cast<std::size_t>((r - 1) * 5 + (c - 1))])
+                << r << "," << c;
+    EXPECT_EQ(i(0, 0), 9999);
 }
 
 TEST_F(LegacyIo, ReadRefusesMissingShortOrLongDataAndCreatesNothing) {

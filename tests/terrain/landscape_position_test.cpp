@@ -171,6 +171,36 @@ TEST(ChannelDivide, LongPathsAndFarDividesEqualTheWalksAsWritten) {
     }
 }
 
+TEST(ChannelDivide, KeptEndsAndStoppedWalksEqualTheWalksAsWrittenOnThinGridsCliffsAndFlats) {
+    std::mt19937 gen(69);
+    std::uniform_int_distribution<int> coin(0, 30);
+    std::uniform_int_distribution<int> level(0, 3);
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 30}, {30, 1}, {300, 200}};
+    for (const auto& [cols, rows] : sizes) {
+        for (int kind = 0; kind < 4; ++kind) {
+            BorderedGrid dem = kind == 0   ? test::roughDem(cols, rows, 7 + cols)
+                               : kind == 1 ? test::randomDem(gen, cols, rows, 1.0f)
+                                           : BorderedGrid::withRing(cols, rows, test::kDemRing);
+            for (int r = 1; r <= rows && kind >= 2; ++r) {
+                for (int c = 1; c <= cols; ++c) {
+                    // Flats of whole numbers, or a cliff of 500 across the
+                    // middle column over a gentle slope.
+                    dem(c, r) = kind == 2 ? static_cast<float>(level(gen))
+                                          : (c > cols / 2 ? 500.0f : 0.0f) + 0.01f * (c + 2 * r);
+                }
+            }
+            BorderedGrid ch = BorderedGrid::withRing(cols, rows, 999999.0f);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) ch(c, r) = coin(gen) == 0 ? 1.0f : 0.0f;
+            for (const float cs : {1.0f, 2.8284f, 30.0f}) {
+                EXPECT_TRUE(
+                    sameBits(channelDivideGrid(dem, ch, cs), plainChannelDivide(dem, ch, cs)))
+                    << cols << "x" << rows << " kind " << kind << " cell size " << cs;
+            }
+        }
+    }
+}
+
 TEST(ChannelDivide, EdgeCases) {
     // Two divides at distance 2 from (3, 1): the western one keeps it.
     const BorderedGrid dem = gridFromRows({{10, 8, 6, 8, 12}, {11, 9, 5.5f, 9, 13}});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/row_strips.h"
 #include "support/grid_builders.h"
 #include "terrain/viewshed.h"
 
@@ -191,6 +192,115 @@ TEST(ViewshedSweep, LargeGridsSweepTheirOctantsOnThreadsWithTheSameResult) {
     }
 }
 
+// Random DEMs of the kinds a sweep must get right: rough reals, flats of
+// whole numbers (ties everywhere) and cliffs (a step of 500 across a
+// column and a row, with a wall cell beside the station's corner).
+BorderedGrid sweepDem(std::mt19937& gen, int cols, int rows, int kind) {
+    std::uniform_real_distribution<float> real(-5.0f, 30.0f);
+    std::uniform_int_distribution<int> level(0, 2);
+    BorderedGrid dem = BorderedGrid::withRing(cols, rows, test::kDemRing);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            float z = real(gen);
+            if (kind == 1) z = c > cols / 3 ? 7.0f : static_cast<float>(level(gen));
+            if (kind == 2)
+                z = (c > cols / 2 ? 500.0f : 0.0f) + (r > rows / 2 ? 250.0f : 0.0f) +
+                    real(gen) * 0.01f;
+            dem(c, r) = z;
+        }
+    }
+    if (kind == 2 && cols > 2 && rows > 2) dem(2, 3) = 5000.0f;
+    return dem;
+}
+
+// The stations of the edges and corners of a grid, and its centre.
+std::vector<std::pair<int, int>> edgeStations(int cols, int rows) {
+    std::vector<std::pair<int, int>> at;
+    for (const int c : {1, (cols + 1) / 2, cols})
+        for (const int r : {1, (rows + 1) / 2, rows}) at.emplace_back(c, r);
+    return at;
+}
+
+TEST(ViewshedSweep, LanesAndThreadsEqualTheStepsAsWrittenOnEdgesCornersCliffsAndFlats) {
+    std::mt19937 gen(69);
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 40}, {40, 1}, {300, 200}};
+    for (const auto& [cols, rows] : sizes) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const BorderedGrid dem = sweepDem(gen, cols, rows, kind);
+            for (const float height : {0.0f, 1.75f, 2000.0f}) {
+                for (const auto& [c, r] : edgeStations(cols, rows)) {
+                    const BorderedGrid s = oneStation(cols, rows, c, r);
+                    for (const auto type :
+                         {ViewshedOutput::Boolean, ViewshedOutput::ViewingStations,
+                          ViewshedOutput::BelowHorizon}) {
+                        const BorderedGrid plain = plainViewshed(dem, s, 0.0f, height, 7.5f, type);
+                        for (const int threads : {1, 2, 0}) {
+                            const speed::ScopedThreadCount count(threads);
+                            std::string where;
+                            ASSERT_TRUE(sameAllCells(
+                                computeViewshed(dem, s, 0.0f, height, 7.5f, type), plain, &where))
+                                << cols << "x" << rows << " kind " << kind << " station " << c
+                                << "," << r << " h " << height << " type " << static_cast<int>(type)
+                                << " threads " << threads << ": " << where;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ViewshedSweep, StationListsAreInColumnOrderAndGiveTheGridsResult) {
+    std::mt19937 gen(6);
+    const BorderedGrid dem = sweepDem(gen, 30, 20, 0);
+    BorderedGrid stations = BorderedGrid::withRing(30, 20, 3.0f);
+    for (int r = 1; r <= 20; ++r)
+        for (int c = 1; c <= 30; ++c) stations(c, r) = (c * 7 + r * 3) % 11 == 0 ? 1.0f : 3.0f;
+    const std::vector<ViewshedStation> list = viewshedStations(stations, 3.0f);
+    std::vector<ViewshedStation> expected;
+    for (int c = 1; c <= 30; ++c)
+        for (int r = 1; r <= 20; ++r)
+            if (stations(c, r) != 3.0f) expected.push_back({c, r});
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        EXPECT_EQ(list[k].col, expected[k].col) << k;
+        EXPECT_EQ(list[k].row, expected[k].row) << k;
+    }
+    for (const auto type :
+         {ViewshedOutput::Boolean, ViewshedOutput::ViewingStations, ViewshedOutput::BelowHorizon}) {
+        std::string where;
+        EXPECT_TRUE(sameAllCells(computeViewshed(dem, list, 1.75f, 2.0f, type),
+                                 plainViewshed(dem, stations, 3.0f, 1.75f, 2.0f, type), &where))
+            << where;
+    }
+    // Progress after every column, stations or none.
+    std::vector<float> seen;
+    computeViewshed(dem, list, 1.75f, 2.0f, ViewshedOutput::Boolean,
+                    [&](float f) { seen.push_back(f); });
+    ASSERT_EQ(seen.size(), 30u);
+    for (int c = 1; c <= 30; ++c) EXPECT_EQ(seen[c - 1], static_cast<float>(c) / 30.0f);
+}
+
+TEST(VisibilityIndex, EqualsThePerObserverLoopOnThinGridsCliffsAndFlatsWithAnyThreadCount) {
+    std::mt19937 gen(96);
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 17}, {17, 1}, {23, 15}};
+    for (const auto& [cols, rows] : sizes) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const BorderedGrid dem = sweepDem(gen, cols, rows, kind);
+            for (const float height : {0.0f, 2000.0f}) {
+                const BorderedGrid plain = plainIndex(dem, height, 3.0f);
+                for (const int threads : {1, 2, 0}) {
+                    const speed::ScopedThreadCount count(threads);
+                    std::string where;
+                    EXPECT_TRUE(sameAllCells(visibilityIndexGrid(dem, height, 3.0f), plain, &where))
+                        << cols << "x" << rows << " kind " << kind << " h " << height << " threads "
+                        << threads << ": " << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(VisibilityIndex, EqualsThePerObserverLoopOnAnyThreadCount) {
     std::mt19937 gen(3);
     for (int kind = 0; kind < 3; ++kind) {
@@ -215,9 +325,7 @@ TEST(VisibilityIndex, ReportsProgressAfterEachObserverColumnUpToOne) {
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back(), 1.0f);
         for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_GE(seen[k], seen[k - 1]);
-        if (threads == 1) {
-            EXPECT_EQ(seen.size(), 6u);
-        }
+        EXPECT_EQ(seen.size(), 6u);
     }
 }
 
