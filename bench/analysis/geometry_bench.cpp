@@ -23,6 +23,7 @@
 #include "analysis/run_subregion.h"
 #include "analysis/run_transform.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ BENCHMARK(RotateReflect)
 void Aggregate(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const auto output = static_cast<kuv::AggregationOutput>(state.range(1));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     const BorderedGrid& in = dem(size);
     for (auto _ : state) {
         BorderedGrid out = kuv::aggregateBlocks(in, 3, output);
@@ -70,11 +72,16 @@ void Aggregate(benchmark::State& state) {
     }
     rate(state, static_cast<double>(size) * size);
 }
-BENCHMARK(Aggregate)->ArgsProduct({{1000, 4000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Aggregate)
+    ->ArgNames({"size", "output", "threads"})
+    ->ArgsProduct({{1000, 4000}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void Resample(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const auto method = static_cast<kuv::ResampleMethod>(state.range(1));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     // The destination's cells a third of a source cell off the source's.
     const kuv::ImageHeader s = headerOf(size, size * 10.0);
     kuv::ImageHeader d = s;
@@ -88,7 +95,11 @@ void Resample(benchmark::State& state) {
     }
     rate(state, static_cast<double>(size) * size);
 }
-BENCHMARK(Resample)->ArgsProduct({{1000, 4000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Resample)
+    ->ArgNames({"size", "method", "threads"})
+    ->ArgsProduct({{1000, 4000}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- Whole runs on files ----
 
@@ -148,20 +159,33 @@ void RunCrop(benchmark::State& state) {
 }
 BENCHMARK(RunCrop)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// threads 0 all cores.
 void RunAggregation(benchmark::State& state) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     wholeRun(state, [](const std::string& s) {
         kuv::AggregationOptions o{"dem" + s, "agg" + s, "3", kuv::AggregationOutput::Mean};
         return kuv::runAggregation(o);
     });
 }
-BENCHMARK(RunAggregation)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunAggregation)
+    ->ArgNames({"size", "threads"})
+    ->ArgsProduct({{4000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
+// method 0 nearest, 1 bilinear, 2 cubic; threads 0 all cores.
 void RunResample(benchmark::State& state) {
-    wholeRun(state, [](const std::string& s) {
-        kuv::ResampleOptions o{"dem" + s, "dst" + s, kuv::ResampleMethod::Bilinear};
+    const auto method = static_cast<kuv::ResampleMethod>(state.range(1));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
+    wholeRun(state, [method](const std::string& s) {
+        kuv::ResampleOptions o{"dem" + s, "dst" + s, method};
         return kuv::runResample(o);
     });
 }
-BENCHMARK(RunResample)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunResample)
+    ->ArgNames({"size", "method", "threads"})
+    ->ArgsProduct({{4000}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "georeferencing/geocentric.h"
 #include "georeferencing/run_datum.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 #include "vector/vector_file.h"
 
@@ -108,8 +109,10 @@ void BM_GeocentricToGeodetic(benchmark::State& st) {
 }
 BENCHMARK(BM_GeocentricToGeodetic);
 
+// The second argument: the thread count (0 all cores).
 void BM_ShiftRasterHeights(benchmark::State& st) {
     const bool utm = st.range(0) == 1;
+    const speed::ScopedThreadCount threads(static_cast<int>(st.range(1)));
     const BorderedGrid dem = bench::syntheticDem(kSize);
     const DatumShift s = makeDatumShift(kWgs, kClarke, 8, -160, -176, utm, utmZone(17, false));
     BorderedGrid out(1, kSize, 1, kSize, 0.0f);
@@ -119,11 +122,17 @@ void BM_ShiftRasterHeights(benchmark::State& st) {
     }
     st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kSize) * kSize);
 }
-BENCHMARK(BM_ShiftRasterHeights)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftRasterHeights)
+    ->ArgNames({"utm", "threads"})
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// Whole runs: 1 UTM, 0 geographic; with the unit "None" when the second is 1.
+// Whole runs: 1 UTM, 0 geographic; with the unit "None" when the second is
+// 1; the third is the thread count (0 all cores).
 void BM_RunDatumRaster(benchmark::State& st) {
     const bool utm = st.range(0) == 1;
+    const speed::ScopedThreadCount threads(static_cast<int>(st.range(2)));
     Folder folder;
     const GridExtent e = extentFor(utm);
     bench::writeImagePair(folder.path / "dem.dep", bench::syntheticDem(kSize), e.north, e.south,
@@ -137,10 +146,14 @@ void BM_RunDatumRaster(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kSize) * kSize);
 }
 BENCHMARK(BM_RunDatumRaster)
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 1,000 lines of 1,000 vertices in UTM, heights in metres (two passes).
 void BM_RunDatumVector(benchmark::State& st) {

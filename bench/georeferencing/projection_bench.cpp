@@ -19,6 +19,7 @@
 #include "georeferencing/projection_resampling.h"
 #include "georeferencing/run_projection.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 #include "vector/vector_file.h"
 
@@ -105,7 +106,9 @@ BENCHMARK(BM_UtmToLatLong);
 
 using Member = bool (*)(BorderedGrid&, BorderedGrid&, float, const ProjectionRunState&);
 
+// The argument: the thread count (0 all cores).
 void resample(benchmark::State& st, Member member, bool toUTM) {
+    const speed::ScopedThreadCount threads(static_cast<int>(st.range(0)));
     const BorderedGrid dem = bench::syntheticDem(kSize);
     const ProjectionRunState s = stateFor(toUTM);
     BorderedGrid out(1, kSize, 1, kSize, 0.0f);
@@ -130,10 +133,18 @@ void BM_ResampleToLatLongNearest(benchmark::State& st) {
 void BM_ResampleToLatLongBilinear(benchmark::State& st) {
     resample(st, resampleToLatLongBilinear, false);
 }
-BENCHMARK(BM_ResampleToUTMNearest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleToUTMBilinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleToLatLongNearest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleToLatLongBilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleToUTMNearest)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResampleToUTMBilinear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResampleToLatLongNearest)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ResampleToLatLongBilinear)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Options of a run on the WGS 84 ellipsoid, geographic to UTM.
 ProjectionOptions wgs84Options(GeoFileType type, const char* input) {
@@ -154,8 +165,10 @@ void runEach(benchmark::State& st, const ProjectionOptions& o) {
     }
 }
 
-// The whole raster run, geographic to UTM, about 4,000² output cells.
+// The whole raster run, geographic to UTM, about 4,000² output cells; the
+// argument is the thread count (0 all cores).
 void BM_RunProjectionRaster(benchmark::State& st) {
+    const speed::ScopedThreadCount threads(static_cast<int>(st.range(0)));
     Folder folder;
     const ProjectionRunState s = stateFor(true);
     bench::writeImagePair(folder.path / "geo.dep", bench::syntheticDem(kSize), s.inNorth, s.inSouth,
@@ -165,7 +178,7 @@ void BM_RunProjectionRaster(benchmark::State& st) {
     o.gridResolution = std::to_string(side / kSize);
     runEach(st, o);
 }
-BENCHMARK(BM_RunProjectionRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunProjectionRaster)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A vector file of 1,000 lines of 1,000 vertices, to UTM (two passes).
 void BM_RunProjectionVector(benchmark::State& st) {

@@ -17,6 +17,7 @@
 #include "georeferencing/gcp_fit.h"
 #include "georeferencing/rectify_resampling.h"
 #include "georeferencing/run_rectification.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 #include "vector/vector_file.h"
 
@@ -44,6 +45,7 @@ void gcps(int count, std::vector<double>& ix, std::vector<double>& iy, std::vect
 void resample(benchmark::State& st) {
     const auto type = static_cast<PolynomialType>(st.range(0));
     const bool bilinear = st.range(1) == 1;
+    const speed::ScopedThreadCount threads(static_cast<int>(st.range(2)));
     std::vector<double> ix, iy, tx, ty, residuals;
     gcps(16, ix, iy, tx, ty);
     FitState forward, inverse;
@@ -66,9 +68,10 @@ void resample(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(kSize) * kSize);
 }
 BENCHMARK(resample)
-    ->ArgNames({"type", "bilinear"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgNames({"type", "bilinear", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 std::string gcpText() {
     std::vector<double> ix, iy, tx, ty;
@@ -80,7 +83,9 @@ std::string gcpText() {
     return text;
 }
 
+// type: 1 second, 2 third order; bilinear 0 or 1; threads 0 all cores.
 void BM_RunRectificationRaster(benchmark::State& st) {
+    const speed::ScopedThreadCount threads(static_cast<int>(st.range(2)));
     bench::WorkFolder folder("rectify");
     bench::writeImagePair(folder.path / "dem.dep", bench::syntheticDem(kSize), kSize, 0, kSize, 0);
     {
@@ -93,14 +98,19 @@ void BM_RunRectificationRaster(benchmark::State& st) {
     o.inputName = "dem";
     o.outputName = "out";
     o.gridResolution = "1.25";
-    o.type = PolynomialType::SecondOrder;
+    o.type = static_cast<PolynomialType>(st.range(0));
+    o.resampling = st.range(1) == 1 ? Resampling::Bilinear : Resampling::NearestNeighbor;
     o.table = &table;
     for (auto _ : st) {
         RectifyOptions run = o;
         if (!runRectification(run, {})) st.SkipWithError("run failed");
     }
 }
-BENCHMARK(BM_RunRectificationRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunRectificationRaster)
+    ->ArgNames({"type", "bilinear", "threads"})
+    ->ArgsProduct({{1, 2}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RunRectificationVector(benchmark::State& st) {
     bench::WorkFolder folder("rectify_vec");

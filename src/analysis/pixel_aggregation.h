@@ -28,8 +28,10 @@ ImageHeader aggregationExtent(const ImageHeader& input, int f);
 //     dropped rows and columns).
 // Mean and Rms give a ring-less grid of outCols × outRows (columns and rows
 // from 1), Pattern one of cols × rows. The totals are taken a row of blocks
-// at a time, each block's cells in the same order. `rowDone` (row, rows)
-// follows each output row.
+// at a time, each block's cells in the same order; the rows of blocks are
+// split over speed::threadCount() threads (the same bits with any count).
+// `rowDone` (row, rows) follows each output row, in order, on the calling
+// thread.
 BorderedGrid aggregateBlocks(const BorderedGrid& input, int f, AggregationOutput output,
                              const std::function<void(int row, int rows)>& rowDone = {});
 

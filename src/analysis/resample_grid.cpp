@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/rounding.h"
+#include "raster/row_blocks.h"
 
 namespace kuv {
 
@@ -47,94 +48,129 @@ void cubicWeights(double t, double w[4]) {
 
 namespace {
 
-// The values of one method at source position (px, py), as the header
-// comment of resampleGrid describes them.
-struct Sampler {
-    const BorderedGrid& source;
-    int cols, rows;
-
-    float at(int c, int r) const { return source(c + 1, r + 1); }
-
-    float bilinear(double px, double py) const {
-        px = clampTo(px, cols - 1);
-        py = clampTo(py, rows - 1);
-        const int c = static_cast<int>(nearestEven(px));
-        const int r = static_cast<int>(nearestEven(py));
-        const float nearestValue = at(c, r);
-        if (px == c && py == r) return nearestValue;
-        int c0, r0;
-        if (px >= c && py >= r) {
-            c0 = c, r0 = r;
-        } else if (px <= c && py >= r) {
-            c0 = c - 1, r0 = r;
-        } else if (px <= c && py <= r) {
-            c0 = c - 1, r0 = r - 1;
-        } else {
-            c0 = c, r0 = r - 1;
-        }
-        const double dx = px - c0, dy = py - r0;
-        // The ring and 999999 cells take the nearest cell's value.
-        const auto z = [&](int cc, int rr) {
-            const float v = at(cc, rr);
-            return static_cast<double>(v == kRing ? nearestValue : v);
-        };
-        return static_cast<float>(z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
-                                  z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
-    }
-
-    float cubic(double px, double py) const {
-        px = clampTo(px, cols - 1);
-        py = clampTo(py, rows - 1);
-        const int c = static_cast<int>(std::floor(px));
-        const int r = static_cast<int>(std::floor(py));
-        const double dx = px - c, dy = py - r;
-        const float centre = at(c, r);
-        // The padded copy's value: 999999 outside the image, and 999999
-        // taking the value at (c, r).
-        const auto v = [&](int cc, int rr) {
-            const bool inside = cc >= 0 && cc < cols && rr >= 0 && rr < rows;
-            const float value = inside ? at(cc, rr) : kRing;
-            return static_cast<double>(value == kRing ? centre : value);
-        };
-        double wx[4], wy[4];
-        cubicWeights(dx, wx);
-        cubicWeights(dy, wy);
-        double sum = 0.0;
-        for (int m = -1; m <= 2; ++m) {
-            const double row = wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
-                               wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m);
-            sum += wy[m + 1] * row;
-        }
-        return static_cast<float>(sum);
-    }
+// The destination columns (or rows): whether each centre lies within the
+// source's extent (on its edge counts as inside; no number does not), and
+// its source position. Columns and rows are apart: every cell of a column
+// has its column's px, every cell of a row its row's py, formed by the one
+// expression of the rule, so working them out once changes no bit.
+struct Positions {
+    std::vector<char> inside;
+    std::vector<double> p;
 };
+
+Positions columnPositions(const Geometry& s, const Geometry& d) {
+    const double shift = (d.xmin - s.xmin) / s.cx, scale = d.cx / s.cx;
+    Positions c;
+    c.inside.resize(static_cast<std::size_t>(d.cols));
+    c.p.resize(static_cast<std::size_t>(d.cols));
+    for (int j = 0; j < d.cols; ++j) {
+        const double x = d.xmin + d.cx * (j + 0.5);
+        c.inside[static_cast<std::size_t>(j)] = x >= s.xmin && x <= s.xmax;
+        c.p[static_cast<std::size_t>(j)] = shift + (j + 0.5) * scale - 0.5;
+    }
+    return c;
+}
+
+Positions rowPositions(const Geometry& s, const Geometry& d) {
+    const double shift = (s.ymax - d.ymax) / s.cy, scale = d.cy / s.cy;
+    Positions r;
+    r.inside.resize(static_cast<std::size_t>(d.rows));
+    r.p.resize(static_cast<std::size_t>(d.rows));
+    for (int i = 0; i < d.rows; ++i) {
+        const double y = d.ymax - d.cy * (i + 0.5);
+        r.inside[static_cast<std::size_t>(i)] = y >= s.ymin && y <= s.ymax;
+        r.p[static_cast<std::size_t>(i)] = shift + (i + 0.5) * scale - 0.5;
+    }
+    return r;
+}
 
 // The destination cells in bands of columns, each band row by row, so that
 // both grids are read along their rows; every cell's value depends on its
-// own position only, so the order changes nothing.
+// own position only, so the order changes nothing. The bands go in strips
+// over the threads (each band's cells written by one thread); `columnDone`
+// follows each band with its last column, in order, on the calling thread.
+// value(j, i) is the method's value of an inside cell.
 constexpr int kBand = 64;
 
 template <class Value>
-void visitCells(const Geometry& s, const Geometry& d, BorderedGrid& destination,
-                const std::function<void(int column, int columns)>& columnDone, Value&& value) {
-    const double xShift = (d.xmin - s.xmin) / s.cx, xScale = d.cx / s.cx;
-    const double yShift = (s.ymax - d.ymax) / s.cy, yScale = d.cy / s.cy;
-    for (int j0 = 0; j0 < d.cols; j0 += kBand) {
+void visitCells(const Geometry& d, const Positions& columns, const Positions& rows,
+                BorderedGrid& destination,
+                const std::function<void(int column, int columns)>& columnDone,
+                const Value& value) {
+    const auto band = [&](int j0) {
         const int j1 = std::min(d.cols, j0 + kBand);
         for (int i = 0; i < d.rows; ++i) {
-            const double y = d.ymax - d.cy * (i + 0.5);
-            if (!(y >= s.ymin && y <= s.ymax)) continue;  // outside (or no number)
-            const double py = yShift + (i + 0.5) * yScale - 0.5;
+            if (!rows.inside[static_cast<std::size_t>(i)]) continue;
             float* out = destination.rowPtr(i + 1) + 1;
-            for (int j = j0; j < j1; ++j) {
-                const double x = d.xmin + d.cx * (j + 0.5);
-                if (!(x >= s.xmin && x <= s.xmax)) continue;
-                out[j] = value(j, xShift + (j + 0.5) * xScale - 0.5, py);
-            }
+            for (int j = j0; j < j1; ++j)
+                if (columns.inside[static_cast<std::size_t>(j)]) out[j] = value(j, i);
         }
-        if (columnDone) columnDone(j1, d.cols);
-    }
+    };
+    const long long bands = (d.cols + kBand - 1) / kBand;
+    speed::forEachStripInOrder(
+        bands,
+        [&](long long first, long long end) {
+            for (auto b = first; b < end; ++b) band(static_cast<int>(b) * kBand);
+        },
+        [&](long long first, long long end) {
+            if (columnDone)
+                for (auto b = first; b < end; ++b)
+                    columnDone(std::min<int>(d.cols, static_cast<int>(b + 1) * kBand), d.cols);
+            return true;
+        });
 }
+
+// The bilinear terms of one column (or row) position p over `count` source
+// columns: p clamped, the nearest index n, whether p is n exactly, and the
+// block's first index and offset for either side of the other axis. The
+// case table takes the block on n's upper side when p > n, on its lower
+// side when p < n, and at p = n the upper side when the other axis's
+// position is at or above its own nearest index and the lower side when
+// below it; for the row axis, `upper` is used whatever the column.
+struct BilinearAxis {
+    std::vector<int> n, upper, lower;
+    std::vector<double> dUpper, dLower;
+    std::vector<char> whole;
+    std::vector<char> atOrAbove;  // p >= n
+
+    BilinearAxis(const Positions& pos, int count) {
+        const std::size_t m = pos.p.size();
+        n.resize(m), upper.resize(m), lower.resize(m), dUpper.resize(m), dLower.resize(m);
+        whole.resize(m), atOrAbove.resize(m);
+        for (std::size_t k = 0; k < m; ++k) {
+            if (!pos.inside[k]) continue;
+            const double p = clampTo(pos.p[k], count - 1);
+            const int i = static_cast<int>(nearestEven(p));
+            n[k] = i;
+            whole[k] = p == i;
+            atOrAbove[k] = p >= i;
+            upper[k] = p >= i ? i : i - 1;
+            lower[k] = p <= i ? i - 1 : i;
+            dUpper[k] = p - upper[k];
+            dLower[k] = p - lower[k];
+        }
+    }
+};
+
+// The cubic terms of one position: p clamped, its floor and the kernel's
+// four weights.
+struct CubicAxis {
+    std::vector<int> base;
+    std::vector<double> w;  // four a position
+
+    CubicAxis(const Positions& pos, int count) {
+        const std::size_t m = pos.p.size();
+        base.resize(m);
+        w.resize(4 * m);
+        for (std::size_t k = 0; k < m; ++k) {
+            if (!pos.inside[k]) continue;
+            const double p = clampTo(pos.p[k], count - 1);
+            const int i = static_cast<int>(std::floor(p));
+            base[k] = i;
+            cubicWeights(p - i, &w[4 * k]);
+        }
+    }
+};
 
 }  // namespace
 
@@ -144,42 +180,83 @@ void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                   const std::function<void(int column, int columns)>& columnDone) {
     const Geometry s = geometryOf(sourceHeader);
     const Geometry d = geometryOf(destinationHeader);
-    const Sampler sampler{source, s.cols, s.rows};
+    const Positions columns = columnPositions(s, d);
+    const Positions rows = rowPositions(s, d);
+    // Source cell (c, r) from the centre of column and row 0; the ring is
+    // column and row -1 and cols and rows.
+    const auto at = [&source](int c, int r) { return source(c + 1, r + 1); };
     switch (method) {
         case ResampleMethod::Nearest: {
-            // The nearest column depends on the column alone and the nearest
-            // row on the row alone: each is found once (the half-even
-            // rounded, clamped position; the tests hold it to a cell-by-cell
-            // transcription).
+            // The half-even rounded, clamped position of every column and
+            // row (the tests hold it to a cell-by-cell transcription).
             std::vector<int> column(static_cast<std::size_t>(d.cols), 0);
-            const double xShift = (d.xmin - s.xmin) / s.cx, xScale = d.cx / s.cx;
-            for (int j = 0; j < d.cols; ++j) {
-                const double px = xShift + (j + 0.5) * xScale - 0.5;
-                if (px == px)
-                    column[static_cast<std::size_t>(j)] =
-                        static_cast<int>(clampTo(nearestEven(px), s.cols - 1));
-            }
-            double rowPy = std::numeric_limits<double>::quiet_NaN();
-            const float* row = nullptr;
-            visitCells(s, d, destination, columnDone, [&](int j, double, double py) {
-                if (!(py == rowPy)) {
-                    rowPy = py;
-                    row =
-                        source.rowPtr(static_cast<int>(clampTo(nearestEven(py), s.rows - 1)) + 1) +
+            std::vector<const float*> row(static_cast<std::size_t>(d.rows), nullptr);
+            for (int j = 0; j < d.cols; ++j)
+                if (columns.inside[static_cast<std::size_t>(j)])
+                    column[static_cast<std::size_t>(j)] = static_cast<int>(
+                        clampTo(nearestEven(columns.p[static_cast<std::size_t>(j)]), s.cols - 1));
+            for (int i = 0; i < d.rows; ++i)
+                if (rows.inside[static_cast<std::size_t>(i)])
+                    row[static_cast<std::size_t>(i)] =
+                        source.rowPtr(
+                            static_cast<int>(clampTo(
+                                nearestEven(rows.p[static_cast<std::size_t>(i)]), s.rows - 1)) +
+                            1) +
                         1;
-                }
-                return row[column[static_cast<std::size_t>(j)]];
+            visitCells(d, columns, rows, destination, columnDone, [&](int j, int i) {
+                return row[static_cast<std::size_t>(i)][column[static_cast<std::size_t>(j)]];
             });
             break;
         }
-        case ResampleMethod::Bilinear:
-            visitCells(s, d, destination, columnDone,
-                       [&](int, double px, double py) { return sampler.bilinear(px, py); });
+        case ResampleMethod::Bilinear: {
+            const BilinearAxis cx(columns, s.cols), cy(rows, s.rows);
+            visitCells(d, columns, rows, destination, columnDone, [&](int j, int i) {
+                const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
+                const float nearestValue = at(cx.n[jj], cy.n[ii]);
+                if (cx.whole[jj] && cy.whole[ii]) return nearestValue;
+                const bool upper = cy.atOrAbove[ii];
+                const int c0 = upper ? cx.upper[jj] : cx.lower[jj];
+                const int r0 = cy.upper[ii];
+                const double dx = upper ? cx.dUpper[jj] : cx.dLower[jj];
+                const double dy = cy.dUpper[ii];
+                // The ring and 999999 cells take the nearest cell's value.
+                const auto z = [&](int cc, int rr) {
+                    const float v = at(cc, rr);
+                    return static_cast<double>(v == kRing ? nearestValue : v);
+                };
+                return static_cast<float>(
+                    z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
+                    z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
+            });
             break;
-        case ResampleMethod::Cubic:
-            visitCells(s, d, destination, columnDone,
-                       [&](int, double px, double py) { return sampler.cubic(px, py); });
+        }
+        case ResampleMethod::Cubic: {
+            const CubicAxis cx(columns, s.cols), cy(rows, s.rows);
+            const int lastCol = s.cols, lastRow = s.rows;
+            visitCells(d, columns, rows, destination, columnDone, [&](int j, int i) {
+                const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
+                const int c = cx.base[jj], r = cy.base[ii];
+                const double* wx = &cx.w[4 * jj];
+                const double* wy = &cy.w[4 * ii];
+                const float centre = at(c, r);
+                // The padded copy's value: 999999 outside the image, and
+                // 999999 taking the value at (c, r); the cells are read
+                // through the bounds test.
+                const auto v = [&](int cc, int rr) {
+                    const bool inside = cc >= 0 && cc < lastCol && rr >= 0 && rr < lastRow;
+                    const float value = inside ? at(cc, rr) : kRing;
+                    return static_cast<double>(value == kRing ? centre : value);
+                };
+                double sum = 0.0;
+                for (int m = -1; m <= 2; ++m) {
+                    const double row = wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
+                                       wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m);
+                    sum += wy[m + 1] * row;
+                }
+                return static_cast<float>(sum);
+            });
             break;
+        }
     }
 }
 

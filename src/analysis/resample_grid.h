@@ -30,8 +30,9 @@ enum class ResampleMethod { Nearest, Bilinear, Cubic };
 //     floor(py)); the cells are read through the bounds test rather than a
 //     padded copy.
 // The cells are visited in bands of columns, each band row by row (the
-// order changes no value); `columnDone` (column, columns) follows each band
-// with its last column.
+// order changes no value), the bands split over speed::threadCount()
+// threads (the same bits with any count); `columnDone` (column, columns)
+// follows each band with its last column, in order, on the calling thread.
 void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                   BorderedGrid& destination, const ImageHeader& destinationHeader,
                   ResampleMethod method,

@@ -1,12 +1,13 @@
 #include "analysis/run_subregion.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <limits>
+#include <memory>
 #include <optional>
-#include <vector>
 
+#include "analysis/crop_range.h"
 #include "analysis/crop_window.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -42,40 +43,49 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Crop to Sub-region");
     return withMemoryGuard([&] {
-        BorderedGrid grid;
-        if (!readInputImage(input, in, grid, kBorder, 1.0)) return false;
-        // The window's rows, copied in blocks; the minimum and maximum of
-        // every copied cell, taken from the cells themselves (NaN passed
-        // over), so that cells beyond 9999999 give their own range. A window
-        // of NaN cells only gets 9999999 and -9999999, as an empty block.
+        // The window's rows come straight from the data file: one read of
+        // rows startRow..endRow, whole, after the reader's own check (a data
+        // file of exactly the header's cells), then each row's window moved
+        // to the front in turn. The cells are the file's bytes.
+        if (!dataFileFits(input, in.rows, in.cols)) return showFileNotRead();
         const CropWindow& w = *window;
         const auto width = static_cast<std::size_t>(w.cols());
-        std::vector<float> cells(width * static_cast<std::size_t>(w.rows()));
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        float lo = kInf, hi = -kInf;
-        bool any = false;
-        for (int r = w.startRow; r <= w.endRow; ++r) {
-            const float* from = grid.rowPtr(r) + w.startCol;
-            float* to = cells.data() + static_cast<std::size_t>(r - w.startRow) * width;
-            std::copy(from, from + width, to);
-            for (std::size_t c = 0; c < width; ++c) {
-                if (std::isnan(to[c])) continue;
-                any = true;
-                lo = to[c] < lo ? to[c] : lo;
-                hi = to[c] > hi ? to[c] : hi;
+        const auto stride = static_cast<std::size_t>(in.cols);
+        const auto rows = static_cast<std::size_t>(w.rows());
+        // Not filled first: every cell is read.
+        std::unique_ptr<float[]> cells(new float[stride * rows]);
+        {
+            const detail::FilePtr file = detail::openDataFile(dataPathOf(input), in.rows, in.cols);
+            const auto offset = static_cast<off_t>(4LL * (w.startRow - 1) * in.cols);
+            if (!file || ::fseeko(file.get(), offset, SEEK_SET) != 0 ||
+                std::fread(cells.get(), sizeof(float), stride * rows, file.get()) !=
+                    stride * rows) {
+                detail::reportReadFailure();
+                return false;
             }
-            h.progress(static_cast<float>(r - w.startRow + 1) / static_cast<float>(w.rows()));
         }
-        if (!any) {
-            lo = 9999999.0f;
-            hi = -9999999.0f;
+        // The minimum and maximum of every copied cell, taken from the
+        // cells themselves (NaN passed over), so that cells beyond 9999999
+        // give their own range. A window of NaN cells only gets 9999999 and
+        // -9999999, as an empty block.
+        CropRange range;
+        for (std::size_t k = 0; k < rows; ++k) {
+            float* to = cells.get() + k * width;
+            std::memmove(to, cells.get() + k * stride + static_cast<std::size_t>(w.startCol - 1),
+                         width * sizeof(float));
+            range.add(to, width);
+            h.progress(static_cast<float>(k + 1) / static_cast<float>(w.rows()));
         }
-        grid.release();
+        float lo = 9999999.0f, hi = -9999999.0f;
+        if (range.any()) {
+            lo = range.min(cells.get(), width * rows);
+            hi = range.max(cells.get(), width * rows);
+        }
         const bool ok = detail::writeImagePair(
             output,
             [&](std::ostream& out) {
-                out.write(reinterpret_cast<const char*>(cells.data()),
-                          static_cast<std::streamsize>(cells.size() * sizeof(float)));
+                out.write(reinterpret_cast<const char*>(cells.get()),
+                          static_cast<std::streamsize>(width * rows * sizeof(float)));
             },
             [&] { return croppedHeaderText(in, w, lo, hi); });
         if (!ok) detail::reportWriteFailure(output);

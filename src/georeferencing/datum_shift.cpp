@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "georeferencing/geocentric.h"
+#include "raster/row_blocks.h"
 
 namespace kuv {
 
@@ -77,7 +78,10 @@ void shiftRasterHeights(BorderedGrid& output, const BorderedGrid& input, const G
             sinL[k] = std::sin(xs[k] * kDegToRad);
         }
     }
-    for (int r = 1; r <= rows; ++r) {
+    // Each row's heights depend on that row alone: the rows go in strips
+    // over the threads, progress for each row in order from the calling
+    // thread.
+    const auto shiftRow = [&](int r) {
         const double y = in.north - (r - 0.5) * ich;
         const float* src = input.rowPtr(r) + (1 - input.colLo());
         float* dst = output.rowPtr(r) + (1 - output.colLo());
@@ -106,8 +110,17 @@ void shiftRasterHeights(BorderedGrid& output, const BorderedGrid& input, const G
                                                         to.eccSquared, s.toEccPrimeSquaredDirect));
             }
         }
-        if (progress) progress(r, rows);
-    }
+    };
+    speed::forEachStripInOrder(
+        rows,
+        [&](long long first, long long end) {
+            for (auto i = first; i < end; ++i) shiftRow(static_cast<int>(i) + 1);
+        },
+        [&](long long first, long long end) {
+            if (progress)
+                for (auto i = first; i < end; ++i) progress(static_cast<int>(i) + 1, rows);
+            return true;
+        });
 }
 
 }  // namespace kuv

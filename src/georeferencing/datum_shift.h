@@ -55,7 +55,9 @@ ShiftedBox shiftCorners(const DatumShift& shift, double north, double south, dou
 // height) on the current datum, and given as its height on the desired
 // datum. `output` has columns 1..cols, rows 1..rows. The terms of a row (and,
 // for geographic input, of a column) are formed once; the heights are those
-// of one full shift a cell. `progress` is told each row.
+// of one full shift a cell. The rows are split over speed::threadCount()
+// threads (the same bits with any count); `progress` is told each row, in
+// order, on the calling thread.
 void shiftRasterHeights(BorderedGrid& output, const BorderedGrid& input, const GridExtent& in,
                         const DatumShift& shift, const RowProgress& progress);
 

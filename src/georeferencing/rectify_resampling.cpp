@@ -96,15 +96,12 @@ bool resample(BorderedGrid& output, BorderedGrid& input, float background, const
         input.release();  // a fit that failed has no coefficients
         return false;
     }
-    // The standardised x of the row's sample points, the same in every row,
-    // made from the first row's.
-    std::vector<double> zx;
-    const RowMapping map = [&](double y, const double* xs, int n, double* inX, double* inY) {
-        if (zx.size() != static_cast<std::size_t>(n)) {
-            zx.resize(static_cast<std::size_t>(n));
-            for (int c = 0; c < n; ++c)
-                zx[static_cast<std::size_t>(c)] = (xs[c] - fit.meanFromX) / fit.sdFromX;
-        }
+    // The standardised x of the row's sample points, the same in every row
+    // (the core's sample x of each column), made once before the rows.
+    std::vector<double> zx(static_cast<std::size_t>(out.cols));
+    for (int c = 1; c <= out.cols; ++c)
+        zx[static_cast<std::size_t>(c - 1)] = (sampleX(out, c) - fit.meanFromX) / fit.sdFromX;
+    const RowMapping map = [&](double y, const double*, int n, double* inX, double* inY) {
         const double zy = (y - fit.meanFromY) / fit.sdFromY;
         if (k == 3)
             mapRow<3>(fit, zx.data(), zy, n, inX, inY);

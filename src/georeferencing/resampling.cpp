@@ -1,11 +1,13 @@
 #include "georeferencing/resampling.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "raster/image_io.h"
 #include "raster/rounding.h"
+#include "raster/row_blocks.h"
 
 namespace kuv {
 
@@ -231,21 +233,45 @@ bool resampleGrid(BorderedGrid& output, BorderedGrid& input, float backgroundVal
     const InputFrame frame(input, in);
     const int n = out.cols;
     std::vector<double> xs(static_cast<std::size_t>(n));
-    std::vector<double> inX(static_cast<std::size_t>(n));
-    std::vector<double> inY(static_cast<std::size_t>(n));
     for (int c = 1; c <= n; ++c) xs[static_cast<std::size_t>(c - 1)] = sampleX(out, c);
 
-    bool ok = true;
-    for (int r = 1; r <= out.rows && ok; ++r) {
-        map(sampleY(out, r), xs.data(), n, inX.data(), inY.data());
-        float* row = output.rowPtr(r) + (1 - output.colLo());
-        ok = method == ResampleMethod::Nearest
-                 ? frame.fillRow<ResampleMethod::Nearest>(row, inX.data(), inY.data(), n,
-                                                          backgroundValue)
-                 : frame.fillRow<ResampleMethod::Bilinear>(row, inX.data(), inY.data(), n,
-                                                           backgroundValue);
-        if (ok && progress) progress(r, out.rows);
-    }
+    // The rows go in strips over the threads, each row filled by one thread
+    // from its own positions, and are told in order from the calling thread;
+    // the first row (0-based) with a point that cannot be placed, or
+    // out.rows when none.
+    std::atomic<int> failedRow{out.rows};
+    const bool ok = speed::forEachStripInOrder(
+        out.rows,
+        [&](long long first, long long end) {
+            std::vector<double> inX(static_cast<std::size_t>(n));
+            std::vector<double> inY(static_cast<std::size_t>(n));
+            for (auto i = static_cast<int>(first); i < end; ++i) {
+                if (i > failedRow.load(std::memory_order_relaxed)) return;
+                const int r = i + 1;
+                map(sampleY(out, r), xs.data(), n, inX.data(), inY.data());
+                float* row = output.rowPtr(r) + (1 - output.colLo());
+                const bool filled = method == ResampleMethod::Nearest
+                                        ? frame.fillRow<ResampleMethod::Nearest>(
+                                              row, inX.data(), inY.data(), n, backgroundValue)
+                                        : frame.fillRow<ResampleMethod::Bilinear>(
+                                              row, inX.data(), inY.data(), n, backgroundValue);
+                if (!filled) {
+                    int seen = failedRow.load(std::memory_order_relaxed);
+                    while (i < seen && !failedRow.compare_exchange_weak(seen, i)) {
+                    }
+                    return;
+                }
+            }
+        },
+        [&](long long first, long long end) {
+            // Progress after each row done, in order, up to a failed row.
+            const int failed = failedRow.load();
+            for (auto i = static_cast<int>(first); i < end; ++i) {
+                if (i >= failed) return false;
+                if (progress) progress(i + 1, out.rows);
+            }
+            return true;
+        });
     input.release();
     return ok;
 }

@@ -38,17 +38,19 @@ inline double sampleY(const GridExtent& g, int r) {
 
 // Carries the sample points of one output row into the input's coordinates:
 // the row's y, the n sample x values (west to east), and the n input x and
-// y values to fill.
+// y values to fill. Rows are mapped on several threads at once, so a
+// mapping keeps no state between calls.
 using RowMapping = std::function<void(double y, const double* xs, int n, double* inX, double* inY)>;
-// Called after each output row with the number of rows done and the total.
+// Called after each output row with the number of rows done and the total,
+// in row order and on the calling thread only.
 using RowProgress = std::function<void(int rowsDone, int rows)>;
 
 // Fills `output` (columns 1..out.cols, rows 1..out.rows, no ring) from
 // `input` (a bordered grid with its ring, out of `in`) and releases the
-// input. Values of 999999 are missing for the bilinear blend: each is
-// replaced by the nearest cell's value. Returns false, with the input
-// released, at the first point the mapping cannot place (a coordinate that
-// is not finite).
+// input. The rows are split over speed::threadCount() threads; every cell
+// has the same bits whatever the count. Values of 999999 are missing for the bilinear blend: each
+// is replaced by the nearest cell's value. Returns false, with the input released, at the first
+// point the mapping cannot place (a coordinate that is not finite).
 bool resampleGrid(BorderedGrid& output, BorderedGrid& input, float backgroundValue,
                   const GridExtent& out, const GridExtent& in, ResampleMethod method,
                   const RowMapping& map, const RowProgress& progress);

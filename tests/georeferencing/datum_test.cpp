@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 #include "vector/vector_bytes.h"
 #include "vector/vector_file.h"
 #include "vector/vector_fixture.h"
@@ -115,13 +118,17 @@ TEST(Geocentric, ThePolarAxis) {
 TEST(DatumShiftRaster, RowAndColumnTermsEqualTheFullShiftEveryCell) {
     std::mt19937 gen(59);
     std::uniform_real_distribution<double> u01(0, 1);
-    for (int trial = 0; trial < 24; ++trial) {
+    // The sizes of the last trials: one cell, one row, one column and more
+    // rows than the threads take in one block.
+    const int sizes[][2] = {{1, 1}, {37, 1}, {1, 37}, {33, 41}};
+    for (int trial = 0; trial < 28; ++trial) {
         const bool utm = trial % 2 == 0;
         const bool south = (trial / 2) % 2 == 0;
         const bool polar = trial % 8 >= 6;
         const UtmZone zone = utmZone(1 + trial * 7 % 60, south);
         const DatumShift s = makeDatumShift(kWgs, kClarke, 8, -160, -176, utm, zone);
-        const int cols = 6 + trial % 5, rows = 5 + trial % 4;
+        const int cols = trial < 24 ? 6 + trial % 5 : sizes[trial - 24][0];
+        const int rows = trial < 24 ? 5 + trial % 4 : sizes[trial - 24][1];
         GridExtent in;
         in.cols = cols;
         in.rows = rows;
@@ -140,30 +147,44 @@ TEST(DatumShiftRaster, RowAndColumnTermsEqualTheFullShiftEveryCell) {
         BorderedGrid input = BorderedGrid::withRing(cols, rows, kBorder);
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) input(c, r) = static_cast<float>(u01(gen) * 3000 - 100);
-        input(2, 2) = 999999;
-        BorderedGrid out(1, cols, 1, rows, 0.0f);
-        shiftRasterHeights(out, input, in, s, {});
-        const double icw = (in.east - in.west) / cols, ich = (in.north - in.south) / rows;
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                const double x = in.west + (c - 0.5) * icw, y = in.north - (r - 0.5) * ich;
-                double phi, lambda;
-                if (utm) {
-                    test::oracleUTMToLatLong(x, y, kWgs, zone, phi, lambda);
-                } else {
-                    phi = y * kDegToRad;
-                    lambda = x * kDegToRad;
+        input(std::min(2, cols), std::min(2, rows)) = 999999;
+        // The rows split over 1, 2 and all threads give the same bits, with
+        // progress after every row, in order, on this thread.
+        for (const int threads : {1, 2, 0}) {
+            const speed::ScopedThreadCount count(threads);
+            BorderedGrid out(1, cols, 1, rows, 0.0f);
+            int told = 0;
+            bool inOrder = true;
+            const auto caller = std::this_thread::get_id();
+            shiftRasterHeights(out, input, in, s, [&](int done, int total) {
+                inOrder = inOrder && done == told + 1 && total == rows &&
+                          std::this_thread::get_id() == caller;
+                told = done;
+            });
+            EXPECT_TRUE(inOrder);
+            EXPECT_EQ(told, rows);
+            const double icw = (in.east - in.west) / cols, ich = (in.north - in.south) / rows;
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    const double x = in.west + (c - 0.5) * icw, y = in.north - (r - 0.5) * ich;
+                    double phi, lambda;
+                    if (utm) {
+                        test::oracleUTMToLatLong(x, y, kWgs, zone, phi, lambda);
+                    } else {
+                        phi = y * kDegToRad;
+                        lambda = x * kDegToRad;
+                    }
+                    double gx, gy, gz, lat, lon, h;
+                    oracleGeocentric(phi, lambda, input(c, r), kWgs.majorAxis, kWgs.eccSquared, gx,
+                                     gy, gz);
+                    gx += 8, gy += -160, gz += -176;
+                    oracleGeodetic(gx, gy, gz, kClarke.majorAxis, kClarke.minorAxis,
+                                   kClarke.eccSquared, direct(kClarke), lat, lon, h);
+                    const float expected = static_cast<float>(h);
+                    ASSERT_EQ(std::memcmp(&expected, &out(c, r), 4), 0)
+                        << "trial " << trial << " threads " << threads << " cell " << c << "," << r;
                 }
-                double gx, gy, gz, lat, lon, h;
-                oracleGeocentric(phi, lambda, input(c, r), kWgs.majorAxis, kWgs.eccSquared, gx, gy,
-                                 gz);
-                gx += 8, gy += -160, gz += -176;
-                oracleGeodetic(gx, gy, gz, kClarke.majorAxis, kClarke.minorAxis, kClarke.eccSquared,
-                               direct(kClarke), lat, lon, h);
-                const float expected = static_cast<float>(h);
-                ASSERT_EQ(std::memcmp(&expected, &out(c, r), 4), 0)
-                    << "trial " << trial << " cell " << c << "," << r;
-            }
+        }
     }
 }
 

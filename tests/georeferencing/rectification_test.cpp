@@ -18,6 +18,7 @@
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 #include "vector/vector_bytes.h"
 #include "vector/vector_file.h"
 #include "vector/vector_fixture.h"
@@ -633,7 +634,10 @@ TEST_F(Rectify, RefusalsTouchNothing) {
 TEST_F(Rectify, TheRowFastPathEqualsTheFitEveryCell) {
     std::mt19937 gen(115);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int trial = 0; trial < 12; ++trial) {
+    // Output sizes: 13 x 11, then one cell, one row, one column and a grid of
+    // more rows than one block of threads takes, for each fit type.
+    const int sizes[][2] = {{13, 11}, {1, 1}, {23, 1}, {1, 23}, {37, 41}};
+    for (int trial = 0; trial < 24; ++trial) {
         const PolynomialType type = static_cast<PolynomialType>(trial % 3);
         std::vector<double> ix, iy, tx, ty, residuals;
         for (int i = 0; i < 16; ++i) {
@@ -653,44 +657,49 @@ TEST_F(Rectify, TheRowFastPathEqualsTheFitEveryCell) {
         s.inCols = 10 + trial % 3;
         s.inRows = 8 + trial % 4;
         rectifyCorners(s, forward);
-        s.outCols = 13;
-        s.outRows = 11;
+        s.outCols = sizes[trial < 12 ? 0 : 1 + trial % 4][0];
+        s.outRows = sizes[trial < 12 ? 0 : 1 + trial % 4][1];
         BorderedGrid reference = BorderedGrid::withRing(s.inCols, s.inRows, kBorder);
         for (int r = 1; r <= s.inRows; ++r)
             for (int c = 1; c <= s.inCols; ++c) reference(c, r) = static_cast<float>(u(gen) * 100);
-        const GridExtent out{s.maxTargetY, s.minTargetY, s.maxTargetX, s.minTargetX, 13, 11};
+        const GridExtent out{s.maxTargetY, s.minTargetY, s.maxTargetX,
+                             s.minTargetX, s.outCols,    s.outRows};
         const GridExtent in{800, 0, 1000, 0, s.inCols, s.inRows};
-        for (bool bilinear : {false, true}) {
-            BorderedGrid input = reference;
-            BorderedGrid grid(1, 13, 1, 11, 0.0f);
-            ASSERT_TRUE(bilinear ? resampleBilinear(grid, input, -1, s, inverse)
-                                 : resampleNearest(grid, input, -1, s, inverse));
-            for (int r = 1; r <= 11; ++r)
-                for (int c = 1; c <= 13; ++c) {
-                    double x = sampleX(out, c), y = sampleY(out, r);
-                    transformPoint(inverse, x, y);
-                    bool placed;
-                    const float expected =
-                        resamplePoint(reference, in,
-                                      bilinear ? ResampleMethod::Bilinear : ResampleMethod::Nearest,
-                                      -1, x, y, placed);
-                    ASSERT_EQ(std::memcmp(&expected, &grid(c, r), 4), 0)
-                        << trial << " " << c << "," << r;
-                }
-        }
+        for (const int threads : {1, 2, 0})
+            for (bool bilinear : {false, true}) {
+                const speed::ScopedThreadCount count(threads);
+                BorderedGrid input = reference;
+                BorderedGrid grid(1, s.outCols, 1, s.outRows, 0.0f);
+                ASSERT_TRUE(bilinear ? resampleBilinear(grid, input, -1, s, inverse)
+                                     : resampleNearest(grid, input, -1, s, inverse));
+                for (int r = 1; r <= s.outRows; ++r)
+                    for (int c = 1; c <= s.outCols; ++c) {
+                        double x = sampleX(out, c), y = sampleY(out, r);
+                        transformPoint(inverse, x, y);
+                        bool placed;
+                        const float expected = resamplePoint(
+                            reference, in,
+                            bilinear ? ResampleMethod::Bilinear : ResampleMethod::Nearest, -1, x, y,
+                            placed);
+                        ASSERT_EQ(std::memcmp(&expected, &grid(c, r), 4), 0)
+                            << trial << " threads " << threads << " " << c << "," << r;
+                    }
+            }
     }
 }
 
-// A mapping that hands out the given points, row after row.
+// A mapping that hands out the given points of each row of an output grid
+// over (0, 1) x (0, 1): the row is found from its y, since rows are mapped on
+// several threads in any order.
 RowMapping tablesRowByRow(const std::vector<std::vector<double>>& px,
                           const std::vector<std::vector<double>>& py) {
-    auto row = std::make_shared<std::size_t>(0);
-    return [&px, &py, row](double, const double*, int n, double* inX, double* inY) {
+    return [&px, &py](double y, const double*, int n, double* inX, double* inY) {
+        const auto rows = static_cast<double>(px.size());
+        const auto row = static_cast<std::size_t>(std::lround((1 - y) * rows + 0.5) - 1);
         for (int k = 0; k < n; ++k) {
-            inX[k] = px[*row][static_cast<std::size_t>(k)];
-            inY[k] = py[*row][static_cast<std::size_t>(k)];
+            inX[k] = px[row][static_cast<std::size_t>(k)];
+            inY[k] = py[row][static_cast<std::size_t>(k)];
         }
-        ++*row;
     };
 }
 
@@ -734,24 +743,26 @@ TEST(ResamplingRows, TheRowFillEqualsThePerCellRule) {
             py[static_cast<std::size_t>(r)].push_back(y);
         }
     const GridExtent out{1, 0, 1, 0, cols, rows};
-    for (ResampleMethod m : {ResampleMethod::Nearest, ResampleMethod::Bilinear}) {
-        BorderedGrid input = reference;
-        BorderedGrid grid(1, cols, 1, rows, 0.0f);
-        const RowMapping map = tablesRowByRow(px, py);
-        ASSERT_TRUE(resampleGrid(grid, input, -9999, out, in, m, map, {}));
-        int background = 0;
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                bool placed;
-                const float expected = resamplePoint(
-                    reference, in, m, -9999, px[static_cast<std::size_t>(r - 1)][c - 1],
-                    py[static_cast<std::size_t>(r - 1)][c - 1], placed);
-                ASSERT_EQ(std::memcmp(&expected, &grid(c, r), 4), 0)
-                    << static_cast<int>(m) << " " << c << "," << r;
-                background += expected == -9999;
-            }
-        EXPECT_GT(background, 100);  // the cases happened
-    }
+    for (const int threads : {1, 2, 0})
+        for (ResampleMethod m : {ResampleMethod::Nearest, ResampleMethod::Bilinear}) {
+            const speed::ScopedThreadCount count(threads);
+            BorderedGrid input = reference;
+            BorderedGrid grid(1, cols, 1, rows, 0.0f);
+            const RowMapping map = tablesRowByRow(px, py);
+            ASSERT_TRUE(resampleGrid(grid, input, -9999, out, in, m, map, {}));
+            int background = 0;
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    bool placed;
+                    const float expected = resamplePoint(
+                        reference, in, m, -9999, px[static_cast<std::size_t>(r - 1)][c - 1],
+                        py[static_cast<std::size_t>(r - 1)][c - 1], placed);
+                    ASSERT_EQ(std::memcmp(&expected, &grid(c, r), 4), 0)
+                        << static_cast<int>(m) << " " << c << "," << r;
+                    background += expected == -9999;
+                }
+            EXPECT_GT(background, 100);  // the cases happened
+        }
     // A point that is not finite stops the grid.
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         BorderedGrid grid(1, cols, 1, rows, 0.0f);

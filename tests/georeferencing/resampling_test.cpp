@@ -4,12 +4,15 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "georeferencing/projection_resampling.h"
 #include "georeferencing/utm_oracle.h"
 #include "raster/image_io.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 namespace {
@@ -135,6 +138,92 @@ TEST(ResamplingCore, APointThatCannotBePlacedStops) {
                               [&](int done, int) { rowsDone = done; }));
     EXPECT_EQ(rowsDone, 2);
     EXPECT_TRUE(input.empty());
+}
+
+// A rotation by 0.3 rad about a point near the input's centre with a scale
+// of 1.3: part of every output grid falls outside the input (background).
+const RowMapping kTurned = [](double y, const double* xs, int n, double* inX, double* inY) {
+    const double c = std::cos(0.3) * 1.3, s = std::sin(0.3) * 1.3;
+    for (int k = 0; k < n; ++k) {
+        inX[k] = 47 + c * (xs[k] - 50) - s * (y - 40);
+        inY[k] = 38 + s * (xs[k] - 50) + c * (y - 40);
+    }
+};
+
+TEST(ResamplingCore, RowsOnThreadsEqualTheCellRuleBitForBit) {
+    // Output sizes: one cell, one row, one column, and sizes that are no
+    // multiple of a lane or of the 256-cell block, with more rows than one
+    // block of threads takes.
+    const int sizes[][2] = {{1, 1}, {23, 1}, {1, 23}, {13, 7}, {259, 3}, {31, 67}};
+    const GridExtent in{80, 0, 100, 0, 20, 16};  // cells 5 wide and high
+    std::vector<float> values = ramp(in.cols * in.rows);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = static_cast<float>(std::sin(0.37 * static_cast<double>(k)) * 40);
+    values[5 * 20 + 7] = 999999;  // a missing value inside
+    for (const auto& size : sizes) {
+        const GridExtent out{90, -5, 110, -10, size[0], size[1]};
+        for (ResampleMethod m : {ResampleMethod::Nearest, ResampleMethod::Bilinear}) {
+            const BorderedGrid reference = inputGrid(in.cols, in.rows, values);
+            for (const int threads : {1, 2, 0}) {
+                const speed::ScopedThreadCount count(threads);
+                BorderedGrid input = inputGrid(in.cols, in.rows, values);
+                BorderedGrid grid(1, out.cols, 1, out.rows, 0.0f);
+                int told = 0;
+                bool inOrder = true;
+                const auto caller = std::this_thread::get_id();
+                ASSERT_TRUE(
+                    resampleGrid(grid, input, -7, out, in, m, kTurned, [&](int done, int rows) {
+                        inOrder = inOrder && done == told + 1 && rows == out.rows &&
+                                  std::this_thread::get_id() == caller;
+                        told = done;
+                    }));
+                EXPECT_TRUE(inOrder);
+                EXPECT_EQ(told, out.rows);
+                int background = 0;
+                std::vector<double> xs(static_cast<std::size_t>(out.cols)), ix(xs.size()),
+                    iy(xs.size());
+                for (int c = 1; c <= out.cols; ++c)
+                    xs[static_cast<std::size_t>(c - 1)] = sampleX(out, c);
+                for (int r = 1; r <= out.rows; ++r) {
+                    kTurned(sampleY(out, r), xs.data(), out.cols, ix.data(), iy.data());
+                    for (int c = 1; c <= out.cols; ++c) {
+                        bool placed;
+                        const auto i = static_cast<std::size_t>(c - 1);
+                        const float expected =
+                            resamplePoint(reference, in, m, -7, ix[i], iy[i], placed);
+                        background += expected == -7;
+                        ASSERT_EQ(std::memcmp(&expected, &grid(c, r), 4), 0)
+                            << size[0] << "x" << size[1] << " threads " << threads << " cell " << c
+                            << "," << r;
+                    }
+                }
+                if (out.cols * out.rows > 20) {
+                    EXPECT_GT(background, 0);
+                }
+            }
+        }
+    }
+}
+
+TEST(ResamplingCore, APointThatCannotBePlacedStopsOnThreadsAfterTheRowsBefore) {
+    const GridExtent in{50, 0, 50, 0, 5, 5};
+    const GridExtent out{50, 0, 50, 0, 9, 60};
+    const RowMapping nanOnRow23 = [&](double y, const double* xs, int n, double* inX, double* inY) {
+        for (int k = 0; k < n; ++k) {
+            inX[k] = xs[k];
+            inY[k] = y == sampleY(out, 23) ? std::numeric_limits<double>::quiet_NaN() : y;
+        }
+    };
+    for (const int threads : {1, 2, 0}) {
+        const speed::ScopedThreadCount count(threads);
+        BorderedGrid input = inputGrid(5, 5, ramp(25));
+        BorderedGrid grid(1, 9, 1, 60, 0.0f);
+        int rowsDone = 0;
+        EXPECT_FALSE(resampleGrid(grid, input, 0, out, in, ResampleMethod::Bilinear, nanOnRow23,
+                                  [&](int done, int) { rowsDone = done; }));
+        EXPECT_EQ(rowsDone, 22) << threads;
+        EXPECT_TRUE(input.empty());
+    }
 }
 
 // The state of a projection over a random input, as the run would set it.

@@ -1,0 +1,32 @@
+#pragma once
+// The range of the cells a crop copies: the smallest and largest of every
+// cell that is a number (NaN passed over, infinities counted), as a loop over
+// the cells in order finds them with strict comparisons, so that of equal
+// values the first one stays (which tells 0 from -0).
+
+#include <cstddef>
+#include <limits>
+
+namespace kuv {
+
+class CropRange {
+  public:
+    // Takes the next n cells, in order.
+    void add(const float* cells, std::size_t n);
+    // Whether any cell was a number.
+    bool any() const;
+    // The range of all the cells added, which are `all` (count `total`),
+    // contiguous and in order; meaningful when any().
+    float min(const float* all, std::size_t total) const;
+    float max(const float* all, std::size_t total) const;
+
+  private:
+    static constexpr int kLanes = 8;
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Each lane takes every eighth cell of a row, in order: its own first
+    // smallest and largest.
+    float lo_[kLanes] = {kInf, kInf, kInf, kInf, kInf, kInf, kInf, kInf};
+    float hi_[kLanes] = {-kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf};
+};
+
+}  // namespace kuv
