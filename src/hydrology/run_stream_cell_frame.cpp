@@ -7,7 +7,6 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
-#include "raster/neighbours.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -18,18 +17,6 @@ namespace {
 constexpr const char* kStreamMissing = "Stream file does not exist.";
 constexpr const char* kSizeMismatch = "Rows and cols do not match.";
 }  // namespace
-
-int StreamCellFrame::inflowCount(std::size_t at) const {
-    const d8::Offsets off(cols + 2);
-    const float* s = stream.data();
-    const std::uint8_t* p = pointer.data();
-    int n = 0;
-    for (int k = 0; k < 8; ++k) {
-        const std::size_t nb = at + off[k];
-        if (p[nb] == d8::inflowCode[k] && s[nb] == streamValue) ++n;
-    }
-    return n;
-}
 
 bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
                          const fs::path& streamFile, float conversionFactor, float streamValue,
@@ -71,6 +58,14 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
 void streamRowDone(int r, int rows) {
     progressFraction = static_cast<float>(r) / static_cast<float>(rows);
     updateProgress(progressFraction);
+}
+
+StepHooks streamCellHooks() {
+    return {[](const std::string& caption) { host().setStatusCaption(caption); },
+            [](float fraction) {
+                progressFraction = fraction;
+                updateProgress(progressFraction);
+            }};
 }
 
 bool writeStreamResult(const std::string& name, const fs::path& asciiDEM,

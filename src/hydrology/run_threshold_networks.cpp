@@ -2,14 +2,11 @@
 // O'Callaghan and Mark area threshold and the Montgomery slope-area
 // threshold.
 
-#include <cmath>
-#include <cstddef>
-#include <cstdint>
 #include <utility>
 
 #include "host/host.h"
 #include "hydrology/stream_network_derivation.h"
-#include "hydrology/stream_walk.h"
+#include "hydrology/threshold_networks.h"
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
@@ -24,9 +21,11 @@ namespace {
 
 constexpr const char* kSizeMismatch = "Rows and cols do not match.";
 
-void rowDone(int r, int rows) {
-    progressFraction = static_cast<float>(r) / static_cast<float>(rows);
-    updateProgress(progressFraction);
+ProgressFn rowProgress() {
+    return [](float fraction) {
+        progressFraction = fraction;
+        updateProgress(progressFraction);
+    };
 }
 
 // Reads the DEM (which must have the SCA's rows and columns), refuses one
@@ -50,15 +49,6 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     calcD8Pointer(dem, asciiDEM, pointer, 0, sca.rows + 1, 0, sca.cols + 1, sca.gridRes,
                   hostProgress());
     return true;
-}
-
-// Replaces every inner value by e raised to it, in single precision.
-void expInner(BorderedGrid& grid, int rows, int cols) {
-    for (int r = 1; r <= rows; ++r) {
-        float* row = grid.rowPtr(r);
-        for (int c = 1; c <= cols; ++c)
-            row[c] = static_cast<float>(std::exp(static_cast<double>(row[c])));
-    }
 }
 
 bool finish(const fs::path& asciiDEM, BorderedGrid&& streams, fs::path& outputFile, int rows,
@@ -85,13 +75,7 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
         host().setStatusCaption("Running: Derive stream network)");
-        if (scaIsLn) expInner(grid, rows, cols);
-        grid.setRing(0.0f);
-        for (int r = 1; r <= rows; ++r) {
-            float* row = grid.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) row[c] = row[c] >= scaThreshold ? 1.0f : 0.0f;
-            rowDone(r, rows);
-        }
+        markAreaThreshold(grid, rows, cols, scaThreshold, scaIsLn, rowProgress());
         if (minLength > 0.0f)
             eraseShortStreams(grid, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
@@ -122,32 +106,8 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
             return false;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows, 0.0f);
 
-        if (scaIsLn) expInner(sca, rows, cols);
-
-        const double a = static_cast<double>(alpha);
-        const bool wholeAlpha = std::floor(a) == a;
-        const double th = static_cast<double>(threshold);
-        const PointerWalk walk(cols, rows);
-        float* s = streams.data();
-        const std::uint8_t* p = pointer.data();
-        for (int r = 1; r <= rows; ++r) {
-            const float* scaRow = sca.rowPtr(r);
-            const float* slopeRow = slope.rowPtr(r);
-            const std::size_t rowStart = streams.index(0, r);
-            for (int c = 1; c <= cols; ++c) {
-                std::size_t at = rowStart + c;
-                if (s[at] != 0.0f) continue;
-                const double t = std::tan(static_cast<double>(slopeRow[c]) * 0.017453277777777776);
-                // The power has no real value here: no channel starts.
-                if ((t < 0.0 && !wholeAlpha) || (t == 0.0 && a < 0.0)) continue;
-                const double v = static_cast<double>(scaRow[c]) * std::pow(t, a);
-                if (!(v >= th)) continue;
-                s[at] = 1.0f;
-                int wc = c, wr = r;
-                while (walk.step(p[at], at, wc, wr) && s[at] != 1.0f) s[at] = 1.0f;
-            }
-            rowDone(r, rows);
-        }
+        markSlopeAreaChannels(sca, slope, pointer, streams, rows, cols, threshold, alpha, scaIsLn,
+                              rowProgress());
         sca.release();
         slope.release();
         if (minLength > 0.0f)

@@ -108,22 +108,17 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
         if (refuseCellSize(header)) return false;
         h.setStatus("Running: Derive Contours (pass 1 of 2)");
         bandGrid(grid, contourBands(*interval, *lowest, *highest));
-        VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
-                            header.south, header.east, header.west};
-        VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
-        h.setStatus("Running: Derive Contours (pass 2 of 2)");
-        const CellToOffset offsets(header);
-        const ContourTraceResult range =
-            traceContours(grid, o.generalize, [&](float z, std::vector<VectorVertex>& line) {
-                offsets.convertContour(line);
-                writer.write(z, line.data(), line.size());
-            });
-        grid.release();
-        vh.minValue = range.minStarted;
-        vh.maxValue = range.maxStarted;
-        writer.setHeader(vh);
-        if (!writer.finish()) return showVectorFileNotWritten(output);
-        return true;
+        return writeTracedVectorFile(output, header, [&](VectorFileWriter& writer) {
+            h.setStatus("Running: Derive Contours (pass 2 of 2)");
+            const CellToOffset offsets(header);
+            const ContourTraceResult range =
+                traceContours(grid, o.generalize, [&](float z, std::vector<VectorVertex>& line) {
+                    offsets.convertContour(line);
+                    writer.write(z, line.data(), line.size());
+                });
+            grid.release();
+            return VectorValueRange{range.minStarted, range.maxStarted};
+        });
     });
     h.clearStatus();
     return written;

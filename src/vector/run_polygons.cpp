@@ -61,23 +61,18 @@ bool runPolygons(PolygonOptions& o, const std::function<void()>& onAccepted) {
         ImageHeader header;
         BorderedGrid grid;
         if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
-        VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
-                            header.south, header.east, header.west};
-        VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
-        h.setStatus("Running: Convert to Vector Polygon");
-        const CellToOffset offsets(header);
-        const PolygonTraceResult range =
-            tracePolygons(grid, static_cast<float>(*background), o.generalize,
-                          [&](float z, std::vector<VectorVertex>& ring) {
-                              offsets.convertPolygon(ring);
-                              writer.write(z, ring.data(), ring.size());
-                          });
-        grid.release();
-        vh.minValue = range.minValue;
-        vh.maxValue = range.maxValue;
-        writer.setHeader(vh);
-        if (!writer.finish()) return showVectorFileNotWritten(output);
-        return true;
+        return writeTracedVectorFile(output, header, [&](VectorFileWriter& writer) {
+            h.setStatus("Running: Convert to Vector Polygon");
+            const CellToOffset offsets(header);
+            const PolygonTraceResult range =
+                tracePolygons(grid, static_cast<float>(*background), o.generalize,
+                              [&](float z, std::vector<VectorVertex>& ring) {
+                                  offsets.convertPolygon(ring);
+                                  writer.write(z, ring.data(), ring.size());
+                              });
+            grid.release();
+            return VectorValueRange{range.minValue, range.maxValue};
+        });
     });
     h.clearStatus();
     return written;

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/image_header.h"
 #include "raster/message_texts.h"
 
 namespace kuv {
@@ -207,6 +208,19 @@ bool VectorFileWriter::finish() {
     out.write(reinterpret_cast<const char*>(head), sizeof head);
     if (!file_->good()) return false;
     return file_->commit();
+}
+
+bool writeTracedVectorFile(const std::filesystem::path& output, const ImageHeader& header,
+                           const std::function<VectorValueRange(VectorFileWriter&)>& trace) {
+    VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
+                        header.south, header.east, header.west};
+    VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
+    const VectorValueRange range = trace(writer);
+    vh.minValue = range.min;
+    vh.maxValue = range.max;
+    writer.setHeader(vh);
+    if (!writer.finish()) return showVectorFileNotWritten(output);
+    return true;
 }
 
 }  // namespace kuv

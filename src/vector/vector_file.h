@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace kuv {
 
 class AtomicFile;
+struct ImageHeader;
 
 inline constexpr std::size_t kVectorHeaderBytes = 40;
 
@@ -149,5 +151,16 @@ class VectorFileWriter {
 
 // The 40 header bytes of a vector file.
 void encodeVectorHeader(const VectorFileHeader& header, unsigned char out[kVectorHeaderBytes]);
+
+// The ending the raster-to-vector tools share: a vector file over the
+// header's extent, into which trace writes its records and whose value range
+// becomes the smallest and largest value trace returns (999999 and -999999
+// until then). "Could not be written" when the file is not finished.
+struct VectorValueRange {
+    float min = 999999.0f;
+    float max = -999999.0f;
+};
+bool writeTracedVectorFile(const std::filesystem::path& output, const ImageHeader& header,
+                           const std::function<VectorValueRange(VectorFileWriter&)>& trace);
 
 }  // namespace kuv
