@@ -1,4 +1,5 @@
 #include "analysis/pattern_analysis.h"
+#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace kuv {
 
 namespace {
 
-constexpr float kRingValue = 999999.0f;
 // The widest ID range a report lists step by step.
 constexpr double kMaxListedIds = 1000000.0;
 

@@ -1,4 +1,5 @@
 #include "analysis/run_clump.h"
+#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "raster/group_image.h"
@@ -25,7 +26,7 @@ bool clump(const std::filesystem::path& inputHeader, std::filesystem::path& outp
     return withMemoryGuard([&] {
         ImageHeader header{};
         BorderedGrid values;
-        if (!readInputImage(inputHeader, header, values, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, values, kRingValue, 1.0)) return false;
         BorderedGrid labels = BorderedGrid::withRing(header.cols, header.rows);
         const std::int64_t regions = labelRegions(values, labels, diagonals, false, header.cols,
                                                   header.rows, "Running: Clump", hostStepHooks());

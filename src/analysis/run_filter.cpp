@@ -1,4 +1,5 @@
 #include "analysis/run_filter.h"
+#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,7 @@ bool filterImage(const std::filesystem::path& inputHeader, std::filesystem::path
         return false;
     return withMemoryGuard([&] {
         BorderedGrid input;
-        if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
         const FilterWindow window = makeFilterWindow(filterSize, isSquare(filterShape));
         host().setStatus("Running: Filter");
         if (!kernel) {

@@ -1,4 +1,5 @@
 #include "analysis/run_reclass.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -23,7 +24,6 @@ constexpr const char* kNoSizeOrStart = "Invalid class size or starting value.";
 constexpr const char* kBadClassSize = "Invalid Class Size.";
 constexpr const char* kBadStart = "Invalid starting value.";
 constexpr const char* kBadClassCount = "Invalid number of classes.";
-constexpr const char* kNoImageOrOutputName = "It is necessary to enter an Image or Output name.";
 
 }  // namespace
 
@@ -72,7 +72,7 @@ bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
         h.setStatus("Running: Reclass");
         h.processEvents();
         BorderedGrid bordered;
-        if (!readInputImage(input, header, bordered, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, bordered, kRingValue, 1.0)) return false;
         BorderedGrid grid = withoutRing(std::move(bordered));
 
         const auto progress = hostRowProgress();

@@ -1,4 +1,5 @@
 #include "analysis/run_zscores.h"
+#include "raster/ring_value.h"
 
 #include "analysis/zscore_transform.h"
 #include "host/host.h"
@@ -18,7 +19,7 @@ bool convertToZScores(const std::filesystem::path& inputHeader,
     return withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(inputHeader, header, grid, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, grid, kRingValue, 1.0)) return false;
         h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
         const ProgressFn progress = hostProgress();
         const auto stats = zScoreStatistics(grid, progress);

@@ -1,4 +1,5 @@
 #include "conditioning/breaching.h"
+#include "raster/ring_value.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -90,7 +91,7 @@ void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8,
         PourPointRow& row = table[static_cast<std::size_t>(k)];
         if (row[5] != 1.0f || !ownsPourCell(k)) continue;
         const std::size_t P = dem.index(static_cast<int>(row[1]), static_cast<int>(row[2]));
-        float lowest = 999999.0f;
+        float lowest = kRingValue;
         std::size_t N = P;
         bool found = false;
         for (int j = 0; j < 8; ++j) {

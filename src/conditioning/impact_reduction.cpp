@@ -1,4 +1,5 @@
 #include "conditioning/impact_reduction.h"
+#include "raster/ring_value.h"
 
 #include <array>
 #include <cmath>
@@ -48,7 +49,7 @@ void applyBreaching(BorderedGrid& breachCopy, const PitWatershedGrid& watersheds
         const std::size_t P = breachCopy.index(static_cast<int>(row[1]), static_cast<int>(row[2]));
 
         // Target level: the elevation where P's flow path ends.
-        float T = 999999.0f;
+        float T = kRingValue;
         for (std::size_t p = P;;) {
             const std::uint8_t code = D[p];
             if (code == kRingCode) break;

@@ -1,4 +1,5 @@
 #include "conditioning/run_flat_drainage.h"
+#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <functional>
@@ -37,7 +38,7 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem))
+        if (!readInputImage(demHeader, header, dem, kRingValue, 1.0) || refuseRingValues(dem))
             return false;
         drainFlats(dem, increment, hostStepHooks());
         h.progress(0.0f);

@@ -1,4 +1,5 @@
 #include "depressions/run_stochastic.h"
+#include "raster/ring_value.h"
 
 #include <chrono>
 #include <cmath>
@@ -48,7 +49,7 @@ std::string baseNameOf(const fs::path& path) {
 // Reads an image into a frame over columns -1..cols and rows -1..rows.
 bool readFrame(const fs::path& header, BorderedGrid& frame, int cols, int rows) {
     frame = BorderedGrid(-1, cols, -1, rows);
-    return readImage(header, frame, -1, rows, -1, cols, cols, kBorder, 1.0);
+    return readImage(header, frame, -1, rows, -1, cols, cols, kRingValue, 1.0);
 }
 
 }  // namespace
@@ -77,8 +78,7 @@ bool check(const StochasticOptions& options, Accepted& in) {
     if (!fileExists(in.demHeader)) return refuse(kTitleError, kDemMissing);
     in.useMask = !trimmed(options.maskName).empty();
     in.maskHeader = in.useMask ? resolveName(options.maskName) : fs::path();
-    if (in.useMask && !fileExists(in.maskHeader))
-        return refuse(kTitleError, "Mask file does not exist.");
+    if (in.useMask && !fileExists(in.maskHeader)) return refuse(kTitleError, kMaskFileMissing);
     in.output = resolveName(options.outputName);
     if (trimmed(options.demName).empty() || trimmed(options.outputName).empty())
         return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
@@ -142,8 +142,8 @@ BorderedGrid realizationImage(const Accepted& in, const BorderedGrid& dem,
     for (int c = -1; c <= cols; ++c)
         for (int r = -1; r <= rows; ++r) matImage(c, r) = 100.0f * uniformSingle(generator);
     BorderedGrid matFilter(0, cols - 1, 0, rows - 1);
-    state.filterMax = -999999.0f;
-    state.filterMin = 999999.0f;
+    state.filterMax = -kRingValue;
+    state.filterMin = kRingValue;
     gaussianFilter(static_cast<std::uint8_t>(in.buffer), matFilter, matImage, state);
     const float range = state.filterMax - state.filterMin;
     const float low = 0.0f - 4.0f * in.rmse;

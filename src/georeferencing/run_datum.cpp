@@ -1,4 +1,5 @@
 #include "georeferencing/run_datum.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -73,7 +74,7 @@ bool rasterBranch(const fs::path& input, const ImageHeader& header, const fs::pa
     return withMemoryGuard([&] {
         BorderedGrid in = BorderedGrid::withRing(header.cols, header.rows);
         const double factor = unit ? conversionFactorFor(*unit) : 1.0;
-        if (!readImage(input, in, kBorder, factor)) return false;
+        if (!readImage(input, in, kRingValue, factor)) return false;
         const int cols = header.cols, rows = header.rows;
         double heights[4] = {0, 0, 0, 0};
         if (unit) {

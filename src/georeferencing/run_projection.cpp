@@ -1,4 +1,5 @@
 #include "georeferencing/run_projection.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -142,7 +143,7 @@ bool projectRaster(const ProjectionOptions& o, Accepted& acc) {
     const bool toUTM = acc.toUTM;
     const float background = acc.background;
     BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
-    if (!readImage(acc.input, in, kBorder, 1.0)) return false;
+    if (!readImage(acc.input, in, kRingValue, 1.0)) return false;
     BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);
     state.caption = showRunCaption;
     if (toUTM) state.progressBar = showRunProgress;

@@ -1,4 +1,5 @@
 #include "georeferencing/run_rectification.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -116,7 +117,7 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
                                    [&](double& x, double& y) { transformPoint(forward, x, y); });
     return withMemoryGuard([&] {
         BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
-        if (!readImage(input, in, kBorder, 1.0)) return false;
+        if (!readImage(input, in, kRingValue, 1.0)) return false;
         BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);
         state.caption = showRunCaption;
         state.progressBar = showRunProgress;

@@ -1,4 +1,5 @@
 #include "hydrology/run_downslope_change.h"
+#include "raster/ring_value.h"
 
 #include <filesystem>
 #include "host/host.h"
@@ -47,7 +48,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(demPath, dem, 999999.0f, 1.0)) return false;
+            if (!readImage(demPath, dem, kRingValue, 1.0)) return false;
             if (refuseRingValues(dem)) return false;
             calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
@@ -57,7 +58,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         if (attributeHeader.cols != cols || attributeHeader.rows != rows)
             return refuse(slopechangetext::kDimensionsTitle, slopechangetext::kDimensions);
         BorderedGrid attribute = BorderedGrid::withRing(cols, rows);
-        if (!readImage(attributePath, attribute, 999999.0f, 1.0)) return false;
+        if (!readImage(attributePath, attribute, kRingValue, 1.0)) return false;
         BorderedGrid rate = downslopeChangeRate(pointer, attribute, header.gridRes, [&](int c) {
             host().progress(static_cast<float>(c) / static_cast<float>(cols));
         });

@@ -9,6 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -37,7 +38,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
         BorderedGrid mask;
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kBorder,
+            if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
                            static_cast<double>(conversionFactor)))
                 return false;
             for (int r = 1; r <= rows; ++r) {
@@ -52,7 +53,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
                 if (maskHeader.rows != rows || maskHeader.cols != cols)
                     return failPlain("Input images do not have identical dimensions");
                 mask = BorderedGrid::withRing(cols, rows);
-                if (!readImage(maskFile, mask, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0))
+                if (!readImage(maskFile, mask, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
                     return false;
             } else {
                 mask = BorderedGrid::withRing(cols, rows, 0.0f);

@@ -1,4 +1,5 @@
 #include "hydrology/run_network_index.h"
+#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,7 +36,7 @@ bool readSameSize(const fs::path& path, int cols, int rows, const char* dimensio
     if (header.cols != cols || header.rows != rows)
         return refuse(networktext::kDimensionsTitle, dimensionsText);
     grid = BorderedGrid::withRing(cols, rows);
-    return readImage(path, grid, 999999.0f, 1.0);
+    return readImage(path, grid, kRingValue, 1.0);
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
         const int cols = header.cols, rows = header.rows;
         BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(demPath, dem, 999999.0f, 1.0)) return false;
+        if (!readImage(demPath, dem, kRingValue, 1.0)) return false;
         if (refuseRingValues(dem)) return false;
         BorderedGrid wetness, mask;
         if (!readSameSize(wetnessPath, cols, rows, networktext::kWetnessDimensions, wetness))

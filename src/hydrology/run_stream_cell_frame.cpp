@@ -1,4 +1,5 @@
 #include "hydrology/run_stream_cell_frame.h"
+#include "raster/ring_value.h"
 
 #include <utility>
 
@@ -14,8 +15,8 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kStreamMissing = "Stream file does not exist.";
-constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+constexpr const char* kStreamMissing = kStreamFileMissing;
+constexpr const char* kSizeMismatch = kRowsColsDiffer;
 }  // namespace
 
 bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
@@ -37,7 +38,7 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
     frame.streamValue = streamValue;
     {
         BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kBorder,
+        if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
                        static_cast<double>(conversionFactor)))
             return false;
         // A cell at the ring's height could drain into the ring.
@@ -52,7 +53,7 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
     if (streamHeader.rows != rows || streamHeader.cols != cols)
         return refuse(kTitleError, kSizeMismatch);
     frame.stream = BorderedGrid::withRing(cols, rows);
-    return readImage(streamFile, frame.stream, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0);
+    return readImage(streamFile, frame.stream, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0);
 }
 
 void streamRowDone(int r, int rows) {

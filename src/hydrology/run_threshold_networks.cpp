@@ -11,6 +11,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+constexpr const char* kSizeMismatch = kRowsColsDiffer;
 
 ProgressFn rowProgress() {
     return [](float fraction) {
@@ -40,7 +41,7 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     // The pointer and the stream lengths are measured in the SCA's cells.
     if (refuseCellSize(sca)) return false;
     BorderedGrid dem = BorderedGrid::withRing(sca.cols, sca.rows);
-    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kBorder,
+    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kRingValue,
                    static_cast<double>(conversionFactor)))
         return false;
     // At the ring's height an edge cell could drain into the ring.
@@ -70,7 +71,8 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
         const int cols = scaHeader.cols;
         // The SCA grid becomes the stream grid in place.
         BorderedGrid grid = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0)) return false;
+        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
+            return false;
         PointerGrid pointer;
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
@@ -93,7 +95,7 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         const int rows = scaHeader.rows;
         const int cols = scaHeader.cols;
         BorderedGrid sca = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0)) return false;
+        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0)) return false;
         PointerGrid pointer;
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
@@ -102,7 +104,7 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (slopeHeader.rows != rows || slopeHeader.cols != cols)
             return refuse(kTitleError, kSizeMismatch);
         BorderedGrid slope = BorderedGrid::withRing(cols, rows);
-        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0))
+        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
             return false;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows, 0.0f);
 

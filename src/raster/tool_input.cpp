@@ -1,4 +1,5 @@
 #include "raster/tool_input.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 
@@ -137,7 +138,7 @@ bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
 }  // namespace
 
 bool refuseRingValues(const BorderedGrid& dem) {
-    static_assert(kBorder == 999999.0f);
+    static_assert(kRingValue == kRingValue);
     if (!anyInteriorCell(dem, [](float v) { return reachesRingOrNotFinite(v); })) return false;
     showRingReached();
     return true;

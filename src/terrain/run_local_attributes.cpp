@@ -1,4 +1,5 @@
 #include "terrain/run_local_attributes.h"
+#include "raster/ring_value.h"
 
 #include <ostream>
 #include <string>
@@ -53,7 +54,7 @@ bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseR
                     const char* status, GridRule rule) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, 1.0, refuseRing, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, 1.0, refuseRing, false, header, dem)) return false;
     if (status) host().setStatus(status);
     const BorderedGrid result = rule(dem, hostStatusHooks());
     dem.release();
@@ -100,7 +101,7 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
     if (!runFillWorker(asciiDEM.string(), false, filled, outputFile)) return false;
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, 1.0, false, false, header, dem)) return false;
     if (filled.cols() != dem.cols() || filled.rows() != dem.rows()) return showFileNotRead();
     const int cols = dem.cols(), rows = dem.rows();
     if (kind == DepressionOutput::Mask) {
@@ -138,7 +139,7 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
 bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, 1.0, false, false, header, dem)) return false;
     depitGrid(dem, hostStatusHooks());
     host().setStatus("Running: Depit DEM (writing file)");
     return writeBlock(asciiDEM, std::move(dem), outputFile);
@@ -147,7 +148,8 @@ bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
 bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, run.conversionFactor, false, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, run.conversionFactor, false, false, header, dem))
+        return false;
     roundGrid(dem, hostStatusHooks());
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
@@ -204,7 +206,7 @@ bool depthInSink(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
 bool illuminate(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: composite relief model (Pass 1 of 2)");
     const BorderedGrid result = compositeReliefGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();
@@ -231,7 +233,7 @@ bool classifyLandform(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     host().setStatus("Running: Landform Classification (pre-processing)");
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: Landform Classification (Pass 1 of 2)");
     BorderedGrid codes = landformGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();

@@ -1,4 +1,5 @@
 #include "vector/run_contours.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 
@@ -103,7 +104,7 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
         // The lines are placed by the cell size and the edges.
         if (refuseCellSize(header)) return false;
         h.setStatus("Running: Derive Contours (pass 1 of 2)");

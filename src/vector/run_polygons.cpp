@@ -1,4 +1,5 @@
 #include "vector/run_polygons.h"
+#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "raster/file_tests.h"
@@ -60,7 +61,7 @@ bool runPolygons(PolygonOptions& o, const std::function<void()>& onAccepted) {
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
         return writeTracedVectorFile(output, header, [&](VectorFileWriter& writer) {
             h.setStatus("Running: Convert to Vector Polygon");
             const CellToOffset offsets(header);

@@ -1,4 +1,5 @@
 #include "vector/vector_file.h"
+#include "raster/ring_value.h"
 
 #include <bit>
 #include <cmath>
@@ -212,7 +213,7 @@ bool VectorFileWriter::finish() {
 
 bool writeTracedVectorFile(const std::filesystem::path& output, const ImageHeader& header,
                            const std::function<VectorValueRange(VectorFileWriter&)>& trace) {
-    VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
+    VectorFileHeader vh{kRingValue,   -kRingValue, header.north,
                         header.south, header.east, header.west};
     VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
     const VectorValueRange range = trace(writer);

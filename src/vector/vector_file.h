@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/ring_value.h"
+
 namespace kuv {
 
 class AtomicFile;
@@ -157,8 +159,8 @@ void encodeVectorHeader(const VectorFileHeader& header, unsigned char out[kVecto
 // becomes the smallest and largest value trace returns (999999 and -999999
 // until then). "Could not be written" when the file is not finished.
 struct VectorValueRange {
-    float min = 999999.0f;
-    float max = -999999.0f;
+    float min = kRingValue;
+    float max = -kRingValue;
 };
 bool writeTracedVectorFile(const std::filesystem::path& output, const ImageHeader& header,
                            const std::function<VectorValueRange(VectorFileWriter&)>& trace);
