@@ -61,13 +61,7 @@ bool checkRaster(Accepted& in) {
     if (in.toUTM &&
         refuseGeographicEdges(in.input, header.north, header.south, header.east, header.west))
         return false;
-    state.inNorth = header.north;
-    state.inSouth = header.south;
-    state.inEast = header.east;
-    state.inWest = header.west;
-    state.inCellSize = header.gridRes;
-    state.inCols = header.cols;
-    state.inRows = header.rows;
+    takeInputGrid(state, header);
     if (in.toUTM) state.zone = zoneForPoint(state.inNorth, state.inEast);
     transformCorners(state, in.toUTM);
     const double width =

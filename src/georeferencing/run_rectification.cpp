@@ -79,13 +79,7 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
     if (raster) {
         ImageHeader header;
         if (!readInputHeader(input, header) || refuseCellSize(header)) return false;
-        state.inNorth = header.north;
-        state.inSouth = header.south;
-        state.inEast = header.east;
-        state.inWest = header.west;
-        state.inCellSize = header.gridRes;
-        state.inCols = header.cols;
-        state.inRows = header.rows;
+        takeInputGrid(state, header);
     } else {
         VectorFileHeader h;
         if (!readVectorFileHeader(input, h)) return false;

@@ -94,10 +94,7 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
     const std::filesystem::path input = resolveName(o.demName, ".dep");
     if (!fileExists(input)) return refuse(kTitleError, kImageMissing);
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
-    std::error_code ec;
-    const std::filesystem::path folder = output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return showVectorFileNotWritten(output);
+    if (!vectorFolderExists(output)) return false;
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Derive Contours (pre-processing)");

@@ -51,10 +51,7 @@ bool runPolygons(PolygonOptions& o, const std::function<void()>& onAccepted) {
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
     const auto background = numberFromBox(o.backgroundText, kTitleError, kInvalidBackground);
     if (!background) return false;
-    std::error_code ec;
-    const std::filesystem::path folder = output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return showVectorFileNotWritten(output);
+    if (!vectorFolderExists(output)) return false;
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Convert to Vector Polygon (pre-processing)");

@@ -161,10 +161,7 @@ bool runStreamVec(StreamVecOptions& o, const std::function<void()>& onAccepted) 
         h.message(MessageIcon::None, kTitleError, kNotIdentical);
         return false;
     }
-    std::error_code ec;
-    const std::filesystem::path folder = output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return showVectorFileNotWritten(output);
+    if (!vectorFolderExists(output)) return false;
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Raster Stream to Vector");

@@ -127,6 +127,14 @@ bool showVectorFileNotWritten(const std::filesystem::path& path) {
     return false;
 }
 
+bool vectorFolderExists(const std::filesystem::path& output) {
+    std::error_code ec;
+    const std::filesystem::path folder = output.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return showVectorFileNotWritten(output);
+    return true;
+}
+
 // ---- writer ----
 
 static_assert(sizeof(VectorVertex) == 8, "a vertex is two singles");

@@ -98,6 +98,9 @@ bool showVectorFileDamaged(const std::filesystem::path& path, std::uint64_t offs
 // "The vector file <path> could not be written." (exclamation, "An Error Has
 // Occurred"); returns false.
 bool showVectorFileNotWritten(const std::filesystem::path& path);
+// Whether the folder a vector file is to be written in exists (a bare name
+// is written in the current folder); "could not be written" when it does not.
+bool vectorFolderExists(const std::filesystem::path& output);
 
 // Writes a vector file under a temporary name beside the target, records
 // through one buffer, and renames it into place when finished, so a failed
