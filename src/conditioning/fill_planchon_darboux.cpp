@@ -342,6 +342,8 @@ void priorityFloodOneQueue(BorderedGrid& dem, const StepHooks& hooks) {
 constexpr std::uint16_t kNoLabel = 0, kOutside = 1, kRingLabel = 0xFFFF;
 // Labels run to 2 × cols + 1 and must stay below the ring's label.
 constexpr int kMostStripColumns = 30000;
+// The fewest rows of a strip that priorityFloodFill makes.
+constexpr int kFewestStripRows = 64;
 
 struct Join {
     std::uint32_t a, b;  // labels within a strip (step 1) or sources (step 2)
@@ -372,6 +374,20 @@ struct StripLayout {
     std::size_t sources() const { return 1 + 2u * static_cast<std::size_t>(cols) * strips; }
 };
 
+// Calls visit(c, r) for the perimeter cells of strip k, row by row.
+template <class Visit>
+void forEachPerimeterCell(const StripLayout& layout, int k, Visit&& visit) {
+    const int a = layout.firstRow(k), b = layout.lastRow(k);
+    for (int r = a; r <= b; ++r) {
+        if (r == a || r == b) {
+            for (int c = 1; c <= layout.cols; ++c) visit(c, r);
+        } else {
+            visit(1, r);
+            visit(layout.cols, r);
+        }
+    }
+}
+
 int findRoot(std::vector<std::uint32_t>& parent, std::uint32_t x) {
     while (parent[x] != x) {
         parent[x] = parent[parent[x]];
@@ -398,13 +414,11 @@ std::vector<Join> floodStripFromItsPerimeter(BorderedGrid& dem, const StripLayou
         lab[static_cast<std::size_t>(r) * width + cols + 1 - base] = kRingLabel;
     }
     RadixHeap open;
-    for (int r = a; r <= b; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            if (!(r == a || r == b || c == 1 || c == cols)) continue;
-            const std::size_t i = static_cast<std::size_t>(r) * width + c;
-            lab[i - base] = layout.label(k, c, r);
-            open.push(orderKey(Z[i]), static_cast<std::uint32_t>(i));
-        }
+    forEachPerimeterCell(layout, k, [&](int c, int r) {
+        const std::size_t i = static_cast<std::size_t>(r) * width + c;
+        lab[i - base] = layout.label(k, c, r);
+        open.push(orderKey(Z[i]), static_cast<std::uint32_t>(i));
+    });
     // The labels joined so far. A join is taken when the flood reaches its
     // level: a neighbour of another label that lies higher is still in the
     // queue and meets this cell again when it comes out at its own level.
@@ -424,6 +438,7 @@ std::vector<Join> floodStripFromItsPerimeter(BorderedGrid& dem, const StripLayou
         }
         const float level = Z[i];
         const std::uint16_t own = lab[i - base];
+        std::uint16_t joined = kNoLabel;  // the label last joined to own here
         for (int d = 0; d < 8; ++d) {
             const std::uint32_t n = static_cast<std::uint32_t>(i + off[d]);
             const std::uint16_t other = lab[n - base];
@@ -435,8 +450,9 @@ std::vector<Join> floodStripFromItsPerimeter(BorderedGrid& dem, const StripLayou
                 } else {
                     open.push(orderKey(Z[n]), n);
                 }
-            } else if (other != own && other != kRingLabel && Z[n] <= level) {
+            } else if (other != own && other != kRingLabel && other != joined && Z[n] <= level) {
                 const int ra = findRoot(parent, own), rb = findRoot(parent, other);
+                joined = other;
                 if (ra == rb) continue;
                 parent[static_cast<std::size_t>(ra)] = static_cast<std::uint32_t>(rb);
                 forest.push_back({layout.source(k, own), layout.source(k, other), level});
@@ -556,18 +572,17 @@ void floodStripFromSpillLevels(BorderedGrid& dem, const StripLayout& layout, int
     for (int r = a; r <= b; ++r) {
         closed[static_cast<std::size_t>(r) * width - base] = 1;
         closed[static_cast<std::size_t>(r) * width + cols + 1 - base] = 1;
-        for (int c = 1; c <= cols; ++c) {
-            if (!(r == a || r == b || c == 1 || c == cols)) continue;
-            const std::size_t i = static_cast<std::size_t>(r) * width + c;
-            const std::uint16_t label = layout.label(k, c, r);
-            if (label != kOutside) {
-                const float level = spill[layout.source(k, label)];
-                if (level > Z[i]) Z[i] = level;
-            }
-            closed[i - base] = 1;
-            open.push(orderKey(Z[i]), static_cast<std::uint32_t>(i));
-        }
     }
+    forEachPerimeterCell(layout, k, [&](int c, int r) {
+        const std::size_t i = static_cast<std::size_t>(r) * width + c;
+        const std::uint16_t label = layout.label(k, c, r);
+        if (label != kOutside) {
+            const float level = spill[layout.source(k, label)];
+            if (level > Z[i]) Z[i] = level;
+        }
+        closed[i - base] = 1;
+        open.push(orderKey(Z[i]), static_cast<std::uint32_t>(i));
+    });
     std::vector<std::uint32_t> pit;
     while (!pit.empty() || !open.empty()) {
         std::uint32_t i;
@@ -651,7 +666,9 @@ void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks) {
         priorityFloodOneQueue(dem, hooks);
         return;
     }
-    priorityFloodFillInStrips(dem, 2 * threads, hooks);
+    // Strips of fewer rows would spend more on their perimeters than the
+    // threads give.
+    priorityFloodFillInStrips(dem, std::min(2 * threads, dem.rows() / kFewestStripRows), hooks);
 }
 
 void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {

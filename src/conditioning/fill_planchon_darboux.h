@@ -27,7 +27,7 @@ void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hook
 // highest terrain value on its best path out. A priority flood from the edge
 // cells finds that level in one pass; with more than one thread
 // (speed::threadCount) the flood runs over strips of rows
-// (priorityFloodFillInStrips, two strips a thread), the same bits.
+// (priorityFloodFillInStrips, two strips a thread of at least 64 rows), the same bits.
 void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks = {});
 
 // The flood over `strips` strips of rows on the threads: each strip is
