@@ -335,9 +335,10 @@ void priorityFloodOneQueue(BorderedGrid& dem, const StepHooks& hooks) {
 //    row of the next, are flooded from the outside: a source's spill level
 //    is the least, over the chains of joins to the outside, of their
 //    highest level.
-// 3. Each strip is flooded again from its perimeter, the sources raised to
-//    their spill levels. A path out of a strip passes a perimeter cell
-//    first, so every cell's spill level is found within its strip.
+// 3. Each strip's sources are raised to their spill levels, and each rise
+//    spreads into the strip over the cells below it: a cell's spill level
+//    is the higher of its level within the strip and its source's spill
+//    level, so only the cells that rise are visited.
 
 constexpr std::uint16_t kNoLabel = 0, kOutside = 1, kRingLabel = 0xFFFF;
 // Labels run to 2 × cols + 1 and must stay below the ring's label.
@@ -546,63 +547,43 @@ std::vector<float> sourceSpillLevels(const BorderedGrid& dem, const StripLayout&
     return spill;
 }
 
-// Step 3 for strip k: raises its sources to their spill levels and floods
-// it from its perimeter again.
-void floodStripFromSpillLevels(BorderedGrid& dem, const StripLayout& layout, int k,
-                               const std::vector<float>& spill) {
-    const int a = layout.firstRow(k), b = layout.lastRow(k), width = layout.width,
-              cols = layout.cols;
-    const d8::Offsets off(width);
+// Step 3 for strip k: raises its sources to their spill levels and spreads
+// each rise into the strip. A cell whose neighbour rose above the cell's
+// level within the strip ends at the neighbour's level (water leaves each of
+// the two through the other), and a cell at or above that level keeps its
+// own. Every cell that rises is reached from a source that rose, along the
+// cells by which the first flood came to it from that source, and each is
+// given the one level it ends at, so the order of the spreading does not
+// matter. A cell that rises is no edge cell (its level would be the
+// terrain's), so its neighbours are data cells; those beyond the strip's
+// rows belong to other strips.
+void raiseStripToSpillLevels(BorderedGrid& dem, const StripLayout& layout, int k,
+                             const std::vector<float>& spill) {
+    const int a = layout.firstRow(k), b = layout.lastRow(k), cols = layout.cols;
+    const d8::Offsets off(layout.width);
     float* Z = dem.data();
-    // A strip none of whose sources rises is filled already: each cell's
-    // spill level is the higher of its level within the strip and its
-    // source's spill level.
-    bool rises = false;
+    std::vector<std::uint32_t> risen;
     for (const int r : {a, b})
-        for (int c = 2; c < cols && !rises; ++c) {
+        for (int c = 2; c < cols; ++c) {
             const std::uint16_t label = layout.label(k, c, r);
-            rises = label != kOutside && spill[layout.source(k, label)] > Z[dem.index(c, r)];
-        }
-    if (!rises) return;
-    const std::size_t base = static_cast<std::size_t>(a - 1) * width;
-    std::vector<std::uint8_t> closed(static_cast<std::size_t>(b - a + 3) * width, 0);
-    std::fill(closed.begin(), closed.begin() + width, 1);
-    std::fill(closed.end() - width, closed.end(), 1);
-    RadixHeap open;
-    for (int r = a; r <= b; ++r) {
-        closed[static_cast<std::size_t>(r) * width - base] = 1;
-        closed[static_cast<std::size_t>(r) * width + cols + 1 - base] = 1;
-    }
-    forEachPerimeterCell(layout, k, [&](int c, int r) {
-        const std::size_t i = static_cast<std::size_t>(r) * width + c;
-        const std::uint16_t label = layout.label(k, c, r);
-        if (label != kOutside) {
+            if (label == kOutside) continue;
+            const std::size_t i = dem.index(c, r);
             const float level = spill[layout.source(k, label)];
-            if (level > Z[i]) Z[i] = level;
+            if (level > Z[i]) {
+                Z[i] = level;
+                risen.push_back(static_cast<std::uint32_t>(i));
+            }
         }
-        closed[i - base] = 1;
-        open.push(orderKey(Z[i]), static_cast<std::uint32_t>(i));
-    });
-    std::vector<std::uint32_t> pit;
-    while (!pit.empty() || !open.empty()) {
-        std::uint32_t i;
-        if (!pit.empty()) {
-            i = pit.back();
-            pit.pop_back();
-        } else {
-            i = open.pop();
-        }
+    const std::size_t lo = dem.index(0, a), end = dem.index(0, b + 1);
+    while (!risen.empty()) {
+        const std::uint32_t i = risen.back();
+        risen.pop_back();
         const float level = Z[i];
         for (int d = 0; d < 8; ++d) {
-            const std::uint32_t n = static_cast<std::uint32_t>(i + off[d]);
-            if (closed[n - base]) continue;
-            closed[n - base] = 1;
-            if (Z[n] <= level) {
-                Z[n] = level;
-                pit.push_back(n);
-            } else {
-                open.push(orderKey(Z[n]), n);
-            }
+            const std::size_t n = static_cast<std::size_t>(i + off[d]);
+            if (n < lo || n >= end || !(Z[n] < level)) continue;
+            Z[n] = level;
+            risen.push_back(static_cast<std::uint32_t>(n));
         }
     }
 }
@@ -655,7 +636,7 @@ void priorityFloodFillInStrips(BorderedGrid& dem, int strips, const StepHooks& h
         strips,
         [&](long long first, long long end) {
             for (long long k = first; k < end; ++k)
-                floodStripFromSpillLevels(dem, layout, static_cast<int>(k), spill);
+                raiseStripToSpillLevels(dem, layout, static_cast<int>(k), spill);
         },
         reportStrips(0.5f));
 }

@@ -32,8 +32,9 @@ void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks = {});
 
 // The flood over `strips` strips of rows on the threads: each strip is
 // flooded from its own perimeter, the levels at which its perimeter cells
-// spill are settled over all strips on the calling thread, and each strip is
-// flooded again from its perimeter at those levels. Gives the one-queue
+// spill are settled over all strips on the calling thread, and each strip's
+// perimeter cells that rise to those levels spread their rise over the cells
+// below them. Gives the one-queue
 // flood's bits; takes the one-queue flood when there are fewer than two
 // strips of two rows, fewer than 3 or more than 30,000 columns, or a NaN or
 // -0 cell, whose order the one queue decides by the route.
