@@ -443,6 +443,7 @@ std::vector<Join> floodStripFromItsPerimeter(BorderedGrid& dem, const StripLayou
         for (int d = 0; d < 8; ++d) {
             const std::uint32_t n = static_cast<std::uint32_t>(i + off[d]);
             const std::uint16_t other = lab[n - base];
+            if (other == own) continue;
             if (other == kNoLabel) {
                 lab[n - base] = own;
                 if (Z[n] <= level) {
@@ -451,7 +452,7 @@ std::vector<Join> floodStripFromItsPerimeter(BorderedGrid& dem, const StripLayou
                 } else {
                     open.push(orderKey(Z[n]), n);
                 }
-            } else if (other != own && other != kRingLabel && other != joined && Z[n] <= level) {
+            } else if (other != kRingLabel && other != joined && Z[n] <= level) {
                 const int ra = findRoot(parent, own), rb = findRoot(parent, other);
                 joined = other;
                 if (ra == rb) continue;
