@@ -77,22 +77,32 @@ void markInflows(const float* __restrict z0, const float* __restrict zn,
 
 // work(firstRow, endRow) over the interior rows 1..rows in strips over the
 // cores, with progress(r / rows) for every row in order on the calling
-// thread (with one thread, after each row as it is done). The work of a
-// row reads only what no strip writes, so the cells are the same bits with
-// any thread count.
+// thread. One thread takes blocks of rows in turn, with the progress of a
+// block's rows after it. The work of a row reads only what no strip writes,
+// so the cells are the same bits with any thread count.
 template <class Work>
 void rowStrips(int rows, const ProgressFn& progress, Work&& work) {
+    constexpr int kBlock = 64;
+    const auto report = [&](long long first, long long end) {
+        if (progress)
+            for (long long r = first + 1; r <= end; ++r)
+                progress(static_cast<float>(r) / static_cast<float>(rows));
+        return true;
+    };
+    if (speed::threadCount() <= 1) {
+        for (int first = 0; first < rows; first += kBlock) {
+            const int end = std::min(rows, first + kBlock);
+            work(first + 1, end + 1);
+            report(first, end);
+        }
+        return;
+    }
     speed::forEachStripInOrder(
         rows,
         [&](long long first, long long end) {
             work(static_cast<int>(first) + 1, static_cast<int>(end) + 1);
         },
-        [&](long long first, long long end) {
-            if (progress)
-                for (long long r = first + 1; r <= end; ++r)
-                    progress(static_cast<float>(r) / static_cast<float>(rows));
-            return true;
-        });
+        report);
 }
 
 }  // namespace
@@ -136,32 +146,35 @@ BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes, const Pro
     const int width = cols + 2;
     const d8::Offsets nb(width);
     const float* z = matrixB.rowPtr(0);
-    // The lowest of the eight neighbours of every interior cell, found once:
-    // the inflow test of each cell reads its neighbours' values from here.
-    // A row's lowest comes from the column minima of the three rows around
-    // it (the cell's own column without the cell); min is exact, so this is
-    // the lowest of the eight whatever the order.
-    std::vector<float> lowest(static_cast<std::size_t>(width) * (rows + 2),
-                              std::numeric_limits<float>::infinity());
-    speed::forEachRowStrip(rows, [&](int first, int end) {
-        std::vector<float> columnMin(static_cast<std::size_t>(width));
-        for (int r = first + 1; r <= end; ++r) {
-            const float* up = matrixB.rowPtr(r - 1);
-            const float* mid = matrixB.rowPtr(r);
-            const float* down = matrixB.rowPtr(r + 1);
-            float* low = lowest.data() + static_cast<std::size_t>(r) * width;
-            for (int c = 0; c < width; ++c)
-                columnMin[c] = std::min(std::min(up[c], mid[c]), down[c]);
-            for (int c = 1; c <= cols; ++c)
-                low[c] = std::min(std::min(columnMin[c - 1], columnMin[c + 1]),
-                                  std::min(up[c], down[c]));
-        }
-    });
     BorderedGrid slope = BorderedGrid::withRing(cols, rows);
     const double g = static_cast<double>(gridRes);
-    const float* low = lowest.data();
     rowStrips(rows, progress, [&](int first, int end) {
         RememberedDegrees& degrees = RememberedDegrees::ofThisThread();
+        // The lowest of the eight neighbours of every cell of the strip and
+        // of the rows above and below it: the inflow test of each cell reads
+        // its neighbours' values from here. A row's lowest comes from the
+        // column minima of the three rows around it (the cell's own column
+        // without the cell); min is exact, so this is the lowest of the
+        // eight whatever the order. The ring rows and columns hold infinity.
+        const int firstLow = std::max(first - 1, 1), endLow = std::min(end + 1, rows + 1);
+        std::vector<float> lowest(static_cast<std::size_t>(width) * (end - first + 2),
+                                  std::numeric_limits<float>::infinity());
+        // Row r of the strip's `lowest` starts at cell r * width - base.
+        const std::size_t base = static_cast<std::size_t>(first - 1) * width;
+        {
+            std::vector<float> columnMin(static_cast<std::size_t>(width));
+            for (int r = firstLow; r < endLow; ++r) {
+                const float* up = matrixB.rowPtr(r - 1);
+                const float* mid = matrixB.rowPtr(r);
+                const float* down = matrixB.rowPtr(r + 1);
+                float* lowRow = lowest.data() + (static_cast<std::size_t>(r) * width - base);
+                for (int c = 0; c < width; ++c)
+                    columnMin[c] = std::min(std::min(up[c], mid[c]), down[c]);
+                for (int c = 1; c <= cols; ++c)
+                    lowRow[c] = std::min(std::min(columnMin[c - 1], columnMin[c + 1]),
+                                         std::min(up[c], down[c]));
+            }
+        }
         // A row at a time: first the inflowing neighbours of every cell as
         // bits (higher, not the ring, and their own lowest neighbour equal
         // to the cell), a direction at a time over the whole row so that
@@ -172,7 +185,7 @@ BorderedGrid flowPathSlope(const BorderedGrid& matrixB, float gridRes, const Pro
         for (int r = first; r < end; ++r) {
             const std::size_t row = static_cast<std::size_t>(r) * width;
             const float* z0 = z + row;
-            const float* low0 = low + row;
+            const float* low0 = lowest.data() + (row - base);
             std::fill(masks.begin(), masks.end(), std::uint8_t{0});
             for (int k = 0; k < 8; ++k)
                 markInflows(z0 + 1, z0 + 1 + nb.off[k], low0 + 1 + nb.off[k], cols, k, inflow + 1);
