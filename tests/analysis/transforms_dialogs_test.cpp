@@ -52,8 +52,6 @@ class TransformDialogs : public ::testing::Test {
   protected:
     TransformDialogs() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerAnalysisDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         writeImageFile(dir / "dem.dep", 2, 2, {1, 5, 10, 15});
@@ -62,7 +60,6 @@ class TransformDialogs : public ::testing::Test {
         if (gui::frmDialog* f = gui::frmDialog::current()) f->cancel();
         closeTopLevelWindows();
         for (const char* c : kClasses) gui::unregisterDialog(c);
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     template <class D>
     D* open(const std::string& menu, int index = -1) {
@@ -74,7 +71,7 @@ class TransformDialogs : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 // Size in twips.

@@ -41,8 +41,6 @@ class VelmDialog : public ::testing::Test {
   protected:
     VelmDialog() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerDepressionsDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         writeImageFile(dir / "dem.dep", 5, 4,
@@ -53,7 +51,6 @@ class VelmDialog : public ::testing::Test {
         gui::unregisterDialog("Velm");
         gui::unregisterDialog("frmDRT");
         gui::unregisterDialog("frmDDNM");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     Velm* openMenu() { return qobject_cast<Velm*>(gui::openTool(menuRow("mnuMAC").open)); }
 
@@ -62,7 +59,7 @@ class VelmDialog : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(VelmDialog, DesignAndTheSharedInstanceOfTheMenu) {

@@ -56,8 +56,6 @@ class DatumDialog : public ::testing::Test {
         if (shipped)
             for (const char* f : {"ellipsoids.txt", "datums.txt", "datum_regions.txt"})
                 fs::copy_file(fs::path(shipped) / "Georef" / f, prog / "Georef" / f);
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerGeoreferencingDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
     }
@@ -65,7 +63,6 @@ class DatumDialog : public ::testing::Test {
         closeTopLevelWindows();
         gui::unregisterDialog("frmProjection");
         gui::unregisterDialog("frmDatum");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     frmDatum* open() { return qobject_cast<frmDatum*>(gui::openTool(menuRow("mnuDatum").open)); }
 
@@ -74,7 +71,7 @@ class DatumDialog : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(DatumDialog, AFreshInstanceAndItsLists) {

@@ -54,8 +54,6 @@ class ProjectionDialog : public ::testing::Test {
         if (shipped)
             fs::copy_file(fs::path(shipped) / "Georef" / "ellipsoids.txt",
                           prog / "Georef" / "ellipsoids.txt");
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerGeoreferencingDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
     }
@@ -63,7 +61,6 @@ class ProjectionDialog : public ::testing::Test {
         closeTopLevelWindows();
         gui::unregisterDialog("frmProjection");
         gui::unregisterDialog("frmDatum");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     frmProjection* open() {
         return qobject_cast<frmProjection*>(gui::openTool(menuRow("mnuProjection").open));
@@ -74,7 +71,7 @@ class ProjectionDialog : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(ProjectionDialog, AFreshInstance) {

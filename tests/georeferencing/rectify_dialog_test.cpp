@@ -42,8 +42,6 @@ class RectifyDialog : public ::testing::Test {
   protected:
     RectifyDialog() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerGeoreferencingDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         writeTextFile(
@@ -54,7 +52,6 @@ class RectifyDialog : public ::testing::Test {
     ~RectifyDialog() override {
         closeTopLevelWindows();
         for (const char* c : {"frmProjection", "frmDatum", "frmRectify"}) gui::unregisterDialog(c);
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     frmRectify* open() { return qobject_cast<frmRectify*>(gui::openTool(rectifyRow().open)); }
 
@@ -63,7 +60,7 @@ class RectifyDialog : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(RectifyDialog, AFreshInstanceAndItsTable) {

@@ -64,8 +64,6 @@ std::vector<std::string> listed(const frmIE* d) {
 class IODialogs : public IOFiles {
   protected:
     IODialogs() {
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         const auto registrar = [](const std::string& c, std::function<QWidget*()> f) {
             gui::registerDialog(c, f);
         };
@@ -80,14 +78,13 @@ class IODialogs : public IOFiles {
              {"frmIE", "frmImportSRTM", "frmBlankImage", "frmDEMFormat", "frmPoints", "frmIEVec",
               "frmContour", "frmPolygon", "frmStreamVec", "frmTIN2Grid"})
             gui::unregisterDialog(c);
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     QWidget* open(const std::string& name, int index = -1) {
         return gui::openTool(menuCommand(name, index));
     }
 
   private:
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(IODialogs, DesignOptionsPatternsAndFilters) {

@@ -57,8 +57,6 @@ class DepitDialog : public ::testing::Test {
   protected:
     DepitDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         window = std::make_unique<QMainWindow>();
         area = new QMdiArea(window.get());
         window->setCentralWidget(area);
@@ -80,22 +78,14 @@ class DepitDialog : public ::testing::Test {
         gui::setMainWindow(nullptr, nullptr);
         window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    frmDepit* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        auto* d = qobject_cast<frmDepit*>(gui::openTool(*c));
-        settle();
-        return d;
-    }
+    frmDepit* openCommand(const std::string& key) { return test::openCommand<frmDepit>(key); }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<QMainWindow> window;
     QMdiArea* area = nullptr;
 };

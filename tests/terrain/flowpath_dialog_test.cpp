@@ -44,8 +44,6 @@ class FlowpathDialog : public ::testing::Test {
   protected:
     FlowpathDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         window = std::make_unique<QMainWindow>();
         area = new QMdiArea(window.get());
         window->setCentralWidget(area);
@@ -66,18 +64,9 @@ class FlowpathDialog : public ::testing::Test {
         gui::setMainWindow(nullptr, nullptr);
         window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    frmDepit* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*c)) << key;
-        auto* d = qobject_cast<frmDepit*>(gui::openTool(*c));
-        settle();
-        return d;
-    }
+    frmDepit* openCommand(const std::string& key) { return test::openCommand<frmDepit>(key); }
     bool copySample() {
         const char* programFolder = std::getenv("KUV_PROGRAM_FOLDER");
         if (!programFolder) return false;
@@ -93,7 +82,7 @@ class FlowpathDialog : public ::testing::Test {
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<QMainWindow> window;
     QMdiArea* area = nullptr;
 };

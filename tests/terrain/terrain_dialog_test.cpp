@@ -56,8 +56,6 @@ class TerrainDialog : public ::testing::Test {
   protected:
     TerrainDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         window = std::make_unique<QMainWindow>();
         area = new QMdiArea(window.get());
         window->setCentralWidget(area);
@@ -79,7 +77,6 @@ class TerrainDialog : public ::testing::Test {
         gui::setMainWindow(nullptr, nullptr);
         window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
     // A new dialog, shown, as an opener leaves it, for the ramp.
@@ -123,7 +120,7 @@ class TerrainDialog : public ::testing::Test {
     TempDir dir;
     StatusProbeHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<QMainWindow> window;
     QMdiArea* area = nullptr;
 };

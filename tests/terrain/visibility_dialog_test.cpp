@@ -60,8 +60,6 @@ class VisibilityDialogs : public ::testing::Test {
   protected:
     VisibilityDialogs() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         window = std::make_unique<QMainWindow>();
         area = new QMdiArea(window.get());
         window->setCentralWidget(area);
@@ -84,24 +82,12 @@ class VisibilityDialogs : public ::testing::Test {
         gui::setMainWindow(nullptr, nullptr);
         window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
-    }
-
-    template <class D>
-    D* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*c)) << key;
-        auto* d = qobject_cast<D*>(gui::openTool(*c));
-        settle();
-        return d;
     }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<QMainWindow> window;
     QMdiArea* area = nullptr;
 };

@@ -51,8 +51,6 @@ class VectorDialogs : public ::testing::Test {
   protected:
     VectorDialogs() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerVectorDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         // 2 × 2 cells of 1, one of them background.
@@ -65,7 +63,6 @@ class VectorDialogs : public ::testing::Test {
         gui::unregisterDialog("frmContour");
         gui::unregisterDialog("frmPolygon");
         gui::unregisterDialog("frmStreamVec");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
     QWidget* openMenu(const std::string& name) { return gui::openTool(menuRow(name).open); }
 
@@ -74,7 +71,7 @@ class VectorDialogs : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(VectorDialogs, PointsDialogDesignAndEnterKeys) {
