@@ -44,15 +44,9 @@ class FlowpathDialog : public ::testing::Test {
   protected:
     FlowpathDialog() {
         host.setWorkingDirectory(dir.path());
-        window = std::make_unique<QMainWindow>();
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
         QPixmap icon(16, 16);
         icon.fill(Qt::darkGreen);
-        window->setWindowIcon(QIcon(icon));
-        gui::setMainWindow(window.get(), area);
-        window->show();
+        main_.window->setWindowIcon(QIcon(icon));
         gui::registerTerrainDialogs([](const std::string& name, std::function<QWidget*()> factory) {
             gui::registerDialog(name, std::move(factory));
         });
@@ -62,7 +56,7 @@ class FlowpathDialog : public ::testing::Test {
         gui::unregisterDialog("frmDepit");
         gui::setModeQuery("frmDepit", nullptr);
         gui::setMainWindow(nullptr, nullptr);
-        window.reset();
+        main_.window.reset();
         closeTopLevelWindows();
     }
 
@@ -83,8 +77,7 @@ class FlowpathDialog : public ::testing::Test {
     RecordingHost host;
     ScopedHost scope{host};
     ScopedKeepDialogsOpen keepOpenSetting_;
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area = nullptr;
+    ScopedMainWindow main_;
 };
 
 TEST_F(FlowpathDialog, EachCommandRunsOnTheFilledSampleDemAndItsResultIsDisplayed) {
