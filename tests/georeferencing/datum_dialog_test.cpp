@@ -33,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmDatum;
 
-const gui::MenuRow& menuRow(const std::string& name) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 QStringList items(const QListWidget* list) {
     QStringList l;
     for (int i = 0; i < list->count(); ++i) l << list->item(i)->text();
@@ -64,7 +57,7 @@ class DatumDialog : public ::testing::Test {
         gui::unregisterDialog("frmProjection");
         gui::unregisterDialog("frmDatum");
     }
-    frmDatum* open() { return qobject_cast<frmDatum*>(gui::openTool(menuRow("mnuDatum").open)); }
+    frmDatum* open() { return openCommand<frmDatum>("mnuDatum"); }
 
     TempDir dir, prog;
     RecordingHost host;

@@ -31,13 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmProjection;
 
-const gui::MenuRow& menuRow(const std::string& name) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 QStringList items(const QComboBox* box) {
     QStringList list;
     for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
@@ -62,9 +55,7 @@ class ProjectionDialog : public ::testing::Test {
         gui::unregisterDialog("frmProjection");
         gui::unregisterDialog("frmDatum");
     }
-    frmProjection* open() {
-        return qobject_cast<frmProjection*>(gui::openTool(menuRow("mnuProjection").open));
-    }
+    frmProjection* open() { return openCommand<frmProjection>("mnuProjection"); }
 
     TempDir dir, prog;
     RecordingHost host;

@@ -31,13 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmRectify;
 
-const gui::MenuRow& rectifyRow() {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == "mnuRectify") return row;
-    throw std::runtime_error("no menu row mnuRectify");
-}
-
 class RectifyDialog : public ::testing::Test {
   protected:
     RectifyDialog() : scope_(host) {
@@ -53,7 +46,7 @@ class RectifyDialog : public ::testing::Test {
         closeTopLevelWindows();
         for (const char* c : {"frmProjection", "frmDatum", "frmRectify"}) gui::unregisterDialog(c);
     }
-    frmRectify* open() { return qobject_cast<frmRectify*>(gui::openTool(rectifyRow().open)); }
+    frmRectify* open() { return openCommand<frmRectify>("mnuRectify"); }
 
     TempDir dir;
     RecordingHost host;
