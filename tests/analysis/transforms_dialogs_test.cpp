@@ -37,13 +37,6 @@ using gui::frmFuzzyCombine;
 using gui::frmOverlay;
 using gui::frmReclass;
 
-const gui::MenuRow& menuRow(const std::string& name, int index = -1) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name && (index < 0 || row.index == index)) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 const char* const kClasses[] = {"frmAggregation",  "frmComposite", "frmFuzzy",
                                 "frmFuzzyCombine", "frmOverlay",   "frmReclass",
                                 "frmResample",     "frmSubregion", "frmTransform"};
@@ -61,9 +54,10 @@ class TransformDialogs : public ::testing::Test {
         closeTopLevelWindows();
         for (const char* c : kClasses) gui::unregisterDialog(c);
     }
+    // The dialog of the menu row `menu`, or of its `index`-th item.
     template <class D>
     D* open(const std::string& menu, int index = -1) {
-        return qobject_cast<D*>(gui::openTool(menuRow(menu, index).open));
+        return openCommand<D>(index < 0 ? menu : menu + "(" + std::to_string(index) + ")");
     }
 
     TempDir dir;
