@@ -40,13 +40,6 @@ using gui::frmPoints;
 using gui::frmPolygon;
 using gui::frmStreamVec;
 
-const gui::MenuRow& menuRow(const std::string& name) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 class VectorDialogs : public ::testing::Test {
   protected:
     VectorDialogs() : scope_(host) {
@@ -64,7 +57,7 @@ class VectorDialogs : public ::testing::Test {
         gui::unregisterDialog("frmPolygon");
         gui::unregisterDialog("frmStreamVec");
     }
-    QWidget* openMenu(const std::string& name) { return gui::openTool(menuRow(name).open); }
+    QWidget* openMenu(const std::string& key) { return openMenuCommand(key); }
 
     TempDir dir;
     RecordingHost host;
