@@ -52,7 +52,7 @@ class VelmDialog : public ::testing::Test {
         gui::unregisterDialog("frmDRT");
         gui::unregisterDialog("frmDDNM");
     }
-    Velm* openMenu() { return qobject_cast<Velm*>(gui::openTool(menuRow("mnuMAC").open)); }
+    Velm* openMenu() { return openCommand<Velm>("mnuMAC"); }
 
     TempDir dir;
     RecordingHost host;
@@ -139,9 +139,9 @@ TEST_F(VelmDialog, TheFileBoxTakesThePickedDemAndOkRunsIt) {
 TEST_F(VelmDialog, RunoffTrackerDesignFileBoxesAndRun) {
     ScopedMainWindow main;
     EXPECT_TRUE(gui::isDialogRegistered("frmDRT"));
-    QPointer<gui::frmDRT> d = qobject_cast<gui::frmDRT*>(gui::openTool(menuRow("mnuDRT").open));
+    QPointer<gui::frmDRT> d = openCommand<gui::frmDRT>("mnuDRT");
     ASSERT_TRUE(d);
-    EXPECT_EQ(qobject_cast<gui::frmDRT*>(gui::openTool(menuRow("mnuDRT").open)), d.data());
+    EXPECT_EQ(openCommand<gui::frmDRT>("mnuDRT"), d.data());
     EXPECT_EQ(d->windowTitle(), "Depressional Runoff Tracker");
     EXPECT_EQ(d->frame2->title(), "Depression Infomation File:");
     EXPECT_EQ(d->Frame1->title(), "Precipitation File:");
@@ -205,9 +205,9 @@ TEST_F(VelmDialog, DrainageModellerDesignFileBoxesAndRefusal) {
     ScopedMainWindow main;
     EXPECT_TRUE(gui::isDialogRegistered("frmDDNM"));
     EXPECT_TRUE(menuRow("mnuDDNM").visible);
-    QPointer<gui::frmDDNM> d = qobject_cast<gui::frmDDNM*>(gui::openTool(menuRow("mnuDDNM").open));
+    QPointer<gui::frmDDNM> d = openCommand<gui::frmDDNM>("mnuDDNM");
     ASSERT_TRUE(d);
-    EXPECT_EQ(qobject_cast<gui::frmDDNM*>(gui::openTool(menuRow("mnuDDNM").open)), d.data());
+    EXPECT_EQ(openCommand<gui::frmDDNM>("mnuDDNM"), d.data());
     EXPECT_EQ(d->windowTitle(), "Dynamic Drainage Network Modeller");
     EXPECT_EQ(d->Frame1->title(), "Input DEM:");
     EXPECT_EQ(d->Frame2->title(), "Input Depression Information File:");
