@@ -227,12 +227,8 @@ struct Opener {
 };
 
 const gui::OpenCommand* openerCommand(const Opener& op) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& r : top.rows)
-            if (r.name == op.name && r.index == op.index) return &r.open;
-    for (const auto& r : gui::toolbarTable())
-        if (r.name == op.name) return &r.open;
-    return nullptr;
+    const std::string name = op.name;
+    return menuCommand(op.index < 0 ? name : name + "(" + std::to_string(op.index) + ")");
 }
 
 const Opener kOpeners[] = {
