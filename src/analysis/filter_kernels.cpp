@@ -1,5 +1,4 @@
 #include "analysis/filter_kernels.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "analysis/filter_rank_counts.h"
 #include "analysis/quick_sort.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/speed_paths.h"
 

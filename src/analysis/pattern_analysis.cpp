@@ -1,5 +1,4 @@
 #include "analysis/pattern_analysis.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "analysis/class_tables.h"
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv {

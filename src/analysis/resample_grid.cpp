@@ -1,11 +1,11 @@
 #include "analysis/resample_grid.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_blocks.h"
 

@@ -1,5 +1,4 @@
 #include "analysis/run_aggregation.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

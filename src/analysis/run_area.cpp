@@ -1,5 +1,4 @@
 #include "analysis/run_area.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "analysis/run_buffer.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 

@@ -1,10 +1,10 @@
 #include "analysis/run_clump.h"
-#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "raster/group_image.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

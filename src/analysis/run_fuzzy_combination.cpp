@@ -1,5 +1,4 @@
 #include "analysis/run_fuzzy_combination.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

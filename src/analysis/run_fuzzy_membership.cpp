@@ -1,5 +1,4 @@
 #include "analysis/run_fuzzy_membership.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

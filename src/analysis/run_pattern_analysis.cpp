@@ -1,5 +1,4 @@
 #include "analysis/run_pattern_analysis.h"
-#include "raster/ring_value.h"
 
 #include "analysis/pattern_analysis.h"
 #include "host/host.h"
@@ -7,6 +6,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "analysis/run_resample.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 
@@ -7,6 +6,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "analysis/run_spread.h"
-#include "raster/ring_value.h"
 
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 

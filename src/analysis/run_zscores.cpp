@@ -1,10 +1,10 @@
 #include "analysis/run_zscores.h"
-#include "raster/ring_value.h"
 
 #include "analysis/zscore_transform.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

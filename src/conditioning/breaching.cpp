@@ -1,5 +1,4 @@
 #include "conditioning/breaching.h"
-#include "raster/ring_value.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -11,6 +10,7 @@
 #include "conditioning/trench_walk.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

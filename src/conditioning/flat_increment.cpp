@@ -1,9 +1,9 @@
 #include "conditioning/flat_increment.h"
-#include "raster/ring_value.h"
 
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "conditioning/impact_reduction.h"
-#include "raster/ring_value.h"
 
 #include <array>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "conditioning/trench_walk.h"
 #include "host/host.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 

@@ -1,5 +1,4 @@
 #include "conditioning/pit_analysis.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <limits>
@@ -8,6 +7,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/disjoint_sets.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 

@@ -1,5 +1,4 @@
 #include "conditioning/run_burn_streams.h"
-#include "raster/ring_value.h"
 
 #include <functional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/run_calc_spread.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"

@@ -1,5 +1,4 @@
 #include "conditioning/run_flat_drainage.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "conditioning/run_impact_reduction.h"
-#include "raster/ring_value.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

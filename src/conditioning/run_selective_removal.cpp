@@ -1,5 +1,4 @@
 #include "conditioning/run_selective_removal.h"
-#include "raster/ring_value.h"
 
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "conditioning/selective_removal.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 
 #include "raster/box_numbers.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 

@@ -1,5 +1,4 @@
 #include "depressions/glyph_pointer.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv::velm {

@@ -1,5 +1,4 @@
 #include "depressions/run_drainage_modeller.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 
@@ -17,6 +16,7 @@
 #include "raster/legacy_image_io.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

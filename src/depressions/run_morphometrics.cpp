@@ -1,5 +1,4 @@
 #include "depressions/run_morphometrics.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 
@@ -17,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"

@@ -1,5 +1,4 @@
 #include "depressions/run_stochastic.h"
-#include "raster/ring_value.h"
 
 #include <chrono>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 

@@ -1,5 +1,4 @@
 #include "display/profile.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +8,7 @@
 #include "display/display_numbers.h"
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 

@@ -1,5 +1,4 @@
 #include "georeferencing/resampling.h"
-#include "raster/ring_value.h"
 
 #include <atomic>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_blocks.h"
 

@@ -1,5 +1,4 @@
 #include "georeferencing/run_projection.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 

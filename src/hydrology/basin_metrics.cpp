@@ -1,10 +1,10 @@
 #include "hydrology/basin_metrics.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 
 namespace kuv::basin {

@@ -1,5 +1,4 @@
 #include "hydrology/ddnm_routing.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
 

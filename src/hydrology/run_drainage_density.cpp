@@ -1,5 +1,4 @@
 #include "hydrology/run_drainage_density.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

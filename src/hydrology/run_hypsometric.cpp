@@ -1,5 +1,4 @@
 #include "hydrology/run_hypsometric.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

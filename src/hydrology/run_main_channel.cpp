@@ -1,5 +1,4 @@
 #include "hydrology/run_main_channel.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

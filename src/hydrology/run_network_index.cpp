@@ -1,5 +1,4 @@
 #include "hydrology/run_network_index.h"
-#include "raster/ring_value.h"
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

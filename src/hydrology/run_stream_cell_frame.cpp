@@ -1,5 +1,4 @@
 #include "hydrology/run_stream_cell_frame.h"
-#include "raster/ring_value.h"
 
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

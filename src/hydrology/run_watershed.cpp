@@ -1,5 +1,4 @@
 #include "hydrology/run_watershed.h"
-#include "raster/ring_value.h"
 
 #include <cstddef>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

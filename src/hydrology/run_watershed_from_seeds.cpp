@@ -1,11 +1,11 @@
 #include "hydrology/run_watershed_from_seeds.h"
-#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "hydrology/watershed_labelling.h"
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

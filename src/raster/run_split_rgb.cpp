@@ -1,5 +1,4 @@
 #include "raster/run_split_rgb.h"
-#include "raster/ring_value.h"
 
 #include <bit>
 #include <string>
@@ -9,6 +8,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/split_rgb.h"
 #include "raster/tool_input.h"
 

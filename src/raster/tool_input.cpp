@@ -1,5 +1,4 @@
 #include "raster/tool_input.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 
@@ -7,6 +6,7 @@
 #include "raster/box_numbers.h"
 #include "raster/image_io.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 

@@ -1,7 +1,7 @@
 #include "terrain/derivative_files.h"
-#include "raster/ring_value.h"
 
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv::terrain {

@@ -1,5 +1,4 @@
 #include "terrain/flowpath_attributes.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "terrain/flowpath_toolkit.h"
 
 namespace kuv {

@@ -1,5 +1,4 @@
 #include "terrain/landscape_position.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "raster/d8_pointer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "terrain/flowpath_toolkit.h"
 
 namespace kuv {

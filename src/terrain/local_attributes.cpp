@@ -1,11 +1,11 @@
 #include "terrain/local_attributes.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 
 #include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "terrain/derivative_files.h"
 

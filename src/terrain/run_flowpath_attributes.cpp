@@ -1,5 +1,4 @@
 #include "terrain/run_flowpath_attributes.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <string>
@@ -11,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/flowpath_toolkit.h"
 #include "vector/vector_file.h"

@@ -1,5 +1,4 @@
 #include "terrain/run_landscape_position.h"
-#include "raster/ring_value.h"
 
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/run_depit.h"
 

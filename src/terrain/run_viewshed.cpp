@@ -1,5 +1,4 @@
 #include "terrain/run_viewshed.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,11 +1,11 @@
 #include "terrain/shaded_relief.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 #include <cstddef>
 
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 

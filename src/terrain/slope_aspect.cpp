@@ -1,5 +1,4 @@
 #include "terrain/slope_aspect.h"
-#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 

@@ -1,5 +1,4 @@
 #include "vector/run_contours.h"
-#include "raster/ring_value.h"
 
 #include <cmath>
 
@@ -7,6 +6,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -1,11 +1,11 @@
 #include "vector/run_points.h"
-#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/grid.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

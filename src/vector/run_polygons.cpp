@@ -1,10 +1,10 @@
 #include "vector/run_polygons.h"
-#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 

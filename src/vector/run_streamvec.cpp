@@ -1,5 +1,4 @@
 #include "vector/run_streamvec.h"
-#include "raster/ring_value.h"
 
 #include "host/host.h"
 #include "raster/d8_pointer.h"
@@ -7,6 +6,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/corner_tracer.h"
 

@@ -1,5 +1,4 @@
 #include "vector/vector_file.h"
-#include "raster/ring_value.h"
 
 #include <bit>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
