@@ -30,7 +30,7 @@ bool streamOrder(const std::filesystem::path& asciiDEM, const std::filesystem::p
                  std::filesystem::path& outputFile, float streamValue, bool optStats,
                  float conversionFactor);
 
-// The rule at a confluence cell (stream_cell_grids.cpp) (row, col) that a walk carrying order k
+// The rule at a confluence cell (row, col) that a walk carrying order k
 // steps onto: from the orders of its inflowing stream neighbours (order is
 // the ring-less order grid, stream and pointer the ringed stream and D8
 // grids), whether the walk goes on and with which order. A walk that brings
