@@ -6,8 +6,8 @@
 
 #include "analysis/image_histogram.h"
 #include "analysis/image_rows.h"
-#include "dialogs/chart_drawing.h"
 #include "host/host.h"
+#include "raster/chart_drawing.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"

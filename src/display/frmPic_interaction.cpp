@@ -252,6 +252,10 @@ frmPic* frmPic::digitizer() {
     return sharedDialog<frmPic>("frmPicDigitizer", [] { return new frmPic; });
 }
 
+void startOutletDigitizing() {
+    frmPic::digitizer()->watershedMode();
+}
+
 void frmPic::watershedMode() {
     Host& h = host();
     st_.digitizeOutlets = true;
