@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/image_histogram.h"
-#include "analysis/image_rows.h"
+#include "analysis/image_row_reader.h"
 #include "host/host.h"
 #include "raster/chart_drawing.h"
 #include "raster/file_tests.h"
