@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "conditioning/DepressionGrid.h"
+#include "conditioning/depression_grid.h"
 #include "conditioning/run_selective_removal.h"
 #include "dialogs/ToolDialog.h"
 

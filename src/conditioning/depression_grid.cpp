@@ -1,4 +1,4 @@
-#include "conditioning/DepressionGrid.h"
+#include "conditioning/depression_grid.h"
 
 #include <algorithm>
 
