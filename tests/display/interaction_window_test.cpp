@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "dialogs/frmValue.h"
-#include "display/ScaleBarBox.h"
 #include "display/composition.h"
 #include "display/frmNewImage.h"
+#include "display/scale_bar_box.h"
 #include "display/view_interaction.h"
 #include "raster/chart_drawing.h"
 #include "raster/image_header.h"
