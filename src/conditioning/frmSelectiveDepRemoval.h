@@ -17,7 +17,7 @@
 
 #include "conditioning/depression_grid.h"
 #include "conditioning/run_selective_removal.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

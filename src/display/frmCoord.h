@@ -21,8 +21,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "dialogs/ToolDialog.h"
 #include "dialogs/min_max_keys.h"  // the key rule of the minimum and maximum boxes
+#include "dialogs/tool_dialog.h"
 #include "display/palette.h"
 #include "display/vector_legend.h"
 #include "display/view_interaction.h"
