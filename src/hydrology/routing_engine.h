@@ -157,6 +157,9 @@ PointerGrid createPointerRho8Codes(const RoutingContext& ctx, const BorderedGrid
 // -99, or byte codes): interior cells get their cell counts, the ring 0.
 BorderedGrid D8CA(RoutingContext& ctx, const BorderedGrid& matrixFlow);
 BorderedGrid D8CA(RoutingContext& ctx, const PointerGrid& matrixFlow);
+// The same, the areas made in `storage` when it has the pointer grid's
+// bounds (a grid the caller no longer needs, such as the DEM's).
+BorderedGrid D8CA(RoutingContext& ctx, const PointerGrid& matrixFlow, BorderedGrid&& storage);
 // Level scan of one start cell (memory mode): the cell levelDepthLimit - 1
 // steps upslope gets depthNum in depthSearch. Returns whether it cut a cell.
 bool D8Scan(RoutingContext& ctx, int row, int col, Grid<std::int32_t>& depthSearch,
