@@ -341,11 +341,13 @@ void runs(benchmark::internal::Benchmark* b) {
     for (int size : {1000, 4000})
         for (A alg : {A::D8, A::Rho8, A::FD8, A::FRho8, A::DInfinity, A::ADRA, A::FD8Quinn})
             for (int memory : {0, 1}) b->Args({size, memory, static_cast<int>(alg), 0, 0});
-    // D8 and Rho8 at 4,000² on one thread and on all, with and without the
-    // pointer file.
-    for (A alg : {A::D8, A::Rho8})
-        for (int threads : {1, 0})
-            for (int pointer : {0, 1}) b->Args({4000, 0, static_cast<int>(alg), threads, pointer});
+    // D8 and Rho8 on one thread and on all, with and without the pointer
+    // file (at 1,000² for instruction counts under callgrind).
+    for (int size : {1000, 4000})
+        for (A alg : {A::D8, A::Rho8})
+            for (int threads : {1, 0})
+                for (int pointer : {0, 1})
+                    b->Args({size, 0, static_cast<int>(alg), threads, pointer});
     b->ArgNames({"size", "memory", "alg", "threads", "pointer"})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2)

@@ -173,10 +173,11 @@ inline unsigned giversOfRow(const T* __restrict flow, const flow::Neighbours& nb
 // interior cell's count of givers (gathered from its neighbours, so that no
 // two threads write one byte), whether any code is neither 0 nor a move or
 // moves onto the ring, and the heads, cells without givers, in grid order.
-// Returns the number of heads, or -1 when a code is not usable.
+// Returns the number of heads, in `heads` (made for them alone), or -1 when
+// a code is not usable.
 template <class T>
 long long countsAndHeads(const RoutingContext& ctx, const T* flow, const flow::Neighbours& nb,
-                         std::uint8_t* count, std::uint32_t* heads) {
+                         std::uint8_t* count, std::unique_ptr<std::uint32_t[]>& heads) {
     const int cols = ctx.totalCol, rows = ctx.totalRow;
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     // Fixed blocks, so that the second pass knows where each block's heads go.
@@ -213,9 +214,11 @@ long long countsAndHeads(const RoutingContext& ctx, const T* flow, const flow::N
     });
     if (bad.load()) return -1;
     for (std::size_t b = 1; b < headsIn.size(); ++b) headsIn[b] += headsIn[b - 1];
+    heads = std::make_unique_for_overwrite<std::uint32_t[]>(
+        static_cast<std::size_t>(std::max<long long>(headsIn.back(), 1)));
     speed::forEachStrip(blocks, 1, [&](long long firstBlock, long long endBlock) {
         for (long long b = firstBlock; b < endBlock; ++b) {
-            std::uint32_t* out = heads + headsIn[static_cast<std::size_t>(b)];
+            std::uint32_t* out = heads.get() + headsIn[static_cast<std::size_t>(b)];
             for (int r = blockRow(b); r < blockRow(b + 1); ++r) {
                 const std::size_t row = static_cast<std::size_t>(r) * width;
                 // A store only for a head: an unconditional one could land
@@ -244,11 +247,10 @@ long long countsAndHeads(const RoutingContext& ctx, const T* flow, const flow::N
 // not be exact, when a cell's code is not 0 or a move to an interior cell
 // (the pull leaves such a cell and its givers at 0), or when a flow path
 // does not end at a cell of code 0. On entry `area` holds 1 in every
-// interior cell and 0 on the ring, `count` 0 everywhere; `heads` has room
-// for every interior cell.
+// interior cell and 0 on the ring, `count` 0 everywhere.
 template <class T>
 bool d8AreasDownstream(const RoutingContext& ctx, const T* flow, const flow::Neighbours& nb,
-                       std::uint8_t* count, float* area, std::uint32_t* heads) {
+                       std::uint8_t* count, float* area) {
     // Per code: the offset of the receiver and whether the code is a move.
     // A start cell's receiver is `sink`, a ring cell whose count never
     // reaches 0, so a step needs no branch on the code.
@@ -259,7 +261,9 @@ bool d8AreasDownstream(const RoutingContext& ctx, const T* flow, const flow::Nei
         move[d8::code[k]] = 1;
     }
     const std::size_t rows = static_cast<std::size_t>(ctx.totalRow);
-    const long long headsFound = countsAndHeads(ctx, flow, nb, count, heads);
+    std::unique_ptr<std::uint32_t[]> headList;
+    const long long headsFound = countsAndHeads(ctx, flow, nb, count, headList);
+    const std::uint32_t* heads = headList.get();
     if (headsFound < 0) return false;
     const std::size_t headCount = static_cast<std::size_t>(headsFound);
 
@@ -391,8 +395,7 @@ BorderedGrid d8Accumulate(RoutingContext& ctx, const Grid<T>& matrixFlow,
     bool counted = false;
     // Cell indices are held in 32 bits.
     if (matrixFlow.size() <= std::size_t{0xFFFFFFFF}) {
-        auto heads = std::make_unique_for_overwrite<std::uint32_t[]>(matrixFlow.size());
-        counted = d8AreasDownstream(ctx, flow, nb, inflow.data(), area, heads.get());
+        counted = d8AreasDownstream(ctx, flow, nb, inflow.data(), area);
     }
     if (!counted) {
         matrixCatchArea.fill(0.0f);
