@@ -217,14 +217,22 @@ long long countsAndHeads(const RoutingContext& ctx, const T* flow, const flow::N
     heads = std::make_unique_for_overwrite<std::uint32_t[]>(
         static_cast<std::size_t>(std::max<long long>(headsIn.back(), 1)));
     speed::forEachStrip(blocks, 1, [&](long long firstBlock, long long endBlock) {
+        // A row's heads are gathered without branches (a store for every
+        // cell, the position moving on at a head) into a row of the strip's
+        // own, then copied: a store past the block's last head would land on
+        // the next block's first, which another thread writes.
+        std::vector<std::uint32_t> rowHeads(static_cast<std::size_t>(cols) + 1);
         for (long long b = firstBlock; b < endBlock; ++b) {
             std::uint32_t* out = heads.get() + headsIn[static_cast<std::size_t>(b)];
             for (int r = blockRow(b); r < blockRow(b + 1); ++r) {
                 const std::size_t row = static_cast<std::size_t>(r) * width;
-                // A store only for a head: an unconditional one could land
-                // on the next block's first head, which another thread writes.
-                for (std::size_t cell = row + 1; cell < row + width - 1; ++cell)
-                    if (count[cell] == 0) *out++ = static_cast<std::uint32_t>(cell);
+                std::size_t n = 0;
+                for (std::size_t cell = row + 1; cell < row + width - 1; ++cell) {
+                    rowHeads[n] = static_cast<std::uint32_t>(cell);
+                    n += count[cell] == 0 ? 1u : 0u;
+                }
+                std::copy_n(rowHeads.data(), n, out);
+                out += n;
             }
         }
     });
