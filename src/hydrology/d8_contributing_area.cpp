@@ -181,7 +181,11 @@ long long countsAndHeads(const RoutingContext& ctx, const T* flow, const flow::N
     const int cols = ctx.totalCol, rows = ctx.totalRow;
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     // Fixed blocks, so that the second pass knows where each block's heads go.
-    const long long blocks = std::min<long long>(rows, 8LL * speed::threadCount());
+    // Blocks of at least stripCells() cells, so that a small grid goes to few
+    // threads.
+    const long long blocks = std::min<long long>(
+        {static_cast<long long>(rows), 8LL * speed::threadCount(),
+         std::max<long long>(1, static_cast<long long>(rows) * cols / stripCells())});
     auto blockRow = [&](long long b) { return static_cast<int>(rows * b / blocks) + 1; };
     std::vector<long long> headsIn(static_cast<std::size_t>(blocks) + 1, 0);
     std::atomic<bool> bad{false};
@@ -344,7 +348,7 @@ BorderedGrid startingAreas(const Grid<T>& matrixFlow, BorderedGrid&& storage, fl
             float* begin = cells + static_cast<std::size_t>(first) * width;
             std::fill(begin, begin + static_cast<std::size_t>(end - first) * width, fill);
         },
-        64);
+        static_cast<int>(std::max<long long>(1, 4 * stripCells() / static_cast<long long>(width))));
     return area;
 }
 
@@ -416,15 +420,20 @@ BorderedGrid d8Accumulate(RoutingContext& ctx, const Grid<T>& matrixFlow,
         // is made on the cores and added, with the progress, in row order.
         const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
         std::vector<std::int64_t> rowSums(static_cast<std::size_t>(ctx.totalRow) + 1, 0);
+        // Items of a few rows, at least four times stripCells() cells.
+        const long long rows = ctx.totalRow;
+        const long long group =
+            std::max<long long>(1, 4 * stripCells() / static_cast<long long>(width));
+        auto firstRow = [&](long long item) { return std::min(rows, item * group); };
         speed::forEachStripInOrder(
-            ctx.totalRow,
+            (rows + group - 1) / group,
             [&](long long first, long long end) {
-                for (long long r = first; r < end; ++r)
+                for (long long r = firstRow(first); r < firstRow(end); ++r)
                     rowSums[static_cast<std::size_t>(r)] = startCellAreas(
                         flow, area, width, static_cast<int>(r) + 1, static_cast<int>(r) + 2);
             },
             [&](long long first, long long end) {
-                for (long long r = first; r < end; ++r) {
+                for (long long r = firstRow(first); r < firstRow(end); ++r) {
                     ctx.cellsDone +=
                         static_cast<std::int32_t>(rowSums[static_cast<std::size_t>(r)]);
                     flow::progressAfterRow(ctx, static_cast<int>(r) + 1);

@@ -43,28 +43,32 @@ Grid<P> stripPointerRows(const RoutingContext& ctx, const BorderedGrid& dem, P r
     const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
     const float* z = dem.data();
     P* p = out.data();
-    speed::forEachStripInOrder(
-        static_cast<long long>(rows) + 2,
-        [&](long long first, long long end) {
-            std::vector<float> scratch;
-            for (long long r = first; r < end; ++r) {
-                P* row = p + static_cast<std::size_t>(r) * width;
-                if (r == 0 || r == rows + 1) {
-                    std::fill(row, row + width, ring);
-                    continue;
-                }
-                const float* zc = z + static_cast<std::size_t>(r) * width;
-                row[0] = ring;
-                row[width - 1] = ring;
-                rowRule(zc - width + 1, zc + 1, zc + width + 1, static_cast<int>(r), row + 1,
-                        scratch);
-            }
-        },
-        [&](long long first, long long end) {
-            for (long long r = first; r < end; ++r)
-                flow::progressAfterRow(ctx, static_cast<int>(r));
-            return true;
-        });
+    // Items of a few rows, at least stripCells() cells, so that a small grid
+    // goes to few threads.
+    const long long lines = static_cast<long long>(rows) + 2;
+    const long long group = std::max<long long>(1, stripCells() / static_cast<long long>(width));
+    auto firstRow = [&](long long item) { return std::min(lines, item * group); };
+    speed::forEachStripInOrder((lines + group - 1) / group,
+                               [&](long long first, long long end) {
+                                   std::vector<float> scratch;
+                                   for (long long r = firstRow(first); r < firstRow(end); ++r) {
+                                       P* row = p + static_cast<std::size_t>(r) * width;
+                                       if (r == 0 || r == rows + 1) {
+                                           std::fill(row, row + width, ring);
+                                           continue;
+                                       }
+                                       const float* zc = z + static_cast<std::size_t>(r) * width;
+                                       row[0] = ring;
+                                       row[width - 1] = ring;
+                                       rowRule(zc - width + 1, zc + 1, zc + width + 1,
+                                               static_cast<int>(r), row + 1, scratch);
+                                   }
+                               },
+                               [&](long long first, long long end) {
+                                   for (long long r = firstRow(first); r < firstRow(end); ++r)
+                                       flow::progressAfterRow(ctx, static_cast<int>(r));
+                                   return true;
+                               });
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "hydrology/routing_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,22 @@ RoutingContext routingContext(int totalCol, int totalRow, float gridRes) {
     ctx.totalRow = totalRow;
     ctx.gridRes = gridRes;
     return ctx;
+}
+
+namespace {
+long long fewestStripCells = 1LL << 18;
+}  // namespace
+
+long long stripCells() {
+    return fewestStripCells;
+}
+
+ScopedStripCells::ScopedStripCells(long long cells) : saved_(fewestStripCells) {
+    fewestStripCells = std::max<long long>(1, cells);
+}
+
+ScopedStripCells::~ScopedStripCells() {
+    fewestStripCells = saved_;
 }
 
 float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
@@ -73,7 +90,7 @@ void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea) {
                 }
             }
         },
-        16);
+        static_cast<int>(std::max<long long>(1, stripCells() / std::max(ctx.totalCol, 1))));
 }
 
 std::optional<LegacyGrid<float>> randField(

@@ -133,6 +133,22 @@ struct RoutingContext {
 // A context for a DEM of the given size.
 RoutingContext routingContext(int totalCol, int totalRow, float gridRes);
 
+// The fewest cells a strip of the D8 run's passes over the cores is given
+// (about 256 K; the lightest passes take four times as many), so that a
+// small grid goes to few threads. The tests set it lower with
+// ScopedStripCells to reach several strips on small grids.
+long long stripCells();
+class ScopedStripCells {
+  public:
+    explicit ScopedStripCells(long long cells);
+    ~ScopedStripCells();
+    ScopedStripCells(const ScopedStripCells&) = delete;
+    ScopedStripCells& operator=(const ScopedStripCells&) = delete;
+
+  private:
+    long long saved_;
+};
+
 // Random numbers r = Int(Rnd * 1000) / 1000 per cell (columns 1..totalCol,
 // rows 1..totalRow), rows north to south, columns west to east, drawn from
 // `generator` as the host's rnd() draws (the run hands the host's own).

@@ -73,7 +73,11 @@ void interiorRangeThenInvert(BorderedGrid& grid, int rows, int cols, bool invert
         float lo, hi;
         bool notFinite;
     };
-    const long long blocks = std::min<long long>(rows, 4LL * speed::threadCount());
+    // Blocks of at least 4 stripCells() cells, so that a small grid goes to few
+    // threads.
+    const long long blocks = std::min<long long>(
+        {static_cast<long long>(rows), 4LL * speed::threadCount(),
+         std::max<long long>(1, static_cast<long long>(rows) * cols / (4 * stripCells()))});
     std::vector<Block> found(static_cast<std::size_t>(std::max<long long>(blocks, 0)));
     auto blockRow = [&](long long b) { return static_cast<int>(rows * b / blocks) + 1; };
     speed::forEachStrip(blocks, 1, [&](long long first, long long end) {

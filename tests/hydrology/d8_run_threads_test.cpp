@@ -34,6 +34,11 @@ namespace fs = std::filesystem;
 
 const int kThreadCounts[] = {1, 2, 0};
 
+// Strips of a few cells, so that the small grids here are cut into many.
+struct D8RunThreads : ::testing::Test {
+    ScopedStripCells strips{7};
+};
+
 bool sameBits(const BorderedGrid& a, const BorderedGrid& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
@@ -140,7 +145,7 @@ std::vector<float> sweepProgress(int rows) {
     return v;
 }
 
-TEST(D8RunThreads, PointersByStripsAreThePlainRule) {
+TEST_F(D8RunThreads, PointersByStripsAreThePlainRule) {
     for (const Dem& dem : dems()) {
         const BorderedGrid want = plainPointerD8(dem.grid, 10.0f);
         Grid<float> field(1, dem.grid.cols(), 1, dem.grid.rows());
@@ -173,7 +178,7 @@ TEST(D8RunThreads, PointersByStripsAreThePlainRule) {
 // Speed mode's passes before the walks and its start-cell counts on the
 // cores, with and without a hook that hears each count, in a grid of its
 // own and in the DEM's grid handed over.
-TEST(D8RunThreads, SpeedModeAreasAreThePulls) {
+TEST_F(D8RunThreads, SpeedModeAreasAreThePulls) {
     for (const Dem& dem : dems()) {
         RoutingContext plain = routingContext(dem.grid.cols(), dem.grid.rows(), 1.0f);
         const BorderedGrid pointer = createPointerD8(plain, dem.grid);
@@ -212,7 +217,7 @@ TEST(D8RunThreads, SpeedModeAreasAreThePulls) {
 
 // Pointer grids the walks cannot take (a code that is no move, a move onto
 // the ring at each edge, a loop), on the cores: the pulls' areas.
-TEST(D8RunThreads, GridsTheWalksCannotTakeAreThePulls) {
+TEST_F(D8RunThreads, GridsTheWalksCannotTakeAreThePulls) {
     struct Case {
         const char* name;
         int cols, rows, col, row;
@@ -247,7 +252,7 @@ TEST(D8RunThreads, GridsTheWalksCannotTakeAreThePulls) {
     }
 }
 
-TEST(D8RunThreads, AreaConversionIsTheCellRule) {
+TEST_F(D8RunThreads, AreaConversionIsTheCellRule) {
     std::mt19937 gen(11);
     std::uniform_int_distribution<int> d(0, 2000000);
     BorderedGrid counts = BorderedGrid::withRing(123, 97, 0.0f);
@@ -276,7 +281,7 @@ TEST(D8RunThreads, AreaConversionIsTheCellRule) {
 
 // An image of several strips (rows of 8 KiB, strips of at least 4 MiB):
 // every cell is the file's value times the factor in single precision.
-TEST(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
+TEST_F(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
     RecordingHost h;
     ScopedHost scope(h);
     test::TempDir dir;
@@ -326,7 +331,7 @@ TEST(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
 // the pulls, the cell conversion), the pointer file the plain pointer's, and
 // the files, messages, status texts and progress are the same with any
 // number of threads.
-TEST(D8RunThreads, WholeRunsWriteThePlainRulesFiles) {
+TEST_F(D8RunThreads, WholeRunsWriteThePlainRulesFiles) {
     for (const Dem& dem : dems()) {
         const BorderedGrid pointer = plainPointerD8(dem.grid, 2.0f);
         const Pulled pulled = pulls(pointer);
@@ -400,7 +405,7 @@ TEST(D8RunThreads, WholeRunsWriteThePlainRulesFiles) {
 // A pointer file that cannot be written while the area is made: the run
 // stops after the writer's message, and the host hears nothing of the area
 // (its status texts and progress are dropped), as when the steps ran in turn.
-TEST(D8RunThreads, AFailedPointerFileDropsWhatTheAreaTold) {
+TEST_F(D8RunThreads, AFailedPointerFileDropsWhatTheAreaTold) {
     for (int threads : kThreadCounts) {
         speed::ScopedThreadCount count(threads);
         test::TempDir dir;
