@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
 #include "raster/ring_value.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 
