@@ -8,7 +8,6 @@
 #include "conditioning/pass_loop.h"
 #include "conditioning/pit_analysis.h"
 #include "raster/d8_pointer.h"
-#include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
 #include "raster/ring_value.h"
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
