@@ -8,6 +8,7 @@
 
 #include "analysis/class_tables.h"
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -16,8 +17,8 @@ namespace kuv {
 // class ID is min + index − 1. Values that are not finite numbers belong to
 // no class.
 struct ClassAreas {
-    float min = 999999.0f;  // the range pass starts here
-    float max = -999999.0f;
+    float min = kRingValue;  // the range pass starts here
+    float max = -kRingValue;
     std::int64_t classes = 0;  // N
     SparseCounts counts;       // cells by class index
 };

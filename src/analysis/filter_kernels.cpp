@@ -9,6 +9,7 @@
 #include "analysis/filter_rank_counts.h"
 #include "analysis/quick_sort.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/speed_paths.h"
 
@@ -406,7 +407,7 @@ BorderedGrid minFilter(const BorderedGrid& in, const FilterWindow& w, const Filt
     return extremesByRows(in, w, p, 9999999.0f, [](float v, float m) { return v < m; });
 }
 BorderedGrid maxFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
-    return extremesByRows(in, w, p, -999999.0f, [](float v, float m) { return v > m; });
+    return extremesByRows(in, w, p, -kRingValue, [](float v, float m) { return v > m; });
 }
 BorderedGrid modeFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
     return byRanks(in, w, filter_ranks::Statistic::Modal, p);

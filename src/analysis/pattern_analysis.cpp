@@ -11,13 +11,13 @@
 #include "analysis/class_tables.h"
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv {
 
 namespace {
 
-constexpr float kRingValue = 999999.0f;
 // The widest ID range a report lists step by step.
 constexpr double kMaxListedIds = 1000000.0;
 

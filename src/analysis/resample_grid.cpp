@@ -5,14 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_blocks.h"
 
 namespace kuv {
 
 namespace {
-
-constexpr float kRing = 999999.0f;
 
 struct Geometry {
     double xmin, xmax, ymin, ymax, cx, cy;
@@ -222,7 +221,7 @@ void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                 // The ring and 999999 cells take the nearest cell's value.
                 const auto z = [&](int cc, int rr) {
                     const float v = at(cc, rr);
-                    return static_cast<double>(v == kRing ? nearestValue : v);
+                    return static_cast<double>(v == kRingValue ? nearestValue : v);
                 };
                 return static_cast<float>(
                     z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
@@ -244,8 +243,8 @@ void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                 // through the bounds test.
                 const auto v = [&](int cc, int rr) {
                     const bool inside = cc >= 0 && cc < lastCol && rr >= 0 && rr < lastRow;
-                    const float value = inside ? at(cc, rr) : kRing;
-                    return static_cast<double>(value == kRing ? centre : value);
+                    const float value = inside ? at(cc, rr) : kRingValue;
+                    return static_cast<double>(value == kRingValue ? centre : value);
                 };
                 double sum = 0.0;
                 for (int m = -1; m <= 2; ++m) {

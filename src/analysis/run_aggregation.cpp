@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -44,7 +45,7 @@ bool runAggregation(AggregationOptions& o, const std::function<void()>& onAccept
     StatusForRun status("Running: Pixel Aggregation");
     return withMemoryGuard([&] {
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
         const BorderedGrid result = aggregateBlocks(grid, f, o.output, hostRowProgress());
         grid.release();
         if (o.output == AggregationOutput::Pattern)

@@ -8,6 +8,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -32,7 +33,7 @@ bool runArea(AreaOptions& o, const std::function<void()>& onAccepted) {
     const StatusForRun status("Running: Area");
     return withMemoryGuard([&] {
         BorderedGrid image;
-        if (!readInputImage(input, header, image, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, image, kRingValue, 1.0)) return false;
         const auto progress = [](float f) { updateProgress(f); };
         const ClassAreas areas = classAreas(image, progress);
         if (!o.optImage) {

@@ -11,6 +11,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 
@@ -27,7 +28,7 @@ std::optional<float> valueOf(const std::string& box) {
 
 bool runBuffer(BufferOptions& o, const std::function<void()>& onAccepted) {
     if (trimmed(o.txtDEM).empty() || trimmed(o.txtOutput).empty())
-        return refuse(kTitleErrorLowerHas, "It is necessary to enter an Image or Output name.");
+        return refuse(kTitleErrorLowerHas, kNoImageOrOutputName);
     const std::filesystem::path input = resolveName(o.txtDEM);
     if (!fileExists(input)) {
         showDemMissing();
@@ -46,7 +47,7 @@ bool runBuffer(BufferOptions& o, const std::function<void()>& onAccepted) {
     return withMemoryGuard([&] {
         ImageHeader header{};
         BorderedGrid values;
-        if (!readInputImage(input, header, values, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, values, kRingValue, 1.0)) return false;
         BorderedGrid distance = values;
         makeBufferStart(distance, *background);
         // Cells farther than the buffer size end at 0 whatever their exact

@@ -4,6 +4,7 @@
 #include "raster/group_image.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -25,7 +26,7 @@ bool clump(const std::filesystem::path& inputHeader, std::filesystem::path& outp
     return withMemoryGuard([&] {
         ImageHeader header{};
         BorderedGrid values;
-        if (!readInputImage(inputHeader, header, values, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, values, kRingValue, 1.0)) return false;
         BorderedGrid labels = BorderedGrid::withRing(header.cols, header.rows);
         const std::int64_t regions = labelRegions(values, labels, diagonals, false, header.cols,
                                                   header.rows, "Running: Clump", hostStepHooks());

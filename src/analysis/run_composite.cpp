@@ -12,6 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -28,22 +29,21 @@ bool runComposite(CompositeOptions& o, const std::function<void()>& onAccepted) 
     const std::array<const std::string*, 3> names = {&o.redName, &o.greenName, &o.blueName};
     for (const std::string* name : names)
         if (trimmed(*name).empty()) return refuse(kTitleErrorLowerHas, "Band image missing.");
-    if (trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas, "Output image name not specified.");
+    if (trimmed(o.outputName).empty()) return refuse(kTitleErrorLowerHas, kNoOutputImageName);
 
     std::array<std::filesystem::path, 3> bands;
     for (int i = 0; i < 3; ++i) {
         bands[i] = resolveName(*names[i]);
         if (!fileExists(bands[i])) {
             o.missingBand = i + 1;
-            return refuse(kTitleError, "File does not exist.");
+            return refuse(kTitleError, kFileMissing);
         }
     }
     std::array<ImageHeader, 3> headers;
     for (int i = 0; i < 3; ++i) {
         if (!readInputHeader(bands[i], headers[i])) return false;
         if (headers[i].rows != headers[0].rows || headers[i].cols != headers[0].cols)
-            return refuse(kTitleError, "Input images must have identical dimensions.");
+            return refuse(kTitleError, kInputsNotIdentical);
     }
 
     // The saturation percentages: 1 and 99 unless the box holds a number.
@@ -74,9 +74,9 @@ bool runComposite(CompositeOptions& o, const std::function<void()>& onAccepted) 
             std::array<BorderedGrid, 3> grid;
             for (int i = 0; i < 3; ++i) {
                 ImageHeader header;
-                if (!readInputImage(bands[i], header, grid[i], kBorder, 1.0)) return false;
+                if (!readInputImage(bands[i], header, grid[i], kRingValue, 1.0)) return false;
                 if (header.rows != headers[0].rows || header.cols != headers[0].cols)
-                    return refuse(kTitleError, "Input images must have identical dimensions.");
+                    return refuse(kTitleError, kInputsNotIdentical);
                 headers[i] = header;
             }
             if (o.stretch != CompositeStretch::None) {

@@ -12,6 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -41,11 +42,11 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
     return withMemoryGuard([&] {
         const int cols = header.cols, rows = header.rows;
         BorderedGrid dest;
-        if (!readInputImage(destination, header, dest, kBorder, 1.0)) return false;
+        if (!readInputImage(destination, header, dest, kRingValue, 1.0)) return false;
         Grid<std::uint8_t> pointer = Grid<std::uint8_t>::withRing(cols, rows);
         {
             BorderedGrid z = BorderedGrid::withRing(cols, rows);
-            if (!readImage(surface, z, kBorder, 1.0)) return false;
+            if (!readImage(surface, z, kRingValue, 1.0)) return false;
             calcD8Pointer(z, destination, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }

@@ -108,162 +108,195 @@ void showRowProgress(int row, int rows) {
     updateProgress(fraction);
 }
 
-}  // namespace
+// The entries of a run once they have passed their checks.
+struct Accepted {
+    bool wantImage = false, wantText = false, masked = false;
+    fs::path textPath, first, output;
+    // The two images and the mask, when there is one.
+    std::vector<fs::path> inputs;
+    ImageHeader header;
+    float background = kNoMaskBackground;
+};
 
-bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccepted) {
+bool check(const CrossTabOptions& o, Accepted& in) {
     if (trimmed(o.firstName).empty() || trimmed(o.secondName).empty())
         return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
-    const bool wantImage = !trimmed(o.outputName).empty();
-    const bool wantText = o.tables || o.statistics;
-    fs::path textPath;
-    if (wantText) {
+    in.wantImage = !trimmed(o.outputName).empty();
+    in.wantText = o.tables || o.statistics;
+    if (in.wantText) {
         if (trimmed(o.textFileName).empty()) return refuse(kTitleErrorLowerHas, kNoTextFileName);
-        textPath = resolveName(o.textFileName, ".txt");
+        in.textPath = resolveName(o.textFileName, ".txt");
     }
-    const fs::path first = resolveName(o.firstName);
-    if (!fileExists(first)) return refuse(kTitleError, kImageMissing);
+    in.first = resolveName(o.firstName);
+    if (!fileExists(in.first)) return refuse(kTitleError, kImageMissing);
     const fs::path second = resolveName(o.secondName);
     if (!fileExists(second)) return refuse(kTitleError, kImageMissing);
-    ImageHeader a, b;
-    if (!readInputHeader(first, a)) return false;
+    ImageHeader& a = in.header;
+    ImageHeader b;
+    if (!readInputHeader(in.first, a)) return false;
     if (!readInputHeader(second, b)) return false;
     if (a.cols != b.cols || a.rows != b.rows) return refuseNoIcon(kImagesDiffer);
-    std::vector<fs::path> inputs{first, second};
-    const bool masked = !trimmed(o.maskName).empty();
-    float background = kNoMaskBackground;
-    if (masked) {
+    in.inputs = {in.first, second};
+    in.masked = !trimmed(o.maskName).empty();
+    if (in.masked) {
         const fs::path mask = resolveName(o.maskName);
         if (!fileExists(mask)) return refuse(kTitleError, kMaskMissing);
         // A blank box means 0; a box that holds other text than a number is
         // refused rather than taken as 0.
-        background = 0.0f;
+        in.background = 0.0f;
         if (!trimmed(o.backgroundText).empty()) {
             const std::optional<float> value = singleFromText(o.backgroundText);
             if (!value) return refuse(kTitleError, kInvalidBackground);
-            background = *value;
+            in.background = *value;
         }
         ImageHeader m;
         if (!readInputHeader(mask, m)) return false;
         if (m.cols != a.cols || m.rows != a.rows) return refuseNoIcon(kImagesDiffer);
-        inputs.push_back(mask);
+        in.inputs.push_back(mask);
     }
-    fs::path output;
-    if (wantImage) output = resolveName(o.outputName);
+    if (in.wantImage) in.output = resolveName(o.outputName);
     // Every output can be written before the first is: a run that cannot
     // write its text file leaves no image behind.
-    if (wantImage && !RunOutputs::checkImage(output)) return false;
-    if (wantText && !RunOutputs::checkFile(textPath)) return false;
+    if (in.wantImage && !RunOutputs::checkImage(in.output)) return false;
+    if (in.wantText && !RunOutputs::checkFile(in.textPath)) return false;
 
-    if (onAccepted) onAccepted();
-    StatusForRun status("Running: Cross Tabulation");
-    RunOutputs outputs;
-    return withMemoryGuard([&] {
-        const std::size_t maskImage = masked ? 2 : inputs.size();
-        // First pass: the classes' range among the counted cells.
-        CrossTabRanges ranges;
-        {
-            RowStreams in(inputs, a.rows, a.cols);
-            if (!in.open()) return false;
-            for (int r = 1; r <= a.rows; ++r) {
-                if (!in.next()) return false;
-                ranges.addRow(in.row(0), in.row(1), in.row(maskImage), background, in.cols());
-                showRowProgress(r, a.rows);
-            }
-        }
-        if (ranges.unclassified > 0) return refuse(kTitleError, kUnclassified);
-        int digits = 1;
-        if (wantImage && ranges.any()) {
-            const std::int64_t largestFirst = std::max(-ranges.min1, ranges.max1);
-            if (ranges.min2 < 0 ||
-                !crossTabCodesFit(std::max<std::int64_t>(largestFirst, 0), ranges.max2))
-                return refuse(kTitleError, kCodesDoNotFit);
-            digits = crossTabCodeDigits(ranges.max2);
-        }
+    return true;
+}
 
-        // Second pass: counting, and the pair-code image row by row.
-        CrossTable table(ranges);
-        bool readOk = true;
-        auto countRows = [&](std::ostream* image, float* low, float* high) {
-            RowStreams in(inputs, a.rows, a.cols);
-            if (!in.open()) {
+// First pass: the classes' range among the counted cells.
+bool classRanges(const Accepted& in, std::size_t maskImage, CrossTabRanges& ranges) {
+    const ImageHeader& a = in.header;
+    RowStreams rows(in.inputs, a.rows, a.cols);
+    if (!rows.open()) return false;
+    for (int r = 1; r <= a.rows; ++r) {
+        if (!rows.next()) return false;
+        ranges.addRow(rows.row(0), rows.row(1), rows.row(maskImage), in.background, rows.cols());
+        showRowProgress(r, a.rows);
+    }
+    return true;
+}
+
+// The tables and statistics the options ask for, in one text file.
+bool writeText(const CrossTabOptions& o, const CrossTable& table, const fs::path& textPath) {
+    AtomicFile text(textPath);
+    if (text.good()) {
+        const CrossTabRowDone progress = [](std::size_t done, std::size_t rows) {
+            showRowProgress(static_cast<int>(done), static_cast<int>(rows));
+        };
+        if (o.tables)
+            writeCrossTabTables(text.stream(), table, o.firstName, o.secondName, o.maskName,
+                                progress);
+        if (o.statistics) writeCrossTabStatistics(text.stream(), table, progress);
+    }
+    if (!text.commit()) return refuse(kTitleError, fileNotWrittenText(textPath));
+    return true;
+}
+
+// Second pass: counting, the pair-code image row by row, then the text.
+bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
+    const ImageHeader& a = in.header;
+    const std::vector<fs::path>& inputs = in.inputs;
+    const bool wantImage = in.wantImage, wantText = in.wantText, masked = in.masked;
+    const float background = in.background;
+    const fs::path& first = in.first;
+    const fs::path& textPath = in.textPath;
+    fs::path& output = in.output;
+    const std::size_t maskImage = masked ? 2 : inputs.size();
+    CrossTabRanges ranges;
+    if (!classRanges(in, maskImage, ranges)) return false;
+    if (ranges.unclassified > 0) return refuse(kTitleError, kUnclassified);
+    int digits = 1;
+    if (wantImage && ranges.any()) {
+        const std::int64_t largestFirst = std::max(-ranges.min1, ranges.max1);
+        if (ranges.min2 < 0 ||
+            !crossTabCodesFit(std::max<std::int64_t>(largestFirst, 0), ranges.max2))
+            return refuse(kTitleError, kCodesDoNotFit);
+        digits = crossTabCodeDigits(ranges.max2);
+    }
+
+    CrossTable table(ranges);
+    bool readOk = true;
+    auto countRows = [&](std::ostream* image, float* low, float* high) {
+        RowStreams in(inputs, a.rows, a.cols);
+        if (!in.open()) {
+            readOk = false;
+            return;
+        }
+        std::vector<float> codes(wantImage ? in.cols() : 0);
+        for (int r = 1; r <= a.rows; ++r) {
+            if (!in.next()) {
                 readOk = false;
                 return;
             }
-            std::vector<float> codes(wantImage ? in.cols() : 0);
-            for (int r = 1; r <= a.rows; ++r) {
-                if (!in.next()) {
-                    readOk = false;
-                    return;
-                }
-                table.addRow(in.row(0), in.row(1), in.row(maskImage), background, in.cols());
-                if (image) {
-                    crossTabCodeRow(in.row(0), in.row(1), in.row(maskImage), background, digits,
-                                    codes.data(), codes.size());
-                    finiteRange(codes, *low, *high);
-                    image->write(reinterpret_cast<const char*>(codes.data()),
-                                 static_cast<std::streamsize>(codes.size() * sizeof(float)));
-                }
-                showRowProgress(r, a.rows);
+            table.addRow(in.row(0), in.row(1), in.row(maskImage), background, in.cols());
+            if (image) {
+                crossTabCodeRow(in.row(0), in.row(1), in.row(maskImage), background, digits,
+                                codes.data(), codes.size());
+                finiteRange(codes, *low, *high);
+                image->write(reinterpret_cast<const char*>(codes.data()),
+                             static_cast<std::streamsize>(codes.size() * sizeof(float)));
             }
-        };
-        if (wantImage) {
-            checkOutputName(output, kImageNameCharacters);
-            detail::ensureHeaderExtension(output);
-            const auto lines = detail::templateLines(first);
-            if (!lines) {
-                detail::reportTemplateFailure(first, output);
-                return false;
-            }
-            float low = std::numeric_limits<float>::infinity();
-            float high = -std::numeric_limits<float>::infinity();
-            outputs.image(output);
-            const bool written = detail::writeImagePair(
-                output,
-                [&](std::ostream& out) {
-                    countRows(&out, &low, &high);
-                    // A failed read must not leave a partial image in place.
-                    if (!readOk) out.setstate(std::ios::badbit);
-                },
-                [&] {
-                    if (low > high) {
-                        low = 9999999.0f;
-                        high = -9999999.0f;
-                    }
-                    return detail::headerText("     ", formatHeaderSingle(low),
-                                              formatHeaderSingle(high), *lines, "float");
-                });
-            if (!readOk) return false;  // reported by the rows
-            if (!written) {
-                detail::reportWriteFailure(output);
-                return false;
-            }
-        } else {
-            countRows(nullptr, nullptr, nullptr);
-            if (!readOk) return false;  // reported by the rows
+            showRowProgress(r, a.rows);
         }
-        table.finish();
-        // Cells the first pass did not see: the files changed between the passes.
-        if (table.skipped() > 0) return showFileNotRead();
+    };
+    if (wantImage) {
+        checkOutputName(output, kImageNameCharacters);
+        detail::ensureHeaderExtension(output);
+        const auto lines = detail::templateLines(first);
+        if (!lines) {
+            detail::reportTemplateFailure(first, output);
+            return false;
+        }
+        float low = std::numeric_limits<float>::infinity();
+        float high = -std::numeric_limits<float>::infinity();
+        outputs.image(output);
+        const bool written = detail::writeImagePair(
+            output,
+            [&](std::ostream& out) {
+                countRows(&out, &low, &high);
+                // A failed read must not leave a partial image in place.
+                if (!readOk) out.setstate(std::ios::badbit);
+            },
+            [&] {
+                if (low > high) {
+                    low = 9999999.0f;
+                    high = -9999999.0f;
+                }
+                return detail::headerText("     ", formatHeaderSingle(low),
+                                          formatHeaderSingle(high), *lines, "float");
+            });
+        if (!readOk) return false;  // reported by the rows
+        if (!written) {
+            detail::reportWriteFailure(output);
+            return false;
+        }
+    } else {
+        countRows(nullptr, nullptr, nullptr);
+        if (!readOk) return false;  // reported by the rows
+    }
+    table.finish();
+    // Cells the first pass did not see: the files changed between the passes.
+    if (table.skipped() > 0) return showFileNotRead();
 
-        if (!wantText) {
-            outputs.keep();
-            return true;
-        }
-        outputs.file(textPath);
-        AtomicFile text(textPath);
-        if (text.good()) {
-            const CrossTabRowDone progress = [](std::size_t done, std::size_t rows) {
-                showRowProgress(static_cast<int>(done), static_cast<int>(rows));
-            };
-            if (o.tables)
-                writeCrossTabTables(text.stream(), table, o.firstName, o.secondName, o.maskName,
-                                    progress);
-            if (o.statistics) writeCrossTabStatistics(text.stream(), table, progress);
-        }
-        if (!text.commit()) return refuse(kTitleError, fileNotWrittenText(textPath));
+    if (!wantText) {
         outputs.keep();
         return true;
-    });
+    }
+    outputs.file(textPath);
+    if (!writeText(o, table, textPath)) return false;
+    outputs.keep();
+    return true;
+}
+
+}  // namespace
+
+bool runCrossTabulation(CrossTabOptions& o, const std::function<void()>& onAccepted) {
+    Accepted in;
+    if (!check(o, in)) return false;
+    if (onAccepted) onAccepted();
+    StatusForRun status("Running: Cross Tabulation");
+    RunOutputs outputs;
+    return withMemoryGuard([&] { return tabulate(o, in, outputs); });
 }
 
 }  // namespace kuv

@@ -13,6 +13,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
@@ -94,8 +95,8 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
     return withMemoryGuard([&] {
         BorderedGrid data, feature;
         ImageHeader header;
-        if (!readInputImage(dataHeader, header, data, kBorder, 1.0)) return false;
-        if (!readInputImage(featureHeader, header, feature, kBorder, 1.0)) return false;
+        if (!readInputImage(dataHeader, header, data, kRingValue, 1.0)) return false;
+        if (!readInputImage(featureHeader, header, feature, kRingValue, 1.0)) return false;
         if (feature.cols() != data.cols() || feature.rows() != data.rows())
             return refuse(kTitleError, kSizesDiffer);
         const ProgressFn progress = hostProgress();

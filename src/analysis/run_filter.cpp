@@ -11,6 +11,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -118,7 +119,7 @@ bool filterImage(const std::filesystem::path& inputHeader, std::filesystem::path
         return false;
     return withMemoryGuard([&] {
         BorderedGrid input;
-        if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
         const FilterWindow window = makeFilterWindow(filterSize, isSquare(filterShape));
         host().setStatus("Running: Filter");
         if (!kernel) {

@@ -9,6 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -50,7 +51,7 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
             h.processEvents();
             ImageHeader header;
             BorderedGrid image;
-            if (!readInputImage(images[k - 1], header, image, kBorder, 1.0)) return false;
+            if (!readInputImage(images[k - 1], header, image, kRingValue, 1.0)) return false;
             // The header may have changed since it was looked at.
             if (header.rows != first.rows || header.cols != first.cols)
                 return refuse(kTitleError, "Images must have the same number of rows and columns.");

@@ -10,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -58,7 +59,7 @@ bool runFuzzyMembership(FuzzyMembershipOptions& o, const std::function<void()>& 
     StatusForRun status("Running: Fuzzy Membership");
     return withMemoryGuard([&] {
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
         fuzzyMembership(grid, o.model, b1, d1, b2, d2, o.percentages, hostRowProgress());
         return writeImage(input, std::move(grid), output, 1, header.rows, 1, header.cols);
     });

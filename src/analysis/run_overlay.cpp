@@ -8,6 +8,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -16,7 +17,7 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
     Host& h = host();
     if (trimmed(o.firstName).empty() || trimmed(o.secondName).empty() ||
         trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas, "It is necessary to enter an Image or Output name.");
+        return refuse(kTitleErrorLowerHas, kNoImageOrOutputName);
     const std::filesystem::path first = resolveName(o.firstName);
     const std::filesystem::path second = resolveName(o.secondName);
     if (!fileExists(first) || !fileExists(second)) return refuse(kTitleError, kImageFileMissing);
@@ -31,8 +32,8 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
     OverlaySummary summary;
     const bool written = withMemoryGuard([&] {
         LegacyGrid<float> one(a.rows, a.cols), two(a.rows, a.cols);
-        if (!readLegacyImage(first, one, kBorder, 1.0, a.rows, a.cols)) return false;
-        if (!readLegacyImage(second, two, kBorder, 1.0, a.rows, a.cols)) return false;
+        if (!readLegacyImage(first, one, kRingValue, 1.0, a.rows, a.cols)) return false;
+        if (!readLegacyImage(second, two, kRingValue, 1.0, a.rows, a.cols)) return false;
         LegacyGrid<float> result(a.rows, a.cols);
         summary = overlayImages(one, two, o.operation, result, hostRowProgress());
         one.release();

@@ -6,6 +6,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -39,7 +40,7 @@ bool patternAnalysis(const std::filesystem::path& inputHeader, std::filesystem::
     return withMemoryGuard([&] {
         ImageHeader header{};
         BorderedGrid input;
-        if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
         // Areas and perimeters are counts of cell areas and cell sides.
         if (*m != PatternMode::DominantNeighbour && refuseCellSize(header)) return false;
         const auto progress = [](float f) { updateProgress(f); };
@@ -62,7 +63,7 @@ bool runPatternAnalysis(PatternAnalysisOptions& o, const std::function<void()>& 
     o.inputMissing = false;
     if (trimmed(o.txtInput).empty()) return refuse(kTitleError, "Input image not specified.");
     if (o.chkImageOutput && trimmed(o.txtOutput).empty())
-        return refuse(kTitleError, "Output image name not specified.");
+        return refuse(kTitleError, kNoOutputImageName);
     const std::filesystem::path input = resolveName(o.txtInput);
     if (!o.chkImageOutput && !o.chkTextOutput) {
         host().message(MessageIcon::None, kTitleError,
@@ -71,7 +72,7 @@ bool runPatternAnalysis(PatternAnalysisOptions& o, const std::function<void()>& 
     }
     if (!fileExists(input)) {
         o.inputMissing = true;
-        return refuse(kTitleError, "File does not exist.");
+        return refuse(kTitleError, kFileMissing);
     }
     std::filesystem::path output = resolveName(o.txtOutput);
     if (o.measure != PolygonMeasure::DominantNeighbour) {

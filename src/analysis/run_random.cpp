@@ -90,8 +90,7 @@ bool runRandom(RandomOptions& options, const std::function<void()>& onAccepted) 
     const auto value2 = singleFromText(options.txtMaxValue);
     if (!value1 || !value2) return refuse(kTitleError, "Inappropriate Min or Max Value.");
     if (refuseUnfitRange(!options.optNormal, *value1, *value2)) return false;
-    if (trimmed(options.txtOutput).empty())
-        return refuse(kTitleError, "Output image name not specified.");
+    if (trimmed(options.txtOutput).empty()) return refuse(kTitleError, kNoOutputImageName);
     const fs::path base = resolveName(options.txtDEM);
     if (!fileExists(base)) return refuse(kTitleError, kImageFileMissing);
     fs::path output = resolveName(options.txtOutput);

@@ -13,6 +13,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -23,7 +24,6 @@ constexpr const char* kNoSizeOrStart = "Invalid class size or starting value.";
 constexpr const char* kBadClassSize = "Invalid Class Size.";
 constexpr const char* kBadStart = "Invalid starting value.";
 constexpr const char* kBadClassCount = "Invalid number of classes.";
-constexpr const char* kNoImageOrOutputName = "It is necessary to enter an Image or Output name.";
 
 }  // namespace
 
@@ -72,7 +72,7 @@ bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
         h.setStatus("Running: Reclass");
         h.processEvents();
         BorderedGrid bordered;
-        if (!readInputImage(input, header, bordered, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, bordered, kRingValue, 1.0)) return false;
         BorderedGrid grid = withoutRing(std::move(bordered));
 
         const auto progress = hostRowProgress();

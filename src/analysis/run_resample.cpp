@@ -6,6 +6,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -18,12 +19,12 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
     const std::filesystem::path source = resolveName(o.sourceName);
     if (!fileExists(source)) {
         o.emptiedBox = 1;
-        return refuse(kTitleError, "File does not exist.");
+        return refuse(kTitleError, kFileMissing);
     }
     std::filesystem::path destination = resolveName(o.destinationName);
     if (!fileExists(destination)) {
         o.emptiedBox = 2;
-        return refuse(kTitleError, "File does not exist.");
+        return refuse(kTitleError, kFileMissing);
     }
     ImageHeader s, d;
     if (!readInputHeader(source, s) || !readInputHeader(destination, d)) return false;
@@ -34,8 +35,8 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
     StatusForRun status("Running: Resample");
     return withMemoryGuard([&] {
         BorderedGrid src, dst;
-        if (!readInputImage(source, s, src, kBorder, 1.0)) return false;
-        if (!readInputImage(destination, d, dst, kBorder, 1.0)) return false;
+        if (!readInputImage(source, s, src, kRingValue, 1.0)) return false;
+        if (!readInputImage(destination, d, dst, kRingValue, 1.0)) return false;
         resampleGrid(src, s, dst, d, o.method, [&h](int column, int columns) {
             h.progress(static_cast<float>(column) / static_cast<float>(columns));
         });

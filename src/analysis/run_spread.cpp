@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
 
@@ -37,7 +38,7 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
     return withMemoryGuard([&] {
         ImageHeader header{};
         BorderedGrid grid;
-        if (!readInputImage(sourceHeader, header, grid, kBorder, 1.0)) return false;
+        if (!readInputImage(sourceHeader, header, grid, kRingValue, 1.0)) return false;
         // Every step of the spread is a cell size long.
         if (refuseCellSize(header)) return false;
         BorderedGrid friction;
@@ -47,7 +48,7 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
             if (frictionInfo.cols != header.cols || frictionInfo.rows != header.rows)
                 return showFrictionSizeDiffers();
             friction = BorderedGrid::withRing(header.cols, header.rows);
-            if (!readImage(frictionHeader, friction, kBorder, 1.0)) return false;
+            if (!readImage(frictionHeader, friction, kRingValue, 1.0)) return false;
             if (!frictionIsUsable(friction)) return refuse(kTitleError, kFrictionRefused);
         }
         makeSpreadStart(grid);

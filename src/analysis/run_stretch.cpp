@@ -10,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -48,7 +49,7 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
             return false;
         ImageHeader header;
         BorderedGrid input;
-        if (!readInputImage(inputHeader, header, input, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
         if (header.max == header.min) return refuse(kTitleError, kNoSpread);
         BorderedGrid output = BorderedGrid::withRing(header.cols, header.rows);
         StretchRange range;
@@ -82,12 +83,11 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
 bool runStretch(StretchOptions& options, const std::function<void()>& onAccepted) {
     options.inputMissing = false;
     if (trimmed(options.txtRed).empty()) return refuse(kTitleError, "Input image missing.");
-    if (trimmed(options.txtOutput).empty())
-        return refuse(kTitleError, "Output image name not specified.");
+    if (trimmed(options.txtOutput).empty()) return refuse(kTitleError, kNoOutputImageName);
     const fs::path input = resolveName(options.txtRed);
     if (!fileExists(input)) {
         options.inputMissing = true;
-        return refuse(kTitleError, "File does not exist.");
+        return refuse(kTitleError, kFileMissing);
     }
     fs::path output = resolveName(options.txtOutput);
     if (trimmed(options.txtMin).empty() || trimmed(options.txtMax).empty())

@@ -7,6 +7,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -24,7 +25,7 @@ bool runTransform(TransformOptions& o, const std::function<void()>& onAccepted) 
     StatusForRun status("Running: Rotate and Reflect");
     return withMemoryGuard([&] {
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, kBorder, 1.0)) return false;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
         const BorderedGrid moved = rotateReflect(grid, o.kind, hostRowProgress());
         grid.release();
         const ImageHeader out = transformHeader(header, o.kind);

@@ -4,6 +4,7 @@
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -18,7 +19,7 @@ bool convertToZScores(const std::filesystem::path& inputHeader,
     return withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(inputHeader, header, grid, kBorder, 1.0)) return false;
+        if (!readInputImage(inputHeader, header, grid, kRingValue, 1.0)) return false;
         h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
         const ProgressFn progress = hostProgress();
         const auto stats = zScoreStatistics(grid, progress);

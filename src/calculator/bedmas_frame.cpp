@@ -111,7 +111,7 @@ SectionResult refuseOperation(CalcState& state, const std::string& text) {
 }
 
 SectionResult refuseExpressionError(CalcState& state) {
-    return refuseOperation(state, "An error exists in the expression.");
+    return refuseOperation(state, kExpressionError);
 }
 
 namespace {

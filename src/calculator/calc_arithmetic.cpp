@@ -193,8 +193,7 @@ SectionResult add(CalcState& state, std::string& expression, std::size_t p) {
 SectionResult subtract(CalcState& state, std::string& expression, std::size_t p) {
     Binary op;
     // A subtraction always has a component before it: a minus with none is a negation.
-    if (!readBinary(state, expression, p, "An error exists in the expression.", op))
-        return SectionResult::Left;
+    if (!readBinary(state, expression, p, kExpressionError, op)) return SectionResult::Left;
     if (!op.a.isImage() && !op.b.isImage()) {
         storeNumberResult(state, expression, op.text, formatSingle(op.a.number - op.b.number));
         return SectionResult::Left;

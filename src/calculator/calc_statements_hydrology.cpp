@@ -31,6 +31,7 @@
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/step_hooks.h"
 #include "raster/tool_input.h"
@@ -120,7 +121,7 @@ bool fillIntermediate(const CalcGrid& grid, const IntermediateHeader& h, float f
                 }
             },
             64);
-        dem.setRing(kBorder);
+        dem.setRing(kRingValue);
         if (refuseRingValues(dem) || refuseCellSize(h.header)) return false;
         const float epsilon = fixFlats ? flatIncrementForMax(h.header.max) : 0.0f;
         planchonDarbouxFill(dem, epsilon, hostStepHooks());

@@ -109,7 +109,7 @@ bool checkImages(CalcState& state, CalcUi& ui) {
         }
         ImageHeader h;
         if (!imageReadable(header, h)) {
-            host().message(MessageIcon::None, kTitleError, "File not read.");
+            host().message(MessageIcon::None, kTitleError, kFileNotRead);
             selectName(n);
             host().clearStatus();
             return false;
@@ -139,7 +139,7 @@ bool evaluate(CalcState& state, CalcUi& ui) {
         if (state.calcOK) bedmas(state, state.subExpression);
 
         if (round >= kRoundLimit) {
-            refuse(kTitleError, "An error exists in the expression.");
+            refuse(kTitleError, kExpressionError);
             ui.setExpressionText("");
             return false;
         }
@@ -147,7 +147,7 @@ bool evaluate(CalcState& state, CalcUi& ui) {
         if (state.notDone == 0) return true;
         // A round that changed nothing would repeat itself until the limit.
         if (state.componentExpression == before) {
-            refuse(kTitleError, "An error exists in the expression.");
+            refuse(kTitleError, kExpressionError);
             state.calcOK = false;
             return false;
         }

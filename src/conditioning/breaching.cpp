@@ -7,24 +7,15 @@
 #include "conditioning/flat_drainage.h"
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/trench_walk.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace {
-
-// The offset one D8 code moves by; every value but the eight direction codes
-// (0, 99 on the ring, anything else) moves nowhere.
-struct Steps {
-    explicit Steps(int width) {
-        const d8::Offsets off(width);
-        for (int k = 0; k < 8; ++k) step[d8::code[k]] = off[k];
-    }
-    std::ptrdiff_t operator[](std::uint8_t code) const { return step[code]; }
-    std::ptrdiff_t step[256] = {};
-};
 
 constexpr const char* kRunning = "Running: Depression Breaching";
 
@@ -44,7 +35,7 @@ BreachingPassOutcome breachingPassLoop(BorderedGrid& dem, float gridRes, float f
 void breachPits(BorderedGrid& dem, const PointerGrid& d8, const PitWatershedGrid& watersheds,
                 const PourPointTable& table, std::int32_t pitCount) {
     const int width = dem.width();
-    const Steps step(width);
+    const D8Steps step(width);
     const d8::Offsets off(width);
     float* Z = dem.data();
     const std::uint8_t* D = d8.data();
@@ -69,30 +60,9 @@ void breachPits(BorderedGrid& dem, const PointerGrid& d8, const PitWatershedGrid
             Z[p] = T;
         }
 
-        // Breach cell: the lowest neighbour in another watershed, ring
-        // cells included.
-        float lowest = 9999999.0f;
+        // Breach cell and the trench down its flow path at level T.
         std::size_t N = P;
-        bool found = false;
-        for (int j = 0; j < 8; ++j) {
-            const std::size_t n = P + off[j];
-            if (Z[n] < lowest && W[n] != W[P]) {
-                lowest = Z[n];
-                N = n;
-                found = true;
-            }
-        }
-
-        // Trench down N's flow path at level T.
-        if (found) {
-            for (std::size_t p = N;;) {
-                if (Z[p] > T) Z[p] = T;
-                const std::ptrdiff_t s = step[D[p]];
-                if (s == 0) break;
-                p += s;
-                if (Z[p] < T) break;
-            }
-        }
+        if (breachCell(Z, W, off, P, N)) trenchDown(Z, D, step, N, T);
         if (Z[P] > T) Z[P] = T;
     }
 }
@@ -101,7 +71,7 @@ void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8,
                            const PitWatershedGrid& watersheds, PourPointTable& table,
                            std::int32_t pitCount) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
-    const Steps step(width);
+    const D8Steps step(width);
     const d8::Offsets off(width);
     float* Z = dem.data();
     const std::uint8_t* D = d8.data();
@@ -121,7 +91,7 @@ void breachPitsConstrained(BorderedGrid& dem, const PointerGrid& d8,
         PourPointRow& row = table[static_cast<std::size_t>(k)];
         if (row[5] != 1.0f || !ownsPourCell(k)) continue;
         const std::size_t P = dem.index(static_cast<int>(row[1]), static_cast<int>(row[2]));
-        float lowest = 999999.0f;
+        float lowest = kRingValue;
         std::size_t N = P;
         bool found = false;
         for (int j = 0; j < 8; ++j) {
@@ -167,7 +137,7 @@ void fastBreachSweep(BorderedGrid& dem, const PointerGrid& demD8, const PointerG
                      const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows(), width = dem.width();
     if (cols <= 0 || rows <= 0) return;
-    const Steps step(width);
+    const D8Steps step(width);
     float* Z = dem.data();
     const std::uint8_t* F = filledD8.data();
     const std::uint8_t* D = demD8.data();

@@ -8,8 +8,8 @@
 #include "conditioning/pass_loop.h"
 #include "conditioning/pit_analysis.h"
 #include "raster/d8_pointer.h"
-#include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -82,7 +82,7 @@ SpillFillOutcome jensonDomingueFill(BorderedGrid& dem, float gridRes, float flat
 
     if (fixFlats) {
         caption("Running: Fill Depressions (fixing flats)");
-        BorderedGrid finalGrid = BorderedGrid::withRing(cols, rows, kBorder);
+        BorderedGrid finalGrid = BorderedGrid::withRing(cols, rows, kRingValue);
         for (int r = 1; r <= rows; ++r)
             std::memcpy(finalGrid.rowPtr(r) + 1, dem.rowPtr(r) + 1, sizeof(float) * cols);
         fixFlatCells(finalGrid, dem, flatIncrement, hooks.progress);

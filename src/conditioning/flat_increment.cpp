@@ -3,6 +3,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -13,7 +14,7 @@ namespace {
 // 999999 itself (which no band of "less than" or "greater than" takes) and a
 // maximum that is not a number fall to the band just below 999999.
 int bandOf(float headerMax) {
-    if (headerMax > 999999.0f) return 0;
+    if (headerMax > kRingValue) return 0;
     if (headerMax < 99.0f) return 5;
     if (headerMax < 999.0f) return 4;
     if (headerMax < 9999.0f) return 3;

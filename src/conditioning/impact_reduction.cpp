@@ -8,24 +8,16 @@
 #include "conditioning/flat_fixing.h"
 #include "conditioning/flat_increment.h"
 #include "conditioning/pass_loop.h"
+#include "conditioning/trench_walk.h"
 #include "host/host.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
 namespace {
 
 constexpr std::uint8_t kRingCode = 99;
-
-// The offset one D8 code moves by; 0, 99 and every other value move nowhere.
-struct Steps {
-    explicit Steps(int width) {
-        const d8::Offsets off(width);
-        for (int k = 0; k < 8; ++k) step[d8::code[k]] = off[k];
-    }
-    std::ptrdiff_t operator[](std::uint8_t code) const { return step[code]; }
-    std::ptrdiff_t step[256] = {};
-};
 
 bool hasPourCell(const PourPointRow& row) {
     return row[1] != 0.0f && row[2] != 0.0f;
@@ -43,7 +35,7 @@ constexpr std::uint8_t kBreached = 1, kFilled = 2;
 void applyBreaching(BorderedGrid& breachCopy, const PitWatershedGrid& watersheds,
                     const PointerGrid& d8, const PourPointTable& table, std::int32_t pitCount) {
     const int width = breachCopy.width();
-    const Steps step(width);
+    const D8Steps step(width);
     const d8::Offsets off(width);
     float* Z = breachCopy.data();
     const std::uint8_t* D = d8.data();
@@ -57,7 +49,7 @@ void applyBreaching(BorderedGrid& breachCopy, const PitWatershedGrid& watersheds
         const std::size_t P = breachCopy.index(static_cast<int>(row[1]), static_cast<int>(row[2]));
 
         // Target level: the elevation where P's flow path ends.
-        float T = 999999.0f;
+        float T = kRingValue;
         for (std::size_t p = P;;) {
             const std::uint8_t code = D[p];
             if (code == kRingCode) break;
@@ -82,32 +74,10 @@ void applyBreaching(BorderedGrid& breachCopy, const PitWatershedGrid& watersheds
             if (end) break;
         }
 
-        // Breach cell: the lowest neighbour of P in another watershed.
-        float lowest = 9999999.0f;
+        // Breach cell, and the outer trench: N and its flow path down to T,
+        // up to the first cell below T.
         std::size_t N = P;
-        bool found = false;
-        for (int j = 0; j < 8; ++j) {
-            const std::size_t n = P + off[j];
-            if (W[n] != W[P] && Z[n] < lowest) {
-                lowest = Z[n];
-                N = n;
-                found = true;
-            }
-        }
-
-        // Outer trench: N and its flow path down to T, up to the first cell
-        // below T.
-        if (found) {
-            for (std::size_t p = N;;) {
-                if (Z[p] > T) Z[p] = T;
-                const std::uint8_t code = D[p];
-                if (code == kRingCode) break;
-                const std::ptrdiff_t s = step[code];
-                if (s == 0) break;
-                p += s;
-                if (Z[p] < T) break;
-            }
-        }
+        if (breachCell(Z, W, off, P, N)) trenchDown(Z, D, step, N, T);
 
         if (Z[P] > T || Z[P] < T) Z[P] = T;
     }

@@ -7,6 +7,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/disjoint_sets.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -194,13 +195,13 @@ void findPourPoints(const PitWatershedGrid& watersheds, const BorderedGrid& dem,
                 bool boundary = false;
                 for (int k = 0; k < 8 && !boundary; ++k) boundary = G[i + off[k]] != g;
                 if (!boundary) continue;
-                m = 999999.0f;
+                m = kRingValue;
                 for (int k = 0; k < 8; ++k) {
                     const std::size_t n = i + off[k];
                     if (G[n] != g && Z[n] <= m) m = Z[n];
                 }
                 if (m < z) m = z;
-                if (m == 999999.0f) m = z;
+                if (m == kRingValue) m = z;
             }
             PourPointRow& row = table[static_cast<std::size_t>(g)];
             if (m < row[3]) {

@@ -13,6 +13,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -81,7 +82,7 @@ bool runBreachingTool(const RunRequest& request, const std::function<void()>& on
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
+        if (!readInputImage(demHeaderPath, header, dem, kRingValue, conversionFactor)) return false;
         if (refuseRingValues(dem) || refuseCellSize(header)) return false;
         const float increment = flatIncrementForMax(header.max);
 

@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/run_calc_spread.h"
 #include "raster/spread.h"
 #include "raster/tool_input.h"
@@ -31,7 +32,7 @@ bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccept
                                          "The elevation decrement must be a number.");
     if (!decrement) return false;
     const std::filesystem::path streamHeader = resolveName(o.streamsName);
-    if (!fileExists(streamHeader)) return refuse(kTitleError, "Stream file does not exist.");
+    if (!fileExists(streamHeader)) return refuse(kTitleError, kStreamFileMissing);
     std::optional<double> decay;
     if (o.gradient) {
         decay = numberFromBox(o.decayText, kTitleErrorLowerHas,
@@ -47,13 +48,13 @@ bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccept
     const bool written = withMemoryGuard([&] {
         ImageHeader demInfo, streamInfo;
         BorderedGrid dem, streams;
-        if (!readInputImage(demHeader, demInfo, dem, kBorder, 1.0)) return false;
+        if (!readInputImage(demHeader, demInfo, dem, kRingValue, 1.0)) return false;
         if (!readInputHeader(streamHeader, streamInfo)) return false;
         if (streamInfo.cols != demInfo.cols || streamInfo.rows != demInfo.rows)
             return refuse("An error Has Occurred", "Images do not have the same dimensions.");
         if (o.gradient && refuseCellSize(demInfo)) return false;
         streams = BorderedGrid::withRing(streamInfo.cols, streamInfo.rows);
-        if (!readImage(streamHeader, streams, kBorder, 1.0)) return false;
+        if (!readImage(streamHeader, streams, kRingValue, 1.0)) return false;
         if (o.gradient) {
             BorderedGrid distance = BorderedGrid::withRing(demInfo.cols, demInfo.rows);
             if (!calcSpread(distance, streams, streamHeader)) return false;

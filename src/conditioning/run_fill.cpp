@@ -9,6 +9,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -18,7 +19,7 @@ bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::pat
     return withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor)) return false;
+        if (!readInputImage(asciiDEM, header, dem, kRingValue, conversionFactor)) return false;
         // A NaN cell never compares, so the water surface over it would stay
         // unreached (+infinity); a cell at 999999 would meet the ring that the
         // tools filling through this run read as the DEM's edge.
@@ -36,7 +37,7 @@ bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
     return withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
+        if (!readInputImage(demHeaderPath, header, dem, kRingValue, conversionFactor)) return false;
         if (refuseRingValues(dem) || refuseCellSize(header)) return false;
         const SpillFillOutcome outcome = jensonDomingueFill(
             dem, header.gridRes, flatIncrementForMax(header.max), fixFlats, hostStepHooks());

@@ -7,6 +7,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -26,7 +27,7 @@ bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& fill
     if (!runFill(options)) return false;
     return withMemoryGuard([&] {
         ImageHeader header;
-        return readInputImage(scratch, header, filled, kBorder, 1.0);
+        return readInputImage(scratch, header, filled, kRingValue, 1.0);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -37,7 +38,7 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(demHeader, header, dem, kBorder, 1.0) || refuseRingValues(dem))
+        if (!readInputImage(demHeader, header, dem, kRingValue, 1.0) || refuseRingValues(dem))
             return false;
         drainFlats(dem, increment, hostStepHooks());
         h.progress(0.0f);

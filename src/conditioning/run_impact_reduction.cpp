@@ -13,6 +13,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -37,7 +38,7 @@ bool runImpactReduction(ImpactReductionOptions& options, const std::function<voi
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(demHeaderPath, header, dem, kBorder, conversionFactor)) return false;
+        if (!readInputImage(demHeaderPath, header, dem, kRingValue, conversionFactor)) return false;
         if (refuseRingValues(dem) || refuseCellSize(header)) return false;
         // Computed afresh in every run, from this DEM's maximum.
         const float increment = flatIncrementForMax(header.max);
@@ -60,7 +61,7 @@ bool runImpactReduction(ImpactReductionOptions& options, const std::function<voi
         std::filesystem::path output = resolveName(options.outputName);
         if (options.fixFlats) {
             h.setStatusCaption("Running: Depression Breaching (fixing flats)");
-            BorderedGrid finalCopy = BorderedGrid::withRing(cols, rows, kBorder);
+            BorderedGrid finalCopy = BorderedGrid::withRing(cols, rows, kRingValue);
             for (int r = 1; r <= rows; ++r)
                 std::memcpy(finalCopy.rowPtr(r) + 1, dem.rowPtr(r) + 1, sizeof(float) * cols);
             fixFlatCells(finalCopy, dem, increment, progress);

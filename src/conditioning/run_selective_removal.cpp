@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -43,7 +44,7 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
     return withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid dem;
-        if (!readInputImage(demPath, header, dem, kBorder, 1.0)) return false;
+        if (!readInputImage(demPath, header, dem, kRingValue, 1.0)) return false;
         // The complete fill without increments, in memory: the fill
         // worker's method and result, with no temporary image.
         BorderedGrid filled = dem;
@@ -64,7 +65,7 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
         host().setStatusCaption(kStatus);
         depressionIdPass(state.depressionMask, state.depressionIds, state.minDepId, state.maxDepId,
                          progress);
-        if (state.minDepId == 999999.0f || state.maxDepId <= 0.0f) {
+        if (state.minDepId == kRingValue || state.maxDepId <= 0.0f) {
             // The grids now describe this DEM, so the old table goes.
             state.table = DepressionTable{};
             return refuse(kTitleError, "No depressions were detected in this DEM.");

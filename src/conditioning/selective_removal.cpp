@@ -7,6 +7,7 @@
 
 #include "raster/box_numbers.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -91,7 +92,7 @@ void quickSortKeys(std::vector<SortKey>& keys, int first, int last) {
         const auto [a, b] = pending.back();
         pending.pop_back();
         if (!(b - a > 0)) continue;
-        float mn = 999999.0f, mx = -999999.0f;
+        float mn = kRingValue, mx = -kRingValue;
         for (int i = a; i <= b; ++i) {
             if (keys[i].key < mn) mn = keys[i].key;
             if (keys[i].key > mx) mx = keys[i].key;
@@ -221,7 +222,7 @@ BorderedGrid depressionMaskGrid(const BorderedGrid& dem, const BorderedGrid& fil
 void depressionIdPass(const BorderedGrid& mask, BorderedGrid& ids, float& minDepId, float& maxDepId,
                       const ProgressFn& progress) {
     const int cols = mask.cols(), rows = mask.rows();
-    float lo = 999999.0f, hi = -999999.0f;
+    float lo = kRingValue, hi = -kRingValue;
     byColumnTiles(cols, rows, progress, [&](int r, int c0, int c1) {
         const float* m = &mask(c0, r);
         float* id = &ids(c0, r);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 #include "raster/step_hooks.h"
 
 namespace kuv {
@@ -118,8 +119,8 @@ struct SelectiveRemovalState {
     BorderedGrid filledGrid;      // completely filled, ring 999999
     BorderedGrid depressionMask;  // 1 where the fill raised the cell, ring 0
     BorderedGrid depressionIds;   // the depression of each raised cell, 0 elsewhere
-    float minDepId = 999999.0f;
-    float maxDepId = -999999.0f;
+    float minDepId = kRingValue;
+    float maxDepId = -kRingValue;
     DepressionTable table = DepressionTable::empty(17);
     bool tableReady = false;
 };

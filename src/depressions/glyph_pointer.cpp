@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv::velm {
@@ -24,7 +25,7 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
     const int rows = run.totalRow, cols = run.totalCol;
     const int width = cols + 2;
     matrixFlow.allocate(rows, cols, kRingGlyph);
-    std::vector<double> slope(static_cast<std::size_t>(rows + 2) * width, kDemRingValue);
+    std::vector<double> slope(static_cast<std::size_t>(rows + 2) * width, kRingValue);
     const d8::Offsets off(width);
     const double g = static_cast<double>(run.gridRes);
     double dist[8];

@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "conditioning/flat_increment.h"
+#include "raster/neighbours.h"
 
 namespace kuv {
 
 namespace {
 
 constexpr float kUnreached = 9999999.0f;
-
-// Neighbours 1..8: NE, E, SE, S, SW, W, NW, N as (column, row) offsets.
-constexpr int kDc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
-constexpr int kDr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 
 struct Fill {
     const float* z;
@@ -68,8 +65,8 @@ struct Fill {
                 continue;
             }
             const int k = f.next++;
-            const int nc = f.c + kDc[k];
-            const int nr = f.r + kDr[k];
+            const int nc = f.c + d8::dc[k];
+            const int nr = f.r + d8::dr[k];
             if (!isData(nc, nr)) continue;
             const std::ptrdiff_t n = at(nc, nr);
             if (w[n] != kUnreached) continue;
@@ -178,7 +175,7 @@ void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnc
               {},
               false,
               {}};
-    for (int k = 0; k < 8; ++k) fill.off[k] = kDc[k] + kDr[k] * fill.width;
+    for (int k = 0; k < 8; ++k) fill.off[k] = d8::dc[k] + d8::dr[k] * fill.width;
 
     for (int r = -1; r <= rows; ++r)
         for (int c = -1; c <= cols; ++c) {

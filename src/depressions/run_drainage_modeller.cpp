@@ -16,6 +16,7 @@
 #include "raster/legacy_image_io.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -166,8 +167,7 @@ bool check(const DrainageModellerOptions& options, Accepted& in) {
         const bool outside = d.outletRow < 0 || d.outletRow > in.header.rows ||
                              d.outletColumn < 0 || d.outletColumn > in.header.cols ||
                              !(d.nestingLevel >= 1) || d.nestingLevel != std::floor(d.nestingLevel);
-        const bool noOutlet =
-            d.edgeType == EdgeType::Interior && !(d.outletElevation < kDemRingValue);
+        const bool noOutlet = d.edgeType == EdgeType::Interior && !(d.outletElevation < kRingValue);
         if (outside || noOutlet)
             return refuse(kTitleError, "The depression info file " + in.infoFile.string() +
                                            " does not fit the DEM " + in.asciiDEM.string() +
@@ -211,12 +211,12 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     run.lnOutput = options.lnOutput;
 
     LegacyGrid<double> matrixB(run.totalRow, run.totalCol);
-    if (!readLegacyImage(in.asciiDEM, matrixB, kDemRingValue, conversionFactorFor(options.unit),
+    if (!readLegacyImage(in.asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))
         return false;
     for (int r = 1; r <= run.totalRow; ++r)
         for (int c = 1; c <= run.totalCol; ++c)
-            if (matrixB(r, c) >= kDemRingValue) return showRingReached();
+            if (matrixB(r, c) >= kRingValue) return showRingReached();
     LegacyGrid<double> matrixB_2 = matrixB;
     LegacyGrid<std::uint8_t> matOutletCA;
     if (in.outletId) matOutletCA.allocate(run.totalRow, run.totalCol, 0);

@@ -16,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"
@@ -62,7 +63,7 @@ namespace {
 // A cell at the ring value or above, or one that is not finite: a NaN or
 // infinite cell would give NaN volumes and infinite depths in the .dif.
 bool reachesRing(const ElevationGrid& dem) {
-    static_assert(kDemRingValue == 999999.0);
+    static_assert(kRingValue == 999999.0);
     for (int r = 1; r <= dem.rows(); ++r) {
         const double* z = dem.data() + dem.index(r, 1);
         for (int c = 0; c < dem.cols(); ++c)
@@ -85,7 +86,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     run.demHeader = asciiDEM;
 
     ElevationGrid matrixB(run.totalRow, run.totalCol);
-    if (!readLegacyImage(asciiDEM, matrixB, kDemRingValue, conversionFactorFor(options.unit),
+    if (!readLegacyImage(asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))
         return false;
     if (reachesRing(matrixB)) return showRingReached();

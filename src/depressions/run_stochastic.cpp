@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 
 #include "depressions/error_filter.h"
 #include "depressions/error_table.h"
@@ -15,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
@@ -47,7 +49,7 @@ std::string baseNameOf(const fs::path& path) {
 // Reads an image into a frame over columns -1..cols and rows -1..rows.
 bool readFrame(const fs::path& header, BorderedGrid& frame, int cols, int rows) {
     frame = BorderedGrid(-1, cols, -1, rows);
-    return readImage(header, frame, -1, rows, -1, cols, cols, kBorder, 1.0);
+    return readImage(header, frame, -1, rows, -1, cols, cols, kRingValue, 1.0);
 }
 
 }  // namespace
@@ -58,199 +60,235 @@ fs::path depthImagePath(const fs::path& outputHeader) {
     return fs::path(s + "_depth_in_dep.dep");
 }
 
-bool runStochasticAnalysis(StochasticOptions& options, const std::function<void()>& onAccepted) {
-    Host& h = host();
-    const fs::path demHeader = resolveName(options.demName);
-    if (!fileExists(demHeader)) return refuse(kTitleError, kDemMissing);
-    const bool useMask = !trimmed(options.maskName).empty();
-    const fs::path maskHeader = useMask ? resolveName(options.maskName) : fs::path();
-    if (useMask && !fileExists(maskHeader)) return refuse(kTitleError, "Mask file does not exist.");
-    fs::path output = resolveName(options.outputName);
+namespace {
+
+// The entries of a run once they have passed their checks.
+struct Accepted {
+    fs::path demHeader, maskHeader, output, depth;
+    bool useMask = false;
+    float threshold = 0.0f;
+    float rmse = 0.0f;
+    int maximum = 0;
+    int buffer = 0;
+    ImageHeader demInfo;
+};
+
+bool check(const StochasticOptions& options, Accepted& in) {
+    in.demHeader = resolveName(options.demName);
+    if (!fileExists(in.demHeader)) return refuse(kTitleError, kDemMissing);
+    in.useMask = !trimmed(options.maskName).empty();
+    in.maskHeader = in.useMask ? resolveName(options.maskName) : fs::path();
+    if (in.useMask && !fileExists(in.maskHeader)) return refuse(kTitleError, kMaskFileMissing);
+    in.output = resolveName(options.outputName);
     if (trimmed(options.demName).empty() || trimmed(options.outputName).empty())
         return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
-    float threshold = 0.0f;
     if (options.useThreshold) {
         // A NaN threshold would never stop the run, whatever the difference.
         const auto value = singleFromBox(options.thresholdText, kTitleErrorLowerHas,
                                          "Inappropriate maximum difference stopping condition.");
         if (!value) return false;
-        threshold = *value;
+        in.threshold = *value;
     }
     // An error's spread is above 0 (a negative one is no more a spread than
     // 0), and the error table reaches 4 times it.
     const auto rmseValue = singleFromText(options.rmseText);
     if (!rmseValue || !(*rmseValue > 0.0f) || !std::isfinite(4.0f * *rmseValue))
         return refuse(kTitleErrorLowerHas, "Inappropriate root-mean-square error value.");
-    const float rmse = *rmseValue;
+    in.rmse = *rmseValue;
     const auto realizationsValue = parseNumber(options.realizationsText);
     const double realizations = realizationsValue ? roundHalfEven(*realizationsValue) : 0.0;
     if (!realizationsValue || !(realizations >= 1.0 && realizations <= 32767.0))
         return refuse(kTitleErrorLowerHas, "Inappropriate maximum number of realizations.");
-    const int maximum = static_cast<int>(realizations);
-    const int buffer = bufferOf(options.degree);
-    if (buffer < 0)
+    in.maximum = static_cast<int>(realizations);
+    in.buffer = bufferOf(options.degree);
+    if (in.buffer < 0)
         return refuse(kTitleErrorLowerHas, "Inappropriate degree of spatial autocorrelation.");
 
-    ImageHeader demInfo;
-    if (!readInputHeader(demHeader, demInfo)) return false;
-    if (useMask) {
+    if (!readInputHeader(in.demHeader, in.demInfo)) return false;
+    if (in.useMask) {
         ImageHeader maskInfo;
-        if (!readInputHeader(maskHeader, maskInfo)) return false;
-        if (maskInfo.cols != demInfo.cols || maskInfo.rows != demInfo.rows)
+        if (!readInputHeader(in.maskHeader, maskInfo)) return false;
+        if (maskInfo.cols != in.demInfo.cols || maskInfo.rows != in.demInfo.rows)
             return refuse(kTitleErrorLowerHas, "Mask file has different dimensions than DEM.");
     }
-    if (buffer > 0 && (demInfo.cols <= buffer || demInfo.rows <= buffer))
+    if (in.buffer > 0 && (in.demInfo.cols <= in.buffer || in.demInfo.rows <= in.buffer))
         return refuse(kTitleErrorLowerHas,
-                      "The DEM must have more than " + std::to_string(buffer) +
+                      "The DEM must have more than " + std::to_string(in.buffer) +
                           " rows and columns for this degree of spatial autocorrelation.");
 
     // Both outputs can be written before the first is.
-    const fs::path depth = depthImagePath(outputHeaderPath(output));
-    if (!RunOutputs::checkImage(output)) return false;
-    if (options.depthInSink && !RunOutputs::checkImage(depth)) return false;
+    in.depth = depthImagePath(outputHeaderPath(in.output));
+    if (!RunOutputs::checkImage(in.output)) return false;
+    if (options.depthInSink && !RunOutputs::checkImage(in.depth)) return false;
+    return true;
+}
 
+// One realization: the DEM plus an error field, uncorrelated (buffer 0)
+// or a Gaussian-filtered uniform field stretched to ±4 × rmse.
+BorderedGrid realizationImage(const Accepted& in, const BorderedGrid& dem,
+                              const NormalErrorTable& table, StochasticState& state,
+                              std::mt19937& generator) {
+    const int cols = state.numCols;
+    const int rows = state.numRows;
+    BorderedGrid matImage = stochasticFrame(state);
+    if (in.buffer == 0) {
+        for (int r = -1; r <= rows; ++r)
+            for (int c = -1; c <= cols; ++c)
+                matImage(c, r) = drawNormalError(table, uniformSingle(generator));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) matImage(c, r) = dem(c, r) + matImage(c, r);
+        return matImage;
+    }
+    for (int c = -1; c <= cols; ++c)
+        for (int r = -1; r <= rows; ++r) matImage(c, r) = 100.0f * uniformSingle(generator);
+    BorderedGrid matFilter(0, cols - 1, 0, rows - 1);
+    state.filterMax = -kRingValue;
+    state.filterMin = kRingValue;
+    gaussianFilter(static_cast<std::uint8_t>(in.buffer), matFilter, matImage, state);
+    const float range = state.filterMax - state.filterMin;
+    const float low = 0.0f - 4.0f * in.rmse;
+    const float span = (0.0f + 4.0f * in.rmse) - low;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const float e =
+                range == 0.0f ? 0.0f : low + span * (matFilter(c, r) - state.filterMin) / range;
+            matImage(c, r) = dem(c, r) + e;
+        }
+    return matImage;
+}
+
+// The root-mean-square change of the sink probability since the last
+// realization over the cells that have been in a sink, with their count;
+// prevProbability is brought up to date.
+double probabilityChange(const BorderedGrid& sinkCount, BorderedGrid& prevProbability, int n,
+                         int cols, int rows, std::int64_t& counted) {
+    counted = 0;
+    double squares = 0.0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (sinkCount(c, r) == 0.0f) continue;
+            ++counted;
+            const float p = sinkCount(c, r) / static_cast<float>(n);
+            const double d = static_cast<double>(p) - static_cast<double>(prevProbability(c, r));
+            squares += d * d;
+            prevProbability(c, r) = p;
+        }
+    return counted > 0 ? std::sqrt(squares / static_cast<double>(counted)) : 0.0;
+}
+
+bool analyse(const StochasticOptions& options, Accepted& in,
+             std::chrono::steady_clock::time_point started) {
+    Host& h = host();
+    StochasticState state;
+    state.numCols = in.demInfo.cols;
+    state.numRows = in.demInfo.rows;
+    state.headerMax = in.demInfo.max;
+    state.includeFlats = options.includeFlats;
+    const int cols = state.numCols;
+    const int rows = state.numRows;
+
+    BorderedGrid dem;
+    if (!readFrame(in.demHeader, dem, cols, rows)) return false;
+    if (in.useMask) {
+        if (!readFrame(in.maskHeader, state.maskGrid, cols, rows)) return false;
+    } else {
+        state.maskGrid = stochasticFrame(state);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) state.maskGrid(c, r) = 1.0f;
+    }
+
+    const NormalErrorTable table = normalErrorTable(in.rmse);
+    int report = -1;
+    if (options.useThreshold) {
+        report = h.startReport("Stochastic Depression Analysis Results", {7275, 0});
+        h.appendReport(report, "DEM Name: " + baseNameOf(in.demHeader) + kLineEnd +
+                                   "Error mean value: 0" + kLineEnd +
+                                   "Error standard deviation: " + formatSingle(in.rmse) + kLineEnd +
+                                   "Degree of autocorrelation: " + options.degree + kLineEnd +
+                                   "Convergence summary" + kLineEnd +
+                                   "Realization\tNum Cells\tRMSD" + kLineEnd);
+        h.processEvents();
+    }
+
+    BorderedGrid sinkCount = stochasticFrame(state);
+    BorderedGrid sinkDepth = stochasticFrame(state);
+    BorderedGrid prevProbability(0, cols - 1, 0, rows - 1);
+    std::mt19937& generator = h.random();
+    int n = 0;
+    double rmsd = 0.0;
+    do {
+        ++n;
+        BorderedGrid matImage = realizationImage(in, dem, table, state, generator);
+        fillRealization(matImage, state);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const float w = state.waterSurface(c, r);
+                const float z = matImage(c, r);
+                if (w > z) {
+                    sinkCount(c, r) += 1.0f;
+                    sinkDepth(c, r) += w - z;
+                }
+            }
+        if (options.useThreshold) {
+            std::int64_t counted = 0;
+            rmsd = probabilityChange(sinkCount, prevProbability, n, cols, rows, counted);
+            h.appendReport(report, std::to_string(n) + "\t\t" + std::to_string(counted) + "\t\t" +
+                                       formatFixed(rmsd, 5) + kLineEnd);
+            if (rmsd <= static_cast<double>(in.threshold)) break;
+        }
+        h.progress(static_cast<float>(n) / static_cast<float>(in.maximum));
+    } while (n < in.maximum);
+
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (sinkCount(c, r) == 0.0f) continue;
+            sinkDepth(c, r) = sinkDepth(c, r) / sinkCount(c, r);
+            sinkCount(c, r) = sinkCount(c, r) / static_cast<float>(n);
+        }
+        h.progress(static_cast<float>(r + 1) / static_cast<float>(rows));
+    }
+    state.waterSurface.release();
+    // The DEM's header is read once, before the first image is written:
+    // an output named like the DEM replaces it (and a header of its stem
+    // in another letter case), and the depth image needs it still.
+    const auto lines = readTemplate(in.demHeader, in.output);
+    if (!lines) return false;
+    RunOutputs outputs;
+    // The name as the writer corrects it, so that the files it replaces are kept.
+    checkOutputName(in.output, kImageNameCharacters);
+    outputs.image(in.output);
+    if (!writeImage(*lines, std::move(sinkCount), in.output, 0, rows - 1, 0, cols - 1, "float"))
+        return false;
+    if (options.depthInSink) {
+        fs::path depthOut = depthImagePath(in.output);
+        outputs.image(depthOut);
+        if (!writeImage(*lines, std::move(sinkDepth), depthOut, 0, rows - 1, 0, cols - 1, "float"))
+            return false;
+    }
+    outputs.keep();
+    if (options.useThreshold) {
+        const double minutes =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+            60.0;
+        h.appendReport(
+            report,
+            std::string(kLineEnd) + "Stochastic analysis stopped after: " + std::to_string(n) +
+                " realizations" + kLineEnd +
+                "Root-mean-sqare-difference between realizations: " + formatFixed(rmsd, 5) +
+                kLineEnd + "Completion Time: " + formatFixed(minutes, 3) + " min" + kLineEnd);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool runStochasticAnalysis(StochasticOptions& options, const std::function<void()>& onAccepted) {
+    Accepted in;
+    if (!check(options, in)) return false;
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Stochastic Analysis");
     const auto started = std::chrono::steady_clock::now();
-    return withMemoryGuard([&] {
-        StochasticState state;
-        state.numCols = demInfo.cols;
-        state.numRows = demInfo.rows;
-        state.headerMax = demInfo.max;
-        state.includeFlats = options.includeFlats;
-        const int cols = state.numCols;
-        const int rows = state.numRows;
-
-        BorderedGrid dem;
-        if (!readFrame(demHeader, dem, cols, rows)) return false;
-        if (useMask) {
-            if (!readFrame(maskHeader, state.maskGrid, cols, rows)) return false;
-        } else {
-            state.maskGrid = stochasticFrame(state);
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c) state.maskGrid(c, r) = 1.0f;
-        }
-
-        const NormalErrorTable table = normalErrorTable(rmse);
-        int report = -1;
-        if (options.useThreshold) {
-            report = h.startReport("Stochastic Depression Analysis Results", {7275, 0});
-            h.appendReport(report, "DEM Name: " + baseNameOf(demHeader) + kLineEnd +
-                                       "Error mean value: 0" + kLineEnd +
-                                       "Error standard deviation: " + formatSingle(rmse) +
-                                       kLineEnd + "Degree of autocorrelation: " + options.degree +
-                                       kLineEnd + "Convergence summary" + kLineEnd +
-                                       "Realization\tNum Cells\tRMSD" + kLineEnd);
-            h.processEvents();
-        }
-
-        BorderedGrid sinkCount = stochasticFrame(state);
-        BorderedGrid sinkDepth = stochasticFrame(state);
-        BorderedGrid prevProbability(0, cols - 1, 0, rows - 1);
-        std::mt19937& generator = h.random();
-        int n = 0;
-        double rmsd = 0.0;
-        do {
-            ++n;
-            BorderedGrid matImage = stochasticFrame(state);
-            if (buffer == 0) {
-                for (int r = -1; r <= rows; ++r)
-                    for (int c = -1; c <= cols; ++c)
-                        matImage(c, r) = drawNormalError(table, uniformSingle(generator));
-                for (int r = 0; r < rows; ++r)
-                    for (int c = 0; c < cols; ++c) matImage(c, r) = dem(c, r) + matImage(c, r);
-            } else {
-                for (int c = -1; c <= cols; ++c)
-                    for (int r = -1; r <= rows; ++r)
-                        matImage(c, r) = 100.0f * uniformSingle(generator);
-                BorderedGrid matFilter(0, cols - 1, 0, rows - 1);
-                state.filterMax = -999999.0f;
-                state.filterMin = 999999.0f;
-                gaussianFilter(static_cast<std::uint8_t>(buffer), matFilter, matImage, state);
-                const float range = state.filterMax - state.filterMin;
-                const float low = 0.0f - 4.0f * rmse;
-                const float span = (0.0f + 4.0f * rmse) - low;
-                for (int r = 0; r < rows; ++r)
-                    for (int c = 0; c < cols; ++c) {
-                        const float e =
-                            range == 0.0f
-                                ? 0.0f
-                                : low + span * (matFilter(c, r) - state.filterMin) / range;
-                        matImage(c, r) = dem(c, r) + e;
-                    }
-            }
-            fillRealization(matImage, state);
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < cols; ++c) {
-                    const float w = state.waterSurface(c, r);
-                    const float z = matImage(c, r);
-                    if (w > z) {
-                        sinkCount(c, r) += 1.0f;
-                        sinkDepth(c, r) += w - z;
-                    }
-                }
-            if (options.useThreshold) {
-                std::int64_t counted = 0;
-                double squares = 0.0;
-                for (int r = 0; r < rows; ++r)
-                    for (int c = 0; c < cols; ++c) {
-                        if (sinkCount(c, r) == 0.0f) continue;
-                        ++counted;
-                        const float p = sinkCount(c, r) / static_cast<float>(n);
-                        const double d =
-                            static_cast<double>(p) - static_cast<double>(prevProbability(c, r));
-                        squares += d * d;
-                        prevProbability(c, r) = p;
-                    }
-                rmsd = counted > 0 ? std::sqrt(squares / static_cast<double>(counted)) : 0.0;
-                h.appendReport(report, std::to_string(n) + "\t\t" + std::to_string(counted) +
-                                           "\t\t" + formatFixed(rmsd, 5) + kLineEnd);
-                if (rmsd <= static_cast<double>(threshold)) break;
-            }
-            h.progress(static_cast<float>(n) / static_cast<float>(maximum));
-        } while (n < maximum);
-
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                if (sinkCount(c, r) == 0.0f) continue;
-                sinkDepth(c, r) = sinkDepth(c, r) / sinkCount(c, r);
-                sinkCount(c, r) = sinkCount(c, r) / static_cast<float>(n);
-            }
-            h.progress(static_cast<float>(r + 1) / static_cast<float>(rows));
-        }
-        state.waterSurface.release();
-        // The DEM's header is read once, before the first image is written:
-        // an output named like the DEM replaces it (and a header of its stem
-        // in another letter case), and the depth image needs it still.
-        const auto lines = readTemplate(demHeader, output);
-        if (!lines) return false;
-        RunOutputs outputs;
-        // The name as the writer corrects it, so that the files it replaces are kept.
-        checkOutputName(output, kImageNameCharacters);
-        outputs.image(output);
-        if (!writeImage(*lines, std::move(sinkCount), output, 0, rows - 1, 0, cols - 1, "float"))
-            return false;
-        if (options.depthInSink) {
-            fs::path depthOut = depthImagePath(output);
-            outputs.image(depthOut);
-            if (!writeImage(*lines, std::move(sinkDepth), depthOut, 0, rows - 1, 0, cols - 1,
-                            "float"))
-                return false;
-        }
-        outputs.keep();
-        if (options.useThreshold) {
-            const double minutes =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
-                60.0;
-            h.appendReport(
-                report,
-                std::string(kLineEnd) + "Stochastic analysis stopped after: " + std::to_string(n) +
-                    " realizations" + kLineEnd +
-                    "Root-mean-sqare-difference between realizations: " + formatFixed(rmsd, 5) +
-                    kLineEnd + "Completion Time: " + formatFixed(minutes, 3) + " min" + kLineEnd);
-        }
-        return true;
-    });
+    return withMemoryGuard([&] { return analyse(options, in, started); });
 }
 
 }  // namespace kuv

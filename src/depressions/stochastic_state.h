@@ -6,6 +6,7 @@
 // × 0..numRows-1, row 0 the file's first row).
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -18,8 +19,8 @@ struct StochasticState {
     // The fill's result.
     BorderedGrid waterSurface;
     // The extremes the filter wrote (the run presets -999999 and 999999).
-    float filterMax = -999999.0f;
-    float filterMin = 999999.0f;
+    float filterMax = -kRingValue;
+    float filterMin = kRingValue;
     // "Include flat areas as sinks".
     bool includeFlats = true;
 };

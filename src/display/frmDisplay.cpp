@@ -369,7 +369,7 @@ LoadResult frmDisplay::displayImage() {
     if (optImage->isChecked()) {
         fs::path header = resolveName(text(txtDEM), ".dep");
         if (txtDEM->text().trimmed().isEmpty() || !fileExists(header) || fs::is_directory(header)) {
-            h.message(MessageIcon::Exclamation, kErrorTitle, "DEM file or path does not exist.");
+            h.message(MessageIcon::Exclamation, kErrorTitle, kDemOrPathMissing);
             return LoadResult::Failed;
         }
         if (txtMin->text().isEmpty() || txtMax->text().isEmpty()) {

@@ -206,8 +206,7 @@ void frmDisplayVec::displayImage() {
     guardedRun(cmdOK, [this] {
         const std::string vectorPath = vectorDisplayPath(textOf(txtDEM)).string();
         if (!fileExists(vectorPath)) {
-            host().message(MessageIcon::Exclamation, kTitleError,
-                           "DEM file or path does not exist.");
+            host().message(MessageIcon::Exclamation, kTitleError, kDemOrPathMissing);
             return;
         }
         const std::string palettePath = palettePathFor(textOf(txtPalette)).string();
@@ -254,7 +253,7 @@ void frmDisplayVec::showStandalone(const std::string& vectorPath, const std::str
     }
     PaletteColours table;
     std::optional<int> maxRow = readLayerPalette(palettePath, table);
-    if (!maxRow) host().message(MessageIcon::Exclamation, kTitleError, "Palette not found.");
+    if (!maxRow) host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound);
     StandaloneStyle style;
     style.lineWidth = displayLineWidth(cboLineWidth->currentText().toStdString());
     const int entry = cboPointSize->findText(cboPointSize->currentText(), Qt::MatchExactly);

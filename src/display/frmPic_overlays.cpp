@@ -38,7 +38,7 @@ class ScreenLayers : public DeviceWindow {
         if (std::optional<int> n = readLayerPalette(path, matPalette)) return *n;
         // The table stays black: the layer is drawn in colour 0.
         queue_(layerKey() + "\n" + path + "\nnot found",
-               [] { host().message(MessageIcon::Exclamation, kTitleError, "Palette not found."); });
+               [] { host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound); });
         return 0;
     }
     void setLayerPalette(std::size_t j, const std::string& path) override {

@@ -60,7 +60,7 @@ int PicDeviceWindow::createPalette(PaletteColours& matPalette, const std::string
     // far as its rows read), so a layer prints in the colours it shows; the
     // window's own palette state stays as it is.
     if (std::optional<int> n = readLayerPalette(path, matPalette)) return *n;
-    host().message(MessageIcon::Exclamation, kTitleError, "Palette not found.");
+    host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound);
     return 0;
 }
 

@@ -78,7 +78,7 @@ PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFil
     std::ifstream in(paletteFile, std::ios::binary);
     std::error_code ec;
     if (!in || fs::is_directory(paletteFile, ec)) {
-        host().message(MessageIcon::Exclamation, kTitleError, "Palette not found.");
+        host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound);
         return load;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -187,7 +187,7 @@ PaletteFileRead readPaletteFile(const fs::path& path, PaletteTable& t) {
     std::error_code ec;
     std::ifstream in(path, std::ios::binary);
     if (!in || fs::is_directory(path, ec)) {
-        host().message(MessageIcon::Exclamation, kTitleError, "Palette not found.");
+        host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound);
         return result;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

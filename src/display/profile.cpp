@@ -8,6 +8,7 @@
 #include "display/display_numbers.h"
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -162,7 +163,7 @@ TraceResult traceFlowPath(int row, int col, float gridRes, RowCache& cells, Flow
         if (!cells.value(r, c, z)) return TraceResult::ReadFailed;
         double slope[8];
         for (int k = 0; k < 8; ++k) {
-            float v = 999999.0f;
+            float v = kRingValue;
             const int d = search[k];
             const int nr = r + d8::dr[d], nc = c + d8::dc[d];
             if (cells.inside(nr, nc) && !cells.value(nr, nc, v)) return TraceResult::ReadFailed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_blocks.h"
 
@@ -79,12 +80,13 @@ struct InputFrame {
             float p11 = p1[1];
             // Missing values (the ring, or 999999 inside) take the nearest
             // cell's value; rare, so the nearest cell is found only then.
-            if ((p00 == kBorder) | (p10 == kBorder) | (p01 == kBorder) | (p11 == kBorder)) {
+            if ((p00 == kRingValue) | (p10 == kRingValue) | (p01 == kRingValue) |
+                (p11 == kRingValue)) {
                 const float nearest = at(clampCol(u), clampRow(v));
-                if (p00 == kBorder) p00 = nearest;
-                if (p10 == kBorder) p10 = nearest;
-                if (p01 == kBorder) p01 = nearest;
-                if (p11 == kBorder) p11 = nearest;
+                if (p00 == kRingValue) p00 = nearest;
+                if (p10 == kRingValue) p10 = nearest;
+                if (p01 == kRingValue) p01 = nearest;
+                if (p11 == kRingValue) p11 = nearest;
             }
             const double sum = ((1 - dx) * (1 - dy)) * p00 + (dx * (1 - dy)) * p10 +
                                (dy * (1 - dx)) * p01 + (dx * dy) * p11;
@@ -201,10 +203,10 @@ struct InputFrame {
                     const double p00 = g00[k], p10 = g10[k], p01 = g01[k], p11 = g11[k];
                     const double sum = w00[k] * p00 + w10[k] * p10 + w01[k] * p01 + w11[k] * p11;
                     o[k] = static_cast<float>(state[k] == 0 ? background : sum);
-                    double mark = p00 == kBorder ? 1.0 : 0.0;
-                    mark = p10 == kBorder ? 1.0 : mark;
-                    mark = p01 == kBorder ? 1.0 : mark;
-                    mark = p11 == kBorder ? 1.0 : mark;
+                    double mark = p00 == kRingValue ? 1.0 : 0.0;
+                    mark = p10 == kRingValue ? 1.0 : mark;
+                    mark = p01 == kRingValue ? 1.0 : mark;
+                    mark = p11 == kRingValue ? 1.0 : mark;
                     mark = onCell[k] != 0 ? 1.0 : mark;
                     special[k] = state[k] == 0 ? 0.0 : mark;
                 }

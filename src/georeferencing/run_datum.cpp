@@ -13,6 +13,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 
@@ -73,7 +74,7 @@ bool rasterBranch(const fs::path& input, const ImageHeader& header, const fs::pa
     return withMemoryGuard([&] {
         BorderedGrid in = BorderedGrid::withRing(header.cols, header.rows);
         const double factor = unit ? conversionFactorFor(*unit) : 1.0;
-        if (!readImage(input, in, kBorder, factor)) return false;
+        if (!readImage(input, in, kRingValue, factor)) return false;
         const int cols = header.cols, rows = header.rows;
         double heights[4] = {0, 0, 0, 0};
         if (unit) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "raster/image_header.h"
+
 namespace kuv {
 
 struct VectorFileHeader;
@@ -33,6 +35,19 @@ std::string longitudeOutsideText(const std::string& what, double value);
 // is 95; latitudes lie from -90 to 90."); true when refused.
 bool refuseGeographicEdges(const std::filesystem::path& file, double north, double south,
                            double east, double west);
+
+// The input grid's edges, cell size and dimensions from its header, into a
+// projection's or a rectification's run state.
+template <class RunState>
+void takeInputGrid(RunState& state, const ImageHeader& header) {
+    state.inNorth = header.north;
+    state.inSouth = header.south;
+    state.inEast = header.east;
+    state.inWest = header.west;
+    state.inCellSize = header.gridRes;
+    state.inCols = header.cols;
+    state.inRows = header.rows;
+}
 
 // The status caption and the progress bar, each letting the interface repaint.
 void showRunCaption(const std::string& text);

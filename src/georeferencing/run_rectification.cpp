@@ -16,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 
@@ -78,13 +79,7 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
     if (raster) {
         ImageHeader header;
         if (!readInputHeader(input, header) || refuseCellSize(header)) return false;
-        state.inNorth = header.north;
-        state.inSouth = header.south;
-        state.inEast = header.east;
-        state.inWest = header.west;
-        state.inCellSize = header.gridRes;
-        state.inCols = header.cols;
-        state.inRows = header.rows;
+        takeInputGrid(state, header);
     } else {
         VectorFileHeader h;
         if (!readVectorFileHeader(input, h)) return false;
@@ -116,7 +111,7 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
                                    [&](double& x, double& y) { transformPoint(forward, x, y); });
     return withMemoryGuard([&] {
         BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
-        if (!readImage(input, in, kBorder, 1.0)) return false;
+        if (!readImage(input, in, kRingValue, 1.0)) return false;
         BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);
         state.caption = showRunCaption;
         state.progressBar = showRunProgress;

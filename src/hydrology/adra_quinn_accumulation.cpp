@@ -18,6 +18,7 @@
 #include "hydrology/grid_passes.h"
 #include "hydrology/partition_rules.h"
 #include "hydrology/routing_engine.h"
+#include "raster/ring_value.h"
 #include "raster/speed_paths.h"
 
 namespace kuv {
@@ -247,7 +248,7 @@ std::uint8_t upslope(const float* z, const d8::Offsets& nb, std::size_t cell) {
     std::uint8_t m = 0;
     for (int k = 0; k < 8; ++k) {
         const float zn = z[cell + nb.off[k]];
-        if (zn != kFlowRing && zn > zc) m = static_cast<std::uint8_t>(m | (1u << k));
+        if (zn != kRingValue && zn > zc) m = static_cast<std::uint8_t>(m | (1u << k));
     }
     return m;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "hydrology/partition_rules.h"
+#include "raster/ring_value.h"
 
 namespace kuv::adrarows {
 
@@ -44,8 +45,8 @@ namespace {
         for (int k = 0; k < 8; ++k) total += s[k] < 0.0 ? std::fabs(s[k]) : 0.0;
         // Directions: E 1, S 3, W 5, N 7.
         auto axis = [&](float ahead, float behind) {
-            const bool aheadRing = ahead == partition::kRing;
-            const bool behindRing = behind == partition::kRing;
+            const bool aheadRing = ahead == kRingValue;
+            const bool behindRing = behind == kRingValue;
             const float d = aheadRing ? z0 - behind : (behindRing ? ahead - z0 : ahead - behind);
             const double v = static_cast<double>(d) / twoCells;
             return aheadRing && behindRing ? 0.0 : v;

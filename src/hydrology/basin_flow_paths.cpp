@@ -7,21 +7,13 @@
 #include <mutex>
 #include <vector>
 
+#include "raster/neighbours.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
 
 namespace kuv::basin {
 
 namespace {
-
-// The neighbours in the order every step visits them: NE, E, SE, S, SW, W,
-// NW, N.
-constexpr int kDr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-constexpr int kDc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
-constexpr std::uint8_t kCode[8] = {1, 2, 4, 8, 16, 32, 64, 128};
-// The code a neighbour holds when it drains into the centre.
-constexpr std::uint8_t kDrainsIn[8] = {16, 32, 64, 128, 1, 2, 4, 8};
-constexpr bool kDiagonal[8] = {true, false, true, false, true, false, true, false};
 
 template <class M>
 bool basinCell(const LegacyGrid<M>& matMask, const BasinFrame& frame, int r, int c) {
@@ -110,7 +102,8 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
     std::ptrdiff_t offset[8];
-    for (int n = 0; n < 8; ++n) offset[n] = kDr[n] * static_cast<std::ptrdiff_t>(width) + kDc[n];
+    for (int n = 0; n < 8; ++n)
+        offset[n] = d8::dr[n] * static_cast<std::ptrdiff_t>(width) + d8::dc[n];
     const double* zz = z.data();
     // The basin cells of rows 1..rows and columns 1..cols (1), found once;
     // the ring is never one.
@@ -261,7 +254,7 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
                 const double* mid = zz + i0;
                 for (int d = 0; d < 8; ++d) {
                     const double* nz = mid + offset[d];
-                    const double dist = kDiagonal[d] ? diagonal : side;
+                    const double dist = d8::diagonal[d] ? diagonal : side;
                     for (int t = 0; t < n; ++t) slope[d][t] = (nz[t] - mid[t]) / dist;
                 }
                 for (int t = 0; t < n; ++t) {
@@ -270,7 +263,7 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
                     for (int d = 0; d < 8; ++d) m = slope[d][t] < m ? slope[d][t] : m;
                     std::uint8_t code = 0;
                     if (m < 0.0)
-                        for (int d = 0; d < 8; ++d) code = slope[d][t] == m ? kCode[d] : code;
+                        for (int d = 0; d < 8; ++d) code = slope[d][t] == m ? d8::code[d] : code;
                     flow[i0 + static_cast<std::size_t>(t)] = code;
                 }
             }
@@ -315,7 +308,8 @@ void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const Leg
             for (int c = 1; c <= cols; ++c) {
                 if (!basinCell(matMask, frame, r, c)) continue;
                 std::uint8_t count = 0;
-                for (int n = 0; n < 8; ++n) count += flow(r + kDr[n], c + kDc[n]) == kDrainsIn[n];
+                for (int n = 0; n < 8; ++n)
+                    count += flow(r + d8::dr[n], c + d8::dc[n]) == d8::inflowCode[n];
                 inflows[static_cast<std::size_t>(r) * width + c] = count;
                 if (count == 0) matSM(r, c) = 0.0;
             }
@@ -335,11 +329,11 @@ void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const Leg
                 inflows[p] = kTaken;
                 const std::uint8_t code = flow(pr, pc);
                 int n = 0;
-                while (n < 8 && kCode[n] != code) ++n;
+                while (n < 8 && d8::code[n] != code) ++n;
                 if (n == 8) break;  // code 0: the paths end here
-                const int tr = pr + kDr[n], tc = pc + kDc[n];
+                const int tr = pr + d8::dr[n], tc = pc + d8::dc[n];
                 if (tr < 1 || tr > rows || tc < 1 || tc > cols) break;  // never into the ring
-                const double length = matSM(pr, pc) + (kDiagonal[n] ? diagonalStep : 1.0);
+                const double length = matSM(pr, pc) + (d8::diagonal[n] ? diagonalStep : 1.0);
                 if (length > matSM(tr, tc)) matSM(tr, tc) = length;
                 // A path that leaves the basin cells stores its length in the
                 // first cell it enters and goes no further.

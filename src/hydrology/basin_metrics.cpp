@@ -4,13 +4,12 @@
 #include <cstdlib>
 
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 
 namespace kuv::basin {
 
 namespace {
-
-constexpr double kRing = 999999.0;
 
 // Divide cell: some neighbour holds another value; 999999 counts as the
 // cell's own.
@@ -22,7 +21,7 @@ bool isDivideCell(const LegacyGrid<float>& mask, int r, int c) {
     const double own = mid[0];
     const auto other = [own](float f) {
         const double v = f;
-        return v != kRing && v != own;
+        return v != kRingValue && v != own;
     };
     return other(up[-1]) | other(up[0]) | other(up[1]) | other(mid[-1]) | other(mid[1]) |
            other(down[-1]) | other(down[0]) | other(down[1]);

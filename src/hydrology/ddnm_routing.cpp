@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
 
@@ -17,7 +18,6 @@ namespace kuv::ddnm {
 
 namespace {
 
-constexpr double kRing = 999999.0;
 // Cells a strip of one row holds: eight slopes of this many cells stay in
 // the first-level cache.
 constexpr int kStrip = 256;
@@ -260,7 +260,7 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
         for (int k = 0; k < 8; ++k) {
             const double* nz = mid + nb[k];
             for (int c = 1; c <= cols; ++c)
-                p[c] = static_cast<std::uint8_t>(p[c] + ((nz[c] != kRing) & (nz[c] > mid[c])));
+                p[c] = static_cast<std::uint8_t>(p[c] + ((nz[c] != kRingValue) & (nz[c] > mid[c])));
         }
     }
     // The slot of a donor's flows while some lower neighbour still waits.
@@ -280,7 +280,7 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
         for (int d = 0; d < 8; ++d) {
             const std::size_t n = j + static_cast<std::size_t>(nb[d]);
             const double v = z[n];
-            if (v == kRing || !(v > zj)) continue;
+            if (v == kRingValue || !(v > zj)) continue;
             std::uint8_t& from = pending[n];
             if (from & kSingle) {
                 sum += a[n];
@@ -293,7 +293,7 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
         a[j] = sum;
         std::uint8_t mark = kDoneBit;
         int receivers = 0, lower = 0, last = 0;
-        if (zj != kRing) {  // 999999 is never a donor
+        if (zj != kRingValue) {  // 999999 is never a donor
             for (int k = 0; k < 8; ++k) {
                 const std::size_t n = j + static_cast<std::size_t>(nb[k]);
                 const bool below = z[n] < zj;

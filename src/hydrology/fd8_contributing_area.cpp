@@ -17,6 +17,7 @@
 #include "hydrology/fd8_rows.h"
 #include "hydrology/grid_passes.h"
 #include "hydrology/routing_engine.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -59,7 +60,7 @@ struct FD8Graph {
         std::uint8_t m = 0;
         for (int k = 0; k < 8; ++k) {
             const float zn = z[cell + nb.off[k]];
-            if (zn != kFlowRing && zn > zc) m = static_cast<std::uint8_t>(m | (1u << k));
+            if (zn != kRingValue && zn > zc) m = static_cast<std::uint8_t>(m | (1u << k));
         }
         return m;
     }
@@ -204,9 +205,9 @@ class FastFD8 {
             dem.rowHi() != rows + 1)
             return false;
         for (int c = 0; c <= cols + 1; ++c)
-            if (dem(c, 0) != kFlowRing || dem(c, rows + 1) != kFlowRing) return false;
+            if (dem(c, 0) != kRingValue || dem(c, rows + 1) != kRingValue) return false;
         for (int r = 1; r <= rows; ++r)
-            if (dem(0, r) != kFlowRing || dem(cols + 1, r) != kFlowRing) return false;
+            if (dem(0, r) != kRingValue || dem(cols + 1, r) != kRingValue) return false;
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "hydrology/routing_engine.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -24,7 +25,7 @@ namespace {
     const float* __restrict down = z + width;
     auto bits = [](float zn, float zc, unsigned k, unsigned& lo, unsigned& hi) {
         lo |= static_cast<unsigned>(zn < zc) << k;
-        hi |= static_cast<unsigned>((zn > zc) & (zn != kFlowRing)) << k;
+        hi |= static_cast<unsigned>((zn > zc) & (zn != kRingValue)) << k;
     };
     for (int c = 0; c < count; ++c) {
         const float zc = mid[c];

@@ -1,4 +1,5 @@
 #include "hydrology/main_channel.h"
+#include "raster/neighbours.h"
 
 #include <cstdint>
 #include <vector>
@@ -6,12 +7,6 @@
 namespace kuv::basin {
 
 namespace {
-
-// NE, E, SE, S, SW, W, NW, N: the column and row offsets, and the code a
-// neighbour holds when it drains into the centre.
-constexpr int kDc[8] = {1, 1, 1, 0, -1, -1, -1, 0};
-constexpr int kDr[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-constexpr std::uint8_t kDrainsIn[8] = {16, 32, 64, 128, 1, 2, 4, 8};
 
 // The downstream step of a code; false for a code that names no neighbour.
 bool step(std::uint8_t code, int& c, int& r) {
@@ -53,8 +48,8 @@ void mainChannel(const BorderedGrid& streams, const PointerGrid& pointer,
     const int rows = streams.rows(), cols = streams.cols();
     const auto isStream = [&](int c, int r) { return streams(c, r) == 1.0f; };
     const auto inflows = [&](int c, int r, int n) {
-        const int nc = c + kDc[n], nr = r + kDr[n];
-        return isStream(nc, nr) && pointer(nc, nr) == kDrainsIn[n];
+        const int nc = c + d8::dc[n], nr = r + d8::dr[n];
+        return isStream(nc, nr) && pointer(nc, nr) == d8::inflowCode[n];
     };
     Grid<std::uint8_t> marks(0, cols + 1, 0, rows + 1, 0);
 
@@ -87,7 +82,7 @@ void mainChannel(const BorderedGrid& streams, const PointerGrid& pointer,
                     float maxCA = -99.0f;
                     for (int n = 0; n < 8; ++n)
                         if (inflows(cc, cr, n)) {
-                            const float a = contributingArea(cc + kDc[n], cr + kDr[n]);
+                            const float a = contributingArea(cc + d8::dc[n], cr + d8::dr[n]);
                             if (a > maxCA) maxCA = a;
                         }
                     if (contributingArea(pc, pr) != maxCA) break;

@@ -14,14 +14,13 @@
 #include "hydrology/routing_engine.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/row_blocks.h"
 #include "raster/row_strips.h"
 
 namespace kuv {
 
 namespace {
-
-constexpr float kRing = 999999.0f;
 
 // The depth-first walk from `start`: every neighbour n (in neighbour order)
 // of a cell x for which sends(x, n, k) holds and whose mass is pending is computed first,
@@ -186,7 +185,7 @@ void FD8MassAccum(const MassContext& ctx, const BorderedGrid& dem, BorderedGrid&
     const float* load = loading.data();
     const float* eff = efficiency.data();
     auto contributes = [z](std::size_t x, std::size_t n, int) {
-        return z[n] != kRing && z[n] > z[x];
+        return z[n] != kRingValue && z[n] > z[x];
     };
     walk(mass, mass.index(col, row), nb, contributes, [&](std::size_t x) {
         float sum = load[x];
@@ -217,7 +216,7 @@ void FD8MassAccumOnce(const MassContext& ctx, const BorderedGrid& dem, BorderedG
     const float* eff = efficiency.data();
     const double p = static_cast<double>(ctx.p);
     auto contributes = [z](std::size_t x, std::size_t n, int) {
-        return z[n] != kRing && z[n] > z[x];
+        return z[n] != kRingValue && z[n] > z[x];
     };
     auto share = [&](std::size_t n, int k) {
         // The receiver lies opposite the direction k in which donor n is seen.

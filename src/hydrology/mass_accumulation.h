@@ -17,12 +17,13 @@
 
 #include "raster/grid.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/step_hooks.h"
 
 namespace kuv {
 
 // The marker of a cell whose mass is not computed yet.
-inline constexpr float kMassPending = -999999.0f;
+inline constexpr float kMassPending = -kRingValue;
 
 // What the accumulations read besides the grids: the DEM's size and cell
 // size, and the FD8 exponent.

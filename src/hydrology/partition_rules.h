@@ -16,10 +16,12 @@
 #include <cstdint>
 
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 
 namespace kuv::partition {
 
-inline constexpr float kRing = 999999.0f;
+// Another name of kRingValue, for the files that still use it.
+inline constexpr float kRing = kRingValue;
 // A local gradient of exactly 0 is taken as this.
 inline constexpr double kFlatGradient = 0.00001;
 
@@ -78,9 +80,9 @@ inline double steepestMagnitude(const double s[8]) {
 // over twice the cell size; one-sided, still over twice the cell size, when
 // one side is 999999; 0 when both are (a DEM one cell wide on that axis).
 inline double axisDifference(float ahead, float behind, float z0, double twoCells) {
-    if (ahead == kRing && behind == kRing) return 0.0;
-    if (ahead == kRing) return static_cast<double>(z0 - behind) / twoCells;
-    if (behind == kRing) return static_cast<double>(ahead - z0) / twoCells;
+    if (ahead == kRingValue && behind == kRingValue) return 0.0;
+    if (ahead == kRingValue) return static_cast<double>(z0 - behind) / twoCells;
+    if (behind == kRingValue) return static_cast<double>(ahead - z0) / twoCells;
     return static_cast<double>(ahead - behind) / twoCells;
 }
 

@@ -2,6 +2,7 @@
 // values of areas and the Monte Carlo area, which drives the D8 routing.
 
 #include "hydrology/routing_engine.h"
+#include "raster/ring_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ std::optional<LegacyGrid<float>> randField(
     const std::function<bool(const BorderedGrid&)>& eachPointer) {
     const int totalRow = ctx.totalRow, totalCol = ctx.totalCol;
     const ErrorTable table = buildErrorTable(ctx.rmsError);
-    BorderedGrid perturbedDEM = BorderedGrid::withRing(totalCol, totalRow, kFlowRing);
+    BorderedGrid perturbedDEM = BorderedGrid::withRing(totalCol, totalRow, kRingValue);
     std::vector<float> areaSum(
         static_cast<std::size_t>(totalRow) * static_cast<std::size_t>(totalCol), 0.0f);
     // The generator (the host's) was seeded once for the run; every

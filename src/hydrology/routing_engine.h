@@ -37,12 +37,14 @@
 
 #include "hydrology/level_cut.h"
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 
 namespace kuv {
 
 // The value of the DEM ring, higher than every elevation the routing accepts.
-inline constexpr float kFlowRing = 999999.0f;
+// Another name of kRingValue, for the files that still use it.
+inline constexpr float kFlowRing = kRingValue;
 // Pointer grids mark their ring with -99.
 inline constexpr float kPointerRing = -99.0f;
 // Memory mode cuts flow trees at this nesting depth.

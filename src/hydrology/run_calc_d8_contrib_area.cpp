@@ -1,6 +1,7 @@
 // The raster calculator's D8 contributing area.
 
 #include "hydrology/run_calc_d8_contrib_area.h"
+#include "raster/ring_value.h"
 
 #include <cmath>
 #include <cstdint>
@@ -73,7 +74,7 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
         Grid<std::uint8_t> matrixFlow;
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kFlowRing,
+            if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
                            static_cast<double>(conversionFactor)))
                 return false;
             // An edge cell at the ring's height could drain into the ring and

@@ -9,6 +9,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -47,7 +48,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(demPath, dem, 999999.0f, 1.0)) return false;
+            if (!readImage(demPath, dem, kRingValue, 1.0)) return false;
             if (refuseRingValues(dem)) return false;
             calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
@@ -57,7 +58,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         if (attributeHeader.cols != cols || attributeHeader.rows != rows)
             return refuse(slopechangetext::kDimensionsTitle, slopechangetext::kDimensions);
         BorderedGrid attribute = BorderedGrid::withRing(cols, rows);
-        if (!readImage(attributePath, attribute, 999999.0f, 1.0)) return false;
+        if (!readImage(attributePath, attribute, kRingValue, 1.0)) return false;
         BorderedGrid rate = downslopeChangeRate(pointer, attribute, header.gridRes, [&](int c) {
             host().progress(static_cast<float>(c) / static_cast<float>(cols));
         });

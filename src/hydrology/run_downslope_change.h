@@ -17,7 +17,7 @@ struct DownslopeChangeOptions {
 namespace slopechangetext {
 inline constexpr const char* kNoDemOrOutput = kNoInputOrOutputName;
 inline constexpr const char* kNoAttribute = "It is necessary to enter an attribute image name.";
-inline constexpr const char* kAttributeMissing = "Stream file does not exist.";
+inline constexpr const char* kAttributeMissing = kStreamFileMissing;
 inline constexpr const char* kDimensions = "Images do not have the same dimensions.";
 // The title of the dimension refusal, as this tool has it.
 inline constexpr const char* kDimensionsTitle = "An error Has Occurred";

@@ -12,6 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -45,7 +46,7 @@ bool runDrainageDensity(DrainageDensityOptions& o, const std::function<void()>& 
     std::filesystem::path maskPath;
     if (o.optWatershed) {
         maskPath = resolveName(trimmed(o.txtMask));
-        if (!fileExists(maskPath)) return refuse(kTitleError, "Watershed file does not exist.");
+        if (!fileExists(maskPath)) return refuse(kTitleError, kWatershedFileMissing);
     }
     const std::optional<double> streamValue = numberFromBox(o.txtSV, kTitleError, kInvalidValue);
     if (!streamValue) return false;
@@ -73,18 +74,18 @@ bool runDrainageDensity(DrainageDensityOptions& o, const std::function<void()>& 
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows);
-        if (!readImage(streamPath, streams, kBorder)) return false;
+        if (!readImage(streamPath, streams, kRingValue)) return false;
         host().setStatusCaption(std::string(kStatus) + " (pre-processing)");
         host().processEvents();
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(demPath, dem, kBorder, conversionFactorFor(o.unit))) return false;
+            if (!readImage(demPath, dem, kRingValue, conversionFactorFor(o.unit))) return false;
             calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }
         BorderedGrid watershed = BorderedGrid::withRing(cols, rows, 1.0f);
-        if (o.optWatershed && !readImage(maskPath, watershed, kBorder)) return false;
+        if (o.optWatershed && !readImage(maskPath, watershed, kRingValue)) return false;
         host().setStatusCaption(kStatus);
         host().processEvents();
         const basin::DrainageTable basins =

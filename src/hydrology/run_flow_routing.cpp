@@ -22,6 +22,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
@@ -494,8 +495,8 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
     // catchment pass (and for the pointer alone), (header maximum - z) for a
     // dispersal pass (a header maximum that is not finite reaches it too).
     auto reachesRing = [&](float lo, float hi) {
-        return ((passes == 2 || !chkDA) && hi >= kFlowRing) ||
-               (chkDA && !(std::isfinite(headerMax) && headerMax - lo < kFlowRing));
+        return ((passes == 2 || !chkDA) && hi >= kRingValue) ||
+               (chkDA && !(std::isfinite(headerMax) && headerMax - lo < kRingValue));
     };
     // The area boxes as each pass leaves them: a dispersal-only run routes
     // the inverted surface under the dispersal names; a run with both areas
@@ -522,7 +523,7 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
                 // The hidden option holds its DEM by (row, column) and inverts
                 // it in that layout.
                 LegacyGrid<float> dem(totalRow, totalCol);
-                if (!readLegacyImage<float>(asciiDEM, dem, kFlowRing, unitFactor, totalRow,
+                if (!readLegacyImage<float>(asciiDEM, dem, kRingValue, unitFactor, totalRow,
                                             totalCol))
                     return false;
                 interiorRange(
@@ -536,8 +537,8 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
                 continue;
             }
             BorderedGrid matrixB = BorderedGrid::withRing(totalCol, totalRow);
-            if (!readImage(asciiDEM, matrixB, 0, totalRow + 1, 0, totalCol + 1, totalCol, kFlowRing,
-                           unitFactor))
+            if (!readImage(asciiDEM, matrixB, 0, totalRow + 1, 0, totalCol + 1, totalCol,
+                           kRingValue, unitFactor))
                 return false;
             interiorRangeThenInvert(matrixB, totalRow, totalCol, invert, headerMax, lo, hi,
                                     notFinite);

@@ -13,6 +13,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -36,7 +37,7 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
         basinValue = *value;
         maskPath = resolveName(trimmed(o.txtMask));
         if (trimmed(o.txtMask).empty() || !fileExists(maskPath))
-            return refuse(kTitleError, "Mask file does not exist.");
+            return refuse(kTitleError, kMaskFileMissing);
     }
     ImageHeader header{};
     // The basin area is the cell count times the cell area.
@@ -54,10 +55,10 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
         const int rows = header.rows, cols = header.cols;
         // Single-precision grids hold the images' values exactly.
         LegacyGrid<float> dem(rows, cols), mask;
-        if (!readLegacyImage(demPath, dem, kBorder, 1.0, rows, cols)) return false;
+        if (!readLegacyImage(demPath, dem, kRingValue, 1.0, rows, cols)) return false;
         if (o.optYes) {
             mask.allocate(rows, cols);
-            if (!readLegacyImage(maskPath, mask, kBorder, 1.0, rows, cols)) return false;
+            if (!readLegacyImage(maskPath, mask, kRingValue, 1.0, rows, cols)) return false;
         }
         const basin::Hypsometry h =
             basin::hypsometricAnalysis(dem, o.optYes ? &mask : nullptr, basinValue, header.gridRes,

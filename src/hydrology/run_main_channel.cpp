@@ -9,6 +9,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -20,7 +21,7 @@ bool runMainChannel(MainChannelOptions& o, const std::function<void()>& onAccept
     if (trimmed(o.txtOutput).empty())
         return refuse(kTitleErrorLowerHas, "It is necessary to enter an output name.");
     const std::filesystem::path streamPath = resolveName(trimmed(o.txtInput[0]));
-    if (!fileExists(streamPath)) return refuse(kTitleError, "Stream file does not exist.");
+    if (!fileExists(streamPath)) return refuse(kTitleError, kStreamFileMissing);
     const std::filesystem::path demPath = resolveName(trimmed(o.txtInput[1]));
     if (!fileExists(demPath)) {
         showDemMissing();
@@ -43,16 +44,16 @@ bool runMainChannel(MainChannelOptions& o, const std::function<void()>& onAccept
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows);
-        if (!readImage(streamPath, streams, kBorder)) return false;
+        if (!readImage(streamPath, streams, kRingValue)) return false;
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(demPath, dem, kBorder)) return false;
+            if (!readImage(demPath, dem, kRingValue)) return false;
             calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }
         BorderedGrid area = BorderedGrid::withRing(cols, rows);
-        if (!readImage(areaPath, area, kBorder)) return false;
+        if (!readImage(areaPath, area, kRingValue)) return false;
         BorderedGrid channel = BorderedGrid::withRing(cols, rows, 0.0f);
         basin::mainChannel(streams, pointer, area, channel, [](int pass, float fraction) {
             if (fraction == 0.0f) {

@@ -11,17 +11,14 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr float kRing = 999999.0f;
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -74,7 +71,7 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         ctx.rows = header.rows;
         ctx.gridRes = header.gridRes;
         dem = BorderedGrid::withRing(ctx.cols, ctx.rows);
-        if (!readImage(demPath, dem, kRing, options.unitFactor)) return false;
+        if (!readImage(demPath, dem, kRingValue, options.unitFactor)) return false;
         if (refuseRingValues(dem)) return false;
 
         ImageHeader loadingHeader, efficiencyHeader;
@@ -82,7 +79,7 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         if (loadingHeader.cols != ctx.cols || loadingHeader.rows != ctx.rows)
             return refuse(kTitleError, masstext::kDimensions);
         BorderedGrid loading = BorderedGrid::withRing(ctx.cols, ctx.rows);
-        if (!readImage(loadingPath, loading, kRing, 1.0)) return false;
+        if (!readImage(loadingPath, loading, kRingValue, 1.0)) return false;
         if (!readInputHeader(efficiencyPath, efficiencyHeader)) return false;
         if (efficiencyHeader.cols != loadingHeader.cols ||
             efficiencyHeader.rows != loadingHeader.rows)
@@ -90,7 +87,7 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         if (efficiencyHeader.min < 0.0f || efficiencyHeader.max > 100.0f)
             return refuse(kTitleError, masstext::kEfficiencyRange);
         BorderedGrid efficiency = BorderedGrid::withRing(ctx.cols, ctx.rows);
-        if (!readImage(efficiencyPath, efficiency, kRing, 1.0)) return false;
+        if (!readImage(efficiencyPath, efficiency, kRingValue, 1.0)) return false;
 
         showCaption(masstext::kRunning);
         BorderedGrid mass = massAccumulation(

@@ -11,6 +11,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -35,7 +36,7 @@ bool readSameSize(const fs::path& path, int cols, int rows, const char* dimensio
     if (header.cols != cols || header.rows != rows)
         return refuse(networktext::kDimensionsTitle, dimensionsText);
     grid = BorderedGrid::withRing(cols, rows);
-    return readImage(path, grid, 999999.0f, 1.0);
+    return readImage(path, grid, kRingValue, 1.0);
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
         const int cols = header.cols, rows = header.rows;
         BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(demPath, dem, 999999.0f, 1.0)) return false;
+        if (!readImage(demPath, dem, kRingValue, 1.0)) return false;
         if (refuseRingValues(dem)) return false;
         BorderedGrid wetness, mask;
         if (!readSameSize(wetnessPath, cols, rows, networktext::kWetnessDimensions, wetness))

@@ -23,8 +23,8 @@ struct NetworkIndexOptions {
 
 namespace networktext {
 inline constexpr const char* kNoNames = slopechangetext::kNoDemOrOutput;
-inline constexpr const char* kWetnessMissing = "File does not exist.";
-inline constexpr const char* kMaskMissing = "Mask file does not exist.";
+inline constexpr const char* kWetnessMissing = kFileMissing;
+inline constexpr const char* kMaskMissing = kMaskFileMissing;
 inline constexpr const char* kNoMaskValue = "Please enter a mask value.";
 inline constexpr const char* kInvalidValue = kuv::kInvalidValue;
 inline constexpr const char* kWetnessDimensions =

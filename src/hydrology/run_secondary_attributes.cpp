@@ -14,6 +14,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFlatWetness = 999999.0f;
+constexpr float kFlatWetness = kRingValue;
 
 // A number that is finite in single precision.
 bool isNumber(const std::string& text) {
@@ -267,7 +268,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
 
     try {
         BorderedGrid matrixB = BorderedGrid::withRing(cols, rows);
-        if (!readImage(asciiDEM, matrixB, 0, rows + 1, 0, cols + 1, cols, kFlowRing,
+        if (!readImage(asciiDEM, matrixB, 0, rows + 1, 0, cols + 1, cols, kRingValue,
                        options.unitFactor))
             return false;
         if (refuseRingValues(matrixB)) return false;

@@ -12,6 +12,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -23,7 +24,7 @@ constexpr const char* kStatus = "Running: Basin Shape Indicies";
 // True (after the message) when a DEM cell reaches the 999999 ring or is
 // not finite (a NaN or infinite cell makes its basin's relief NaN).
 bool refuseLegacyRingValues(const LegacyGrid<double>& dem) {
-    static_assert(kBorder == 999999.0f);
+    static_assert(kRingValue == kRingValue);
     for (int r = 1; r <= dem.rows(); ++r)
         for (int c = 1; c <= dem.cols(); ++c)
             if (reachesRingOrNotFinite(dem(r, c))) return !showRingReached();
@@ -48,7 +49,7 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
         background = *value;
     }
     const std::filesystem::path maskPath = resolveName(trimmed(o.txtMask));
-    if (!fileExists(maskPath)) return refuse(kTitleError, "Watershed file does not exist.");
+    if (!fileExists(maskPath)) return refuse(kTitleError, kWatershedFileMissing);
     ImageHeader maskHeader{}, demHeader{};
     if (!readInputHeader(maskPath, maskHeader) || !readInputHeader(demPath, demHeader))
         return false;
@@ -64,8 +65,8 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
         // The watershed values in single precision, as the image holds them.
         LegacyGrid<float> mask(frame.rows, frame.cols);
         LegacyGrid<double> dem(frame.rows, frame.cols);
-        if (!readLegacyImage(maskPath, mask, kBorder, 1.0, frame.rows, frame.cols)) return false;
-        if (!readLegacyImage(demPath, dem, kBorder, 1.0, frame.rows, frame.cols)) return false;
+        if (!readLegacyImage(maskPath, mask, kRingValue, 1.0, frame.rows, frame.cols)) return false;
+        if (!readLegacyImage(demPath, dem, kRingValue, 1.0, frame.rows, frame.cols)) return false;
         if (refuseLegacyRingValues(dem)) return false;
         basin::BasinPassHooks hooks;
         hooks.pass = [](int pass) {

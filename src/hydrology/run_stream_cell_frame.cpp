@@ -7,7 +7,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
-#include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -15,21 +15,9 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kStreamMissing = "Stream file does not exist.";
-constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+constexpr const char* kStreamMissing = kStreamFileMissing;
+constexpr const char* kSizeMismatch = kRowsColsDiffer;
 }  // namespace
-
-int StreamCellFrame::inflowCount(std::size_t at) const {
-    const d8::Offsets off(cols + 2);
-    const float* s = stream.data();
-    const std::uint8_t* p = pointer.data();
-    int n = 0;
-    for (int k = 0; k < 8; ++k) {
-        const std::size_t nb = at + off[k];
-        if (p[nb] == d8::inflowCode[k] && s[nb] == streamValue) ++n;
-    }
-    return n;
-}
 
 bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
                          const fs::path& streamFile, float conversionFactor, float streamValue,
@@ -50,7 +38,7 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
     frame.streamValue = streamValue;
     {
         BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kBorder,
+        if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
                        static_cast<double>(conversionFactor)))
             return false;
         // A cell at the ring's height could drain into the ring.
@@ -65,12 +53,20 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
     if (streamHeader.rows != rows || streamHeader.cols != cols)
         return refuse(kTitleError, kSizeMismatch);
     frame.stream = BorderedGrid::withRing(cols, rows);
-    return readImage(streamFile, frame.stream, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0);
+    return readImage(streamFile, frame.stream, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0);
 }
 
 void streamRowDone(int r, int rows) {
     progressFraction = static_cast<float>(r) / static_cast<float>(rows);
     updateProgress(progressFraction);
+}
+
+StepHooks streamCellHooks() {
+    return {[](const std::string& caption) { host().setStatusCaption(caption); },
+            [](float fraction) {
+                progressFraction = fraction;
+                updateProgress(progressFraction);
+            }};
 }
 
 bool writeStreamResult(const std::string& name, const fs::path& asciiDEM,

@@ -2,18 +2,16 @@
 // O'Callaghan and Mark area threshold and the Montgomery slope-area
 // threshold.
 
-#include <cmath>
-#include <cstddef>
-#include <cstdint>
 #include <utility>
 
 #include "host/host.h"
 #include "hydrology/stream_network_derivation.h"
-#include "hydrology/stream_walk.h"
+#include "hydrology/threshold_networks.h"
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -22,11 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSizeMismatch = "Rows and cols do not match.";
+constexpr const char* kSizeMismatch = kRowsColsDiffer;
 
-void rowDone(int r, int rows) {
-    progressFraction = static_cast<float>(r) / static_cast<float>(rows);
-    updateProgress(progressFraction);
+ProgressFn rowProgress() {
+    return [](float fraction) {
+        progressFraction = fraction;
+        updateProgress(progressFraction);
+    };
 }
 
 // Reads the DEM (which must have the SCA's rows and columns), refuses one
@@ -41,7 +41,7 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     // The pointer and the stream lengths are measured in the SCA's cells.
     if (refuseCellSize(sca)) return false;
     BorderedGrid dem = BorderedGrid::withRing(sca.cols, sca.rows);
-    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kBorder,
+    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kRingValue,
                    static_cast<double>(conversionFactor)))
         return false;
     // At the ring's height an edge cell could drain into the ring.
@@ -50,15 +50,6 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     calcD8Pointer(dem, asciiDEM, pointer, 0, sca.rows + 1, 0, sca.cols + 1, sca.gridRes,
                   hostProgress());
     return true;
-}
-
-// Replaces every inner value by e raised to it, in single precision.
-void expInner(BorderedGrid& grid, int rows, int cols) {
-    for (int r = 1; r <= rows; ++r) {
-        float* row = grid.rowPtr(r);
-        for (int c = 1; c <= cols; ++c)
-            row[c] = static_cast<float>(std::exp(static_cast<double>(row[c])));
-    }
 }
 
 bool finish(const fs::path& asciiDEM, BorderedGrid&& streams, fs::path& outputFile, int rows,
@@ -80,18 +71,13 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
         const int cols = scaHeader.cols;
         // The SCA grid becomes the stream grid in place.
         BorderedGrid grid = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0)) return false;
+        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
+            return false;
         PointerGrid pointer;
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
         host().setStatusCaption("Running: Derive stream network)");
-        if (scaIsLn) expInner(grid, rows, cols);
-        grid.setRing(0.0f);
-        for (int r = 1; r <= rows; ++r) {
-            float* row = grid.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) row[c] = row[c] >= scaThreshold ? 1.0f : 0.0f;
-            rowDone(r, rows);
-        }
+        markAreaThreshold(grid, rows, cols, scaThreshold, scaIsLn, rowProgress());
         if (minLength > 0.0f)
             eraseShortStreams(grid, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
@@ -109,7 +95,7 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         const int rows = scaHeader.rows;
         const int cols = scaHeader.cols;
         BorderedGrid sca = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0)) return false;
+        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0)) return false;
         PointerGrid pointer;
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
@@ -118,36 +104,12 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (slopeHeader.rows != rows || slopeHeader.cols != cols)
             return refuse(kTitleError, kSizeMismatch);
         BorderedGrid slope = BorderedGrid::withRing(cols, rows);
-        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0))
+        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
             return false;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows, 0.0f);
 
-        if (scaIsLn) expInner(sca, rows, cols);
-
-        const double a = static_cast<double>(alpha);
-        const bool wholeAlpha = std::floor(a) == a;
-        const double th = static_cast<double>(threshold);
-        const PointerWalk walk(cols, rows);
-        float* s = streams.data();
-        const std::uint8_t* p = pointer.data();
-        for (int r = 1; r <= rows; ++r) {
-            const float* scaRow = sca.rowPtr(r);
-            const float* slopeRow = slope.rowPtr(r);
-            const std::size_t rowStart = streams.index(0, r);
-            for (int c = 1; c <= cols; ++c) {
-                std::size_t at = rowStart + c;
-                if (s[at] != 0.0f) continue;
-                const double t = std::tan(static_cast<double>(slopeRow[c]) * 0.017453277777777776);
-                // The power has no real value here: no channel starts.
-                if ((t < 0.0 && !wholeAlpha) || (t == 0.0 && a < 0.0)) continue;
-                const double v = static_cast<double>(scaRow[c]) * std::pow(t, a);
-                if (!(v >= th)) continue;
-                s[at] = 1.0f;
-                int wc = c, wr = r;
-                while (walk.step(p[at], at, wc, wr) && s[at] != 1.0f) s[at] = 1.0f;
-            }
-            rowDone(r, rows);
-        }
+        markSlopeAreaChannels(sca, slope, pointer, streams, rows, cols, threshold, alpha, scaIsLn,
+                              rowProgress());
         sca.release();
         slope.release();
         if (minLength > 0.0f)

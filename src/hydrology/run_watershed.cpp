@@ -13,6 +13,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -90,7 +91,7 @@ void hillslopeSteps(const PointerGrid& pointer, BorderedGrid& seedGrid, Bordered
     // Stream cells take the value of a neighbour that drains into them, else
     // of any labelled neighbour; neighbours are read as the scan left them.
     constexpr int kOrthogonalFirst[8] = {1, 3, 5, 7, 0, 2, 4, 6};  // E, S, W, N, NE, SE, SW, NW
-    auto usable = [](float v) { return v > 0.0f && v < kBorder; };
+    auto usable = [](float v) { return v > 0.0f && v < kRingValue; };
     for (int c = 1; c <= cols; ++c) {
         for (int r = 1; r <= rows; ++r) {
             float& cell = seedGrid(c, r);
@@ -125,7 +126,7 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
     ImageHeader currentHeader;
     if (!readInputHeader(demPath, currentHeader) || refuseCellSize(currentHeader)) return false;
     BorderedGrid dem;
-    if (!readInputImage(demPath, currentHeader, dem, kBorder, options.unitFactor) ||
+    if (!readInputImage(demPath, currentHeader, dem, kRingValue, options.unitFactor) ||
         refuseRingValues(dem))
         return false;
     const int cols = currentHeader.cols, rows = currentHeader.rows;
@@ -145,7 +146,7 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
                           "Rows and Columns do not match between DEM and seed file.");
         if (refuseCellSize(imageHeader)) return false;
         currentHeader = imageHeader;
-        if (!readInputImage(imagePath, imageHeader, seedGrid, kBorder, 1.0)) return false;
+        if (!readInputImage(imagePath, imageHeader, seedGrid, kRingValue, 1.0)) return false;
     }
 
     if (endDigitizing) endDigitizing();

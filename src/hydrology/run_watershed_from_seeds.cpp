@@ -5,6 +5,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -25,7 +26,7 @@ bool run(const std::filesystem::path& asciiDEM, double conversionFactor,
     PointerGrid pointer;
     {
         BorderedGrid dem;
-        if (!readInputImage(asciiDEM, header, dem, kBorder, conversionFactor) ||
+        if (!readInputImage(asciiDEM, header, dem, kRingValue, conversionFactor) ||
             refuseRingValues(dem))
             return false;
         pointer = PointerGrid::withRing(header.cols, header.rows);
@@ -38,7 +39,7 @@ bool run(const std::filesystem::path& asciiDEM, double conversionFactor,
     if (seedHeader.cols != header.cols || seedHeader.rows != header.rows)
         return fail("DEM and Seed Image do not have the same dimensions");
     BorderedGrid seeds;
-    if (!readInputImage(seedFile, seedHeader, seeds, kBorder, 1.0)) return false;
+    if (!readInputImage(seedFile, seedHeader, seeds, kRingValue, 1.0)) return false;
     labelWatersheds(pointer, seeds, hostStatusHooks());
     pointer.release();
     return writeImage(asciiDEM, std::move(seeds), outputFile, 1, header.rows, 1, header.cols,

@@ -17,6 +17,7 @@
 #include "hydrology/flow_outputs.h"
 #include "hydrology/partition_rules.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/row_blocks.h"
 #include "raster/row_strips.h"
 
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPi = 3.141592654;
-constexpr float kFlatWetness = 999999.0f;
+constexpr float kFlatWetness = kRingValue;
 
 double toRadians(float degrees) {
     return static_cast<double>(degrees) * kPi / 180.0;
@@ -70,7 +71,7 @@ class RememberedDegrees {
 void markInflows(const float* __restrict z0, const float* __restrict zn,
                  const float* __restrict lown, int n, int k, std::uint8_t* __restrict m) {
     for (int c = 0; c < n; ++c) {
-        const bool in = (zn[c] != kFlowRing) & (zn[c] > z0[c]) & (lown[c] == z0[c]);
+        const bool in = (zn[c] != kRingValue) & (zn[c] > z0[c]) & (lown[c] == z0[c]);
         m[c] = static_cast<std::uint8_t>(m[c] | (static_cast<unsigned>(in) << k));
     }
 }

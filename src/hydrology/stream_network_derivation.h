@@ -72,4 +72,10 @@ bool deriveNetJandR(const std::filesystem::path& asciiDEM, std::filesystem::path
 void markValleyCells(BorderedGrid& dem, bool diagonals,
                      const std::function<void(int row)>& afterRow = {});
 
+// The valley grid of Peuker and Douglas (ring 0): 1 everywhere, then in
+// every window of four cells (c, r), west, north-west and north, its one
+// strictly highest cell, tried in that order, is cleared. afterRow(row)
+// runs after every row.
+BorderedGrid peukerDouglasCells(const BorderedGrid& dem, const std::function<void(int)>& afterRow);
+
 }  // namespace kuv

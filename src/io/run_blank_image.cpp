@@ -54,8 +54,7 @@ bool runBlankImage(BlankImageOptions& o, const std::function<void()>& onAccepted
         o.failedBox = box;
         return refuse(kTitleError, text);
     };
-    if (trimmed(o.outputName).empty())
-        return refuse(kTitleError, "Output image name not specified.");
+    if (trimmed(o.outputName).empty()) return refuse(kTitleError, kNoOutputImageName);
     if (trimmed(o.rows).empty() || trimmed(o.cols).empty())
         return refuse(kTitleError, "Number of rows or columns not specified.");
 
@@ -79,7 +78,7 @@ bool runBlankImage(BlankImageOptions& o, const std::function<void()>& onAccepted
     } else {
         if (trimmed(o.imageName).empty()) return refuse(kTitleError, "Co-ordinate not specified.");
         const fs::path header = resolveName(o.imageName, ".dep");
-        if (!fileExists(header)) return refuseBox(BlankImageBox::Image, "File does not exist.");
+        if (!fileExists(header)) return refuseBox(BlankImageBox::Image, kFileMissing);
         ImageHeader source;
         if (!readInputHeader(header, source)) return false;
         extent.north = source.north;

@@ -68,7 +68,7 @@ bool runImportSRTM(ImportSRTMOptions& options, const std::function<void()>& onAc
     if (trimmed(options.inputName).empty() || trimmed(options.outputName).empty())
         return refuse(kTitleErrorLowerHas, "It is necessary to enter a file name.");
     const fs::path input = resolveName(options.inputName, "");
-    if (!fileExists(input)) return refuse(kTitleError, "File does not exist.");
+    if (!fileExists(input)) return refuse(kTitleError, kFileMissing);
     if (!parseSrtmName(input.filename().string())) return refuse(kTitleError, kNameIncorrect);
     if (!acceptTileSize(input, options.kind)) return false;
     const fs::path output = resolveName(options.outputName, ".dep");

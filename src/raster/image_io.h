@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -18,8 +19,8 @@ inline constexpr double kDecimeters = 0.1;
 inline constexpr double kCentimeters = 0.01;
 inline constexpr double kFeet = 0.305;
 
-// The usual border value of the ring.
-inline constexpr float kBorder = 999999.0f;
+// Another name of kRingValue, for the files that still use it.
+inline constexpr float kBorder = kRingValue;
 
 // Fills the interior of `grid` (allocated by the caller to columns
 // colLo..colHi and rows rowLo..rowHi, cols == colHi - colLo - 1) from the

@@ -72,4 +72,28 @@ inline constexpr const char* kSunAngleRange = "Sun angle must be > 1 and < 90.";
 inline constexpr const char* kSubProgramFailed =
     "An error has occurred during the execution of this sub-program.";
 
+// An input file whose header is missing (exclamation, kTitleError).
+inline constexpr const char* kFileMissing = "File does not exist.";
+// A mask image whose header is missing (exclamation, kTitleError).
+inline constexpr const char* kMaskFileMissing = "Mask file does not exist.";
+// A stream image whose header is missing (exclamation, kTitleError).
+inline constexpr const char* kStreamFileMissing = "Stream file does not exist.";
+// A watershed image whose header is missing (exclamation, kTitleError).
+inline constexpr const char* kWatershedFileMissing = "Watershed file does not exist.";
+// A DEM whose header or folder is missing (exclamation, kTitleError).
+inline constexpr const char* kDemOrPathMissing = "DEM file or path does not exist.";
+// A second image of other rows or columns (exclamation, kTitleError).
+inline constexpr const char* kRowsColsDiffer = "Rows and cols do not match.";
+// Input images of different sizes (exclamation, kTitleError).
+inline constexpr const char* kInputsNotIdentical = "Input images must have identical dimensions.";
+// An output name box left empty (exclamation).
+inline constexpr const char* kNoOutputImageName = "Output image name not specified.";
+// An image or output name box left empty (kTitleErrorLowerHas).
+inline constexpr const char* kNoImageOrOutputName =
+    "It is necessary to enter an Image or Output name.";
+// A calculator expression that cannot be evaluated (kTitleError).
+inline constexpr const char* kExpressionError = "An error exists in the expression.";
+// A palette file that is missing or unreadable (exclamation, kTitleError).
+inline constexpr const char* kPaletteNotFound = "Palette not found.";
+
 }  // namespace kuv

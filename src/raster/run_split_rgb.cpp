@@ -8,6 +8,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/split_rgb.h"
 #include "raster/tool_input.h"
 
@@ -69,7 +70,7 @@ bool splitRGB(const fs::path& inHeader, const fs::path& outHeader) {
     const int rows = h.rows, cols = h.cols;
 
     sharedGrid.allocate(0, cols + 1, 0, rows + 1);
-    if (!readImage(inHeader, sharedGrid, 0, rows + 1, 0, cols + 1, cols, kBorder, 1.0))
+    if (!readImage(inHeader, sharedGrid, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
         return fail({});  // readImage has said why
 
     const auto bands =

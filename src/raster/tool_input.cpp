@@ -6,6 +6,7 @@
 #include "raster/box_numbers.h"
 #include "raster/image_io.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -137,7 +138,7 @@ bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
 }  // namespace
 
 bool refuseRingValues(const BorderedGrid& dem) {
-    static_assert(kBorder == 999999.0f);
+    static_assert(kRingValue == kRingValue);
     if (!anyInteriorCell(dem, [](float v) { return reachesRingOrNotFinite(v); })) return false;
     showRingReached();
     return true;

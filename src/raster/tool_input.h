@@ -16,6 +16,7 @@
 #include "raster/grid.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -106,7 +107,7 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
 // 999999 or more, or not finite (NaN, -inf and +inf would spread through
 // every difference and comparison made with them).
 inline bool reachesRingOrNotFinite(float v) {
-    return !(v < 999999.0f && v > -std::numeric_limits<float>::infinity());
+    return !(v < kRingValue && v > -std::numeric_limits<float>::infinity());
 }
 // The same for the double-precision grids of the older tools.
 inline bool reachesRingOrNotFinite(double v) {

@@ -1,6 +1,7 @@
 #include "terrain/derivative_files.h"
 
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv::terrain {
@@ -11,7 +12,7 @@ bool readDerivativeInput(const std::filesystem::path& asciiDEM, double conversio
     if (refuseCellSize(header)) return false;
     if (!dataFileFits(asciiDEM, header.rows, header.cols)) return showFileNotRead();
     dem = BorderedGrid::withRing(header.cols, header.rows);
-    if (!readImage(asciiDEM, dem, kBorder, conversionFactor)) {
+    if (!readImage(asciiDEM, dem, kRingValue, conversionFactor)) {
         dem.release();
         return false;
     }

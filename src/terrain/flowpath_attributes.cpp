@@ -9,6 +9,7 @@
 
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "terrain/flowpath_toolkit.h"
 
 namespace kuv {
@@ -90,7 +91,7 @@ BorderedGrid upslopeLengthGrid(const PointerGrid& pointer, float gridRes, Upslop
     return toRingless(pointer, length, [&](double l, std::size_t) {
         // A cell no walk reached (only a pointer with a cycle has one)
         // keeps the shortest's start value.
-        const float stored = l == kNone ? 999999.0f : static_cast<float>(l);
+        const float stored = l == kNone ? kRingValue : static_cast<float>(l);
         return stored * gridRes;
     });
 }
@@ -106,7 +107,7 @@ BorderedGrid upslopeSlopeGrid(const BorderedGrid& dem, float gridRes, const Prog
     // The difference along one axis from the neighbours before (b) and after
     // (a) the cell: one-sided next to the ring, 0 with both outside.
     const auto axis = [twoG](double z, float before, float after) {
-        const bool outBefore = before == kBorder, outAfter = after == kBorder;
+        const bool outBefore = before == kRingValue, outAfter = after == kRingValue;
         if (outBefore && outAfter) return 0.0;
         if (outAfter) return (z - before) / twoG;
         if (outBefore) return (after - z) / twoG;

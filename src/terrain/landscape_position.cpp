@@ -11,6 +11,7 @@
 
 #include "raster/d8_pointer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "terrain/flowpath_toolkit.h"
 
 namespace kuv {
@@ -117,7 +118,7 @@ BorderedGrid pitsAndPeaksGrid(const BorderedGrid& dem, float cellSize, const Pro
     announce(pass, 3, 6);
     // The inverted DEM keeps a ring above every inverted elevation, so that
     // no steepest-ascent path leaves the grid.
-    BorderedGrid inverted = BorderedGrid::withRing(cols, rows, 999999.0f);
+    BorderedGrid inverted = BorderedGrid::withRing(cols, rows, kRingValue);
     for (int r = 1; r <= rows; ++r) {
         const float* z = dem.rowPtr(r);
         float* v = inverted.rowPtr(r);
@@ -423,7 +424,7 @@ BorderedGrid elevationAboveTargetGrid(const BorderedGrid& dem, const BorderedGri
     const float* z = dem.data();
     const float* tg = target.data();
     constexpr float kNoTarget = -999.0f;
-    constexpr float kNoEnd = -999999.0f;
+    constexpr float kNoEnd = -kRingValue;
 
     // The marks and heights in the pointer's ringed layout.
     std::vector<float> o(pointer.size(), 0.0f);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "raster/image_io.h"  // kBorder
 #include "raster/neighbours.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "terrain/derivative_files.h"
 
@@ -264,7 +264,7 @@ BorderedGrid compositeReliefGrid(const BorderedGrid& dem, float cellSize, const 
         for (int c = 1; c <= cols; ++c) {
             const float z = row[c];
             // A neighbour on the ring takes the cell's own elevation.
-            const auto at = [z](float n) { return n == kBorder ? z : n; };
+            const auto at = [z](float n) { return n == kRingValue ? z : n; };
             const float NE = at(up[c + 1]), E = at(row[c + 1]), SE = at(down[c + 1]),
                         S = at(down[c]), SW = at(down[c - 1]), W = at(row[c - 1]),
                         NW = at(up[c - 1]), N = at(up[c]);
@@ -380,11 +380,11 @@ BorderedGrid landformGrid(const BorderedGrid& dem, float cellSize, const StepHoo
             const double z = row[c];
             const double NE = up[c + 1], E = row[c + 1], SE = down[c + 1], S = down[c],
                          SW = down[c - 1], W = row[c - 1], NW = up[c - 1], N = up[c];
-            const bool outE = row[c + 1] == kBorder, outW = row[c - 1] == kBorder,
-                       outN = up[c] == kBorder, outS = down[c] == kBorder;
-            const bool anyOutside = outE || outW || outN || outS || up[c + 1] == kBorder ||
-                                    down[c + 1] == kBorder || down[c - 1] == kBorder ||
-                                    up[c - 1] == kBorder;
+            const bool outE = row[c + 1] == kRingValue, outW = row[c - 1] == kRingValue,
+                       outN = up[c] == kRingValue, outS = down[c] == kRingValue;
+            const bool anyOutside = outE || outW || outN || outS || up[c + 1] == kRingValue ||
+                                    down[c + 1] == kRingValue || down[c - 1] == kRingValue ||
+                                    up[c - 1] == kRingValue;
             double p = 0.0, q = 0.0;
             // Where both neighbours on an axis lie outside the DEM, the
             // axis has no difference.

@@ -10,6 +10,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/channel_links.h"
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNoBackground = "You must enter a value for the catchment in the mask file";
-constexpr const char* kMaskMissing = "Mask file does not exist.";
+constexpr const char* kMaskMissing = kMaskFileMissing;
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 constexpr const char* kNoLinks =
     "The link image has no cell that differs from the background value.";
@@ -62,7 +63,7 @@ bool checkLinks(DepitRun& run, const fs::path& demPath, double* background = nul
 // Reads the link image; a size other than the DEM's is refused.
 bool readLinks(const DepitRun& run, const ImageHeader& demHeader, BorderedGrid& links) {
     ImageHeader header;
-    if (!readInputImage(run.secondImage, header, links, kBorder, 1.0)) return false;
+    if (!readInputImage(run.secondImage, header, links, kRingValue, 1.0)) return false;
     if (header.cols != demHeader.cols || header.rows != demHeader.rows) {
         host().message(MessageIcon::None, kTitleError, kNotIdentical);
         return false;
@@ -71,7 +72,7 @@ bool readLinks(const DepitRun& run, const ImageHeader& demHeader, BorderedGrid& 
 }
 
 bool readLinkDem(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& dem) {
-    if (!readInputImage(asciiDEM, header, dem, kBorder, 1.0)) return false;
+    if (!readInputImage(asciiDEM, header, dem, kRingValue, 1.0)) return false;
     if (refuseCellSize(header)) return false;
     if (refuseRingValues(dem)) return false;
     return true;

@@ -10,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/flowpath_toolkit.h"
 #include "vector/vector_file.h"
@@ -20,13 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kMaskMissing = "Mask file does not exist.";
+constexpr const char* kMaskMissing = kMaskFileMissing;
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 
 // Reads the DEM of a flow-path procedure with the refusals every one makes:
 // a failed read, a cell size not above 0 and values reaching the ring.
 bool readFlowDem(const fs::path& asciiDEM, double factor, ImageHeader& header, BorderedGrid& dem) {
-    if (!readInputImage(asciiDEM, header, dem, kBorder, factor)) return false;
+    if (!readInputImage(asciiDEM, header, dem, kRingValue, factor)) return false;
     if (refuseCellSize(header)) return false;
     if (refuseRingValues(dem)) return false;
     return true;
@@ -185,7 +186,7 @@ bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run)
             host().message(MessageIcon::None, kTitleError, kNotIdentical);
             return false;
         }
-        if (!readInputImage(maskPath, maskHeader, mask, kBorder, 1.0)) return false;
+        if (!readInputImage(maskPath, maskHeader, mask, kRingValue, 1.0)) return false;
     }
     host().setStatus("Running: " + run.mode);
     return writeBlock(asciiDEM,

@@ -9,6 +9,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/run_depit.h"
 
@@ -47,7 +48,7 @@ bool reachesInvertedRing(const BorderedGrid& dem) {
     for (int r = 1; r <= dem.rows(); ++r) {
         const float* z = dem.rowPtr(r);
         for (int c = 1; c <= dem.cols(); ++c) {
-            if (z[c] <= -999999.0f) return true;
+            if (z[c] <= -kRingValue) return true;
         }
     }
     return false;
@@ -75,8 +76,8 @@ bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void(
                                     : "It is necessary to enter a channel image name.");
         second = resolveName(o.secondName);
         if (!fileExists(second))
-            return refuse(kTitleError, watershed ? "Watershed file does not exist."
-                                                 : "Channel file does not exist.");
+            return refuse(kTitleError,
+                          watershed ? kWatershedFileMissing : "Channel file does not exist.");
     }
     ImageHeader header;
     if (!readInputHeader(dem, header)) return false;
@@ -103,7 +104,7 @@ bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void(
     const bool written = withMemoryGuard([&] {
         ImageHeader demHeader;
         BorderedGrid z;
-        if (!readInputImage(dem, demHeader, z, kBorder, 1.0)) return false;
+        if (!readInputImage(dem, demHeader, z, kRingValue, 1.0)) return false;
         // The pointer modes rely on the 999999 ring; the range modes have
         // no ring, but a NaN or infinite cell would spread through every
         // range it joins.
@@ -123,7 +124,7 @@ bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void(
         } else {
             ImageHeader secondHeader;
             BorderedGrid grid;
-            if (!readInputImage(second, secondHeader, grid, kBorder, 1.0)) return false;
+            if (!readInputImage(second, secondHeader, grid, kRingValue, 1.0)) return false;
             if (secondHeader.cols != demHeader.cols || secondHeader.rows != demHeader.rows)
                 return false;
             result = mode == WatershedRange ? watershedRangeGrid(z, grid, progress, pass)
@@ -162,11 +163,11 @@ bool elevAboveTarget(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& r
     host().setStatus("Running: " + depitMode + " (pre-processing)");
     ImageHeader header;
     BorderedGrid dem;
-    if (!readInputImage(asciiDEM, header, dem, kBorder, run.conversionFactor)) return false;
+    if (!readInputImage(asciiDEM, header, dem, kRingValue, run.conversionFactor)) return false;
     if (refuseRingValues(dem) || refuseCellSize(header)) return false;
     ImageHeader targetHeader;
     BorderedGrid target;
-    if (!readInputImage(run.secondImage, targetHeader, target, kBorder, 1.0)) return false;
+    if (!readInputImage(run.secondImage, targetHeader, target, kRingValue, 1.0)) return false;
     if (targetHeader.cols != header.cols || targetHeader.rows != header.rows) {
         host().message(MessageIcon::None, kTitleError,
                        "Input images do not have identical dimensions");

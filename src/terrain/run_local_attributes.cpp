@@ -14,6 +14,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_blocks.h"
 #include "raster/step_hooks.h"
 #include "raster/tool_input.h"
@@ -61,7 +62,7 @@ bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseR
                     const char* status, GridRule rule) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, 1.0, refuseRing, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, 1.0, refuseRing, false, header, dem)) return false;
     if (status) host().setStatus(status);
     const BorderedGrid result = rule(dem, hostStatusHooks());
     dem.release();
@@ -113,7 +114,7 @@ bool fillInMemory(const fs::path& asciiDEM, BorderedGrid& filled) {
     host().setStatus("Running: Fill Depressions (pre-processing)");
     const bool ok = withMemoryGuard([&] {
         ImageHeader header;
-        if (!readInputImage(asciiDEM, header, filled, kBorder, 1.0)) return false;
+        if (!readInputImage(asciiDEM, header, filled, kRingValue, 1.0)) return false;
         if (refuseRingValues(filled) || refuseCellSize(header)) return false;
         planchonDarbouxFill(filled, 0.0f, hostStepHooks());
         return true;
@@ -219,7 +220,7 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
 bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, 1.0, false, false, header, dem)) return false;
     depitGrid(dem, hostStatusHooks());
     host().setStatus("Running: Depit DEM (writing file)");
     return writeBlock(asciiDEM, std::move(dem), outputFile);
@@ -228,7 +229,8 @@ bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
 bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, run.conversionFactor, false, false, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, run.conversionFactor, false, false, header, dem))
+        return false;
     roundGrid(dem, hostStatusHooks());
     return writeBlock(asciiDEM, std::move(dem), outputFile);
 }
@@ -285,7 +287,7 @@ bool depthInSink(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
 bool illuminate(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: composite relief model (Pass 1 of 2)");
     const BorderedGrid result = compositeReliefGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();
@@ -312,7 +314,7 @@ bool classifyLandform(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     host().setStatus("Running: Landform Classification (pre-processing)");
     ImageHeader header;
     BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, run.conversionFactor, true, true, header, dem)) return false;
+    if (!readDem(asciiDEM, kRingValue, run.conversionFactor, true, true, header, dem)) return false;
     host().setStatus("Running: Landform Classification (Pass 1 of 2)");
     BorderedGrid codes = landformGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();

@@ -37,12 +37,11 @@ const char* failureText(TerrainOutput output) {
 bool runTerrainAttributes(TerrainAttributesOptions& options,
                           const std::function<void()>& onAccepted) {
     options.writtenOutput.clear();
-    if (trimmed(options.outputName).empty())
-        return refuse(kTitleErrorLowerHas, "It is necessary to enter a DEM or Output name.");
+    if (trimmed(options.outputName).empty()) return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
     // A blank DEM box names no file (not even one called ".dep").
     const std::filesystem::path dem = resolveName(options.demName);
     if (trimmed(options.demName).empty() || !fileExists(dem))
-        return refuse(kTitleError, "DEM file or path does not exist.");
+        return refuse(kTitleError, kDemOrPathMissing);
 
     double sunAltitude = 0.0;
     if (options.output == TerrainOutput::ShadedRelief) {

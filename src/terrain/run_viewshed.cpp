@@ -13,6 +13,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFileMissing = "File does not exist.";
 constexpr const char* kWritingFile = "Writing File";
 
 bool refuseWithFocus(ViewshedOptions& o, const char* title, const std::string& text,
@@ -38,8 +38,7 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
     o.emptyFocusBox = false;
     o.writtenOutput.clear();
     if (trimmed(o.demName).empty()) return refuse(kTitleErrorLowerHas, "DEM name missing.");
-    if (trimmed(o.outputName).empty())
-        return refuse(kTitleErrorLowerHas, "Output image name not specified.");
+    if (trimmed(o.outputName).empty()) return refuse(kTitleErrorLowerHas, kNoOutputImageName);
     const fs::path dem = resolveName(o.demName);
     if (!fileExists(dem)) return refuseWithFocus(o, kTitleError, kFileMissing, ViewshedBox::DEM);
 
@@ -80,7 +79,7 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
         ImageHeader stationsHeader;
         if (!readInputHeader(observation, stationsHeader)) return false;
         if (stationsHeader.cols != header.cols || stationsHeader.rows != header.rows)
-            return refuse(kTitleError, "Input images must have identical dimensions.");
+            return refuse(kTitleError, kInputsNotIdentical);
     } else {
         const double r = roundHalfEven(*row), c = roundHalfEven(*column);
         if (r < 1 || r > header.rows || c < 1 || c > header.cols) {
@@ -99,7 +98,7 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
     const bool written = withMemoryGuard([&] {
         ImageHeader demHeader;
         BorderedGrid z;
-        if (!readInputImage(dem, demHeader, z, kBorder, factor)) return false;
+        if (!readInputImage(dem, demHeader, z, kRingValue, factor)) return false;
         // A NaN cell is seen from nowhere and sees nothing; an infinite one
         // hides or shows everything behind it.
         if (refuseNonFiniteValues(z)) return false;
@@ -109,9 +108,9 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
         if (o.useImage) {
             ImageHeader stationsHeader;
             BorderedGrid grid;
-            if (!readInputImage(observation, stationsHeader, grid, kBorder, 1.0)) return false;
+            if (!readInputImage(observation, stationsHeader, grid, kRingValue, 1.0)) return false;
             if (stationsHeader.cols != demHeader.cols || stationsHeader.rows != demHeader.rows)
-                return refuse(kTitleError, "Input images must have identical dimensions.");
+                return refuse(kTitleError, kInputsNotIdentical);
             stations = viewshedStations(grid, background);
         } else {
             if (stationCol > demHeader.cols || stationRow > demHeader.rows) return false;
@@ -141,7 +140,7 @@ bool checkVisibilityEntries(DepitRun& run) {
 bool visibilityIndex(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     ImageHeader header;
     BorderedGrid dem;
-    if (!readInputImage(asciiDEM, header, dem, kBorder, run.conversionFactor)) return false;
+    if (!readInputImage(asciiDEM, header, dem, kRingValue, run.conversionFactor)) return false;
     if (refuseCellSize(header) || refuseNonFiniteValues(dem)) return false;
     BorderedGrid index = visibilityIndexGrid(dem, run.streamValue, header.gridRes, hostProgress());
     dem.release();

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "raster/image_io.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 
@@ -38,7 +39,7 @@ BorderedGrid shadedReliefGrid(const BorderedGrid& dem, float cellSize, double su
         const float centre = z[0];
         auto at = [&](std::ptrdiff_t offset) {
             const float v = z[offset];
-            return v == kBorder ? centre : v;
+            return v == kRingValue ? centre : v;
         };
         return light.brightness(at(1 - w), at(1), at(1 + w), at(w), at(w - 1), at(-1), at(-1 - w),
                                 at(-w));

@@ -7,6 +7,7 @@
 
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 
@@ -24,13 +25,13 @@ struct Differences {
     float g, twoG;
 
     float dzdx(const float* z) const {
-        const bool eastOut = z[1] == kBorder, westOut = z[-1] == kBorder;
+        const bool eastOut = z[1] == kRingValue, westOut = z[-1] == kRingValue;
         if (eastOut) return westOut ? 0.0f : (z[0] - z[-1]) / g;
         if (westOut) return (z[1] - z[0]) / g;
         return (z[1] - z[-1]) / twoG;
     }
     float dzdy(const float* z) const {
-        const bool northOut = z[-width] == kBorder, southOut = z[width] == kBorder;
+        const bool northOut = z[-width] == kRingValue, southOut = z[width] == kRingValue;
         if (northOut) return southOut ? 0.0f : (z[0] - z[width]) / g;
         if (southOut) return (z[-width] - z[0]) / g;
         return (z[-width] - z[width]) / twoG;

@@ -6,6 +6,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -93,37 +94,29 @@ bool runContours(ContourOptions& o, const std::function<void()>& onAccepted) {
     const std::filesystem::path input = resolveName(o.demName, ".dep");
     if (!fileExists(input)) return refuse(kTitleError, kImageMissing);
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
-    std::error_code ec;
-    const std::filesystem::path folder = output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return showVectorFileNotWritten(output);
+    if (!vectorFolderExists(output)) return false;
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Derive Contours (pre-processing)");
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
         // The lines are placed by the cell size and the edges.
         if (refuseCellSize(header)) return false;
         h.setStatus("Running: Derive Contours (pass 1 of 2)");
         bandGrid(grid, contourBands(*interval, *lowest, *highest));
-        VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
-                            header.south, header.east, header.west};
-        VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
-        h.setStatus("Running: Derive Contours (pass 2 of 2)");
-        const CellToOffset offsets(header);
-        const ContourTraceResult range =
-            traceContours(grid, o.generalize, [&](float z, std::vector<VectorVertex>& line) {
-                offsets.convertContour(line);
-                writer.write(z, line.data(), line.size());
-            });
-        grid.release();
-        vh.minValue = range.minStarted;
-        vh.maxValue = range.maxStarted;
-        writer.setHeader(vh);
-        if (!writer.finish()) return showVectorFileNotWritten(output);
-        return true;
+        return writeTracedVectorFile(output, header, [&](VectorFileWriter& writer) {
+            h.setStatus("Running: Derive Contours (pass 2 of 2)");
+            const CellToOffset offsets(header);
+            const ContourTraceResult range =
+                traceContours(grid, o.generalize, [&](float z, std::vector<VectorVertex>& line) {
+                    offsets.convertContour(line);
+                    writer.write(z, line.data(), line.size());
+                });
+            grid.release();
+            return VectorValueRange{range.minStarted, range.maxStarted};
+        });
     });
     h.clearStatus();
     return written;

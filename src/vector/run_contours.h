@@ -8,6 +8,7 @@
 #include <string>
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 #include "vector/corner_tracer.h"
 #include "vector/vector_file.h"
 
@@ -42,8 +43,8 @@ void bandGrid(BorderedGrid& grid, const ContourBands& bands);
 // thinned and handed to `lineDone` in cell units. The values of every
 // started line widen [minStarted, maxStarted].
 struct ContourTraceResult {
-    float minStarted = 999999.0f;
-    float maxStarted = -999999.0f;
+    float minStarted = kRingValue;
+    float maxStarted = -kRingValue;
 };
 ContourTraceResult traceContours(
     const BorderedGrid& grid, bool generalize,

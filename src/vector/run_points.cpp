@@ -5,6 +5,7 @@
 #include "raster/grid.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -58,8 +59,8 @@ bool runPoints(PointsOptions& options, const std::function<void()>& onAccepted) 
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
-        VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
+        VectorFileHeader vh{kRingValue,   -kRingValue, header.north,
                             header.south, header.east, header.west};
         VectorFileWriter writer(output, vh);
         writeImagePoints(header, grid, static_cast<float>(*background), writer);

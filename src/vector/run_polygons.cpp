@@ -4,6 +4,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 
@@ -50,34 +51,26 @@ bool runPolygons(PolygonOptions& o, const std::function<void()>& onAccepted) {
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
     const auto background = numberFromBox(o.backgroundText, kTitleError, kInvalidBackground);
     if (!background) return false;
-    std::error_code ec;
-    const std::filesystem::path folder = output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return showVectorFileNotWritten(output);
+    if (!vectorFolderExists(output)) return false;
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Convert to Vector Polygon (pre-processing)");
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, 999999.0f, 1.0)) return false;
-        VectorFileHeader vh{999999.0f,    -999999.0f,  header.north,
-                            header.south, header.east, header.west};
-        VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
-        h.setStatus("Running: Convert to Vector Polygon");
-        const CellToOffset offsets(header);
-        const PolygonTraceResult range =
-            tracePolygons(grid, static_cast<float>(*background), o.generalize,
-                          [&](float z, std::vector<VectorVertex>& ring) {
-                              offsets.convertPolygon(ring);
-                              writer.write(z, ring.data(), ring.size());
-                          });
-        grid.release();
-        vh.minValue = range.minValue;
-        vh.maxValue = range.maxValue;
-        writer.setHeader(vh);
-        if (!writer.finish()) return showVectorFileNotWritten(output);
-        return true;
+        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
+        return writeTracedVectorFile(output, header, [&](VectorFileWriter& writer) {
+            h.setStatus("Running: Convert to Vector Polygon");
+            const CellToOffset offsets(header);
+            const PolygonTraceResult range =
+                tracePolygons(grid, static_cast<float>(*background), o.generalize,
+                              [&](float z, std::vector<VectorVertex>& ring) {
+                                  offsets.convertPolygon(ring);
+                                  writer.write(z, ring.data(), ring.size());
+                              });
+            grid.release();
+            return VectorValueRange{range.minValue, range.maxValue};
+        });
     });
     h.clearStatus();
     return written;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 #include "vector/corner_tracer.h"
 
 namespace kuv {
@@ -27,8 +28,8 @@ struct PolygonOptions {
 // thinned, goes to `ringDone` with its value. Returns the smallest and
 // largest value of a ring (999999 and -999999 when there is none).
 struct PolygonTraceResult {
-    float minValue = 999999.0f;
-    float maxValue = -999999.0f;
+    float minValue = kRingValue;
+    float maxValue = -kRingValue;
 };
 PolygonTraceResult tracePolygons(
     const BorderedGrid& grid, float background, bool generalize,

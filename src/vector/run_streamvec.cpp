@@ -6,6 +6,7 @@
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
 #include "raster/neighbours.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 #include "vector/corner_tracer.h"
 
@@ -14,7 +15,7 @@ namespace kuv {
 namespace {
 constexpr const char* kNoBackground =
     "You must enter a background value for the raster stream file";
-constexpr const char* kMaskMissing = "Mask file does not exist.";
+constexpr const char* kMaskMissing = kMaskFileMissing;
 constexpr const char* kNotIdentical = "Input images do not have identical dimensions";
 
 bool sameSize(const ImageHeader& header, int rows, int cols) {
@@ -106,9 +107,9 @@ bool streamVec(const std::filesystem::path& asciiDEM, const BorderedGrid& matrix
     calcD8Pointer(matrixB, asciiDEM, pointer, 0, run.rows + 1, 0, run.cols + 1, run.gridRes,
                   hostProgress());
     BorderedGrid streams;
-    if (!readInputImage(run.streamFile, streamHeader, streams, 999999.0f, 1.0)) return false;
+    if (!readInputImage(run.streamFile, streamHeader, streams, kRingValue, 1.0)) return false;
 
-    VectorFileHeader vh{999999.0f, -999999.0f, run.north, run.south, run.east, run.west};
+    VectorFileHeader vh{kRingValue, -kRingValue, run.north, run.south, run.east, run.west};
     for (int r = 1; r <= run.rows; ++r) {
         const float* cells = streams.rowPtr(r);
         for (int c = 1; c <= run.cols; ++c) {
@@ -160,17 +161,14 @@ bool runStreamVec(StreamVecOptions& o, const std::function<void()>& onAccepted) 
         h.message(MessageIcon::None, kTitleError, kNotIdentical);
         return false;
     }
-    std::error_code ec;
-    const std::filesystem::path folder = output.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return showVectorFileNotWritten(output);
+    if (!vectorFolderExists(output)) return false;
 
     if (onAccepted) onAccepted();
     h.setStatus("Running: Raster Stream to Vector");
     const bool written = withMemoryGuard([&] {
         ImageHeader header;
         BorderedGrid grid;
-        if (!readInputImage(dem, header, grid, 999999.0f, 1.0)) return false;
+        if (!readInputImage(dem, header, grid, kRingValue, 1.0)) return false;
         StreamVecRun run;
         run.rows = header.rows;
         run.cols = header.cols;

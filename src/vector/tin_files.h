@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "raster/ring_value.h"
 #include "vector/tin_triangulation.h"
 #include "vector/vector_file.h"
 
@@ -48,8 +49,8 @@ struct LoadedTin {
     double extMaxX = 0.0;
     double extMinY = 0.0;
     double extMaxY = 0.0;
-    float hdrMin = 999999.0f;
-    float hdrMax = -999999.0f;
+    float hdrMin = kRingValue;
+    float hdrMax = -kRingValue;
 };
 
 // Loads a TIN file into `tin`, replacing all it held. A missing file shows

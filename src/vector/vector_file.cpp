@@ -6,7 +6,9 @@
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/image_header.h"
 #include "raster/message_texts.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -125,6 +127,14 @@ bool showVectorFileNotWritten(const std::filesystem::path& path) {
     return false;
 }
 
+bool vectorFolderExists(const std::filesystem::path& output) {
+    std::error_code ec;
+    const std::filesystem::path folder = output.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return showVectorFileNotWritten(output);
+    return true;
+}
+
 // ---- writer ----
 
 static_assert(sizeof(VectorVertex) == 8, "a vertex is two singles");
@@ -207,6 +217,19 @@ bool VectorFileWriter::finish() {
     out.write(reinterpret_cast<const char*>(head), sizeof head);
     if (!file_->good()) return false;
     return file_->commit();
+}
+
+bool writeTracedVectorFile(const std::filesystem::path& output, const ImageHeader& header,
+                           const std::function<VectorValueRange(VectorFileWriter&)>& trace) {
+    VectorFileHeader vh{kRingValue,   -kRingValue, header.north,
+                        header.south, header.east, header.west};
+    VectorFileWriter writer(output, vh, VectorFileWriter::Range::Fixed);
+    const VectorValueRange range = trace(writer);
+    vh.minValue = range.min;
+    vh.maxValue = range.max;
+    writer.setHeader(vh);
+    if (!writer.finish()) return showVectorFileNotWritten(output);
+    return true;
 }
 
 }  // namespace kuv

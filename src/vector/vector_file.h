@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "raster/ring_value.h"
+
 namespace kuv {
 
 class AtomicFile;
+struct ImageHeader;
 
 inline constexpr std::size_t kVectorHeaderBytes = 40;
 
@@ -94,6 +98,9 @@ bool showVectorFileDamaged(const std::filesystem::path& path, std::uint64_t offs
 // "The vector file <path> could not be written." (exclamation, "An Error Has
 // Occurred"); returns false.
 bool showVectorFileNotWritten(const std::filesystem::path& path);
+// Whether the folder a vector file is to be written in exists (a bare name
+// is written in the current folder); "could not be written" when it does not.
+bool vectorFolderExists(const std::filesystem::path& output);
 
 // Writes a vector file under a temporary name beside the target, records
 // through one buffer, and renames it into place when finished, so a failed
@@ -149,5 +156,16 @@ class VectorFileWriter {
 
 // The 40 header bytes of a vector file.
 void encodeVectorHeader(const VectorFileHeader& header, unsigned char out[kVectorHeaderBytes]);
+
+// The ending the raster-to-vector tools share: a vector file over the
+// header's extent, into which trace writes its records and whose value range
+// becomes the smallest and largest value trace returns (999999 and -999999
+// until then). "Could not be written" when the file is not finished.
+struct VectorValueRange {
+    float min = kRingValue;
+    float max = -kRingValue;
+};
+bool writeTracedVectorFile(const std::filesystem::path& output, const ImageHeader& header,
+                           const std::function<VectorValueRange(VectorFileWriter&)>& trace);
 
 }  // namespace kuv
