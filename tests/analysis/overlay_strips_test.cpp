@@ -95,7 +95,7 @@ TEST(OverlayStrips, EqualTheRowByRowRule) {
     std::vector<std::pair<int, int>> shapes = {{1, 1}, {1, 45}, {39, 1}, {7, 9}, {33, 70}};
     for (int k = 0; k < 12; ++k)
         shapes.emplace_back(1 + static_cast<int>(gen() % 60), 1 + static_cast<int>(gen() % 90));
-    for (const auto [rows, cols] : shapes)
+    for (const auto& [rows, cols] : shapes)
         for (const bool special : {false, true}) {
             std::uniform_real_distribution<float> value(-50.0f, 50.0f);
             LegacyGrid<float> x(rows, cols), y(rows, cols);

@@ -103,7 +103,7 @@ TEST(PatternBlocks, EqualTheColumnByColumnRule) {
     std::vector<std::pair<int, int>> shapes = {{1, 1}, {1, 70}, {300, 1}, {9, 7}, {290, 130}};
     for (int k = 0; k < 15; ++k)
         shapes.emplace_back(1 + static_cast<int>(gen() % 80), 1 + static_cast<int>(gen() % 150));
-    for (const auto [cols, rows] : shapes)
+    for (const auto& [cols, rows] : shapes)
         for (const int kinds : {2, 4, 11}) {
             BorderedGrid g = BorderedGrid::withRing(cols, rows, 999999.0f);
             const bool positive = gen() % 3 == 0;
