@@ -2,7 +2,8 @@
 // beside fillDepressions on the same file (the statement adds at most one
 // rename), DEPFILL of an intermediate (one more write), and a script of
 // 1,000 statements 'a'+1 over a 100² image beside 1,000 runs started one by
-// one (the stepping's own cost).
+// one (the stepping's own cost). The fill and the DEPFILL runs take a thread
+// count (the argument; 0 all cores).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "calculator/do_calc.h"
 #include "conditioning/run_fill.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -65,6 +67,7 @@ Workspace& workspace() {
 }
 
 void BM_FillDepressionsDirect(benchmark::State& state) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(0)));
     const fs::path dir = workspace().dir;
     for (auto _ : state) {
         fs::path out = dir / "direct.dep";
@@ -73,6 +76,7 @@ void BM_FillDepressionsDirect(benchmark::State& state) {
 }
 
 void BM_DepFillStatement(benchmark::State& state) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(0)));
     workspace();
     kuv::CalcState calc;
     for (auto _ : state) {
@@ -82,6 +86,7 @@ void BM_DepFillStatement(benchmark::State& state) {
 }
 
 void BM_DepFillOfAnIntermediate(benchmark::State& state) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(0)));
     workspace();
     kuv::CalcState calc;
     for (auto _ : state) {
@@ -116,8 +121,26 @@ void BM_RunsStartedOneByOne(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillDepressionsDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DepFillStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DepFillOfAnIntermediate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillDepressionsDirect)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_DepFillStatement)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_DepFillOfAnIntermediate)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_ScriptOfSmallStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunsStartedOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,9 +3,11 @@
 // pits and flats), at 1,000² and 4,000² cells. Reports cells per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "conditioning/fill_jenson_domingue.h"
 #include "conditioning/fill_planchon_darboux.h"
@@ -13,6 +15,8 @@
 #include "conditioning/flat_increment.h"
 #include "conditioning/run_fill.h"
 #include "conditioning/stream_burning.h"
+#include "host/host.h"
+#include "raster/row_strips.h"
 #include "raster/run_calc_spread.h"
 #include "raster/spread.h"
 #include "support/synthetic_dem.h"
@@ -53,6 +57,12 @@ void runOnCopies(benchmark::State& state, Run&& run) {
 
 void PlanchonDarbouxFastPath(benchmark::State& state) {
     runOnCopies(state, [](BorderedGrid& g) { kuv::planchonDarbouxFill(g, 0.0f); });
+}
+
+// The priority flood alone with 1 thread (the one queue) or all (strips).
+void PriorityFloodThreads(benchmark::State& state) {
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
+    runOnCopies(state, [](BorderedGrid& g) { kuv::priorityFloodFill(g); });
 }
 
 void PlanchonDarbouxWithIncrements(benchmark::State& state) {
@@ -154,11 +164,73 @@ void FillDepressionsOnFiles(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
+long statusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+// The whole Fill All Depressions run through its run procedure, on files in
+// the page cache: read, fill, write. Arguments: the size, whether flats get
+// the increment (the dialog's initial state) and the threads (1 one, 0 all).
+// Reports the peak bytes a cell the run added (run one case alone with
+// --benchmark_filter for a clean peak).
+void FillToolRun(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const bool increments = state.range(1) != 0;
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kuv_bench_fill_run_" + std::to_string(size));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream f(folder / "dem.dep", std::ios::binary);
+        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
+          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
+          << "\r\ndata type:\tfloat\r\n";
+        std::ofstream d(folder / "dem.kuv", std::ios::binary);
+        const BorderedGrid& g = dem(size);
+        for (int r = 1; r <= size; ++r)
+            d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
+    }
+    kuv::host().setWorkingDirectory(folder);
+    // Once untimed, so that the output's pages and the input are in the cache.
+    kuv::FillOptions o;
+    o.demName = "dem";
+    o.outputName = "filled";
+    o.fixFlats = increments;
+    if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+    double peak = 0.0;
+    for (auto _ : state) {
+        const long before = statusKiB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
+        peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
+                                  (static_cast<double>(size) * size));
+    }
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(size) * size,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_bytes_per_cell"] = peak;
+    std::filesystem::remove_all(folder);
+}
+
 #define SIZES ->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 BENCHMARK(PlanchonDarbouxFastPath) SIZES;
 BENCHMARK(FillDepressionsOnFiles) SIZES;
 BENCHMARK(PlanchonDarbouxWithIncrements) SIZES;
+BENCHMARK(PriorityFloodThreads)
+    ->ArgNames({"size", "threads"})
+    ->ArgsProduct({{1000, 4000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(FillToolRun)
+    ->ArgNames({"size", "increments", "threads"})
+    ->ArgsProduct({{1000, 4000}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(FlatDrainage) SIZES;
 BENCHMARK(FlatDrainageAfterFill) SIZES;
 BENCHMARK(JensonDomingue) SIZES;

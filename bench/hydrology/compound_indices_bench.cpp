@@ -17,6 +17,7 @@
 #include "hydrology/mass_accumulation.h"
 #include "hydrology/network_index.h"
 #include "raster/d8_pointer.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -74,10 +75,11 @@ void measure(benchmark::State& state, int size, Run&& run) {
 
 // Mass accumulation from a copy of the DEM (the run's own grid, released
 // once the pointer is built): pointer, outlet scan and accumulation.
-// Arguments: method (0 D8, 1 FD8, 2 D-infinity), size.
+// Arguments: method (0 D8, 1 FD8, 2 D-infinity), size, threads (0 all).
 void BM_MassAccumulation(benchmark::State& state) {
     const auto method = static_cast<kuv::MassMethod>(state.range(0));
     const int size = static_cast<int>(state.range(1));
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     const BorderedGrid& dem = filledDem(size);
     const BorderedGrid loading = randomGrid(size, 0.0f, 10.0f, 1);
     const BorderedGrid efficiency = randomGrid(size, 50.0f, 100.0f, 2);
@@ -137,8 +139,8 @@ void BM_DownslopeChange(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MassAccumulation)
-    ->ArgsProduct({{0, 1, 2}, {1000, 4000}})
-    ->ArgNames({"method", "size"})
+    ->ArgsProduct({{0, 1, 2}, {1000, 4000}, {1, 0}})
+    ->ArgNames({"method", "size", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_NetworkWalks)

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "hydrology/run_secondary_attributes.h"
 #include "hydrology/secondary_attributes.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -53,8 +54,10 @@ void BM_SecondaryArea(benchmark::State& state) {
 }
 
 // Both slopes and the three indices over D8 areas computed beforehand.
+// Arguments: size, threads (0 all).
 void BM_IndexStage(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
     const BorderedGrid& dem = filledDem(size);
     kuv::SecondaryAttributesRun run;
     run.routing = kuv::routingContext(size, size, 10.0f);
@@ -120,10 +123,12 @@ std::filesystem::path demFolder(int size) {
 }
 
 // A whole run with all three outputs, reading and writing included.
-// Arguments: routing (FlowAlgorithm), DEM size, memory mode (1) or speed (0).
+// Arguments: routing (FlowAlgorithm), DEM size, memory mode (1) or speed
+// (0), threads (0 all).
 void BM_WholeRun(benchmark::State& state) {
     const auto alg = static_cast<FlowAlgorithm>(state.range(0));
     const int size = static_cast<int>(state.range(1));
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(3)));
     const std::filesystem::path dir = demFolder(size);
     const double cells = static_cast<double>(size) * size;
     double peak = 0.0;
@@ -145,13 +150,17 @@ void BM_WholeRun(benchmark::State& state) {
 }
 
 void wholeRuns(benchmark::internal::Benchmark* b) {
-    b->Args({static_cast<int>(FlowAlgorithm::D8), 4000, 0});
-    b->Args({static_cast<int>(FlowAlgorithm::D8), 4000, 1});
+    for (int threads : {1, 0}) {
+        b->Args({static_cast<int>(FlowAlgorithm::D8), 4000, 0, threads});
+        b->Args({static_cast<int>(FlowAlgorithm::D8), 4000, 1, threads});
+    }
     for (FlowAlgorithm a :
          {FlowAlgorithm::D8, FlowAlgorithm::Rho8, FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
           FlowAlgorithm::DInfinity, FlowAlgorithm::FD8Quinn, FlowAlgorithm::ADRA})
-        for (int memory : {0, 1}) b->Args({static_cast<int>(a), 2000, memory});
-    b->ArgNames({"routing", "size", "memory"})->Unit(benchmark::kMillisecond)->Iterations(1);
+        for (int memory : {0, 1}) b->Args({static_cast<int>(a), 2000, memory, 0});
+    b->ArgNames({"routing", "size", "memory", "threads"})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 // ---- What the status texts cost ----
@@ -209,7 +218,11 @@ void routings(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_SecondaryArea)->Apply(routings);
-BENCHMARK(BM_IndexStage)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IndexStage)
+    ->ArgsProduct({{1000, 4000}, {1, 0}})
+    ->ArgNames({"size", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_WholeRun)->Apply(wholeRuns);
 BENCHMARK(BM_StatusTextCost)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 

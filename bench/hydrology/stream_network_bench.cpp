@@ -22,6 +22,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -79,10 +80,12 @@ const Images& images(int size) {
     return *slot;
 }
 
+// Arguments: size, and with `threaded` the thread count (0 all).
 template <class Run>
-void timeDerivation(benchmark::State& state, Run run) {
+void timeDerivation(benchmark::State& state, Run run, bool threaded = false) {
     const int size = static_cast<int>(state.range(0));
     const Images& im = images(size);
+    kuv::speed::ScopedThreadCount threads(threaded ? static_cast<int>(state.range(1)) : 0);
     for (auto _ : state) {
         fs::path out = im / "net.dep";
         if (!run(im, out)) state.SkipWithError("the derivation failed");
@@ -108,14 +111,16 @@ void BM_PeukerDouglas(benchmark::State& state) {
     });
 }
 void BM_Douglas(benchmark::State& state) {
-    timeDerivation(state, [](const Images& im, fs::path& out) {
-        return kuv::deriveNetDouglas(im / "dem.dep", out);
-    });
+    timeDerivation(
+        state,
+        [](const Images& im, fs::path& out) { return kuv::deriveNetDouglas(im / "dem.dep", out); },
+        true);
 }
 void BM_JohnstonRosenfeld(benchmark::State& state) {
-    timeDerivation(state, [](const Images& im, fs::path& out) {
-        return kuv::deriveNetJandR(im / "dem.dep", out);
-    });
+    timeDerivation(
+        state,
+        [](const Images& im, fs::path& out) { return kuv::deriveNetJandR(im / "dem.dep", out); },
+        true);
 }
 
 // Erasing alone, on the network of cells whose FD8 specific area (p = 6)
@@ -160,9 +165,17 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OandM)->Apply(sizes);
 BENCHMARK(BM_Montgomery)->Apply(sizes);
+// The valley methods with one thread and with all.
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{1000, 4000}, {1, 0}})
+        ->ArgNames({"size", "threads"})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+}
+
 BENCHMARK(BM_PeukerDouglas)->Apply(sizes);
-BENCHMARK(BM_Douglas)->Apply(sizes);
-BENCHMARK(BM_JohnstonRosenfeld)->Apply(sizes);
+BENCHMARK(BM_Douglas)->Apply(sizesAndThreads);
+BENCHMARK(BM_JohnstonRosenfeld)->Apply(sizesAndThreads);
 BENCHMARK(BM_EraseShortStreamsFD8)->Apply(sizes);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "conditioning/run_fill.h"
 #include "conditioning/run_fill_worker.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 #include "terrain/local_attributes.h"
 #include "terrain/run_depit.h"
@@ -168,6 +169,14 @@ void WholeRun(benchmark::State& state, const char* mode) {
     state.counters["peak_bytes_per_cell"] = peak;
 }
 
+// A whole run on `threads` threads (the second argument; 0 all cores): the
+// depression modes, whose fill and their own pass over the DEM go over the
+// cores where the fill's and their rules allow.
+void ThreadedRun(benchmark::State& state, const char* mode) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
+    WholeRun(state, mode);
+}
+
 // The fill tool's own run without increments, for the depression modes.
 void FillToolRun(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
@@ -267,6 +276,15 @@ KUV_WHOLE_RUN(Landforms, "landClass");
 KUV_WHOLE_RUN(MaximumDownwardSlope, "maximum downward slope");
 KUV_WHOLE_RUN(FindDepressions, "Find depressions");
 KUV_WHOLE_RUN(DepthInSink, "Depth In Sink");
+#define KUV_THREADED_RUN(name, mode)           \
+    BENCHMARK_CAPTURE(ThreadedRun, name, mode) \
+        ->ArgsProduct({{4000}, {1, 0}})        \
+        ->ArgNames({"", "threads"})            \
+        ->Unit(benchmark::kMillisecond)        \
+        ->Iterations(1)                        \
+        ->UseRealTime()
+KUV_THREADED_RUN(DepthInSink, "Depth In Sink");
+KUV_THREADED_RUN(FindDepressions, "Find depressions");
 BENCHMARK(FillToolRun)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FillWorkerOverFill)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(DepressionModeOverFill, FindDepressions, "Find depressions")

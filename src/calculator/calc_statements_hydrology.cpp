@@ -3,27 +3,133 @@
 // FLOWLENGTH and WATERSHED: the stream network derived from a DEM, measured
 // along its D8 directions, the flow-path lengths and the watersheds of seed
 // cells. Each by the same procedure the tool dialogs run.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "calculator/bedmas_frame.h"
+#include "calculator/calc_images.h"
 #include "calculator/calc_statement_checks.h"
 #include "calculator/calc_statement_components.h"
 #include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
+#include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/flat_increment.h"
 #include "conditioning/run_fill.h"
+#include "host/host.h"
 #include "hydrology/run_calc_d8_contrib_area.h"
 #include "hydrology/run_derive_network.h"
 #include "hydrology/run_watershed_from_seeds.h"
 #include "hydrology/stream_network_analysis.h"
 #include "raster/file_tests.h"
+#include "raster/image_header.h"
+#include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/number_text.h"
+#include "raster/row_strips.h"
+#include "raster/step_hooks.h"
+#include "raster/tool_input.h"
 
 namespace kuv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The header an intermediate's scratch pair would carry, as the fill reads
+// it back (readHeader's values of calcHeaderText), and its lines 3 to 8 as
+// the fill's writer copies them. No value when a line gives no number or
+// the header is one the reader refuses: the intermediate then goes through
+// its pair. Only the flat increment reads the header's range (its maximum),
+// so without increments the range is not taken (the text of a grid
+// without cells stands in for it).
+struct IntermediateHeader {
+    ImageHeader header;
+    std::array<std::string, 6> lines;
+};
+
+std::optional<IntermediateHeader> intermediateHeader(const CalcState& state, const CalcGrid& grid,
+                                                     bool withRange) {
+    const CalcGrid noCells;
+    const std::string text = calcHeaderText(state, withRange ? grid : noCells, "float");
+    std::array<std::string, 9> line;
+    std::size_t at = 0;
+    for (std::string& l : line) {
+        const std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) return std::nullopt;
+        l = text.substr(at, end - at);
+        at = end + 2;
+    }
+    double v[8];
+    for (int n = 0; n < 8; ++n) {
+        const std::size_t colon = line[n].find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        const std::optional<double> value =
+            parseNumber(std::string_view(line[n]).substr(colon + 1));
+        if (!value) return std::nullopt;
+        v[n] = *value;
+    }
+    IntermediateHeader h;
+    h.header.min = static_cast<float>(v[0]);
+    h.header.max = static_cast<float>(v[1]);
+    h.header.north = v[2];
+    h.header.south = v[3];
+    h.header.east = v[4];
+    h.header.west = v[5];
+    for (int n = 2; n < 6; ++n)
+        if (!std::isfinite(v[n])) return std::nullopt;
+    if (v[6] != static_cast<double>(state.calcCols) ||
+        v[7] != static_cast<double>(state.calcRows) || state.calcCols <= 0 || state.calcRows <= 0 ||
+        state.calcCols > kMaxImageDimension || state.calcRows > kMaxImageDimension ||
+        grid.size() != static_cast<std::size_t>(state.calcCols) * state.calcRows)
+        return std::nullopt;
+    h.header.cols = state.calcCols;
+    h.header.rows = state.calcRows;
+    h.header.gridRes = computeGridRes(h.header);
+    for (int n = 0; n < 6; ++n) h.lines[n] = line[n + 2];
+    return h;
+}
+
+// DEPFILL of an intermediate held in memory: fillDepressions on the pair
+// the intermediate would be written to, without writing and reading that
+// pair. The cells are taken as the fill's reader takes them (times the
+// factor, rounded to single, when it is not 1), checked, filled and written
+// with the pair's header lines, so the output has the same bits.
+bool fillIntermediate(const CalcGrid& grid, const IntermediateHeader& h, float factor,
+                      bool fixFlats, fs::path& output) {
+    return withMemoryGuard([&] {
+        const int cols = h.header.cols, rows = h.header.rows;
+        BorderedGrid dem = BorderedGrid::withRing(cols, rows);
+        const double scale = static_cast<double>(factor);
+        speed::forEachRowStrip(
+            rows,
+            [&](int first, int end) {
+                for (int r = first; r < end; ++r) {
+                    const float* in = grid.data() + static_cast<std::size_t>(r) * cols;
+                    float* out = dem.rowPtr(r + 1) + 1;
+                    if (scale == 1.0)
+                        std::copy(in, in + cols, out);
+                    else
+                        for (int c = 0; c < cols; ++c)
+                            out[c] = static_cast<float>(static_cast<double>(in[c]) * scale);
+                }
+            },
+            64);
+        dem.setRing(kBorder);
+        if (refuseRingValues(dem) || refuseCellSize(h.header)) return false;
+        const float epsilon = fixFlats ? flatIncrementForMax(h.header.max) : 0.0f;
+        planchonDarbouxFill(dem, epsilon, hostStepHooks());
+        host().setStatusCaption("Running: Fill Depressions (writing file)");
+        return writeImage(h.lines, std::move(dem), output, 1, rows, 1, cols, "float");
+    });
+}
+
+}  // namespace
 
 bool solveDepFill(CalcState& state, const std::string& /*expression*/) {
     const std::string keyword = "DEPFILL";
@@ -39,6 +145,20 @@ bool solveDepFill(CalcState& state, const std::string& /*expression*/) {
         return refuseStatement(state,
                                statementSyntaxMessage("Expected true or false", "third", keyword));
 
+    // An intermediate is filled from memory rather than from the pair it
+    // would be written to for the fill to read back.
+    const std::int32_t k = call.references[0];
+    if (state.statementResults.find(k) == state.statementResults.end()) {
+        if (const auto it = state.grids.find(k); it != state.grids.end()) {
+            if (const auto h = intermediateHeader(state, *it->second, *fixFlats)) {
+                fs::path output = state.statement.output;
+                if (!fillIntermediate(*it->second, *h, factor, *fixFlats, output))
+                    return refuseStatement(state, unexpectedStatementProblem(keyword));
+                state.statement.output = output;
+                return true;
+            }
+        }
+    }
     const std::optional<fs::path> dem = statementImage(state, 0);
     if (!dem) {
         state.calcOK = false;

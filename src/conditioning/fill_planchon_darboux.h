@@ -25,8 +25,20 @@ void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hook
 // Without increments the filled surface is fully determined: every cell
 // takes the lowest level at which water can leave it for the edge, the
 // highest terrain value on its best path out. A priority flood from the edge
-// cells finds that level in one pass.
+// cells finds that level in one pass; with more than one thread
+// (speed::threadCount) the flood runs over strips of rows
+// (priorityFloodFillInStrips, two strips a thread of at least 64 rows), the same bits.
 void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks = {});
+
+// The flood over `strips` strips of rows on the threads: each strip is
+// flooded from its own perimeter, the levels at which its perimeter cells
+// spill are settled over all strips on the calling thread, and each strip's
+// perimeter cells that rise to those levels spread their rise over the cells
+// below them. Gives the one-queue
+// flood's bits; takes the one-queue flood when there are fewer than two
+// strips of two rows, fewer than 3 or more than 30,000 columns, or a NaN or
+// -0 cell, whose order the one queue decides by the route.
+void priorityFloodFillInStrips(BorderedGrid& dem, int strips, const StepHooks& hooks = {});
 
 // The water-surface method itself: the dry-upward step from every edge cell
 // (its nesting bounded at 1500, as the scans reach whatever it leaves), then

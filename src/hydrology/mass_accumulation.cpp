@@ -3,6 +3,7 @@
 #include "hydrology/mass_accumulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "hydrology/routing_engine.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
+#include "raster/row_blocks.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -273,6 +276,181 @@ void DinfMassAccum(const MassContext& ctx, const BorderedGrid& pointer, Bordered
     });
 }
 
+namespace {
+
+// The D8 pointer of calcD8Pointer over the whole grid (99 on the ring), its
+// interior rows in strips over the cores; progress r / (rows + 1) after
+// every row r = 0 .. rows + 1 in order, on the calling thread.
+PointerGrid d8PointerInStrips(const MassContext& ctx, const BorderedGrid& dem,
+                              const ProgressFn& progress) {
+    const int cols = ctx.cols, rows = ctx.rows;
+    PointerGrid pointer = PointerGrid::withRing(cols, rows, d8::Ring);
+    const auto report = [&](int r) {
+        if (progress)
+            progress(static_cast<float>(static_cast<double>(r) / static_cast<double>(rows + 1)));
+    };
+    report(0);
+    speed::forEachStripInOrder(
+        rows,
+        [&](long long first, long long end) {
+            for (int r = static_cast<int>(first) + 1; r <= static_cast<int>(end); ++r)
+                d8PointerRow(dem.rowPtr(r - 1) + 1, dem.rowPtr(r) + 1, dem.rowPtr(r + 1) + 1, cols,
+                             ctx.gridRes, &pointer(1, r));
+        },
+        [&](long long first, long long end) {
+            for (long long r = first + 1; r <= end; ++r) report(static_cast<int>(r));
+            return true;
+        });
+    report(rows + 1);
+    return pointer;
+}
+
+// The D8 mass by walks down the flow paths instead of pulls up them. A
+// cell's mass is its loading plus the passes of the neighbours that drain
+// into it, added in neighbour order; it depends on nothing else, so it is
+// the same bits whichever way the cells are reached, as long as each is
+// worked out after all of its givers. Each cell's byte in `state` holds its
+// direction (0..7, 8 for no move) and the number of its givers not yet
+// done (ten a giver), or kHead plus the direction for a cell with none. A
+// walk starts at every head, works its cell out, takes one giver off its
+// receiver and goes on into the receiver once that was the last, otherwise
+// stops. With several threads the heads are taken in row strips and a
+// receiver's count is taken off atomically, so exactly one walk goes on
+// into each cell, after all its givers are written.
+constexpr std::uint8_t kNoMove = 8;
+constexpr std::uint8_t kPerGiver = 10;
+constexpr std::uint8_t kHead = 100;
+
+struct DirectionOf {
+    std::uint8_t of[256] = {};
+    constexpr DirectionOf() {
+        for (int b = 0; b < 256; ++b)
+            of[b] = static_cast<std::uint8_t>(b >= kHead ? b - kHead : b % kPerGiver);
+    }
+};
+constexpr DirectionOf kDirectionOf;
+
+template <bool Threaded>
+void d8MassWalks(const MassContext& ctx, std::uint8_t* state, BorderedGrid& mass,
+                 const BorderedGrid& loading, const BorderedGrid& efficiency,
+                 const std::function<void(int row)>& afterRow) {
+    const d8::Offsets nb(ctx.cols + 2);
+    float* m = mass.data();
+    const float* load = loading.data();
+    const float* eff = efficiency.data();
+    const auto direction = [state](std::size_t i) {
+        if constexpr (Threaded)
+            return kDirectionOf
+                .of[std::atomic_ref<std::uint8_t>(state[i]).load(std::memory_order_relaxed)];
+        else
+            return kDirectionOf.of[state[i]];
+    };
+    // Takes one giver off cell j; true when it was the last.
+    const auto lastGiver = [state](std::size_t j) {
+        if constexpr (Threaded)
+            return std::atomic_ref<std::uint8_t>(state[j]).fetch_sub(
+                       kPerGiver, std::memory_order_acq_rel) < 2 * kPerGiver;
+        else
+            return (state[j] -= kPerGiver) < kPerGiver;
+    };
+    const auto walkFrom = [&](std::size_t x) {
+        for (;;) {
+            float sum = load[x];
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t n = x + nb.off[k];
+                if (direction(n) == d8::opposite(k)) sum += m[n] * (eff[n] / 100.0f);
+            }
+            m[x] = sum <= 0.0f ? 0.0f : sum;
+            const std::uint8_t d = direction(x);
+            if (d == kNoMove) return;
+            const std::size_t j = x + nb.off[d];
+            if (!lastGiver(j)) return;
+            x = j;
+        }
+    };
+    const std::size_t width = static_cast<std::size_t>(ctx.cols) + 2;
+    speed::forEachStripInOrder(
+        ctx.rows,
+        [&](long long first, long long end) {
+            for (std::size_t r = static_cast<std::size_t>(first) + 1;
+                 r <= static_cast<std::size_t>(end); ++r)
+                for (std::size_t i = r * width + 1; i < r * width + width - 1; ++i) {
+                    // A head's byte is never changed by another walk.
+                    const std::uint8_t b = Threaded ? std::atomic_ref<std::uint8_t>(state[i]).load(
+                                                          std::memory_order_relaxed)
+                                                    : state[i];
+                    if (b >= kHead) walkFrom(i);
+                }
+        },
+        [&](long long first, long long end) {
+            if (afterRow)
+                for (long long r = first + 1; r <= end; ++r) afterRow(static_cast<int>(r));
+            return true;
+        });
+}
+
+// Works the D8 mass out by d8MassWalks, turning `pointer` into the walk
+// states. Returns false, with `pointer` and `mass` as they came, when a
+// cell's code is neither 0 nor a move to an interior cell: the pull from
+// the outlets leaves such cells and their givers pending, which the walks
+// cannot tell.
+bool d8MassDownstream(const MassContext& ctx, PointerGrid& pointer, BorderedGrid& mass,
+                      const BorderedGrid& loading, const BorderedGrid& efficiency,
+                      const std::function<void(int row)>& afterRow) {
+    const int cols = ctx.cols, rows = ctx.rows;
+    const d8::Offsets nb(cols + 2);
+    std::uint8_t direction[256];
+    std::fill(std::begin(direction), std::end(direction), std::uint8_t{255});
+    direction[0] = kNoMove;
+    for (int k = 0; k < 8; ++k) direction[d8::code[k]] = static_cast<std::uint8_t>(k);
+    std::uint8_t* p = pointer.data();
+    float* m = mass.data();
+    // The givers of every cell, kept in the mass grid until the states are
+    // written (a strip reads its neighbours' codes, which no strip changes
+    // yet).
+    std::atomic<bool> foreign{false};
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        bool bad = false;
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t row = mass.index(0, r);
+            for (std::size_t i = row + 1; i <= row + static_cast<std::size_t>(cols); ++i) {
+                const std::uint8_t d = direction[p[i]];
+                bad |= d == 255 || (d != kNoMove && p[i + nb.off[d]] == d8::Ring);
+                int givers = 0;
+                for (int k = 0; k < 8; ++k) givers += p[i + nb.off[k]] == d8::inflowCode[k];
+                m[i] = static_cast<float>(givers);
+            }
+        }
+        if (bad) foreign.store(true, std::memory_order_relaxed);
+    });
+    const auto reset = [&](auto&& cell) {
+        speed::forEachRowStrip(rows, [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) {
+                const std::size_t row = mass.index(0, r);
+                for (std::size_t i = row + 1; i <= row + static_cast<std::size_t>(cols); ++i)
+                    cell(i);
+            }
+        });
+    };
+    if (foreign.load()) {
+        reset([&](std::size_t i) { m[i] = kMassPending; });
+        return false;
+    }
+    reset([&](std::size_t i) {
+        const int givers = static_cast<int>(m[i]);
+        const std::uint8_t d = direction[p[i]];
+        p[i] = static_cast<std::uint8_t>(givers == 0 ? kHead + d : d + kPerGiver * givers);
+        m[i] = kMassPending;
+    });
+    if (speed::threadCount() > 1)
+        d8MassWalks<true>(ctx, p, mass, loading, efficiency, afterRow);
+    else
+        d8MassWalks<false>(ctx, p, mass, loading, efficiency, afterRow);
+    return true;
+}
+
+}  // namespace
+
 BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, BorderedGrid&& dem,
                               const BorderedGrid& loading, const BorderedGrid& efficiency,
                               const std::function<void(int row)>& afterRow,
@@ -281,14 +459,16 @@ BorderedGrid massAccumulation(const MassContext& ctx, MassMethod method, Bordere
     PointerGrid d8Pointer;
     BorderedGrid dinfPointer;
     if (method == MassMethod::D8) {
-        d8Pointer = PointerGrid::withRing(cols, rows);
-        calcD8Pointer(dem, {}, d8Pointer, 0, rows + 1, 0, cols + 1, ctx.gridRes, pointerProgress);
+        d8Pointer = d8PointerInStrips(ctx, dem, pointerProgress);
         dem.release();
     } else if (method == MassMethod::DInfinity) {
         DinfPointer(ctx, dem, dinfPointer);
         dem.release();
     }
     BorderedGrid mass = BorderedGrid::withRing(cols, rows, kMassPending);
+    if (method == MassMethod::D8 &&
+        d8MassDownstream(ctx, d8Pointer, mass, loading, efficiency, afterRow))
+        return mass;
     std::vector<double> donorSums;
     if (method == MassMethod::FD8) donorSums.assign(mass.size(), std::nan(""));
     const d8::Offsets nb(cols + 2);

@@ -184,12 +184,20 @@ void SecondaryAttributesRun::catchArea_Quinn(const BorderedGrid& matrixB,
 BorderedGrid SecondaryAttributesRun::contributingArea(FlowAlgorithm algorithm,
                                                       const BorderedGrid& matrixB,
                                                       const fs::path& asciiDEM) {
-    BorderedGrid matrixCatchArea, matrixFlow, channels;
+    // D8 and Rho8 go through the engine's byte codes: the same areas as the
+    // pointer and area operations above, from a quarter of the pointer's
+    // memory and by the accumulation's faster path.
+    auto areaOfCodes = [&](auto&& makeCodes) {
+        routing.hooks = {};
+        const PointerGrid codes = makeCodes();
+        routing.hooks = secondaryAttributesHooks(FlowAlgorithm::D8, routing.optimizeForMemory);
+        return kuv::D8CA(routing, codes);
+    };
+    BorderedGrid matrixCatchArea, channels;
     switch (algorithm) {
         case FlowAlgorithm::Rho8:
-            createPointerRho8(matrixB, routing.randomField, asciiDEM, matrixFlow);
-            D8CA(asciiDEM, matrixCatchArea, matrixFlow);
-            break;
+            return areaOfCodes(
+                [&] { return kuv::createPointerRho8Codes(routing, matrixB, routing.randomField); });
         case FlowAlgorithm::FD8:
         case FlowAlgorithm::FRho8:
             catchArea(matrixB, matrixCatchArea, asciiDEM);
@@ -204,9 +212,7 @@ BorderedGrid SecondaryAttributesRun::contributingArea(FlowAlgorithm algorithm,
             catchArea_Quinn(matrixB, matrixCatchArea, asciiDEM, channels);
             break;
         default:
-            createPointerD8(matrixB, asciiDEM, matrixFlow);
-            D8CA(asciiDEM, matrixCatchArea, matrixFlow);
-            break;
+            return areaOfCodes([&] { return kuv::createPointerD8Codes(routing, matrixB); });
     }
     return matrixCatchArea;
 }

@@ -12,6 +12,7 @@
 // as the image writer corrected it.
 
 #include <filesystem>
+#include <functional>
 
 #include "conditioning/progress.h"
 #include "raster/grid.h"
@@ -60,5 +61,15 @@ bool deriveNetMontgomery(const std::filesystem::path& asciiDEM,
 bool deriveNetPandD(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile);
 bool deriveNetDouglas(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile);
 bool deriveNetJandR(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile);
+
+// The valley cells of Douglas (diagonals) or of Johnston and Rosenfeld, in
+// place: every interior cell of `dem` becomes 1 when it is strictly lower
+// than both neighbours on a line through it (west-east, north-south and,
+// with diagonals, the two diagonals), else 0; the ring keeps its values and
+// is read as elevations. The rows go in strips over the cores, each strip
+// keeping the elevations of the rows its neighbours overwrite;
+// afterRow(row) runs on the calling thread for every row in order.
+void markValleyCells(BorderedGrid& dem, bool diagonals,
+                     const std::function<void(int row)>& afterRow = {});
 
 }  // namespace kuv

@@ -9,8 +9,8 @@
 namespace kuv::speed {
 
 bool forEachStripInOrder(long long count,
-                          const std::function<void(long long first, long long end)>& work,
-                          const std::function<bool(long long first, long long end)>& afterRows) {
+                         const std::function<void(long long first, long long end)>& work,
+                         const std::function<bool(long long first, long long end)>& afterRows) {
     if (count <= 0) return true;
     if (threadCount() <= 1) {
         for (long long i = 0; i < count; ++i) {

@@ -16,7 +16,7 @@ namespace kuv::speed {
 // returns false; then no more strips start, and the call returns false.
 // The work must not call the host; afterRows may.
 bool forEachStripInOrder(long long count,
-                          const std::function<void(long long first, long long end)>& work,
-                          const std::function<bool(long long first, long long end)>& afterRows);
+                         const std::function<void(long long first, long long end)>& work,
+                         const std::function<bool(long long first, long long end)>& afterRows);
 
 }  // namespace kuv::speed

@@ -1,13 +1,21 @@
 #include "terrain/run_local_attributes.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "conditioning/run_fill_worker.h"
+#include "conditioning/fill_planchon_darboux.h"
 #include "host/host.h"
+#include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/row_blocks.h"
+#include "raster/step_hooks.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 
@@ -95,41 +103,114 @@ bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool any
     return ok;
 }
 
+// The fill worker's steps without its scratch image: the DEM is read and
+// checked as the fill tool reads it (multiplier 1), filled without
+// increments in place by the fill's own procedure, and kept in memory
+// instead of being written to a scratch pair and read back, which gives the
+// same bits (the pair holds the filled singles as they are). The statuses
+// and the messages of a failed read, check or fill are the fill tool's.
+bool fillInMemory(const fs::path& asciiDEM, BorderedGrid& filled) {
+    host().setStatus("Running: Fill Depressions (pre-processing)");
+    const bool ok = withMemoryGuard([&] {
+        ImageHeader header;
+        if (!readInputImage(asciiDEM, header, filled, kBorder, 1.0)) return false;
+        if (refuseRingValues(filled) || refuseCellSize(header)) return false;
+        planchonDarbouxFill(filled, 0.0f, hostStepHooks());
+        return true;
+    });
+    if (!ok) {
+        filled.release();
+        host().message(MessageIcon::None, "", "Filling operation failed.");
+    }
+    host().clearStatus();
+    return ok;
+}
+
+// The DEM rows a strip reads at a time from the data file: a buffer of
+// about 256 KB a thread, whatever the strip's length.
+int rowsPerRead(int cols) {
+    return std::max(1, static_cast<int>((256 * 1024) / (sizeof(float) * std::max(cols, 1))));
+}
+
+// Reads the DEM's data rows again, in strips over the cores straight from
+// its data file (in the page cache after the fill's read), and hands each
+// stretch of rows to cell(filledRow, demRow, cols) beside the filled grid's
+// rows; the calling thread reports the finished rows as progress. Holding a
+// copy of the DEM through the fill instead would add its 4 bytes a cell to
+// the run's peak for the same copying work. Shows "File not read." and
+// returns false when the file no longer has the grid's size or a read fails.
+template <class Cell>
+bool besideTheDem(const fs::path& asciiDEM, BorderedGrid& filled, Cell&& cell) {
+    const int cols = filled.cols(), rows = filled.rows();
+    const detail::FilePtr file = detail::openDataFile(dataPathOf(asciiDEM), rows, cols);
+    if (!file) return showFileNotRead();
+    const int fd = ::fileno(file.get());
+    const int chunk = rowsPerRead(cols);
+    const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(cols);
+    std::atomic<bool> failed{false};
+    const bool done = speed::forEachStripInOrder(
+        rows,
+        [&](long long first, long long end) {
+            std::vector<float> z(static_cast<std::size_t>(std::min<long long>(chunk, end - first)) *
+                                 static_cast<std::size_t>(cols));
+            for (long long r0 = first; r0 < end && !failed.load(std::memory_order_relaxed);
+                 r0 += chunk) {
+                const long long n = std::min<long long>(chunk, end - r0);
+                const std::size_t bytes = rowBytes * static_cast<std::size_t>(n);
+                std::size_t got = 0;
+                while (got < bytes) {
+                    const ssize_t k =
+                        ::pread(fd, reinterpret_cast<char*>(z.data()) + got, bytes - got,
+                                static_cast<off_t>(rowBytes * static_cast<std::size_t>(r0) + got));
+                    if (k <= 0) break;
+                    got += static_cast<std::size_t>(k);
+                }
+                if (got != bytes) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                for (long long i = 0; i < n; ++i)
+                    cell(filled.rowPtr(static_cast<int>(r0 + i) + 1) + 1,
+                         z.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols),
+                         cols);
+            }
+        },
+        [&](long long, long long end) {
+            if (failed.load(std::memory_order_relaxed)) return false;
+            rowProgress(static_cast<int>(end), rows);
+            return true;
+        });
+    if (!done || failed.load()) return showFileNotRead();
+    return true;
+}
+
 bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
     BorderedGrid filled;
-    if (!runFillWorker(asciiDEM.string(), false, filled, outputFile)) return false;
-    ImageHeader header;
-    BorderedGrid dem;
-    if (!readDem(asciiDEM, kBorder, 1.0, false, false, header, dem)) return false;
-    if (filled.cols() != dem.cols() || filled.rows() != dem.rows()) return showFileNotRead();
-    const int cols = dem.cols(), rows = dem.rows();
+    if (!fillInMemory(asciiDEM, filled)) return false;
     if (kind == DepressionOutput::Mask) {
         host().setStatus("Running: Find Depressions");
         // The mask replaces the filled grid cell by cell (each filled cell
         // is read before it is replaced) and is written from there.
-        bool anyDepression = false, anyOther = false;
-        for (int r = 1; r <= rows; ++r) {
-            const float* z = dem.rowPtr(r);
-            float* f = filled.rowPtr(r);
-            for (int c = 1; c <= cols; ++c) {
-                const bool inDepression = f[c] != z[c];
-                anyDepression |= inDepression;
-                anyOther |= !inDepression;
-                f[c] = inDepression ? 1.0f : 0.0f;
-            }
-            rowProgress(r, rows);
-        }
-        dem.release();
-        return writeMaskWhole(asciiDEM, filled, anyOther, anyDepression, outputFile);
+        std::atomic<bool> anyDepression{false}, anyOther{false};
+        if (!besideTheDem(asciiDEM, filled, [&](float* f, const float* z, int cols) {
+                bool depression = false, other = false;
+                for (int c = 0; c < cols; ++c) {
+                    const bool inDepression = f[c] != z[c];
+                    depression |= inDepression;
+                    other |= !inDepression;
+                    f[c] = inDepression ? 1.0f : 0.0f;
+                }
+                if (depression) anyDepression.store(true, std::memory_order_relaxed);
+                if (other) anyOther.store(true, std::memory_order_relaxed);
+            }))
+            return false;
+        return writeMaskWhole(asciiDEM, filled, anyOther.load(), anyDepression.load(), outputFile);
     }
     host().setStatus("Running: Depth in Sink");
-    for (int r = 1; r <= rows; ++r) {
-        const float* z = dem.rowPtr(r);
-        float* f = filled.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) f[c] = f[c] - z[c];
-        rowProgress(r, rows);
-    }
-    dem.release();
+    if (!besideTheDem(asciiDEM, filled, [](float* f, const float* z, int cols) {
+            for (int c = 0; c < cols; ++c) f[c] = f[c] - z[c];
+        }))
+        return false;
     return writeBlock(asciiDEM, std::move(filled), outputFile);
 }
 

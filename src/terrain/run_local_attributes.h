@@ -1,7 +1,7 @@
 #pragma once
 // The local attributes of the terrain-attribute dialog as whole runs: each
 // reads the DEM, computes its grid with local_attributes.h and writes the
-// image; Find Depressions and Depth in Sink run the fill worker first.
+// image; Find Depressions and Depth in Sink fill the DEM first.
 
 #include <filesystem>
 
@@ -30,8 +30,10 @@ bool elevStDev(const std::filesystem::path& asciiDEM, std::filesystem::path& out
 bool diffFromMeanElev(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
                       DepitRun& run);
 
-// Fill the DEM without flat increments through runFillWorker; a failed fill
-// stops the mode and writes nothing.
+// Fill the DEM without flat increments as the fill worker fills it (the
+// fill tool's read, checks, statuses and messages), in memory without its
+// scratch pair, then compare with (subtract) the DEM read again row by row
+// over the cores; a failed fill stops the mode and writes nothing.
 bool findDepressions(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,
                      DepitRun& run);
 bool depthInSink(const std::filesystem::path& asciiDEM, std::filesystem::path& outputFile,

@@ -44,8 +44,6 @@ using gui::frameOf;
 class AnalysisDialogs : public ::testing::Test, public AnalysisFixture {
   protected:
     AnalysisDialogs() {
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         const auto registrar = [](const std::string& name, std::function<QWidget*()> factory) {
             gui::registerDialog(name, std::move(factory));
         };
@@ -60,36 +58,17 @@ class AnalysisDialogs : public ::testing::Test, public AnalysisFixture {
         gui::setMainWindow(nullptr, nullptr);
         main_.window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore_;
-    }
-
-    // The dialog a menu row (key "mnuSubPA(1)") or a toolbar button opens.
-    template <class D>
-    D* open(const std::string& key) {
-        const gui::OpenCommand* command = nullptr;
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) command = &r.open;
-        for (const gui::ToolbarRow& r : gui::toolbarTable())
-            if (r.name == key) command = &r.open;
-        EXPECT_NE(command, nullptr) << key;
-        if (!command) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*command)) << key;
-        auto* d = qobject_cast<D*>(gui::openTool(*command));
-        settle();
-        EXPECT_NE(d, nullptr) << key;
-        return d;
     }
 
     static int twips(int pixels) { return pixels * 15; }
     static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
 
     ScopedMainWindow main_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(AnalysisDialogs, SpreadAndCostAccumulation) {
-    QPointer<gui::frmSpread> d = open<gui::frmSpread>("mnuSpread");
+    QPointer<gui::frmSpread> d = openCommand<gui::frmSpread>("mnuSpread");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Spread (Distance)");
     EXPECT_EQ(d->Frame1->title(), "Input Seeding Image:");
@@ -111,11 +90,11 @@ TEST_F(AnalysisDialogs, SpreadAndCostAccumulation) {
     EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{kNoInputOrOutputName});
     d->unload();
 
-    QPointer<gui::frmSpread> toolbar = open<gui::frmSpread>("imgSpread");
+    QPointer<gui::frmSpread> toolbar = openCommand<gui::frmSpread>("imgSpread");
     ASSERT_TRUE(toolbar);
     EXPECT_EQ(frameOf(toolbar)->windowTitle(), "Spread (Distance)");
 
-    QPointer<gui::frmSpread> c = open<gui::frmSpread>("mnuCostAccum");
+    QPointer<gui::frmSpread> c = openCommand<gui::frmSpread>("mnuCostAccum");
     ASSERT_TRUE(c);
     EXPECT_NE(c.data(), toolbar.data()) << "a new instance per opener";
     EXPECT_EQ(frameOf(c)->windowTitle(), "Cost Accumulation");
@@ -143,7 +122,7 @@ TEST_F(AnalysisDialogs, SpreadAndCostAccumulation) {
 }
 
 TEST_F(AnalysisDialogs, CostAndDrainagePathways) {
-    QPointer<gui::frmCostPath> d = open<gui::frmCostPath>("mnuCostPath");
+    QPointer<gui::frmCostPath> d = openCommand<gui::frmCostPath>("mnuCostPath");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Cost Pathway Analysis");
     EXPECT_EQ(d->Frame3->title(), "Cost Accumulation Image:");
@@ -155,7 +134,7 @@ TEST_F(AnalysisDialogs, CostAndDrainagePathways) {
     QTest::keyClick(d->txtFriction, Qt::Key_Return);
     EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{kNoInputOrOutputName});
 
-    QPointer<gui::frmCostPath> drain = open<gui::frmCostPath>("mnuDrainPath");
+    QPointer<gui::frmCostPath> drain = openCommand<gui::frmCostPath>("mnuDrainPath");
     ASSERT_TRUE(drain);
     EXPECT_EQ(frameOf(drain)->windowTitle(), "Drainage Path Analysis");
     EXPECT_EQ(drain->Frame3->title(), "DEM Name:");
@@ -185,7 +164,7 @@ TEST_F(AnalysisDialogs, CostAndDrainagePathways) {
 }
 
 TEST_F(AnalysisDialogs, BufferValueBoxes) {
-    QPointer<gui::frmBuffer> d = open<gui::frmBuffer>("mnuBuffer");
+    QPointer<gui::frmBuffer> d = openCommand<gui::frmBuffer>("mnuBuffer");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Buffer");
     EXPECT_EQ(d->txtBufferSize->text(), "");
@@ -237,10 +216,10 @@ TEST_F(AnalysisDialogs, BufferValueBoxes) {
 }
 
 TEST_F(AnalysisDialogs, AreaOpeners) {
-    QPointer<gui::frmArea> d = open<gui::frmArea>("mnuArea");
+    QPointer<gui::frmArea> d = openCommand<gui::frmArea>("mnuArea");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Area");
-    EXPECT_EQ(open<gui::frmArea>("imgArea"), d.data()) << "the shared instance";
+    EXPECT_EQ(openCommand<gui::frmArea>("imgArea"), d.data()) << "the shared instance";
     EXPECT_TRUE(d->optImage->isChecked());
     EXPECT_TRUE(d->optPixels->isChecked());
     EXPECT_TRUE(shown(d->Frame4));
@@ -254,7 +233,7 @@ TEST_F(AnalysisDialogs, AreaOpeners) {
     QTest::keyClick(d->txtOutput, Qt::Key_Return);
     EXPECT_TRUE(rec.messages.empty()) << "Enter does not run";
 
-    QPointer<gui::frmArea> polygon = open<gui::frmArea>("mnuSubPA(2)");
+    QPointer<gui::frmArea> polygon = openCommand<gui::frmArea>("mnuSubPA(2)");
     ASSERT_TRUE(polygon);
     EXPECT_NE(polygon.data(), d.data()) << "a new instance from Polygon Analysis";
 
@@ -268,12 +247,12 @@ TEST_F(AnalysisDialogs, AreaOpeners) {
 }
 
 TEST_F(AnalysisDialogs, PolygonAnalysisPresets) {
-    QPointer<gui::frmPatternAnalysis> n = open<gui::frmPatternAnalysis>("mnuSubPA(0)");
+    QPointer<gui::frmPatternAnalysis> n = openCommand<gui::frmPatternAnalysis>("mnuSubPA(0)");
     ASSERT_TRUE(n);
     EXPECT_EQ(frameOf(n)->windowTitle(), "Polygon Analysis");
     EXPECT_TRUE(n->optDominantNeighbour->isChecked());
     EXPECT_TRUE(n->Label1->font().bold());
-    QPointer<gui::frmPatternAnalysis> p = open<gui::frmPatternAnalysis>("mnuSubPA(1)");
+    QPointer<gui::frmPatternAnalysis> p = openCommand<gui::frmPatternAnalysis>("mnuSubPA(1)");
     ASSERT_TRUE(p);
     EXPECT_NE(p.data(), n.data());
     EXPECT_TRUE(p->optPerimeter->isChecked());
@@ -302,7 +281,7 @@ TEST_F(AnalysisDialogs, PolygonAnalysisPresets) {
 
 TEST_F(AnalysisDialogs, ClumpFromItsMenuItemAndButton) {
     for (const char* key : {"mnuGroup", "imgClump"}) {
-        QPointer<gui::frmDepit> d = open<gui::frmDepit>(key);
+        QPointer<gui::frmDepit> d = openCommand<gui::frmDepit>(key);
         ASSERT_TRUE(d) << key;
         EXPECT_EQ(frameOf(d)->windowTitle(), "Clump") << key;
         auto* diagonals = d->findChild<QCheckBox*>("chkDiag");
@@ -311,7 +290,7 @@ TEST_F(AnalysisDialogs, ClumpFromItsMenuItemAndButton) {
         EXPECT_TRUE(shown(diagonals));
         d->unload();
     }
-    QPointer<gui::frmDepit> d = open<gui::frmDepit>("mnuGroup");
+    QPointer<gui::frmDepit> d = openCommand<gui::frmDepit>("mnuGroup");
     image("in", {{1, 0}, {0, 1}});
     d->findChild<QLineEdit*>("txtDEM")->setText("in");
     d->findChild<QLineEdit*>("txtOutput")->setText("out");
@@ -322,10 +301,10 @@ TEST_F(AnalysisDialogs, ClumpFromItsMenuItemAndButton) {
 }
 
 TEST_F(AnalysisDialogs, FilterOpenersAndShapes) {
-    QPointer<gui::frmFilter> d = open<gui::frmFilter>("mnuFilter");
+    QPointer<gui::frmFilter> d = openCommand<gui::frmFilter>("mnuFilter");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Filter");
-    EXPECT_EQ(open<gui::frmFilter>("imgFilter"), d.data()) << "the shared instance";
+    EXPECT_EQ(openCommand<gui::frmFilter>("imgFilter"), d.data()) << "the shared instance";
     EXPECT_TRUE(d->optMean->isChecked());
     EXPECT_EQ(d->cboWindowSize->currentText(), "3");
     EXPECT_EQ(d->cboWindowSize->count(), 11);
@@ -349,16 +328,16 @@ TEST_F(AnalysisDialogs, FilterOpenersAndShapes) {
     d->unload();
     settle();
     EXPECT_FALSE(d);
-    QPointer<gui::frmFilter> fresh = open<gui::frmFilter>("mnuFilter");
+    QPointer<gui::frmFilter> fresh = openCommand<gui::frmFilter>("mnuFilter");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->txtDEM->text(), "") << "a closed shared instance starts afresh";
     fresh->txtDEM->setText("kept");
-    EXPECT_EQ(open<gui::frmFilter>("imgFilter")->txtDEM->text(), "kept");
+    EXPECT_EQ(openCommand<gui::frmFilter>("imgFilter")->txtDEM->text(), "kept");
 
-    QPointer<gui::frmFilter> ip = open<gui::frmFilter>("mnuSubIP(1)");
+    QPointer<gui::frmFilter> ip = openCommand<gui::frmFilter>("mnuSubIP(1)");
     ASSERT_TRUE(ip);
     EXPECT_NE(ip.data(), fresh.data()) << "a new instance from Image Processing";
-    QPointer<gui::frmFilter> p = open<gui::frmFilter>("mnuElevPercentile");
+    QPointer<gui::frmFilter> p = openCommand<gui::frmFilter>("mnuElevPercentile");
     ASSERT_TRUE(p);
     EXPECT_NE(p.data(), fresh.data());
     EXPECT_TRUE(p->optPercentile->isChecked());

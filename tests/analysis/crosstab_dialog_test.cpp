@@ -43,8 +43,6 @@ class CrosstabDialog : public ::testing::Test {
   protected:
     CrosstabDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerAnalysisDialogs([](const std::string& name, std::function<QWidget*()> f) {
             gui::registerDialog(name, std::move(f));
         });
@@ -55,26 +53,14 @@ class CrosstabDialog : public ::testing::Test {
         gui::unregisterDialog("frmCrosstab");
         main.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
-    frmCrosstab* open() {
-        const gui::OpenCommand* command = nullptr;
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == "mnuCrosstab") command = &r.open;
-        EXPECT_NE(command, nullptr);
-        if (!command) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*command));
-        auto* d = qobject_cast<frmCrosstab*>(gui::openTool(*command));
-        settle();
-        return d;
-    }
+    frmCrosstab* open() { return openCommand<frmCrosstab>("mnuCrosstab"); }
     bool exists(const std::string& file) const { return fs::exists(dir / file); }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 

@@ -39,16 +39,12 @@ class DataGrid : public ::testing::Test {
         gui::unregisterDialog("frmDataGrid");
     }
     frmDataGrid* openGrid(const char* name) {
-        for (const auto& top : gui::menuTables())
-            for (const auto& row : top.rows)
-                if (row.name == "mnuUpdate") {
-                    auto* d = qobject_cast<frmDataGrid*>(gui::openTool(row.open));
-                    d->txtOpen->setText(name);
-                    d->cmdOpen->click();
-                    settle();
-                    return d;
-                }
-        return nullptr;
+        auto* d = openCommand<frmDataGrid>("mnuUpdate");
+        if (!d) return nullptr;
+        d->txtOpen->setText(name);
+        d->cmdOpen->click();
+        settle();
+        return d;
     }
     void key(frmDataGrid* d, Qt::Key k) {
         QWidget* focus = QApplication::focusWidget();

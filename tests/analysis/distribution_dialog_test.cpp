@@ -47,8 +47,6 @@ class DistributionDialog : public ::testing::Test {
   protected:
     DistributionDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerAnalysisDialogs([](const std::string& name, std::function<QWidget*()> f) {
             gui::registerDialog(name, std::move(f));
         });
@@ -60,26 +58,14 @@ class DistributionDialog : public ::testing::Test {
         gui::unregisterDialog("frmKS");
         main.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    frmKS* openFromMenu() {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == "mnuKS") {
-                    EXPECT_TRUE(gui::isCommandAvailable(r.open));
-                    auto* d = qobject_cast<frmKS*>(gui::openTool(r.open));
-                    settle();
-                    return d;
-                }
-        ADD_FAILURE() << "no mnuKS";
-        return nullptr;
-    }
+    frmKS* openFromMenu() { return openCommand<frmKS>("mnuKS"); }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 

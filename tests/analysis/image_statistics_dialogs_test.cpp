@@ -56,8 +56,6 @@ class ImageStatisticsDialogs : public ::testing::Test {
   protected:
     ImageStatisticsDialogs() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerAnalysisDialogs([](const std::string& name, std::function<QWidget*()> f) {
             gui::registerDialog(name, std::move(f));
         });
@@ -72,19 +70,8 @@ class ImageStatisticsDialogs : public ::testing::Test {
         setChartOpener(nullptr);
         main.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    template <class D>
-    D* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*c)) << key;
-        auto* d = qobject_cast<D*>(gui::openTool(*c));
-        settle();
-        return d;
-    }
     std::vector<gui::frmChart*> charts() const {
         std::vector<gui::frmChart*> out;
         for (gui::frmChart* c : main->window->findChildren<gui::frmChart*>()) out.push_back(c);
@@ -101,7 +88,7 @@ class ImageStatisticsDialogs : public ::testing::Test {
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 

@@ -58,8 +58,6 @@ class StatisticsDialogs : public ::testing::Test {
     StatisticsDialogs() {
         host.setWorkingDirectory(dir.path());
         host.seedRandom(77);
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         QPixmap icon(16, 16);
         icon.fill(Qt::darkGreen);
         main->window->setWindowIcon(QIcon(icon));
@@ -77,19 +75,8 @@ class StatisticsDialogs : public ::testing::Test {
         gui::setModeQuery("frmDepit", nullptr);
         main.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    template <class D>
-    D* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*c)) << key;
-        auto* d = qobject_cast<D*>(gui::openTool(*c));
-        settle();
-        return d;
-    }
     bool copySample() {
         const char* programFolder = std::getenv("KUV_PROGRAM_FOLDER");
         if (!programFolder) return false;
@@ -103,7 +90,7 @@ class StatisticsDialogs : public ::testing::Test {
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 

@@ -37,13 +37,6 @@ using gui::frmFuzzyCombine;
 using gui::frmOverlay;
 using gui::frmReclass;
 
-const gui::MenuRow& menuRow(const std::string& name, int index = -1) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name && (index < 0 || row.index == index)) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 const char* const kClasses[] = {"frmAggregation",  "frmComposite", "frmFuzzy",
                                 "frmFuzzyCombine", "frmOverlay",   "frmReclass",
                                 "frmResample",     "frmSubregion", "frmTransform"};
@@ -52,8 +45,6 @@ class TransformDialogs : public ::testing::Test {
   protected:
     TransformDialogs() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerAnalysisDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         writeImageFile(dir / "dem.dep", 2, 2, {1, 5, 10, 15});
@@ -62,11 +53,11 @@ class TransformDialogs : public ::testing::Test {
         if (gui::frmDialog* f = gui::frmDialog::current()) f->cancel();
         closeTopLevelWindows();
         for (const char* c : kClasses) gui::unregisterDialog(c);
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
+    // The dialog of the menu row `menu`, or of its `index`-th item.
     template <class D>
     D* open(const std::string& menu, int index = -1) {
-        return qobject_cast<D*>(gui::openTool(menuRow(menu, index).open));
+        return openCommand<D>(index < 0 ? menu : menu + "(" + std::to_string(index) + ")");
     }
 
     TempDir dir;
@@ -74,7 +65,7 @@ class TransformDialogs : public ::testing::Test {
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 // Size in twips.

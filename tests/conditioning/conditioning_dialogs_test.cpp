@@ -72,16 +72,9 @@ class ObservingHost : public RecordingHost {
 
 class ConditioningDialogTest : public ::testing::Test {
   protected:
-    ConditioningDialogTest() : scope_(host_) {
-        host_.setWorkingDirectory(dir_.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
-    }
+    ConditioningDialogTest() : scope_(host_) { host_.setWorkingDirectory(dir_.path()); }
 
-    ~ConditioningDialogTest() override {
-        settings().keepDialogsOpen = keepOpenBefore_;
-        closeTopLevelWindows();
-    }
+    ~ConditioningDialogTest() override { closeTopLevelWindows(); }
 
     void keepOpen(bool on) { settings().keepDialogsOpen = on; }
 
@@ -107,7 +100,7 @@ class ConditioningDialogTest : public ::testing::Test {
     TempDir dir_;
     ObservingHost host_;
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 // 5 × 5 with a one-cell pit in the centre.
@@ -1106,17 +1099,9 @@ TEST_F(ConditioningDialogTest, LayoutsHoldTheirControlsAndArePictured) {
 class PreProcessingMenuTest : public ConditioningDialogTest {
   protected:
     PreProcessingMenuTest() {
-        gui::registerConditioningDialogs(
-            [this](const std::string& name, std::function<QWidget*()> factory) {
-                registered_.push_back(name);
-                gui::registerDialog(name, std::move(factory));
-            });
         menus_ = std::make_unique<gui::MainMenus>(main_.window.get(), gui::MenuHooks{});
     }
-    ~PreProcessingMenuTest() override {
-        menus_.reset();
-        for (const std::string& name : registered_) gui::unregisterDialog(name);
-    }
+    ~PreProcessingMenuTest() override { menus_.reset(); }
 
     // The one dialog of class D the main window holds.
     template <class D>
@@ -1128,7 +1113,7 @@ class PreProcessingMenuTest : public ConditioningDialogTest {
 
     ScopedMainWindow main_;
     std::unique_ptr<gui::MainMenus> menus_;
-    std::vector<std::string> registered_;
+    ScopedDialogRegistration registered_{{gui::registerConditioningDialogs}};
 };
 
 TEST_F(PreProcessingMenuTest, EachBreachingToolRunsFromItsMenuItem) {

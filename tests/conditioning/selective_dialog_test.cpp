@@ -48,13 +48,10 @@ class SelectiveDialog : public ::testing::Test {
   protected:
     SelectiveDialog() : scope_(host_) {
         host_.setWorkingDirectory(dir_.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         writeImageFile(dir_.path() / "dem.dep", 5, 7, kBasins);
     }
     ~SelectiveDialog() override {
         host_.probe = nullptr;
-        settings().keepDialogsOpen = keepOpenBefore_;
         closeTopLevelWindows();
     }
 
@@ -112,7 +109,7 @@ class SelectiveDialog : public ::testing::Test {
     TempDir dir_;
     StatusProbeHost host_;
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(SelectiveDialog, OpensInSetupWithTheDefaultFilter) {

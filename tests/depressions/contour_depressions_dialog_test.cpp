@@ -36,8 +36,6 @@ class ContourDepressionsDialog : public ::testing::Test {
   protected:
     ContourDepressionsDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerDepressionsDialogs(
             [](const std::string& name, std::function<QWidget*()> factory) {
                 gui::registerDialog(name, std::move(factory));
@@ -53,25 +51,13 @@ class ContourDepressionsDialog : public ::testing::Test {
         if (gui::frmDialog* f = gui::frmDialog::current()) f->cancel();
         main.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
-    frmContourDepressions* open() {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == "mnuDepCont") {
-                    EXPECT_TRUE(gui::isCommandAvailable(r.open));
-                    auto* d = qobject_cast<frmContourDepressions*>(gui::openTool(r.open));
-                    settle();
-                    return d;
-                }
-        ADD_FAILURE() << "no mnuDepCont";
-        return nullptr;
-    }
+    frmContourDepressions* open() { return openCommand<frmContourDepressions>("mnuDepCont"); }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 

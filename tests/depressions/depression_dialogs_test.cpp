@@ -41,8 +41,6 @@ class VelmDialog : public ::testing::Test {
   protected:
     VelmDialog() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerDepressionsDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         writeImageFile(dir / "dem.dep", 5, 4,
@@ -53,16 +51,15 @@ class VelmDialog : public ::testing::Test {
         gui::unregisterDialog("Velm");
         gui::unregisterDialog("frmDRT");
         gui::unregisterDialog("frmDDNM");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
-    Velm* openMenu() { return qobject_cast<Velm*>(gui::openTool(menuRow("mnuMAC").open)); }
+    Velm* openMenu() { return openCommand<Velm>("mnuMAC"); }
 
     TempDir dir;
     RecordingHost host;
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(VelmDialog, DesignAndTheSharedInstanceOfTheMenu) {
@@ -142,9 +139,9 @@ TEST_F(VelmDialog, TheFileBoxTakesThePickedDemAndOkRunsIt) {
 TEST_F(VelmDialog, RunoffTrackerDesignFileBoxesAndRun) {
     ScopedMainWindow main;
     EXPECT_TRUE(gui::isDialogRegistered("frmDRT"));
-    QPointer<gui::frmDRT> d = qobject_cast<gui::frmDRT*>(gui::openTool(menuRow("mnuDRT").open));
+    QPointer<gui::frmDRT> d = openCommand<gui::frmDRT>("mnuDRT");
     ASSERT_TRUE(d);
-    EXPECT_EQ(qobject_cast<gui::frmDRT*>(gui::openTool(menuRow("mnuDRT").open)), d.data());
+    EXPECT_EQ(openCommand<gui::frmDRT>("mnuDRT"), d.data());
     EXPECT_EQ(d->windowTitle(), "Depressional Runoff Tracker");
     EXPECT_EQ(d->frame2->title(), "Depression Infomation File:");
     EXPECT_EQ(d->Frame1->title(), "Precipitation File:");
@@ -208,9 +205,9 @@ TEST_F(VelmDialog, DrainageModellerDesignFileBoxesAndRefusal) {
     ScopedMainWindow main;
     EXPECT_TRUE(gui::isDialogRegistered("frmDDNM"));
     EXPECT_TRUE(menuRow("mnuDDNM").visible);
-    QPointer<gui::frmDDNM> d = qobject_cast<gui::frmDDNM*>(gui::openTool(menuRow("mnuDDNM").open));
+    QPointer<gui::frmDDNM> d = openCommand<gui::frmDDNM>("mnuDDNM");
     ASSERT_TRUE(d);
-    EXPECT_EQ(qobject_cast<gui::frmDDNM*>(gui::openTool(menuRow("mnuDDNM").open)), d.data());
+    EXPECT_EQ(openCommand<gui::frmDDNM>("mnuDDNM"), d.data());
     EXPECT_EQ(d->windowTitle(), "Dynamic Drainage Network Modeller");
     EXPECT_EQ(d->Frame1->title(), "Input DEM:");
     EXPECT_EQ(d->Frame2->title(), "Input Depression Information File:");

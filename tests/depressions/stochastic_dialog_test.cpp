@@ -41,8 +41,6 @@ class DepShapeDialog : public ::testing::Test {
     DepShapeDialog() {
         host.setWorkingDirectory(dir.path());
         host.seedRandom(5);
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerDepressionsDialogs(
             [](const std::string& name, std::function<QWidget*()> factory) {
                 gui::registerDialog(name, std::move(factory));
@@ -58,25 +56,13 @@ class DepShapeDialog : public ::testing::Test {
         gui::unregisterDialog("frmDepShape");
         main.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
-    frmDepShape* open() {
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == "mnuDepShape") {
-                    EXPECT_TRUE(gui::isCommandAvailable(r.open));
-                    auto* d = qobject_cast<frmDepShape*>(gui::openTool(r.open));
-                    settle();
-                    return d;
-                }
-        ADD_FAILURE() << "no mnuDepShape";
-        return nullptr;
-    }
+    frmDepShape* open() { return openCommand<frmDepShape>("mnuDepShape"); }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
     std::unique_ptr<ScopedMainWindow> main = std::make_unique<ScopedMainWindow>();
 };
 

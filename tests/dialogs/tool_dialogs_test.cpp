@@ -1162,7 +1162,6 @@ class ToolDialogTable : public ::testing::Test {
         writeTextFile(prog_ / "Georef" / "datum_regions.txt",
                       "h\r\nh\r\nh\r\nWGS 84\tGlobal\tWGS 84\t0\t0\t0\r\n"
                       "NAD 27\tTest\tWGS 84\t1\t2\t3\r\n");
-        keepOpenBefore_ = settings().keepDialogsOpen;
         hooksBefore_ = gui::displayHooks();
         gui::displayHooks() = {};
         // Five by five with a pit in the centre, and one stream cell.
@@ -1180,7 +1179,6 @@ class ToolDialogTable : public ::testing::Test {
         gui::frmADRA::unloadShared();
         if (gui::frmDialog* f = gui::frmDialog::current()) f->cancel();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore_;
         gui::displayHooks() = hooksBefore_;
     }
 
@@ -1213,7 +1211,7 @@ class ToolDialogTable : public ::testing::Test {
     TempDir wd_, prog_;
     ProbeHost host_;
     ScopedHost scope_{host_};
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_{settings().keepDialogsOpen};
     gui::DisplayHooks hooksBefore_;
     std::set<std::string> before_ = {"dem.dep", "dem.kuv", "streams.dep", "streams.kuv"};
 };

@@ -33,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmDatum;
 
-const gui::MenuRow& menuRow(const std::string& name) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 QStringList items(const QListWidget* list) {
     QStringList l;
     for (int i = 0; i < list->count(); ++i) l << list->item(i)->text();
@@ -56,8 +49,6 @@ class DatumDialog : public ::testing::Test {
         if (shipped)
             for (const char* f : {"ellipsoids.txt", "datums.txt", "datum_regions.txt"})
                 fs::copy_file(fs::path(shipped) / "Georef" / f, prog / "Georef" / f);
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerGeoreferencingDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
     }
@@ -65,16 +56,15 @@ class DatumDialog : public ::testing::Test {
         closeTopLevelWindows();
         gui::unregisterDialog("frmProjection");
         gui::unregisterDialog("frmDatum");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
-    frmDatum* open() { return qobject_cast<frmDatum*>(gui::openTool(menuRow("mnuDatum").open)); }
+    frmDatum* open() { return openCommand<frmDatum>("mnuDatum"); }
 
     TempDir dir, prog;
     RecordingHost host;
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(DatumDialog, AFreshInstanceAndItsLists) {

@@ -31,13 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmProjection;
 
-const gui::MenuRow& menuRow(const std::string& name) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 QStringList items(const QComboBox* box) {
     QStringList list;
     for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
@@ -54,8 +47,6 @@ class ProjectionDialog : public ::testing::Test {
         if (shipped)
             fs::copy_file(fs::path(shipped) / "Georef" / "ellipsoids.txt",
                           prog / "Georef" / "ellipsoids.txt");
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerGeoreferencingDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
     }
@@ -63,18 +54,15 @@ class ProjectionDialog : public ::testing::Test {
         closeTopLevelWindows();
         gui::unregisterDialog("frmProjection");
         gui::unregisterDialog("frmDatum");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
-    frmProjection* open() {
-        return qobject_cast<frmProjection*>(gui::openTool(menuRow("mnuProjection").open));
-    }
+    frmProjection* open() { return openCommand<frmProjection>("mnuProjection"); }
 
     TempDir dir, prog;
     RecordingHost host;
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(ProjectionDialog, AFreshInstance) {

@@ -31,19 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using gui::frmRectify;
 
-const gui::MenuRow& rectifyRow() {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == "mnuRectify") return row;
-    throw std::runtime_error("no menu row mnuRectify");
-}
-
 class RectifyDialog : public ::testing::Test {
   protected:
     RectifyDialog() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerGeoreferencingDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         writeTextFile(
@@ -54,16 +45,15 @@ class RectifyDialog : public ::testing::Test {
     ~RectifyDialog() override {
         closeTopLevelWindows();
         for (const char* c : {"frmProjection", "frmDatum", "frmRectify"}) gui::unregisterDialog(c);
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
-    frmRectify* open() { return qobject_cast<frmRectify*>(gui::openTool(rectifyRow().open)); }
+    frmRectify* open() { return openCommand<frmRectify>("mnuRectify"); }
 
     TempDir dir;
     RecordingHost host;
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(RectifyDialog, AFreshInstanceAndItsTable) {

@@ -38,50 +38,21 @@ using gui::frameOf;
 
 class BasinDialogs : public ::testing::Test, public AnalysisFixture {
   protected:
-    BasinDialogs() {
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
-        gui::registerHydrologyDialogs(
-            [](const std::string& name, std::function<QWidget*()> factory) {
-                gui::registerDialog(name, std::move(factory));
-                registered().push_back(name);
-            });
-    }
     ~BasinDialogs() override {
-        for (const std::string& name : registered()) gui::unregisterDialog(name);
-        registered().clear();
         gui::setMainWindow(nullptr, nullptr);
         main_.window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore_;
-    }
-    static std::vector<std::string>& registered() {
-        static std::vector<std::string> names;
-        return names;
     }
 
-    template <class D>
-    D* open(const std::string& key) {
-        const gui::OpenCommand* command = nullptr;
-        for (const gui::TopMenu& m : gui::menuTables())
-            for (const gui::MenuRow& r : m.rows)
-                if (r.key() == key) command = &r.open;
-        EXPECT_NE(command, nullptr) << key;
-        if (!command) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*command)) << key;
-        auto* d = qobject_cast<D*>(gui::openTool(*command));
-        settle();
-        EXPECT_NE(d, nullptr) << key;
-        return d;
-    }
     static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
 
     ScopedMainWindow main_;
-    bool keepOpenBefore_ = false;
+    ScopedDialogRegistration registered_{{gui::registerHydrologyDialogs}};
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(BasinDialogs, ShapeIndices) {
-    QPointer<gui::frmMetrics> d = open<gui::frmMetrics>("mnuShapeIndex");
+    QPointer<gui::frmMetrics> d = openCommand<gui::frmMetrics>("mnuShapeIndex");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Shape Indicies");
     EXPECT_EQ(d->frameMask->title(), "Watershed Image:");
@@ -117,7 +88,7 @@ TEST_F(BasinDialogs, ShapeIndices) {
 TEST_F(BasinDialogs, Hypsometric) {
     std::vector<ChartDrawing> charts;
     setChartOpener([&](const ChartDrawing& c) { charts.push_back(c); });
-    QPointer<gui::frmHyposometric> d = open<gui::frmHyposometric>("mnuHyposometric");
+    QPointer<gui::frmHyposometric> d = openCommand<gui::frmHyposometric>("mnuHyposometric");
     ASSERT_TRUE(d);
     EXPECT_EQ(frameOf(d)->windowTitle(), "Hypsometric Analysis");
     EXPECT_EQ(d->Frame1->title(), "Input DEM:");
@@ -161,9 +132,10 @@ TEST_F(BasinDialogs, Hypsometric) {
 }
 
 TEST_F(BasinDialogs, DrainageDensity) {
-    QPointer<gui::frmDrain> d = open<gui::frmDrain>("mnuDrainDen");
+    QPointer<gui::frmDrain> d = openCommand<gui::frmDrain>("mnuDrainDen");
     ASSERT_TRUE(d);
-    EXPECT_EQ(open<gui::frmDrain>("mnuDrain"), d.data()) << "one shared instance for both items";
+    EXPECT_EQ(openCommand<gui::frmDrain>("mnuDrain"), d.data())
+        << "one shared instance for both items";
     EXPECT_EQ(frameOf(d)->windowTitle(), "Drainage Density");
     EXPECT_EQ(d->Frame1->title(), "Stream image:");
     EXPECT_EQ(d->Frame2->title(), "Input DEM:");
@@ -198,9 +170,10 @@ TEST_F(BasinDialogs, DrainageDensity) {
 }
 
 TEST_F(BasinDialogs, MainChannel) {
-    QPointer<gui::frmMainChannel> d = open<gui::frmMainChannel>("mnuIndexNum(3)");
+    QPointer<gui::frmMainChannel> d = openCommand<gui::frmMainChannel>("mnuIndexNum(3)");
     ASSERT_TRUE(d);
-    EXPECT_NE(open<gui::frmMainChannel>("mnuIndexNum(3)"), d.data()) << "a new instance per click";
+    EXPECT_NE(openCommand<gui::frmMainChannel>("mnuIndexNum(3)"), d.data())
+        << "a new instance per click";
     EXPECT_EQ(frameOf(d)->windowTitle(), "Find the Main Channel");
     EXPECT_EQ(d->Frame1->title(), "Stream File:");
     EXPECT_EQ(d->Label1->text(), "Streams = 1 and background = 0");

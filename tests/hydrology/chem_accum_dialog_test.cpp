@@ -35,16 +35,11 @@ class ChemAccumDialog : public ::testing::Test {
   protected:
     ChemAccumDialog() {
         rec.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         writeImageFile(dir / "dem.dep", 3, 1, {3, 2, 1}, 10.0);
         writeImageFile(dir / "load.dep", 3, 1, {8, 0, 0}, 10.0);
         writeImageFile(dir / "eff.dep", 3, 1, {50, 50, 50}, 10.0);
     }
-    ~ChemAccumDialog() override {
-        closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
-    }
+    ~ChemAccumDialog() override { closeTopLevelWindows(); }
     frmChemAccum* open() {
         auto* d = new frmChemAccum;
         gui::placeStandard(d, 1000);
@@ -61,7 +56,7 @@ class ChemAccumDialog : public ::testing::Test {
     TempDir dir;
     RecordingHost rec;
     ScopedHost scope{rec};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(ChemAccumDialog, DefaultsAndThePBox) {

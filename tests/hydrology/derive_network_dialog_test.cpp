@@ -42,17 +42,12 @@ class DeriveNetworkDialog : public ::testing::Test {
   protected:
     DeriveNetworkDialog() {
         rec.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         // A valley down the middle column, its SCA growing downstream.
         writeImageFile(dir / "dem.dep", 3, 4, {9, 8, 9, 8, 7, 8, 7, 6, 7, 6, 5, 6});
         writeImageFile(dir / "sca.dep", 3, 4, {1, 1, 1, 1, 2, 1, 1, 3, 1, 1, 4, 1});
         writeImageFile(dir / "slope.dep", 3, 4, std::vector<float>(12, 45.0f));
     }
-    ~DeriveNetworkDialog() override {
-        closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
-    }
+    ~DeriveNetworkDialog() override { closeTopLevelWindows(); }
     frmDN* open() {
         auto* d = new frmDN;
         gui::placeStandard(d, 500);
@@ -70,7 +65,7 @@ class DeriveNetworkDialog : public ::testing::Test {
     TempDir dir;
     StatusProbeHost rec;
     ScopedHost scope{rec};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 QRadioButton* optionOf(frmDN* d, NetworkMethod m) {

@@ -27,14 +27,9 @@ class DownslopeChangeDialog : public ::testing::Test {
   protected:
     DownslopeChangeDialog() {
         rec.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         writeImageFile(dir / "dem.dep", 3, 1, {3, 2, 1}, 10.0);
     }
-    ~DownslopeChangeDialog() override {
-        closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
-    }
+    ~DownslopeChangeDialog() override { closeTopLevelWindows(); }
     frmDownslopeChange* open() {
         auto* d = new frmDownslopeChange;
         gui::placeStandard(d, 1000);
@@ -45,7 +40,7 @@ class DownslopeChangeDialog : public ::testing::Test {
     TempDir dir;
     StatusProbeHost rec;
     ScopedHost scope{rec};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(DownslopeChangeDialog, EnterRunsFromTheInputBoxesOnly) {

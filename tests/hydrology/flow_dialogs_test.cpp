@@ -45,15 +45,12 @@ class FlowDialogs : public ::testing::Test {
   protected:
     FlowDialogs() {
         rec.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         // Four rows falling east by 1 per cell, cell size 10.
         writeImageFile(dir / "dem.dep", 4, 3, {4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1}, 10.0);
     }
     ~FlowDialogs() override {
         frmADRA::unloadShared();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
     // A new dialog, shown, as an opener leaves it.
     frmCatchmentArea* open() {
@@ -84,7 +81,7 @@ class FlowDialogs : public ::testing::Test {
     TempDir dir;
     StatusProbeHost rec;
     ScopedHost scope{rec};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(FlowDialogs, DesignDefaults) {

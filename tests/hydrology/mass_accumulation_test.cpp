@@ -11,10 +11,13 @@
 #include "flow_fixtures.h"
 #include "host/recording_host.h"
 #include "hydrology/run_mass_accumulation.h"
+#include "raster/d8_pointer.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
+#include "strip_dems.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -201,6 +204,65 @@ TEST(MassAccumulation, FD8WithEachDonorsSumOnceEqualsThePlainForm) {
             EXPECT_TRUE(test::sameCells(fast, plain, &where)) << where;
         }
     }
+}
+
+// The D8 accumulation as written: the pointer of calcD8Pointer, then the
+// pull of D8MassAccum from every outlet (code 0) in row order.
+BorderedGrid plainD8Mass(const MassContext& ctx, const BorderedGrid& dem,
+                         const BorderedGrid& loading, const BorderedGrid& efficiency) {
+    PointerGrid pointer = PointerGrid::withRing(ctx.cols, ctx.rows);
+    calcD8Pointer(dem, {}, pointer, 0, ctx.rows + 1, 0, ctx.cols + 1, ctx.gridRes);
+    BorderedGrid mass = BorderedGrid::withRing(ctx.cols, ctx.rows, kMassPending);
+    for (int r = 1; r <= ctx.rows; ++r)
+        for (int c = 1; c <= ctx.cols; ++c)
+            if (pointer(c, r) == 0) D8MassAccum(ctx, pointer, mass, loading, efficiency, r, c);
+    return mass;
+}
+
+// The walks down the flow paths, on one thread and on several, give the
+// pull's bits (ring included), on every strip DEM with random loadings
+// (some negative, some NaN) and efficiencies, and with a ring below the DEM
+// (moves onto the ring: the cells draining there stay pending). Progress
+// comes in row order: the pointer's r / (rows + 1), then each row.
+TEST(MassAccumulation, D8WalksEqualThePullWithAnyThreadCount) {
+    std::mt19937 gen(72);
+    std::uniform_real_distribution<float> load(-2.0f, 10.0f), eff(0.0f, 100.0f);
+    for (const test::StripDem& d : test::stripDems())
+        for (float ring : {999999.0f, -5.0f}) {
+            BorderedGrid dem = d.dem;
+            dem.setRing(ring);
+            BorderedGrid loading = filled(dem, 0.0f), efficiency = filled(dem, 0.0f);
+            for (int r = 1; r <= dem.rows(); ++r)
+                for (int c = 1; c <= dem.cols(); ++c) {
+                    loading(c, r) = (r * 7 + c) % 23 == 0 ? std::nanf("") : load(gen);
+                    efficiency(c, r) = eff(gen);
+                }
+            for (float gridRes : {1.0f, 7.5f}) {
+                MassContext ctx = contextFor(dem, 1.1f, gridRes);
+                const BorderedGrid plain = plainD8Mass(ctx, dem, loading, efficiency);
+                for (int threads : test::kStripThreads) {
+                    SCOPED_TRACE(d.name + ", ring " + std::to_string(ring) + ", cell " +
+                                 std::to_string(gridRes) + ", threads " + std::to_string(threads));
+                    speed::ScopedThreadCount count(threads);
+                    std::vector<float> pointerSteps;
+                    std::vector<int> rowsSeen;
+                    const BorderedGrid mass = massAccumulation(
+                        ctx, MassMethod::D8, BorderedGrid(dem), loading, efficiency,
+                        [&](int r) { rowsSeen.push_back(r); },
+                        [&](float f) { pointerSteps.push_back(f); });
+                    std::string where;
+                    EXPECT_TRUE(test::sameAllCells(mass, plain, &where)) << where;
+                    std::vector<float> steps;
+                    std::vector<int> rows;
+                    for (int r = 0; r <= dem.rows() + 1; ++r)
+                        steps.push_back(static_cast<float>(static_cast<double>(r) /
+                                                           static_cast<double>(dem.rows() + 1)));
+                    for (int r = 1; r <= dem.rows(); ++r) rows.push_back(r);
+                    EXPECT_EQ(pointerSteps, steps);
+                    EXPECT_EQ(rowsSeen, rows);
+                }
+            }
+        }
 }
 
 TEST(MassAccumulation, ALineOf100000CellsDoesNotOverflowTheStack) {

@@ -32,16 +32,11 @@ class NetworkIndexDialog : public ::testing::Test {
   protected:
     NetworkIndexDialog() {
         rec.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         writeImageFile(dir / "dem.dep", 4, 1, {4, 3, 2, 1}, 10.0);
         writeImageFile(dir / "wi.dep", 4, 1, {5, 2, 7, 4}, 10.0);
         writeImageFile(dir / "mask.dep", 4, 1, {1, 2, 2, 2}, 10.0);
     }
-    ~NetworkIndexDialog() override {
-        closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
-    }
+    ~NetworkIndexDialog() override { closeTopLevelWindows(); }
     frmNetworkIndex* open() {
         auto* d = new frmNetworkIndex;
         gui::placeStandard(d, 1000);
@@ -64,7 +59,7 @@ class NetworkIndexDialog : public ::testing::Test {
     TempDir dir;
     RecordingHost rec;
     ScopedHost scope{rec};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(NetworkIndexDialog, DefaultsAndTheMaskControls) {

@@ -15,6 +15,8 @@
 #include "hydrology/run_secondary_attributes.h"
 #include "raster/image_header.h"
 #include "raster/message_texts.h"
+#include "raster/row_strips.h"
+#include "strip_dems.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -306,6 +308,129 @@ TEST(SecondaryArea, SpeedEqualsMemoryForEveryRouting) {
                 for (int c = 1; c <= 31; ++c) ASSERT_GE(areas[0](c, r), 1.0f);
         }
     }
+}
+
+// The local slope as written: the central differences over 2 x g, one-sided
+// at the ring, and the degrees of atan of their root.
+BorderedGrid plainLocalSlope(const BorderedGrid& z, float g) {
+    BorderedGrid out = BorderedGrid::withRing(z.cols(), z.rows());
+    const double twoCells = 2.0 * static_cast<double>(g);
+    auto axis = [&](float ahead, float behind, float z0) {
+        if (ahead == 999999.0f && behind == 999999.0f) return 0.0;
+        if (ahead == 999999.0f) return static_cast<double>(z0 - behind) / twoCells;
+        if (behind == 999999.0f) return static_cast<double>(ahead - z0) / twoCells;
+        return static_cast<double>(ahead - behind) / twoCells;
+    };
+    for (int r = 1; r <= z.rows(); ++r)
+        for (int c = 1; c <= z.cols(); ++c) {
+            const double gx = axis(z(c + 1, r), z(c - 1, r), z(c, r));
+            const double gy = axis(z(c, r - 1), z(c, r + 1), z(c, r));
+            out(c, r) = static_cast<float>(std::atan(std::sqrt(gx * gx + gy * gy)) * 180.0 / kPi);
+        }
+    return out;
+}
+
+// Both slopes and the three index grids in row strips, with 1, 2 and all
+// threads, give the bits of the plain slope rules and of the one-cell index
+// rules on every strip DEM (D8 areas; the cliffs' values too large for the
+// format among them), the same tooLarge flag, and progress r / rows for
+// every row in order.
+TEST(Strips, SlopesAndIndicesEqualTheirPlainRulesWithAnyThreadCount) {
+    RecordingHost h;
+    ScopedHost scope{h};
+    for (const test::StripDem& d : test::stripDems()) {
+        const int cols = d.dem.cols(), rows = d.dem.rows();
+        BorderedGrid As =
+            runFor(cols, rows, 2.5f, false).contributingArea(FlowAlgorithm::D8, d.dem);
+        toSpecificArea(As, 2.5f);
+        const BorderedGrid s = plainLocalSlope(d.dem, 2.5f);
+        // The plain flow-path rule above takes its lowest neighbour in
+        // another order than the tool, which for a NaN neighbour gives
+        // another lowest: on that DEM the tool's own one-thread grid is the
+        // reference.
+        const bool hasNaN = d.name == "with NaN cells";
+        BorderedGrid fp;
+        {
+            speed::ScopedThreadCount one(1);
+            fp = hasNaN ? flowPathSlope(d.dem, 2.5f) : plainFlowPathSlope(d.dem, 2.5f);
+        }
+        BorderedGrid wi = BorderedGrid::withRing(cols, rows), rsp = wi, rspP = wi, ls = wi;
+        bool expectTooLarge = false;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                wi(c, r) = wetnessIndexValue(As(c, r), s(c, r), expectTooLarge);
+                rsp(c, r) = streamPowerValue(As(c, r), fp(c, r), 1.0, expectTooLarge);
+                rspP(c, r) = streamPowerValue(As(c, r), fp(c, r), 40.0, expectTooLarge);
+                ls(c, r) = lsFactorValue(As(c, r), s(c, r), expectTooLarge);
+            }
+        std::vector<float> everyRow;
+        for (int r = 1; r <= rows; ++r)
+            everyRow.push_back(static_cast<float>(r) / static_cast<float>(rows));
+        for (int threads : test::kStripThreads) {
+            SCOPED_TRACE(d.name + ", threads " + std::to_string(threads));
+            speed::ScopedThreadCount count(threads);
+            std::vector<std::vector<float>> steps(6);
+            auto into = [&](int k) { return [&steps, k](float f) { steps[k].push_back(f); }; };
+            const BorderedGrid gotS = localSlope(d.dem, 2.5f, into(0));
+            const BorderedGrid gotFp = flowPathSlope(d.dem, 2.5f, into(1));
+            bool tooLarge = false;
+            const BorderedGrid gotWi = wetnessIndexGrid(As, gotS, tooLarge, into(2));
+            const BorderedGrid gotRsp = streamPowerGrid(As, gotFp, 1.0, tooLarge, into(3));
+            const BorderedGrid gotRspP = streamPowerGrid(As, gotFp, 40.0, tooLarge);
+            const BorderedGrid gotLs = lsFactorGrid(As, gotS, tooLarge, into(4));
+            BorderedGrid specific =
+                runFor(cols, rows, 2.5f, false).contributingArea(FlowAlgorithm::D8, d.dem);
+            toSpecificArea(specific, 2.5f);
+            std::string where;
+            EXPECT_TRUE(test::sameAllCells(gotS, s, &where)) << "local slope " << where;
+            EXPECT_TRUE(test::sameAllCells(gotFp, fp, &where)) << "flow-path slope " << where;
+            EXPECT_TRUE(test::sameAllCells(gotWi, wi, &where)) << "wetness " << where;
+            EXPECT_TRUE(test::sameAllCells(gotRsp, rsp, &where)) << "stream power " << where;
+            EXPECT_TRUE(test::sameAllCells(gotRspP, rspP, &where))
+                << "stream power, p 40 " << where;
+            EXPECT_TRUE(test::sameAllCells(gotLs, ls, &where)) << "LS " << where;
+            EXPECT_TRUE(test::sameAllCells(specific, As, &where)) << "specific area " << where;
+            EXPECT_EQ(tooLarge, expectTooLarge);
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(steps[k], everyRow) << k;
+        }
+    }
+}
+
+// The areas of D8 and Rho8 the run takes (from the engine's byte codes)
+// are those of the tool's pointer and area operations on single-precision
+// codes, with the same status texts, in both modes.
+TEST(SecondaryArea, D8AndRho8FromByteCodesEqualThePointerOperations) {
+    for (const test::StripDem& d : test::stripDems())
+        for (FlowAlgorithm a : {FlowAlgorithm::D8, FlowAlgorithm::Rho8})
+            for (bool memory : {false, true}) {
+                SCOPED_TRACE(d.name + (a == FlowAlgorithm::D8 ? ", D8" : ", Rho8") +
+                             (memory ? ", memory" : ", speed"));
+                const int cols = d.dem.cols(), rows = d.dem.rows();
+                std::mt19937 gen(5);
+                const Grid<float> field = drawRandomField(cols, rows, gen);
+                RecordingHost h1;
+                BorderedGrid viaCodes;
+                {
+                    ScopedHost scope{h1};
+                    SecondaryAttributesRun run = runFor(cols, rows, 3.0f, memory);
+                    run.routing.randomField = field;
+                    viaCodes = run.contributingArea(a, d.dem);
+                }
+                RecordingHost h2;
+                BorderedGrid viaOperations, pointer;
+                {
+                    ScopedHost scope{h2};
+                    SecondaryAttributesRun run = runFor(cols, rows, 3.0f, memory);
+                    if (a == FlowAlgorithm::D8)
+                        run.createPointerD8(d.dem, {}, pointer);
+                    else
+                        run.createPointerRho8(d.dem, field, {}, pointer);
+                    run.D8CA({}, viaOperations, pointer);
+                }
+                std::string where;
+                EXPECT_TRUE(test::sameAllCells(viaCodes, viaOperations, &where)) << where;
+                EXPECT_EQ(test::statusTexts(h1), test::statusTexts(h2));
+            }
 }
 
 TEST(SecondaryArea, FRho8WithAZeroFieldEqualsFD8) {

@@ -41,15 +41,12 @@ class StaDialog : public ::testing::Test {
   protected:
     StaDialog() {
         rec.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         writeImageFile(dir / "dem.dep", 5, 4,
                        {5, 4, 3, 2, 1, 5, 4, 3, 2, 1, 5, 4, 3, 2, 1, 5, 4, 3, 2, 1}, 10.0);
     }
     ~StaDialog() override {
         frmADRA::unloadShared();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
     frmSTA* open() {
         auto* d = new frmSTA;
@@ -70,7 +67,7 @@ class StaDialog : public ::testing::Test {
     TempDir dir;
     RecordingHost rec;
     ScopedHost scope{rec};
-    bool keepOpenBefore = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(StaDialog, DesignDefaults) {

@@ -20,6 +20,7 @@
 #include "raster/message_texts.h"
 #include "settings/settings_file.h"
 #include "shell/tool_opener.h"
+#include "support/gui_support.h"
 
 namespace kuv::gui {
 namespace {
@@ -27,18 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct WatershedDialog : WindowFixture {
-    bool keepOpenBefore = false;
-    void SetUp() override {
-        WindowFixture::SetUp();
-        keepOpenBefore = kuv::settings().keepDialogsOpen;
-        kuv::settings().keepDialogsOpen = false;
-    }
+    test::ScopedKeepDialogsOpen keepOpenSetting_;
+    void SetUp() override { WindowFixture::SetUp(); }
     void TearDown() override {
         if (auto* d = qobject_cast<frmWatershed*>(existingSharedDialog("frmWatershed")))
             d->unload();
         frmWatershed::endDigitizing();
         test::settle();
-        kuv::settings().keepDialogsOpen = keepOpenBefore;
         WindowFixture::TearDown();
     }
     frmWatershed* open() {

@@ -45,15 +45,6 @@ namespace fs = std::filesystem;
 using gui::frmIE;
 using gui::frmImportSRTM;
 
-const gui::OpenCommand& menuCommand(const std::string& name, int index = -1) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name && (index < 0 || row.index == index)) return row.open;
-    for (const auto& row : gui::toolbarTable())
-        if (row.name == name) return row.open;
-    throw std::runtime_error("no command " + name);
-}
-
 std::vector<std::string> listed(const frmIE* d) {
     std::vector<std::string> names;
     for (int i = 0; i < d->fileImport->count(); ++i)
@@ -64,8 +55,6 @@ std::vector<std::string> listed(const frmIE* d) {
 class IODialogs : public IOFiles {
   protected:
     IODialogs() {
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         const auto registrar = [](const std::string& c, std::function<QWidget*()> f) {
             gui::registerDialog(c, f);
         };
@@ -80,14 +69,15 @@ class IODialogs : public IOFiles {
              {"frmIE", "frmImportSRTM", "frmBlankImage", "frmDEMFormat", "frmPoints", "frmIEVec",
               "frmContour", "frmPolygon", "frmStreamVec", "frmTIN2Grid"})
             gui::unregisterDialog(c);
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
+    // The window of the menu row or toolbar button `name`, or of its
+    // `index`-th item.
     QWidget* open(const std::string& name, int index = -1) {
-        return gui::openTool(menuCommand(name, index));
+        return openMenuCommand(index < 0 ? name : name + "(" + std::to_string(index) + ")");
     }
 
   private:
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(IODialogs, DesignOptionsPatternsAndFilters) {
@@ -265,7 +255,7 @@ TEST_F(IODialogs, MenuRowsPresetTheirOptionAndShareOrNot) {
         {"mnuArcBintoT", -1, "optArcBintoT", false},
         {"mnuArcAsciitoT", -1, "optArcAsciiToT", false},
         {"mnuSurferToKUV", -1, "optSurfToKUV", false},
-        {"mnuBmpToKUV", -1, "optBMPtoKUV", true},
+        {"mnuBmpToKUV", 2, "optBMPtoKUV", true},
         {"mnuExGrass", -1, "optTtoG", true},
         {"mnuExIdrisi", 0, "optTtoIbin", true},
         {"mnuExIdrisi", 1, "optTtoI", true},

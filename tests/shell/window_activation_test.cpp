@@ -29,15 +29,12 @@ class WindowActivation : public ::testing::Test {
         rec.setWorkingDirectory(wd.path());
         test::writePalettes(prog.path());
         saved = displayHooks();
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
     }
     ~WindowActivation() override {
         for (const auto& w : std::vector<QPointer<frmPic>>(ImageWindows::all()))
             if (w) w->close();
         test::settle();
         displayHooks() = saved;
-        settings().keepDialogsOpen = keepOpenBefore;
     }
     void useTestDisplay() {
         DisplayHooks& h = displayHooks();
@@ -65,7 +62,7 @@ class WindowActivation : public ::testing::Test {
     RecordingHost rec;
     ScopedHost scope{rec};
     DisplayHooks saved;
-    bool keepOpenBefore = false;
+    test::ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(WindowActivation, TheWindowActiveBeforeARunIsActiveAfterIt) {

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include "dialogs/app_context.h"
+#include "dialogs/dialog_registry.h"
+#include "settings/settings_file.h"
 #include "shell/menu_tables.h"
 #include "shell/tool_opener.h"
 
@@ -22,7 +24,40 @@ const gui::OpenCommand* menuCommand(const std::string& key) {
     for (const gui::TopMenu& m : gui::menuTables())
         for (const gui::MenuRow& r : m.rows)
             if (r.key() == key) return &r.open;
+    for (const gui::ToolbarRow& r : gui::toolbarTable())
+        if (r.name == key) return &r.open;
     return nullptr;
+}
+
+QWidget* openMenuCommand(const std::string& key) {
+    const gui::OpenCommand* command = menuCommand(key);
+    EXPECT_NE(command, nullptr) << "no menu row or toolbar button " << key;
+    if (!command) return nullptr;
+    EXPECT_TRUE(gui::isCommandAvailable(*command)) << key;
+    QWidget* w = gui::openTool(*command);
+    settle();
+    return w;
+}
+
+ScopedKeepDialogsOpen::ScopedKeepDialogsOpen(bool on) : before_(settings().keepDialogsOpen) {
+    settings().keepDialogsOpen = on;
+}
+
+ScopedKeepDialogsOpen::~ScopedKeepDialogsOpen() {
+    settings().keepDialogsOpen = before_;
+}
+
+ScopedDialogRegistration::ScopedDialogRegistration(
+    const std::vector<std::function<void(const Registrar&)>>& registerAreas) {
+    for (const auto& registerArea : registerAreas)
+        registerArea([this](const std::string& dialogClass, std::function<QWidget*()> factory) {
+            gui::registerDialog(dialogClass, std::move(factory));
+            classes_.push_back(dialogClass);
+        });
+}
+
+ScopedDialogRegistration::~ScopedDialogRegistration() {
+    for (const std::string& dialogClass : classes_) gui::unregisterDialog(dialogClass);
 }
 
 std::string controlText(QWidget* w, const char* name) {

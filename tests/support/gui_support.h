@@ -2,20 +2,23 @@
 // Helpers of the GUI tests: letting posted events and deferred deletions run,
 // closing what a test left open, checking that a window's controls are not
 // clipped, keeping pictures of windows in the build tree, a stand-in main
-// window for dialogs, and a host that looks at a dialog while its tool runs.
+// window for dialogs, opening a dialog as its menu command does, the "Keep
+// dialog boxes open" setting and an area's dialog classes for a test's
+// scope, and a host that looks at a dialog while its tool runs.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include "host/recording_host.h"
 
 class QMainWindow;
 class QMdiArea;
-class QWidget;
 
 namespace kuv::gui {
 struct OpenCommand;
@@ -24,8 +27,54 @@ struct OpenCommand;
 namespace kuv::test {
 
 // The command of the menu row or toolbar button named `key` ("mnuLC"), or
-// null when no row has that key.
+// null when no row has that key. A menu row comes before a button.
 const gui::OpenCommand* menuCommand(const std::string& key);
+
+// Opens the menu row or toolbar button `key` as a click on it does (its
+// presets and all) and settles; a test failure when no row has the key or
+// its command is not available. The window opened, or null.
+QWidget* openMenuCommand(const std::string& key);
+
+// The dialog of class D that the menu row or toolbar button `key` opens; a
+// test failure (and null) when it opens none.
+template <class D>
+D* openCommand(const std::string& key) {
+    D* d = qobject_cast<D*>(openMenuCommand(key));
+    EXPECT_NE(d, nullptr) << key;
+    return d;
+}
+
+// "Keep dialog boxes open" in the settings set to `on` for the object's
+// lifetime; what the settings held before is put back at its end.
+class ScopedKeepDialogsOpen {
+  public:
+    explicit ScopedKeepDialogsOpen(bool on = false);
+    ~ScopedKeepDialogsOpen();
+    ScopedKeepDialogsOpen(const ScopedKeepDialogsOpen&) = delete;
+    ScopedKeepDialogsOpen& operator=(const ScopedKeepDialogsOpen&) = delete;
+
+  private:
+    bool before_;
+};
+
+// The dialog classes an area's register function names (as
+// registerHydrologyDialogs), registered for the object's lifetime and
+// unregistered at its end.
+class ScopedDialogRegistration {
+  public:
+    using Registrar =
+        std::function<void(const std::string& dialogClass, std::function<QWidget*()> factory)>;
+    explicit ScopedDialogRegistration(
+        const std::vector<std::function<void(const Registrar&)>>& registerAreas);
+    ~ScopedDialogRegistration();
+    ScopedDialogRegistration(const ScopedDialogRegistration&) = delete;
+    ScopedDialogRegistration& operator=(const ScopedDialogRegistration&) = delete;
+    // The classes registered, in their order.
+    const std::vector<std::string>& classes() const { return classes_; }
+
+  private:
+    std::vector<std::string> classes_;
+};
 
 // The text of the control `name` of `w`: a button's or label's text, a
 // box's text or a frame's title; a test failure when `w` has no such

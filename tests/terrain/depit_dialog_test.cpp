@@ -57,17 +57,9 @@ class DepitDialog : public ::testing::Test {
   protected:
     DepitDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
-        window = std::make_unique<QMainWindow>();
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
         QPixmap icon(16, 16);
         icon.fill(Qt::darkGreen);
-        window->setWindowIcon(QIcon(icon));
-        gui::setMainWindow(window.get(), area);
-        window->show();
+        main_.window->setWindowIcon(QIcon(icon));
         gui::registerTerrainDialogs([](const std::string& name, std::function<QWidget*()> factory) {
             gui::registerDialog(name, std::move(factory));
         });
@@ -78,26 +70,17 @@ class DepitDialog : public ::testing::Test {
         gui::unregisterDialog("frmDepit");
         gui::setModeQuery("frmDepit", nullptr);
         gui::setMainWindow(nullptr, nullptr);
-        window.reset();
+        main_.window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
-    frmDepit* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        auto* d = qobject_cast<frmDepit*>(gui::openTool(*c));
-        settle();
-        return d;
-    }
+    frmDepit* openCommand(const std::string& key) { return test::openCommand<frmDepit>(key); }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area = nullptr;
+    ScopedKeepDialogsOpen keepOpenSetting_;
+    ScopedMainWindow main_;
 };
 
 TEST_F(DepitDialog, DesignState) {

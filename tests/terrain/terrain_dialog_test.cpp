@@ -56,17 +56,9 @@ class TerrainDialog : public ::testing::Test {
   protected:
     TerrainDialog() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
-        window = std::make_unique<QMainWindow>();
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
         QPixmap icon(16, 16);
         icon.fill(Qt::darkGreen);
-        window->setWindowIcon(QIcon(icon));
-        gui::setMainWindow(window.get(), area);
-        window->show();
+        main_.window->setWindowIcon(QIcon(icon));
         gui::registerTerrainDialogs([](const std::string& name, std::function<QWidget*()> factory) {
             gui::registerDialog(name, std::move(factory));
         });
@@ -77,9 +69,8 @@ class TerrainDialog : public ::testing::Test {
         host.probe = nullptr;
         gui::unregisterDialog("frmFlat");
         gui::setMainWindow(nullptr, nullptr);
-        window.reset();
+        main_.window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
     }
 
     // A new dialog, shown, as an opener leaves it, for the ramp.
@@ -123,9 +114,8 @@ class TerrainDialog : public ::testing::Test {
     TempDir dir;
     StatusProbeHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area = nullptr;
+    ScopedKeepDialogsOpen keepOpenSetting_;
+    ScopedMainWindow main_;
 };
 
 TEST_F(TerrainDialog, DesignState) {
@@ -133,7 +123,7 @@ TEST_F(TerrainDialog, DesignState) {
     EXPECT_EQ(d->objectName(), "frmFlat");
     EXPECT_EQ(d->windowTitle(), "Common Terrain Attributes");
     EXPECT_EQ(d->size(), QSize(gui::twips(4575), gui::twips(5220)));
-    EXPECT_EQ(d->windowIcon().cacheKey(), window->windowIcon().cacheKey());
+    EXPECT_EQ(d->windowIcon().cacheKey(), main_.window->windowIcon().cacheKey());
     const std::map<QWidget*, QString> captions = {
         {d->Frame1, "Input DEM Name:"},
         {d->cmdOpenFile, "..."},
@@ -237,12 +227,8 @@ struct Opener {
 };
 
 const gui::OpenCommand* openerCommand(const Opener& op) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& r : top.rows)
-            if (r.name == op.name && r.index == op.index) return &r.open;
-    for (const auto& r : gui::toolbarTable())
-        if (r.name == op.name) return &r.open;
-    return nullptr;
+    const std::string name = op.name;
+    return menuCommand(op.index < 0 ? name : name + "(" + std::to_string(op.index) + ")");
 }
 
 const Opener kOpeners[] = {
@@ -269,7 +255,7 @@ TEST_F(TerrainDialog, EachOpenerChoosesItsOptionAndPlacesTheDialog) {
         QWidget* frame = gui::frameOf(d);
         EXPECT_TRUE(frame->isVisible()) << what;
         EXPECT_EQ(frame->y(), gui::twips(1000)) << what;
-        EXPECT_LE(std::abs(frame->x() - (window->width() - frame->width()) / 2), 1) << what;
+        EXPECT_LE(std::abs(frame->x() - (main_.window->width() - frame->width()) / 2), 1) << what;
         EXPECT_EQ(gui::existingSharedDialog("frmFlat") == d.data(), op.shared) << what;
         d->cmdExit->click();
         settle();
@@ -555,7 +541,7 @@ TEST_F(TerrainDialog, TheLayoutHoldsItsControlsAndIsPictured) {
     EXPECT_GT(box.left(), label.left());
     EXPECT_LT(box.right(), label.left() + d->Label2->sizeHint().width());
     EXPECT_TRUE(savePicture(d, "frmFlat_shaded_relief"));
-    EXPECT_TRUE(savePicture(window.get(), "frmFlat_main"));
+    EXPECT_TRUE(savePicture(main_.window.get(), "frmFlat_main"));
 }
 
 // The sample DEM's slope and shaded relief, computed through the dialog and

@@ -60,17 +60,9 @@ class VisibilityDialogs : public ::testing::Test {
   protected:
     VisibilityDialogs() {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
-        window = std::make_unique<QMainWindow>();
-        area = new QMdiArea(window.get());
-        window->setCentralWidget(area);
-        window->resize(1200, 800);
         QPixmap icon(16, 16);
         icon.fill(Qt::darkGreen);
-        window->setWindowIcon(QIcon(icon));
-        gui::setMainWindow(window.get(), area);
-        window->show();
+        main_.window->setWindowIcon(QIcon(icon));
         gui::registerTerrainDialogs([](const std::string& name, std::function<QWidget*()> factory) {
             gui::registerDialog(name, std::move(factory));
         });
@@ -82,28 +74,15 @@ class VisibilityDialogs : public ::testing::Test {
             gui::unregisterDialog(name);
         gui::setModeQuery("frmDepit", nullptr);
         gui::setMainWindow(nullptr, nullptr);
-        window.reset();
+        main_.window.reset();
         closeTopLevelWindows();
-        settings().keepDialogsOpen = keepOpenBefore;
-    }
-
-    template <class D>
-    D* openCommand(const std::string& key) {
-        const gui::OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        if (!c) return nullptr;
-        EXPECT_TRUE(gui::isCommandAvailable(*c)) << key;
-        auto* d = qobject_cast<D*>(gui::openTool(*c));
-        settle();
-        return d;
     }
 
     TempDir dir;
     RecordingHost host;
     ScopedHost scope{host};
-    bool keepOpenBefore = false;
-    std::unique_ptr<QMainWindow> window;
-    QMdiArea* area = nullptr;
+    ScopedKeepDialogsOpen keepOpenSetting_;
+    ScopedMainWindow main_;
 };
 
 TEST_F(VisibilityDialogs, ViewshedDesignState) {

@@ -21,6 +21,7 @@
 #include "settings/settings_file.h"
 #include "shell/menu_tables.h"
 #include "shell/tool_opener.h"
+#include "support/gui_support.h"
 #include "terrain/frmDepit.h"
 #include "terrain/register_terrain_dialogs.h"
 #include "vector/frmTIN2Grid.h"
@@ -33,22 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const OpenCommand* menuCommand(const std::string& key) {
-    for (const TopMenu& m : menuTables())
-        for (const MenuRow& r : m.rows)
-            if (r.key() == key) return &r.open;
-    return nullptr;
-}
-
 struct TinDialogs : WindowFixture {
     std::unique_ptr<test::ScopedMainWindow> main;
-    bool keepOpenBefore = false;
+    test::ScopedKeepDialogsOpen keepOpenSetting_;
 
     void SetUp() override {
         WindowFixture::SetUp();
         main = std::make_unique<test::ScopedMainWindow>();
-        keepOpenBefore = kuv::settings().keepDialogsOpen;
-        kuv::settings().keepDialogsOpen = false;
         auto reg = [](const std::string& c, std::function<QWidget*()> f) { registerDialog(c, f); };
         registerVectorDialogs(reg);
         registerTerrainDialogs(reg);
@@ -58,19 +50,11 @@ struct TinDialogs : WindowFixture {
                               "frmTIN2Grid", "frmFlat", "frmDepit"})
             unregisterDialog(d);
         setModeQuery("frmDepit", nullptr);
-        kuv::settings().keepDialogsOpen = keepOpenBefore;
         WindowFixture::TearDown();
         main.reset();
         test::closeTopLevelWindows();
     }
-    QWidget* open(const std::string& key) {
-        const OpenCommand* c = menuCommand(key);
-        EXPECT_NE(c, nullptr) << key;
-        EXPECT_TRUE(c && isCommandAvailable(*c)) << key << " is enabled";
-        QWidget* w = c ? openTool(*c) : nullptr;
-        test::settle();
-        return w;
-    }
+    QWidget* open(const std::string& key) { return test::openMenuCommand(key); }
     // A three-point TIN in the working directory.
     void smallTin(const std::string& name) {
         VectorFileHeader h{0, 1, 10, 0, 10, 0};

@@ -40,19 +40,10 @@ using gui::frmPoints;
 using gui::frmPolygon;
 using gui::frmStreamVec;
 
-const gui::MenuRow& menuRow(const std::string& name) {
-    for (const auto& top : gui::menuTables())
-        for (const auto& row : top.rows)
-            if (row.name == name) return row;
-    throw std::runtime_error("no menu row " + name);
-}
-
 class VectorDialogs : public ::testing::Test {
   protected:
     VectorDialogs() : scope_(host) {
         host.setWorkingDirectory(dir.path());
-        keepOpenBefore_ = settings().keepDialogsOpen;
-        settings().keepDialogsOpen = false;
         gui::registerVectorDialogs(
             [](const std::string& c, std::function<QWidget*()> f) { gui::registerDialog(c, f); });
         // 2 × 2 cells of 1, one of them background.
@@ -65,16 +56,15 @@ class VectorDialogs : public ::testing::Test {
         gui::unregisterDialog("frmContour");
         gui::unregisterDialog("frmPolygon");
         gui::unregisterDialog("frmStreamVec");
-        settings().keepDialogsOpen = keepOpenBefore_;
     }
-    QWidget* openMenu(const std::string& name) { return gui::openTool(menuRow(name).open); }
+    QWidget* openMenu(const std::string& key) { return openMenuCommand(key); }
 
     TempDir dir;
     RecordingHost host;
 
   private:
     ScopedHost scope_;
-    bool keepOpenBefore_ = false;
+    ScopedKeepDialogsOpen keepOpenSetting_;
 };
 
 TEST_F(VectorDialogs, PointsDialogDesignAndEnterKeys) {
