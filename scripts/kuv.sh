@@ -33,16 +33,97 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 4)
 
-# The main window sits at the top of the interface: only src/app/ and
-# src/shell/ itself include "shell/..." headers. The run stops with the list
-# of includes that break the rule.
+# Who may include whom. The levels, from the top: src/app/; src/shell/;
+# src/display/ and the tool dialogs of every area; src/dialogs/, the GUI
+# base; kuv_core at the bottom (src/host/, src/raster/, src/settings/ and the
+# analysis files of every area). Each row names what the files of an area
+# may include besides their own area's: the levels below it and the areas
+# of its own level that it builds on. An entry "area/file.h" allows that one
+# header: display/display_hooks.h is the one display header a tool dialog of
+# another area includes. The rows hold no cycle between areas.
+layer_base="host raster settings dialogs"
+layer_table=(
+    "host:"
+    "raster: host"
+    "settings: host raster"
+    "dialogs: host raster settings"
+    "conditioning: $layer_base"
+    "vector: $layer_base"
+    "analysis: $layer_base conditioning"
+    "hydrology: $layer_base conditioning display/display_hooks.h"
+    "terrain: $layer_base conditioning hydrology analysis vector"
+    "depressions: $layer_base conditioning hydrology analysis vector"
+    "calculator: $layer_base conditioning hydrology analysis terrain"
+    "io: $layer_base vector display/display_hooks.h"
+    "georeferencing: $layer_base vector"
+    "display: $layer_base vector"
+    "shell: $layer_base display conditioning hydrology terrain depressions calculator analysis vector io georeferencing"
+    "app: host settings shell"
+)
+
+# The interface files under src/: those in the kuv_gui blocks of the areas'
+# CMakeLists.txt with the headers of the same name, the files that include
+# a Qt header, and everything in src/shell/ and src/app/. The rest is
+# analysis code (kuv_core).
+interface_files() {
+    local list
+    for list in src/*/CMakeLists.txt; do
+        awk -v dir="${list%/CMakeLists.txt}" '
+            /target_sources\(kuv_gui/ { inside = 1; sub(/.*PRIVATE/, "") }
+            inside {
+                for (i = 1; i <= NF; ++i) {
+                    name = $i
+                    sub(/\)$/, "", name)
+                    if (name ~ /\.cpp$/) { print dir "/" name; sub(/\.cpp$/, ".h", name) }
+                    if (name ~ /\.h$/) print dir "/" name
+                }
+            }
+            inside && /\)/ { inside = 0 }' "$list"
+    done
+    grep -rlE '^#include <Q' src --include='*.cpp' --include='*.h'
+    find src/shell src/app -name '*.cpp' -o -name '*.h'
+}
+
+# The run stops with the list of includes that break the table, or with the
+# cycle when the table holds one. Besides the table: an analysis file
+# includes no interface file, and nothing from src/dialogs/, src/shell/ or
+# src/app/ of another area (the GUI base stands on kuv_core, never under it).
 check_layers() {
-    local offending
-    offending=$(grep -rn '#include "shell/' src --include='*.cpp' --include='*.h' |
-                grep -v -e '^src/app/' -e '^src/shell/' || true)
+    local -A allowed=() interface=()
+    local row area file line text header to offending=""
+    for row in "${layer_table[@]}"; do
+        area=${row%%:*}
+        allowed[$area]=" ${row#*:} "
+    done
+    local loop
+    if ! loop=$(for area in "${!allowed[@]}"; do
+                    echo "$area $area"
+                    for to in ${allowed[$area]}; do echo "$area ${to%%/*}"; done
+                done | tsort 2>&1 >/dev/null); then
+        echo "The layer table in scripts/kuv.sh holds a cycle between areas:" >&2
+        echo "$loop" >&2
+        exit 1
+    fi
+    while read -r file; do interface[$file]=1; done < <(interface_files)
+    while IFS=: read -r file line text; do
+        area=${file#src/}
+        area=${area%%/*}
+        header=${text#*\"}
+        header=${header%%\"*}
+        to=${header%%/*}
+        [ "$to" = "$area" ] && continue
+        if [ -z "${allowed[$area]+set}" ]; then
+            offending+="$file:$line: src/$area/ has no row in the layer table"$'\n'
+        elif [[ ${allowed[$area]} != *" $to "* && ${allowed[$area]} != *" $header "* ]]; then
+            offending+="$file:$line: $area may not include $header"$'\n'
+        elif [ -z "${interface[$file]-}" ] &&
+             { [ -n "${interface[src/$header]-}" ] || [[ $to =~ ^(dialogs|shell|app)$ ]]; }; then
+            offending+="$file:$line: analysis code may not include $header"$'\n'
+        fi
+    done < <(grep -rnE '^#include "[a-z_]+/' src --include='*.cpp' --include='*.h')
     if [ -n "$offending" ]; then
-        echo "Only src/app/ and src/shell/ may include shell headers; these do:" >&2
-        echo "$offending" >&2
+        echo "These includes break the layers (docs/architecture.md, \"Who may include whom\"):" >&2
+        printf '%s' "$offending" | sed 's/^/  /' >&2
         exit 1
     fi
 }

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
-#include "conditioning/DepressionGrid.h"
+#include "conditioning/depression_grid.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "display/PainterDevice.h"
 #include "display/colour_mapping.h"
 #include "display/device_drawing.h"
 #include "display/hillshade.h"
 #include "display/metafile_writer.h"
+#include "display/painter_device.h"
 #include "display/post_image.h"
 #include "display/print_layout.h"
 #include "raster/image_header.h"

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "dialogs/frmChart.h"
-#include "display/PainterDevice.h"
 #include "display/device_drawing.h"
 #include "display/layer_cache.h"
+#include "display/painter_device.h"
 #include "display/vector_display.h"
 #include "vector/vector_file.h"
 

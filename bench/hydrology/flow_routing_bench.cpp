@@ -22,6 +22,7 @@
 #include "hydrology/run_calc_d8_contrib_area.h"
 #include "hydrology/run_flow_routing.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -291,13 +292,17 @@ void BM_CalcD8ContribArea(benchmark::State& state) {
 // ---- Whole runs of the flow routing tool ----
 //
 // runFlowRouting on files, end to end: the DEM read, the pointer and the
-// area, the area written (specific area, no pointer file, no streams file).
-// Arguments: DEM size, memory mode, the FlowAlgorithm number.
+// area, the area written (specific area, no streams file), and with
+// `pointer` the pointer file too. Arguments: DEM size, memory mode, the
+// FlowAlgorithm number, the threads (0: all cores) and the pointer file. The
+// time is wall time.
 void BM_FlowRoutingRun(benchmark::State& state) {
     namespace fs = std::filesystem;
     const int size = static_cast<int>(state.range(0));
     const bool memory = state.range(1) != 0;
     const auto alg = static_cast<kuv::FlowAlgorithm>(state.range(2));
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(3)));
+    const bool pointer = state.range(4) != 0;
     // A folder of this process's own, so that two programs can run at once.
     const fs::path folder =
         fs::temp_directory_path() /
@@ -320,7 +325,7 @@ void BM_FlowRoutingRun(benchmark::State& state) {
         o.demName = "dem";
         o.algorithm = alg;
         o.optimizeForMemory = memory;
-        o.pointerFile = false;
+        o.pointerFile = pointer;
         o.catchmentArea = true;
         o.exponentText = alg == kuv::FlowAlgorithm::FD8Quinn ? "3" : "6";
         o.createStreamsFile = false;
@@ -335,8 +340,18 @@ void runs(benchmark::internal::Benchmark* b) {
     using A = kuv::FlowAlgorithm;
     for (int size : {1000, 4000})
         for (A alg : {A::D8, A::Rho8, A::FD8, A::FRho8, A::DInfinity, A::ADRA, A::FD8Quinn})
-            for (int memory : {0, 1}) b->Args({size, memory, static_cast<int>(alg)});
-    b->ArgNames({"size", "memory", "alg"})->Unit(benchmark::kMillisecond)->Iterations(2);
+            for (int memory : {0, 1}) b->Args({size, memory, static_cast<int>(alg), 0, 0});
+    // D8 and Rho8 on one thread and on all, with and without the pointer
+    // file (at 1,000² for instruction counts under callgrind).
+    for (int size : {1000, 4000})
+        for (A alg : {A::D8, A::Rho8})
+            for (int threads : {1, 0})
+                for (int pointer : {0, 1})
+                    b->Args({size, 0, static_cast<int>(alg), threads, pointer});
+    b->ArgNames({"size", "memory", "alg", "threads", "pointer"})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

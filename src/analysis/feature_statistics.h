@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

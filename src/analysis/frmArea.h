@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "analysis/run_area.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

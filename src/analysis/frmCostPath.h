@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "analysis/run_cost_path.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 #include "analysis/run_crosstab.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -13,7 +13,7 @@
 #include <QScrollBar>
 
 #include "analysis/grid_image_file.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "analysis/run_extract.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "analysis/run_filter.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -14,7 +14,7 @@
 
 #include "analysis/fuzzy_diagram.h"
 #include "analysis/run_fuzzy_membership.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

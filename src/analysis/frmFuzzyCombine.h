@@ -11,7 +11,7 @@
 #include <QScrollBar>
 
 #include "analysis/run_fuzzy_combination.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -16,7 +16,7 @@
 #include <QRadioButton>
 
 #include "analysis/run_histogram.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 
 #include "analysis/run_distribution_comparison.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -13,7 +13,7 @@
 #include <QSlider>
 
 #include "analysis/run_random.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

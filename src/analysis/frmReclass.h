@@ -14,7 +14,7 @@
 #include <QRadioButton>
 
 #include "analysis/run_reclass.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "analysis/run_transform.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/chart_drawing.h"
+#include "raster/chart_drawing.h"
 #include "raster/grid.h"
 
 namespace kuv {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <random>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

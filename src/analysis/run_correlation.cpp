@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/image_correlation.h"
-#include "analysis/image_rows.h"
+#include "analysis/image_row_reader.h"
 #include "host/host.h"
 #include "raster/box_numbers.h"
 #include "raster/file_tests.h"

@@ -11,7 +11,7 @@
 #include "analysis/cross_tab_code.h"
 #include "analysis/cross_tab_statistics.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/image_rows.h"
+#include "analysis/image_row_reader.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/box_numbers.h"

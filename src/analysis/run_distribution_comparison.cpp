@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "analysis/image_rows.h"
+#include "analysis/image_row_reader.h"
 #include "raster/box_numbers.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"

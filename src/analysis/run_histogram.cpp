@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "analysis/image_histogram.h"
-#include "analysis/image_rows.h"
-#include "dialogs/chart_drawing.h"
+#include "analysis/image_row_reader.h"
 #include "host/host.h"
+#include "raster/chart_drawing.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"

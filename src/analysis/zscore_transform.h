@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

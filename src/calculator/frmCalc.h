@@ -30,7 +30,7 @@
 #include <QPushButton>
 
 #include "calculator/calc_state.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

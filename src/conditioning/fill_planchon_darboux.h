@@ -11,8 +11,8 @@
 // writes the ring. Edge cells are the data cells of the first and last row
 // and column; they never change.
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -3,8 +3,8 @@
 // outlets (the method of Jenson and Domingue, 1988), and the tool that runs
 // it on an image.
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

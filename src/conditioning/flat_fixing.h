@@ -2,8 +2,8 @@
 // Flat fixing of the pit-to-spill fill: gives the flats of a DEM a gradient
 // toward their outlets.
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

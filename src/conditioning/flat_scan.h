@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "conditioning/progress.h"
 #include "conditioning/scan_orders.h"
 #include "raster/grid.h"
 #include "raster/neighbours.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -13,7 +13,7 @@
 
 #include "conditioning/run_burn_streams.h"
 #include "conditioning/stream_burning.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

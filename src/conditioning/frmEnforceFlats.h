@@ -14,7 +14,7 @@
 
 #include "conditioning/flat_drainage.h"
 #include "conditioning/run_flat_drainage.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -15,9 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "conditioning/DepressionGrid.h"
+#include "conditioning/depression_grid.h"
 #include "conditioning/run_selective_removal.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

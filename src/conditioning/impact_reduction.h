@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conditioning/pit_analysis.h"
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

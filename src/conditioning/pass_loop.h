@@ -9,8 +9,8 @@
 #include <string>
 
 #include "conditioning/pit_analysis.h"
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

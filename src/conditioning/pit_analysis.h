@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -3,8 +3,8 @@
 // of a stream image of the same size) so that flow routed over the DEM
 // follows the mapped streams.
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "depressions/run_contour_depressions.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

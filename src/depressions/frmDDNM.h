@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "depressions/run_drainage_modeller.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

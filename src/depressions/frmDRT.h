@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "depressions/run_runoff_tracker.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

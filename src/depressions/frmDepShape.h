@@ -13,7 +13,7 @@
 #include <QPushButton>
 
 #include "depressions/run_stochastic.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -1,10 +1,10 @@
 #include "depressions/register_depressions_dialogs.h"
 
-#include "depressions/Velm.h"
 #include "depressions/frmContourDepressions.h"
 #include "depressions/frmDDNM.h"
 #include "depressions/frmDRT.h"
 #include "depressions/frmDepShape.h"
+#include "depressions/velm.h"
 
 namespace kuv::gui {
 

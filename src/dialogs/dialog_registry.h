@@ -7,7 +7,7 @@
 // loaded, placing and showing a dialog, and form geometry in twips.
 //
 // Conventions for dialog authors:
-// - A tool dialog derives from ToolDialog (dialogs/ToolDialog.h), which holds
+// - A tool dialog derives from ToolDialog (dialogs/tool_dialog.h), which holds
 //   its frame, file boxes, unit options, run guard and keep-open handling.
 // - Controls carry their form names as object names (Frame1, optGtoT, cmdOK),
 //   so that the menus' presets find them.

@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "dialogs/chart_drawing.h"
-#include "dialogs/chart_scale.h"
+#include "raster/chart_drawing.h"
+#include "raster/chart_scale.h"
 
 class QLabel;
 class QPainter;

@@ -13,7 +13,7 @@
 
 #include <QPointer>
 
-#include "dialogs/FileListDialog.h"
+#include "dialogs/file_list_dialog.h"
 
 namespace kuv::gui {
 

@@ -10,7 +10,7 @@
 
 #include <QPointer>
 
-#include "dialogs/FileListDialog.h"
+#include "dialogs/file_list_dialog.h"
 
 namespace kuv::gui {
 

@@ -3,6 +3,10 @@
 // window, the settings, the attributes panel and the vector overlays. The
 // shell wires these at start-up; each hook left empty has the plain
 // behaviour documented beside it (as in tests).
+//
+// This is also the one display header a tool dialog of another area
+// includes: the requests at the end are what those dialogs ask of the image
+// windows and the display dialogs.
 
 #include <filesystem>
 #include <functional>
@@ -121,5 +125,21 @@ DisplayHooks& displayHooks();
 
 // The settings through the hook, or the file and the defaults.
 DisplaySettings currentDisplaySettings();
+
+// ---- Requests of the tool dialogs ------------------------------------------
+
+// The watershed dialog's Start Digitizing: the shared digitising window
+// ("frmPicDigitizer") shows the image that watershedDEM names and records
+// the outlets clicked on it.
+void startOutletDigitizing();
+// The Display Image dialog's image box as typed; empty when the dialog is
+// not loaded.
+std::string displayDialogImage();
+// Shows an image through the Display Image dialog (loaded if it is not),
+// its image, minimum and maximum boxes set to these texts.
+void displayImageFile(const std::string& name, const std::string& min, const std::string& max);
+// Shows a vector file through the Display Vector File dialog, its file box
+// set to `name`.
+void displayVectorFile(const std::string& name);
 
 }  // namespace kuv::gui

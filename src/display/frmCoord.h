@@ -21,7 +21,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/min_max_keys.h"  // the key rule of the minimum and maximum boxes
+#include "dialogs/tool_dialog.h"
 #include "display/palette.h"
 #include "display/vector_legend.h"
 #include "display/view_interaction.h"
@@ -29,14 +30,6 @@
 namespace kuv::gui {
 
 class frmPic;
-
-// What the minimum and maximum boxes do with a key.
-enum class KeyVerdict {
-    Accept,   // a key of the numeric list: typed as usual
-    Pass,     // types nothing (modifiers, Tab, Home, End, page and function keys)
-    Invalid,  // "Invalid value", and the box is emptied
-};
-KeyVerdict minMaxKeyVerdict(int key, Qt::KeyboardModifiers modifiers);
 
 // The knob of the contrast slider (the panel's Picture1).
 class ContrastKnob : public QWidget {

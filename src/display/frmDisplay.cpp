@@ -55,6 +55,20 @@ frmDisplay* frmDisplay::loaded() {
     return loadedInstance<frmDisplay>(kFormName);
 }
 
+std::string displayDialogImage() {
+    const frmDisplay* d = frmDisplay::loaded();
+    return d ? toBytes(d->txtDEM->text()) : std::string();
+}
+
+void displayImageFile(const std::string& name, const std::string& min, const std::string& max) {
+    frmDisplay* d = frmDisplay::instance();
+    if (!d) return;
+    d->txtDEM->setText(QString::fromLocal8Bit(name.c_str()));
+    d->txtMin->setText(QString::fromStdString(min));
+    d->txtMax->setText(QString::fromStdString(max));
+    d->displayImage();
+}
+
 frmDisplay::frmDisplay() : ToolDialog(kFormName, "Display Image", 6840, 5310) {
     buildControls();
     connectControls();

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "display/frmPic.h"
 
 namespace kuv::gui {

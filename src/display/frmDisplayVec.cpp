@@ -61,6 +61,13 @@ frmDisplayVec* frmDisplayVec::shared() {
     return sharedInstance<frmDisplayVec>(kFormName, [] { return new frmDisplayVec; });
 }
 
+void displayVectorFile(const std::string& name) {
+    frmDisplayVec* d = frmDisplayVec::shared();
+    if (!d) return;
+    d->txtDEM->setText(QString::fromLocal8Bit(name.c_str()));
+    d->displayImage();
+}
+
 frmDisplayVec::frmDisplayVec() : ToolDialog(kFormName, "Display Vector File", 5280, 2040) {
     const FileFrame input = placeFileFrame({"Input File to Display:",
                                             "Frame1",

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

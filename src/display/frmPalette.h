@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "display/palette_table.h"
 #include "host/host.h"
 

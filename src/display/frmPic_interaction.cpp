@@ -12,12 +12,12 @@
 #include "dialogs/child_windows.h"
 #include "dialogs/dialog_registry.h"
 #include "dialogs/frmValue.h"
-#include "display/ScaleBarBox.h"
 #include "display/annotation_geometry.h"
 #include "display/display_hooks.h"
 #include "display/display_numbers.h"
 #include "display/frmDisplay.h"
 #include "display/frmPic.h"
+#include "display/scale_bar_box.h"
 #include "display/view_interaction.h"
 #include "host/host.h"
 #include "raster/image_header.h"
@@ -250,6 +250,10 @@ void frmPic::redrawOutlets() {
 
 frmPic* frmPic::digitizer() {
     return sharedDialog<frmPic>("frmPicDigitizer", [] { return new frmPic; });
+}
+
+void startOutletDigitizing() {
+    frmPic::digitizer()->watershedMode();
 }
 
 void frmPic::watershedMode() {

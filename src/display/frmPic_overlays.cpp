@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "display/PainterDevice.h"
 #include "display/device_drawing.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
 #include "display/overlay_layers.h"
+#include "display/painter_device.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
 #include "vector/vector_file.h"

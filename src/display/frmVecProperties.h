@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "display/image_window_state.h"
 
 namespace kuv::gui {

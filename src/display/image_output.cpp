@@ -10,11 +10,11 @@
 #include <QPrinter>
 
 #include "dialogs/printers.h"
-#include "display/PainterDevice.h"
-#include "display/ScaleBarBox.h"
 #include "display/display_hooks.h"
 #include "display/frmPic.h"
 #include "display/metafile_export.h"
+#include "display/painter_device.h"
+#include "display/scale_bar_box.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
 #include "settings/settings_file.h"

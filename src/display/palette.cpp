@@ -12,19 +12,6 @@ namespace kuv {
 
 namespace fs = std::filesystem;
 
-fs::path palettesFolder(const fs::path& programFolder) {
-    return programFolder / "palettes";
-}
-
-fs::path palettePathFor(const std::string& text, const fs::path& programFolder) {
-    if (text.find('/') != std::string::npos) return fs::path(text);
-    return palettesFolder(programFolder) / (text + ".plt");
-}
-
-fs::path palettePathFor(const std::string& text) {
-    return palettePathFor(text, host().programFolder());
-}
-
 bool isPackedColourPalette(const std::string& paletteText) {
     std::size_t slash = paletteText.find_last_of('/');
     std::string_view name(paletteText);
@@ -109,31 +96,6 @@ PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFil
     load.lastIndex = lines - 1;
     load.result = complete == lines ? lines - 1 : 0;
     return load;
-}
-
-}  // namespace kuv
-
-namespace kuv {
-
-std::optional<std::filesystem::path> settingsImagePalette(
-    const std::filesystem::path& programFolder) {
-    std::ifstream in(programFolder / "KUV_settings", std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    std::size_t cr = line.find('\r');
-    if (cr != std::string::npos) line.resize(cr);
-    return std::filesystem::path(line);
-}
-
-std::string defaultPaletteName(const std::filesystem::path& palettePath,
-                               const std::filesystem::path& programFolder) {
-    if (palettePath.empty()) return {};
-    std::filesystem::path folder = palettesFolder(programFolder).lexically_normal();
-    std::filesystem::path p = palettePath.lexically_normal();
-    if (p.parent_path() == folder && p.extension() == ".plt") return p.stem().string();
-    return palettePath.string();
 }
 
 }  // namespace kuv

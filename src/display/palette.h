@@ -9,9 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "settings/palette_paths.h"  // the palettes folder and the name rule
 
 namespace kuv {
 
@@ -25,17 +26,6 @@ struct PaletteColours {
     std::uint8_t green(int k) const { return rgb[static_cast<std::size_t>(k)][1]; }
     std::uint8_t blue(int k) const { return rgb[static_cast<std::size_t>(k)][2]; }
 };
-
-// The palette name rule: a text with a folder separator is the file's full
-// path and is used unchanged; otherwise it names `text` + ".plt" in the
-// folder "palettes" of the program folder.
-std::filesystem::path palettePathFor(const std::string& text,
-                                     const std::filesystem::path& programFolder);
-// The same with the program folder of the current host.
-std::filesystem::path palettePathFor(const std::string& text);
-
-// The folder "palettes" of the program folder.
-std::filesystem::path palettesFolder(const std::filesystem::path& programFolder);
 
 // True when the palette text selects the packed-colour mapping: the file
 // name (not its folders) contains the lower-case letters "rgb".
@@ -72,20 +62,5 @@ PaletteLoad createPalette(PaletteColours& matPalette, const std::filesystem::pat
 // number of complete lines read before a malformed line (all lines when
 // none is malformed) and fills `out` with every line's colour.
 int parsePaletteText(const std::string& text, PaletteColours& out, int& lineCount);
-
-}  // namespace kuv
-
-namespace kuv {
-
-// Line 1 of the settings file KUV_settings in the program folder: the full
-// path of the default image palette. Empty when the file cannot be read.
-std::optional<std::filesystem::path> settingsImagePalette(
-    const std::filesystem::path& programFolder);
-
-// The default palette's name for the Display Image dialog: a path inside
-// the palettes folder gives its bare name (no folder, no ".plt"); any other
-// path is kept whole. Empty when the path is empty.
-std::string defaultPaletteName(const std::filesystem::path& palettePath,
-                               const std::filesystem::path& programFolder);
 
 }  // namespace kuv

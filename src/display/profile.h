@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/chart_drawing.h"
 #include "display/image_data.h"
+#include "raster/chart_drawing.h"
 
 namespace kuv {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/chart_drawing.h"
 #include "display/palette.h"
+#include "raster/chart_drawing.h"
 #include "vector/vector_file.h"
 
 namespace kuv {

@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "dialogs/ToolDialog.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/tool_dialog.h"
 #include "display/display_numbers.h"
 
 namespace kuv::gui {

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "georeferencing/gcp_fit.h"
 #include "georeferencing/gcp_table.h"
 #include "georeferencing/run_rectification.h"

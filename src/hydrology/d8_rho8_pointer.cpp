@@ -13,6 +13,7 @@
 #include "hydrology/routing_engine.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
+#include "raster/row_blocks.h"
 #include "raster/speed_paths.h"
 
 namespace kuv {
@@ -29,6 +30,48 @@ void rho8Row(const float* __restrict zn, const float* __restrict zc, const float
         rho8RowRule(zn, zc, zs, rv, count, g, out);
 }
 
+// The pointer sweep of flow::sweepPointerRows over the cores: the rows are
+// independent, so strips of them go to the threads, and the calling thread
+// reports the progress after each row in order, the two ring rows included,
+// as the plain sweep does. rowRule(zn, zc, zs, r, out, scratch) writes the
+// codes of row r; `scratch` is a strip's own row of `cols` floats.
+template <class P, class RowRule>
+Grid<P> stripPointerRows(const RoutingContext& ctx, const BorderedGrid& dem, P ring,
+                         RowRule&& rowRule) {
+    Grid<P> out(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi());
+    const int rows = ctx.totalRow;
+    const std::size_t width = static_cast<std::size_t>(ctx.totalCol) + 2;
+    const float* z = dem.data();
+    P* p = out.data();
+    // Items of a few rows, at least stripCells() cells, so that a small grid
+    // goes to few threads.
+    const long long lines = static_cast<long long>(rows) + 2;
+    const long long group = std::max<long long>(1, stripCells() / static_cast<long long>(width));
+    auto firstRow = [&](long long item) { return std::min(lines, item * group); };
+    speed::forEachStripInOrder((lines + group - 1) / group,
+                               [&](long long first, long long end) {
+                                   std::vector<float> scratch;
+                                   for (long long r = firstRow(first); r < firstRow(end); ++r) {
+                                       P* row = p + static_cast<std::size_t>(r) * width;
+                                       if (r == 0 || r == rows + 1) {
+                                           std::fill(row, row + width, ring);
+                                           continue;
+                                       }
+                                       const float* zc = z + static_cast<std::size_t>(r) * width;
+                                       row[0] = ring;
+                                       row[width - 1] = ring;
+                                       rowRule(zc - width + 1, zc + 1, zc + width + 1,
+                                               static_cast<int>(r), row + 1, scratch);
+                                   }
+                               },
+                               [&](long long first, long long end) {
+                                   for (long long r = firstRow(first); r < firstRow(end); ++r)
+                                       flow::progressAfterRow(ctx, static_cast<int>(r));
+                                   return true;
+                               });
+    return out;
+}
+
 // The system's D8 rule, a row at a time: slopes are (neighbour - cell) /
 // distance, the difference in single precision; for the cardinal neighbours
 // a single-precision quotient by the cell size, for the diagonal ones a
@@ -36,8 +79,9 @@ void rho8Row(const float* __restrict zn, const float* __restrict zc, const float
 // neighbours in code order wins.
 template <class P>
 Grid<P> d8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring) {
-    return flow::sweepPointerRows(
-        ctx, matrixB, ring, [&](const float* zn, const float* zc, const float* zs, int, P* out) {
+    return stripPointerRows(
+        ctx, matrixB, ring,
+        [&](const float* zn, const float* zc, const float* zs, int, P* out, std::vector<float>&) {
             d8PointerRow(zn, zc, zs, ctx.totalCol, ctx.gridRes, out);
         });
 }
@@ -47,13 +91,15 @@ Grid<P> d8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB, P ring) 
 template <class P>
 Grid<P> rho8Sweep(const RoutingContext& ctx, const BorderedGrid& matrixB,
                   const Grid<float>& randomField, P ring) {
-    std::vector<float> codes(static_cast<std::size_t>(ctx.totalCol));
-    return flow::sweepPointerRows(
-        ctx, matrixB, ring, [&](const float* zn, const float* zc, const float* zs, int r, P* out) {
+    return stripPointerRows(
+        ctx, matrixB, ring,
+        [&](const float* zn, const float* zc, const float* zs, int r, P* out,
+            std::vector<float>& codes) {
             const float* rv = randomField.empty() ? nullptr : &randomField(1, r);
             if constexpr (std::is_same_v<P, float>) {
                 rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, out);
             } else {
+                codes.resize(static_cast<std::size_t>(ctx.totalCol));
                 rho8Row(zn, zc, zs, rv, ctx.totalCol, ctx.gridRes, codes.data());
                 for (int j = 0; j < ctx.totalCol; ++j)
                     out[j] = static_cast<P>(codes[static_cast<std::size_t>(j)]);

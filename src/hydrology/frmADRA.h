@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -14,7 +14,7 @@
 // Presets and user clicks run the same behaviour: the area boxes react to
 // toggled, the options to clicked.
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/run_flow_routing.h"
 
 class QCheckBox;

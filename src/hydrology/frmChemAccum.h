@@ -5,7 +5,7 @@
 // (or Enter in the output box) runs runMassAccumulation. Each menu click
 // opens a new instance.
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/mass_accumulation.h"
 #include "hydrology/run_mass_accumulation.h"
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/run_derive_network.h"
 
 class QGroupBox;

@@ -4,7 +4,7 @@
 // runs calcDownslopeChange. The dialog stays on screen while it runs, with
 // its buttons disabled. Each menu click opens a new instance.
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/downslope_change.h"
 #include "hydrology/run_downslope_change.h"
 

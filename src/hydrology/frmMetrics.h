@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/run_shape_indices.h"
 
 namespace kuv::gui {

@@ -10,7 +10,7 @@
 // editing keys and Enter; any other key shows "Invalid value" and empties
 // the box.
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/network_index.h"
 #include "hydrology/run_network_index.h"
 

@@ -11,7 +11,7 @@
 // the shared ADRA options dialog for ADRA, closing it for any other
 // routing. Every ADRA run closes it too.
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/run_secondary_attributes.h"
 #include "hydrology/secondary_attributes.h"
 

@@ -16,7 +16,6 @@
 #include "dialogs/file_dialog_rules.h"
 #include "dialogs/frmDialog.h"
 #include "display/display_hooks.h"
-#include "display/frmPic.h"
 #include "host/host.h"
 #include "hydrology/dig_file.h"
 #include "raster/file_tests.h"
@@ -256,7 +255,7 @@ void frmWatershed::startDigitizing() {
         return;
     }
     h.setStatus("Currently Displaying Image");
-    frmPic::digitizer()->watershedMode();
+    startOutletDigitizing();
     digitizingActive = true;
     h.clearStatus();
 }

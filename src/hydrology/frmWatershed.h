@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "hydrology/run_watershed.h"
 
 class QGroupBox;

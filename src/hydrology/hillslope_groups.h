@@ -3,8 +3,8 @@
 // diagonal step is refused where it would squeeze between two stream cells
 // (0) or pass beside a flagged head (999998).
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/chart_drawing.h"
+#include "raster/chart_drawing.h"
 #include "raster/grid.h"
 
 namespace kuv::basin {

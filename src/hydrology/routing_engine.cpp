@@ -3,6 +3,7 @@
 
 #include "hydrology/routing_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "hydrology/monte_carlo_errors.h"
 #include "hydrology/routing_engine_rows.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 #include "raster/speed_paths.h"
 
 namespace kuv {
@@ -20,6 +22,22 @@ RoutingContext routingContext(int totalCol, int totalRow, float gridRes) {
     ctx.totalRow = totalRow;
     ctx.gridRes = gridRes;
     return ctx;
+}
+
+namespace {
+long long fewestStripCells = 1LL << 18;
+}  // namespace
+
+long long stripCells() {
+    return fewestStripCells;
+}
+
+ScopedStripCells::ScopedStripCells(long long cells) : saved_(fewestStripCells) {
+    fewestStripCells = std::max<long long>(1, cells);
+}
+
+ScopedStripCells::~ScopedStripCells() {
+    fewestStripCells = saved_;
 }
 
 float areaOutputValue(double cells, AreaOutputType type, bool ln, float gridRes) {
@@ -56,16 +74,23 @@ void areaOutputRow(float* row, int n, AreaOutputType type, double g, double g2) 
 void convertAreas(const RoutingContext& ctx, BorderedGrid& matrixCatchArea) {
     const double g = static_cast<double>(ctx.gridRes);
     const double g2 = std::pow(g, 2.0);
-    for (int r = 1; r <= ctx.totalRow; ++r) {
-        float* row = matrixCatchArea.rowPtr(r);
-        if (ctx.lnOutput) {
-            for (int c = 1; c <= ctx.totalCol; ++c)
-                row[c] =
-                    areaOutputValue(static_cast<double>(row[c]), ctx.outputType, true, ctx.gridRes);
-        } else {
-            areaOutputRow(row + 1, ctx.totalCol, ctx.outputType, g, g2);
-        }
-    }
+    // Each cell's value depends on the cell alone: strips of rows go to the
+    // cores.
+    speed::forEachRowStrip(
+        ctx.totalRow,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) {
+                float* row = matrixCatchArea.rowPtr(r);
+                if (ctx.lnOutput) {
+                    for (int c = 1; c <= ctx.totalCol; ++c)
+                        row[c] = areaOutputValue(static_cast<double>(row[c]), ctx.outputType, true,
+                                                 ctx.gridRes);
+                } else {
+                    areaOutputRow(row + 1, ctx.totalCol, ctx.outputType, g, g2);
+                }
+            }
+        },
+        static_cast<int>(std::max<long long>(1, stripCells() / std::max(ctx.totalCol, 1))));
 }
 
 std::optional<LegacyGrid<float>> randField(

@@ -133,6 +133,22 @@ struct RoutingContext {
 // A context for a DEM of the given size.
 RoutingContext routingContext(int totalCol, int totalRow, float gridRes);
 
+// The fewest cells a strip of the D8 run's passes over the cores is given
+// (about 256 K; the lightest passes take four times as many), so that a
+// small grid goes to few threads. The tests set it lower with
+// ScopedStripCells to reach several strips on small grids.
+long long stripCells();
+class ScopedStripCells {
+  public:
+    explicit ScopedStripCells(long long cells);
+    ~ScopedStripCells();
+    ScopedStripCells(const ScopedStripCells&) = delete;
+    ScopedStripCells& operator=(const ScopedStripCells&) = delete;
+
+  private:
+    long long saved_;
+};
+
 // Random numbers r = Int(Rnd * 1000) / 1000 per cell (columns 1..totalCol,
 // rows 1..totalRow), rows north to south, columns west to east, drawn from
 // `generator` as the host's rnd() draws (the run hands the host's own).
@@ -157,6 +173,9 @@ PointerGrid createPointerRho8Codes(const RoutingContext& ctx, const BorderedGrid
 // -99, or byte codes): interior cells get their cell counts, the ring 0.
 BorderedGrid D8CA(RoutingContext& ctx, const BorderedGrid& matrixFlow);
 BorderedGrid D8CA(RoutingContext& ctx, const PointerGrid& matrixFlow);
+// The same, the areas made in `storage` when it has the pointer grid's
+// bounds (a grid the caller no longer needs, such as the DEM's).
+BorderedGrid D8CA(RoutingContext& ctx, const PointerGrid& matrixFlow, BorderedGrid&& storage);
 // Level scan of one start cell (memory mode): the cell levelDepthLimit - 1
 // steps upslope gets depthNum in depthSearch. Returns whether it cut a cell.
 bool D8Scan(RoutingContext& ctx, int row, int col, Grid<std::int32_t>& depthSearch,

@@ -3,12 +3,16 @@
 
 #include "hydrology/run_flow_routing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "hydrology/flow_outputs.h"
@@ -18,6 +22,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -57,6 +62,46 @@ void interiorRange(int rows, int cols, At at, float& lo, float& hi, bool& notFin
             if (v > hi) hi = v;
             if (!std::isfinite(v)) notFinite = true;
         }
+}
+
+// interiorRange of a ringed grid over blocks of rows on the cores, each
+// block's range combined in row order; with `invert` every interior value v
+// then becomes top - v (after its block's range is taken).
+void interiorRangeThenInvert(BorderedGrid& grid, int rows, int cols, bool invert, float top,
+                             float& lo, float& hi, bool& notFinite) {
+    struct Block {
+        float lo, hi;
+        bool notFinite;
+    };
+    // Blocks of at least 4 stripCells() cells, so that a small grid goes to few
+    // threads.
+    const long long blocks = std::min<long long>(
+        {static_cast<long long>(rows), 4LL * speed::threadCount(),
+         std::max<long long>(1, static_cast<long long>(rows) * cols / (4 * stripCells()))});
+    std::vector<Block> found(static_cast<std::size_t>(std::max<long long>(blocks, 0)));
+    auto blockRow = [&](long long b) { return static_cast<int>(rows * b / blocks) + 1; };
+    speed::forEachStrip(blocks, 1, [&](long long first, long long end) {
+        for (long long b = first; b < end; ++b) {
+            const int r0 = blockRow(b), r1 = blockRow(b + 1);
+            Block& k = found[static_cast<std::size_t>(b)];
+            interiorRange(
+                r1 - r0, cols, [&](int c, int r) { return grid(c, r0 - 1 + r); }, k.lo, k.hi,
+                k.notFinite);
+            if (invert)
+                for (int r = r0; r < r1; ++r) {
+                    float* row = grid.rowPtr(r);
+                    for (int c = 1; c <= cols; ++c) row[c] = top - row[c];
+                }
+        }
+    });
+    lo = std::numeric_limits<float>::infinity();
+    hi = -std::numeric_limits<float>::infinity();
+    notFinite = false;
+    for (const Block& k : found) {
+        if (k.lo < lo) lo = k.lo;
+        if (k.hi > hi) hi = k.hi;
+        notFinite = notFinite || k.notFinite;
+    }
 }
 
 bool runActive = false;
@@ -149,6 +194,68 @@ std::optional<float> exponentFromText(const std::string& text) {
 
 namespace {
 
+// The hooks of a context replaced by ones that only note each call, for
+// work that runs where the host must not be called; tell() then makes the
+// noted calls through the hooks that were there, in order.
+class HeldHooks {
+  public:
+    explicit HeldHooks(RoutingContext& ctx) : ctx_(ctx), saved_(ctx.hooks) {
+        RoutingHooks& h = ctx.hooks;
+        if (saved_.step) h.step = [this](RoutingStep s) { note({Call::Step, s, 0, 0, 0.0, 0.0f}); };
+        if (saved_.level)
+            h.level = [this](int level, int levels) {
+                note({Call::Level, RoutingStep::Begin, level, levels, 0.0, 0.0f});
+            };
+        if (saved_.startCellDone)
+            h.startCellDone = [this](std::int32_t done, double count) {
+                note({Call::StartCell, RoutingStep::Begin, done, 0, count, 0.0f});
+            };
+        if (saved_.progress)
+            h.progress = [this](float f) {
+                note({Call::Progress, RoutingStep::Begin, 0, 0, 0.0, f});
+            };
+    }
+    ~HeldHooks() { restore(); }
+    HeldHooks(const HeldHooks&) = delete;
+    HeldHooks& operator=(const HeldHooks&) = delete;
+
+    // The context's own hooks back.
+    void restore() { ctx_.hooks = saved_; }
+    void tell() const {
+        for (const Noted& n : noted_) {
+            switch (n.call) {
+                case Call::Step:
+                    saved_.step(n.step);
+                    break;
+                case Call::Level:
+                    saved_.level(n.a, n.b);
+                    break;
+                case Call::StartCell:
+                    saved_.startCellDone(n.a, n.count);
+                    break;
+                case Call::Progress:
+                    saved_.progress(n.fraction);
+                    break;
+            }
+        }
+    }
+
+  private:
+    enum class Call { Step, Level, StartCell, Progress };
+    struct Noted {
+        Call call;
+        RoutingStep step;
+        std::int32_t a, b;
+        double count;
+        float fraction;
+    };
+    void note(const Noted& n) { noted_.push_back(n); }
+
+    RoutingContext& ctx_;
+    RoutingHooks saved_;
+    std::vector<Noted> noted_;
+};
+
 // One run of the tool over checked options.
 class FlowRun {
   public:
@@ -158,28 +265,47 @@ class FlowRun {
     // One pass over the DEM read for it: the pointer file when it is wanted,
     // and with `area` the area, named as dispersal area with `dispersal`
     // (the pass then routes the inverted surface).
-    bool routePass(const BorderedGrid& matrixB, bool area, bool dispersal) {
+    // The pass may take the DEM's grid for its own use.
+    bool routePass(BorderedGrid& matrixB, bool area, bool dispersal) {
         dispersal_ = dispersal;
         switch (options_.algorithm) {
-            case FlowAlgorithm::D8: {
-                // Without a pointer file the codes are kept in bytes.
-                if (!options_.pointerFile)
-                    return !area || writeAreas(D8CA(ctx_, createPointerD8Codes(ctx_, matrixB)),
-                                               FlowAlgorithm::D8);
-                BorderedGrid matrixFlow = createPointerD8(ctx_, matrixB);
-                if (!writePointerCopy(matrixFlow, FlowAlgorithm::D8)) return false;
-                return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::D8);
-            }
+            case FlowAlgorithm::D8:
             case FlowAlgorithm::Rho8: {
-                ctx_.randomField = drawRandomField(ctx_.totalCol, ctx_.totalRow, host().random());
+                // The codes are kept in bytes (the pointer file is written
+                // from them) and the areas made in the DEM's grid, which the
+                // pass no longer reads once the pointer is made.
+                const FlowAlgorithm named = options_.algorithm;
+                PointerGrid codes;
+                if (named == FlowAlgorithm::Rho8) {
+                    ctx_.randomField =
+                        drawRandomField(ctx_.totalCol, ctx_.totalRow, host().random());
+                    codes = createPointerRho8Codes(ctx_, matrixB, ctx_.randomField);
+                } else {
+                    codes = createPointerD8Codes(ctx_, matrixB);
+                }
                 if (!options_.pointerFile)
-                    return !area ||
-                           writeAreas(
-                               D8CA(ctx_, createPointerRho8Codes(ctx_, matrixB, ctx_.randomField)),
-                               FlowAlgorithm::Rho8);
-                BorderedGrid matrixFlow = createPointerRho8(ctx_, matrixB, ctx_.randomField);
-                if (!writePointerCopy(matrixFlow, FlowAlgorithm::Rho8)) return false;
-                return !area || writeAreas(D8CA(ctx_, matrixFlow), FlowAlgorithm::Rho8);
+                    return !area || writeAreas(D8CA(ctx_, codes, std::move(matrixB)), named);
+                if (!area) return writePointerCodes(codes, named, {});
+                // The areas are made while the pointer file is written. What
+                // their hooks would tell the host is held back and told once
+                // the file is in place, or dropped when it could not be
+                // written, so that the host hears what it heard when the
+                // steps ran in turn.
+                BorderedGrid areas;
+                std::exception_ptr failure;
+                HeldHooks held(ctx_);
+                const bool written = writePointerCodes(codes, named, [&] {
+                    try {
+                        areas = D8CA(ctx_, codes, std::move(matrixB));
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                held.restore();
+                if (!written) return false;
+                held.tell();
+                if (failure) std::rethrow_exception(failure);
+                return writeAreas(std::move(areas), named);
             }
             case FlowAlgorithm::FD8:
             case FlowAlgorithm::FRho8: {
@@ -251,6 +377,23 @@ class FlowRun {
         if (!options_.pointerFile) return true;
         BorderedGrid copy = matrixFlow;
         return writeFlowImage(std::move(copy), pointerSuffix(named));
+    }
+    // The pointer file of byte codes: each row's codes as single-precision
+    // values, the bits of the single-precision pointer grid, written as they
+    // are made.
+    // `alongside` runs while the file is written (writeImageRows).
+    bool writePointerCodes(const PointerGrid& codes, FlowAlgorithm named,
+                           const std::function<void()>& alongside) {
+        fs::path out = flowOutputPath(asciiDEM_, pointerSuffix(named));
+        std::vector<float> row(static_cast<std::size_t>(std::max(ctx_.totalCol, 0)));
+        return writeImageRows(
+            asciiDEM_, out, ctx_.totalRow, ctx_.totalCol,
+            [&](int r) {
+                const std::uint8_t* from = codes.rowPtr(r + 1) + 1;
+                for (std::size_t c = 0; c < row.size(); ++c) row[c] = static_cast<float>(from[c]);
+                return row.data();
+            },
+            "float", alongside);
     }
     // Converts the areas of a pass and writes them under the pass's name.
     bool writeAreas(BorderedGrid&& area, FlowAlgorithm named) {
@@ -396,15 +539,9 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
             if (!readImage(asciiDEM, matrixB, 0, totalRow + 1, 0, totalCol + 1, totalCol, kFlowRing,
                            unitFactor))
                 return false;
-            interiorRange(
-                totalRow, totalCol, [&](int c, int r) { return matrixB(c, r); }, lo, hi, notFinite);
+            interiorRangeThenInvert(matrixB, totalRow, totalCol, invert, headerMax, lo, hi,
+                                    notFinite);
             if (pass == 1 && (notFinite || reachesRing(lo, hi))) return showRingReached();
-            if (invert) {
-                for (int r = 1; r <= totalRow; ++r) {
-                    float* row = matrixB.rowPtr(r);
-                    for (int c = 1; c <= totalCol; ++c) row[c] = headerMax - row[c];
-                }
-            }
             setPassBoxes(pass);
             if (!run.routePass(matrixB, checkCA, chkDA)) return false;
         }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/chart_drawing.h"
 #include "host/host.h"
 #include "hydrology/hypsometric_analysis.h"
+#include "raster/chart_drawing.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"

@@ -19,11 +19,11 @@
 #include <functional>
 #include <string>
 
-#include "conditioning/progress.h"
 #include "hydrology/routing_engine.h"
 #include "hydrology/run_flow_routing.h"
 #include "raster/grid.h"
 #include "raster/image_io.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
 #include "raster/image_header.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "io/run_dem_format.h"
 
 namespace kuv::gui {

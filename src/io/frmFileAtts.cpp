@@ -7,8 +7,7 @@
 #include <QTimer>
 
 #include "dialogs/frmDialog.h"
-#include "display/frmDisplay.h"
-#include "display/frmDisplayVec.h"
+#include "display/display_hooks.h"
 #include "host/host.h"
 #include "io/frmIE.h"
 #include "raster/image_header.h"
@@ -126,13 +125,11 @@ frmFileAtts::frmFileAtts()
     cboFileType->addItems({kRaster, kVector});
     cboFileType->setCurrentIndex(0);
     typeSelected();
-    if (auto* display = frmDisplay::loaded()) {
-        const std::string name = trimmed(textOf(display->txtDEM));
-        if (!name.empty()) {
-            const auto found =
-                File1->findItems(QString::fromLocal8Bit((name + ".dep").c_str()), Qt::MatchExactly);
-            if (!found.isEmpty()) File1->setCurrentItem(found.front());
-        }
+    const std::string name = trimmed(displayDialogImage());
+    if (!name.empty()) {
+        const auto found =
+            File1->findItems(QString::fromLocal8Bit((name + ".dep").c_str()), Qt::MatchExactly);
+        if (!found.isEmpty()) File1->setCurrentItem(found.front());
     }
     showAttributes();
 }
@@ -305,19 +302,11 @@ void frmFileAtts::displayClicked() {
     const std::string entry = selectedEntry();
     if (entry.empty()) return;
     if (kind() == FileKind::Image) {
-        frmDisplay* d = frmDisplay::instance();
-        if (!d) return;
         ImageHeader h;
         readHeader(selectedPath(), h);
-        d->txtDEM->setText(QString::fromLocal8Bit(withoutEvery(entry, ".dep").c_str()));
-        d->txtMin->setText(QString::fromStdString(formatSingle(h.min)));
-        d->txtMax->setText(QString::fromStdString(formatSingle(h.max)));
-        d->displayImage();
+        displayImageFile(withoutEvery(entry, ".dep"), formatSingle(h.min), formatSingle(h.max));
     } else {
-        frmDisplayVec* d = frmDisplayVec::shared();
-        if (!d) return;
-        d->txtDEM->setText(QString::fromLocal8Bit(withoutEvery(entry, ".vtr").c_str()));
-        d->displayImage();
+        displayVectorFile(withoutEvery(entry, ".vtr"));
     }
 }
 

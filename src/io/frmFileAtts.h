@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "io/file_attributes.h"
 
 namespace kuv::gui {

@@ -1,6 +1,9 @@
 #include "raster/image_io.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
@@ -19,6 +23,7 @@
 #include "raster/image_pair_writer.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -181,17 +186,45 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
     }
 
     // Each file row goes straight into its grid row: no image-sized scratch.
+    // Strips of rows of a few MiB are read on the cores, each row from its
+    // own place in the file (the data file has exactly the image's bytes),
+    // so that the copies from the page cache and the first touch of the
+    // grid's pages go side by side.
     const bool scale = conversionFactor != 1.0;
     const auto n = static_cast<std::size_t>(cols);
-    for (int r = rowLo + 1; r < rowHi; ++r) {
-        float* row = grid.data() + grid.index(colLo + 1, r);
-        if (std::fread(row, sizeof(float), n, file.get()) != n) {
-            detail::reportReadFailure();
-            return false;
-        }
-        if (scale)
-            for (std::size_t i = 0; i < n; ++i)
-                row[i] = static_cast<float>(static_cast<double>(row[i]) * conversionFactor);
+    const std::size_t rowBytes = n * sizeof(float);
+    const int fd = ::fileno(file.get());
+    std::atomic<bool> failed{false};
+    const int minRows = static_cast<int>(
+        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                if (failed.load(std::memory_order_relaxed)) return;
+                float* row = grid.data() + grid.index(colLo + 1, rowLo + 1 + i);
+                auto* bytes = reinterpret_cast<char*>(row);
+                std::size_t done = 0;
+                const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
+                while (done < rowBytes) {
+                    const ssize_t got =
+                        ::pread(fd, bytes + done, rowBytes - done, at + static_cast<off_t>(done));
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) {
+                        failed.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    done += static_cast<std::size_t>(got);
+                }
+                if (scale)
+                    for (std::size_t k = 0; k < n; ++k)
+                        row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
+            }
+        },
+        minRows);
+    if (failed.load()) {
+        detail::reportReadFailure();
+        return false;
     }
     grid.setRing(borderValue);
     return true;
@@ -355,6 +388,55 @@ bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& gr
                 std::string_view dataType) {
     return writeBlock({}, &headerLines, std::move(grid), outHeader, firstRow, lastRow, firstCol,
                       lastCol, dataType);
+}
+
+bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int rows, int cols,
+                    const std::function<const float*(int row)>& rowAt, std::string_view dataType,
+                    const std::function<void()>& alongside) {
+    checkOutputName(outHeader, kImageNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+    const auto lines = detail::templateLines(templateHeader);
+    if (!lines) {
+        detail::reportTemplateFailure(templateHeader, outHeader);
+        return false;
+    }
+    Range range;
+    bool ok = false;
+    const auto writePair = [&] {
+        ok = detail::writeImagePair(
+            outHeader,
+            [&](std::ostream& out) {
+                if (rows <= 0 || cols <= 0) return;
+                const auto n = static_cast<std::size_t>(cols);
+                for (int r = 0; r < rows && out; ++r) {
+                    const float* row = rowAt(r);
+                    range.take(row, n);
+                    out.write(reinterpret_cast<const char*>(row),
+                              static_cast<std::streamsize>(n * sizeof(float)));
+                }
+            },
+            [&] {
+                range.finish();
+                return detail::headerText("     ", formatHeaderSingle(range.min),
+                                          formatHeaderSingle(range.max), *lines, dataType);
+            });
+    };
+    if (!alongside) {
+        writePair();
+    } else {
+        // The pair and the caller's work as two items over the threads (in
+        // turn on one thread); neither calls the host.
+        speed::forEachStrip(2, 1, [&](long long first, long long end) {
+            for (long long item = first; item < end; ++item) {
+                if (item == 0)
+                    writePair();
+                else
+                    alongside();
+            }
+        });
+    }
+    if (!ok) detail::reportWriteFailure(outHeader);
+    return ok;
 }
 
 std::optional<std::array<std::string, 6>> readTemplate(const fs::path& templateHeader,

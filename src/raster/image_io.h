@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,13 @@ inline constexpr float kBorder = 999999.0f;
 // product rounded to single precision; a factor of 1 keeps the file's bits),
 // then sets the ring to borderValue.
 // Rows go straight from the file into the grid (no image-sized scratch).
+// Strips of rows are read on the cores (speed::threadCount()); messages
+// come from the calling thread.
 // A data file that is missing, unreadable or not exactly 4 × rows × cols
 // bytes long, or a grid whose bounds do not match cols, shows "File not read."
 // (no icon, "An Error Has Occurred"), leaves the grid as it was and returns
 // false. (An I/O error in the middle of a file of the right length also
-// returns false after the message, with the rows read so far stored.)
+// returns false after the message, with the rows read by then stored.)
 bool readImage(const std::filesystem::path& headerPath, BorderedGrid& grid, int rowLo, int rowHi,
                int colLo, int colHi, int cols, float borderValue, double conversionFactor);
 // True when the header's data file (dataPathOf) is a regular file of
@@ -75,6 +78,18 @@ bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid
 bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& grid,
                 std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                 int lastCol, std::string_view dataType = "float");
+
+// Block mode from rows made as they are written: the image of `rows` × `cols`
+// cells whose row r (0 first) is the `cols` values at rowAt(r), valid until
+// the next call. The header, the name check, the template, the pair rule and
+// the messages are writeImage's for a block holding those rows. Once the name
+// and the template are settled, `alongside` (when given) runs while the pair
+// is written, on this thread or another: it must not call the host, nor
+// throw; the messages come after both are done.
+bool writeImageRows(const std::filesystem::path& templateHeader, std::filesystem::path& outHeader,
+                    int rows, int cols, const std::function<const float*(int row)>& rowAt,
+                    std::string_view dataType = "float",
+                    const std::function<void()>& alongside = {});
 
 // Lines 3 to 8 of a template header, read once; when they cannot be read,
 // shows the writer's message for `outHeader` ("The header file ... could not

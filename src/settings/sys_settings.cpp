@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "display/palette.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
+#include "settings/palette_paths.h"
 #include "settings/text_file.h"
 
 namespace kuv {

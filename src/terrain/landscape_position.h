@@ -15,8 +15,8 @@
 
 #include <functional>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "conditioning/progress.h"
 #include "raster/grid.h"
 #include "raster/image_header.h"
+#include "raster/step_hooks.h"
 
 namespace kuv {
 

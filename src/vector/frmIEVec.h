@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "vector/run_ievec.h"
 
 namespace kuv::gui {

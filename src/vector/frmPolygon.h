@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 #include "vector/run_polygons.h"
 
 namespace kuv::gui {

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "dialogs/child_windows.h"
-#include "display/frmCoord.h"
+#include "dialogs/min_max_keys.h"
 #include "host/host.h"
 #include "raster/message_texts.h"
 #include "vector/run_rasterize_tin.h"

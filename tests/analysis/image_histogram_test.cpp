@@ -15,7 +15,7 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/image_histogram.h"
 #include "analysis/run_histogram.h"
-#include "dialogs/chart_drawing.h"
+#include "raster/chart_drawing.h"
 #include "raster/message_texts.h"
 #include "support/grid_builders.h"
 

@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "depressions/Velm.h"
 #include "depressions/frmDDNM.h"
 #include "depressions/frmDRT.h"
 #include "depressions/register_depressions_dialogs.h"
+#include "depressions/velm.h"
 #include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmDialog.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/chart_scale.h"
+#include "raster/chart_scale.h"
 
 namespace kuv {
 namespace {

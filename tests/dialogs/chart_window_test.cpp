@@ -2,10 +2,10 @@
 #include <QPointer>
 #include <QTest>
 
-#include "dialogs/chart_drawing.h"
 #include "dialogs/child_windows.h"
 #include "dialogs/frmChart.h"
 #include "dialogs_gui_support.h"
+#include "raster/chart_drawing.h"
 
 namespace kuv::test {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "device_window_fixture.h"
 #include "dialogs/printers.h"
-#include "display/PainterDevice.h"
-#include "display/ScaleBarBox.h"
 #include "display/image_output.h"
 #include "display/metafile_writer.h"
+#include "display/painter_device.h"
+#include "display/scale_bar_box.h"
 #include "raster/message_texts.h"
 #include "settings/settings_file.h"
 #include "shell/frmKUV.h"

@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QTest>
 
-#include "dialogs/chart_drawing.h"
 #include "dialogs/frmValue.h"
-#include "display/ScaleBarBox.h"
 #include "display/composition.h"
 #include "display/frmNewImage.h"
+#include "display/scale_bar_box.h"
 #include "display/view_interaction.h"
+#include "raster/chart_drawing.h"
 #include "raster/image_header.h"
 #include "raster/number_text.h"
 #include "window_fixture.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "analysis/analysis_fixture.h"
-#include "dialogs/chart_drawing.h"
 #include "hydrology/hypsometric_analysis.h"
 #include "hydrology/run_hypsometric.h"
+#include "raster/chart_drawing.h"
 #include "raster/message_texts.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"

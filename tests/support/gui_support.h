@@ -69,8 +69,6 @@ class ScopedDialogRegistration {
     ~ScopedDialogRegistration();
     ScopedDialogRegistration(const ScopedDialogRegistration&) = delete;
     ScopedDialogRegistration& operator=(const ScopedDialogRegistration&) = delete;
-    // The classes registered, in their order.
-    const std::vector<std::string>& classes() const { return classes_; }
 
   private:
     std::vector<std::string> classes_;

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "dialogs/chart_scale.h"
+#include "raster/chart_scale.h"
 
 namespace kuv {
 

@@ -1,4 +1,4 @@
-#include "analysis/image_rows.h"
+#include "analysis/image_row_reader.h"
 
 #include <cstdio>
 

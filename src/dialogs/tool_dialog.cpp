@@ -1,4 +1,4 @@
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dialogs/FileListDialog.h"
+#include "dialogs/file_list_dialog.h"
 
 #include <algorithm>
 #include <filesystem>

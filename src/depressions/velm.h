@@ -11,7 +11,7 @@
 #include <QRadioButton>
 
 #include "depressions/run_morphometrics.h"
-#include "dialogs/ToolDialog.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

@@ -1,4 +1,4 @@
-#include "display/ScaleBarBox.h"
+#include "display/scale_bar_box.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "dialogs/chart_drawing.h"
+#include "raster/chart_drawing.h"
 
 namespace kuv {
 

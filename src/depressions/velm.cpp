@@ -1,4 +1,4 @@
-#include "depressions/Velm.h"
+#include "depressions/velm.h"
 
 namespace kuv::gui {
 

@@ -1,4 +1,4 @@
-#include "dialogs/chart_scale.h"
+#include "raster/chart_scale.h"
 
 #include <charconv>
 #include <cmath>

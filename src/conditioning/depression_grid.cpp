@@ -1,4 +1,4 @@
-#include "conditioning/DepressionGrid.h"
+#include "conditioning/depression_grid.h"
 
 #include <algorithm>
 
@@ -11,9 +11,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "dialogs/ToolDialog.h"
 #include "dialogs/app_context.h"
 #include "dialogs/child_windows.h"
+#include "dialogs/tool_dialog.h"
 
 namespace kuv::gui {
 

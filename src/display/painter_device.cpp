@@ -1,4 +1,4 @@
-#include "display/PainterDevice.h"
+#include "display/painter_device.h"
 
 #include <QImage>
 #include <QPainter>
