@@ -174,6 +174,11 @@ case "$mode" in
         (cd build && KUV_PLAIN_PATHS=1 QT_QPA_PLATFORM=offscreen \
             ctest --output-on-failure -j "$jobs" -L speed)
         build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_BENCH=OFF
+        # The first run's timings, so that CTest starts the longest tests first
+        # here too.
+        mkdir -p build-sanitize/Testing/Temporary
+        cp build/Testing/Temporary/CTestCostData.txt build-sanitize/Testing/Temporary/ 2>/dev/null ||
+            true
         (cd build-sanitize && QT_QPA_PLATFORM=offscreen \
             ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --output-on-failure -j "$jobs")
