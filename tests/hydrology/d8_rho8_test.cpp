@@ -108,32 +108,6 @@ TEST(D8Rho8Pointer, D8CodesAreThoseOfTheSystemD8Pointer) {
     }
 }
 
-// The pointer rule cell by cell: of the strictly lower neighbours, NE..N,
-// the first of the steepest (cardinal slope: single-precision drop / g,
-// diagonal: double drop / (1.4142 g)); 0 when none is lower or the steepest
-// slope is not below 0; -99 on the ring.
-BorderedGrid plainPointerD8(const BorderedGrid& dem, float g) {
-    const int cols = dem.colHi() - 1, rows = dem.rowHi() - 1;
-    BorderedGrid p = BorderedGrid::withRing(cols, rows, kPointerRing);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            double lowest = 999.0;
-            float code = 0.0f;
-            for (int k = 0; k < 8; ++k) {
-                const float diff = dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r);
-                if (!(diff < 0.0f)) continue;
-                const double s = d8::isDiagonal(k) ? static_cast<double>(diff) / (1.4142 * g)
-                                                   : static_cast<double>(diff / g);
-                if (s < lowest) {
-                    lowest = s;
-                    code = d8::code[k];
-                }
-            }
-            p(c, r) = lowest < 0.0 ? code : 0.0f;
-        }
-    return p;
-}
-
 // Random quantised DEMs: ties between cardinal and diagonal slopes, flats,
 // huge drops, NaN cells, high and low rings, single rows and columns.
 TEST(D8Rho8Pointer, D8EqualsTheRuleCellByCellOnRandomDems) {
@@ -153,7 +127,7 @@ TEST(D8Rho8Pointer, D8EqualsTheRuleCellByCellOnRandomDems) {
         const float g = cellSizes[trial % 5];
         RoutingContext f = routingFor(dem, g);
         const BorderedGrid fast = createPointerD8(f, dem);
-        const BorderedGrid plain = plainPointerD8(dem, g);
+        const BorderedGrid plain = test::plainPointerD8(dem, g);
         for (int r = 0; r <= rows + 1; ++r)
             for (int c = 0; c <= cols + 1; ++c)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(fast(c, r)),
@@ -239,7 +213,7 @@ TEST(D8Rho8Pointer, DISABLED_TheBenchmarkDemsAtFullSizeFollowTheRules) {
         const BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(4000), drained);
         RoutingContext f = routingFor(dem, 10.0f);
         Grid<float> field = drawRandomField(4000, 4000, host().random());
-        const BorderedGrid d8 = createPointerD8(f, dem), d8Plain = plainPointerD8(dem, 10.0f);
+        const BorderedGrid d8 = createPointerD8(f, dem), d8Plain = test::plainPointerD8(dem, 10.0f);
         const BorderedGrid rho8 = createPointerRho8(f, dem, field);
         const BorderedGrid rho8Plain = plainPointerRho8(dem, 10.0f, field);
         ASSERT_EQ(0, std::memcmp(d8.data(), d8Plain.data(), d8.size() * sizeof(float)));

@@ -81,31 +81,6 @@ std::vector<Dem> dems() {
     return out;
 }
 
-// The D8 rule cell by cell: of the strictly lower neighbours, NE..N, the
-// first of the steepest (cardinal slope: single-precision drop / g,
-// diagonal: double drop / (1.4142 g)); 0 when none is lower; -99 on the ring.
-BorderedGrid plainPointerD8(const BorderedGrid& dem, float g) {
-    const int cols = dem.cols(), rows = dem.rows();
-    BorderedGrid p = BorderedGrid::withRing(cols, rows, kPointerRing);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            double lowest = 999.0;
-            float code = 0.0f;
-            for (int k = 0; k < 8; ++k) {
-                const float diff = dem(c + d8::dc[k], r + d8::dr[k]) - dem(c, r);
-                if (!(diff < 0.0f)) continue;
-                const double s = d8::isDiagonal(k) ? static_cast<double>(diff) / (1.4142 * g)
-                                                   : static_cast<double>(diff / g);
-                if (s < lowest) {
-                    lowest = s;
-                    code = d8::code[k];
-                }
-            }
-            p(c, r) = lowest < 0.0 ? code : 0.0f;
-        }
-    return p;
-}
-
 // The pulls: D8AREA at every cell of code 0 in grid order, and the cells
 // computed after each.
 struct Pulled {
@@ -147,7 +122,7 @@ std::vector<float> sweepProgress(int rows) {
 
 TEST_F(D8RunThreads, PointersByStripsAreThePlainRule) {
     for (const Dem& dem : dems()) {
-        const BorderedGrid want = plainPointerD8(dem.grid, 10.0f);
+        const BorderedGrid want = test::plainPointerD8(dem.grid, 10.0f);
         Grid<float> field(1, dem.grid.cols(), 1, dem.grid.rows());
         std::mt19937 gen(3);
         for (int r = 1; r <= dem.grid.rows(); ++r)
@@ -333,7 +308,7 @@ TEST_F(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
 // number of threads.
 TEST_F(D8RunThreads, WholeRunsWriteThePlainRulesFiles) {
     for (const Dem& dem : dems()) {
-        const BorderedGrid pointer = plainPointerD8(dem.grid, 2.0f);
+        const BorderedGrid pointer = test::plainPointerD8(dem.grid, 2.0f);
         const Pulled pulled = pulls(pointer);
         std::vector<float> wantArea, wantPointer;
         for (int r = 1; r <= dem.grid.rows(); ++r)
