@@ -1,8 +1,8 @@
 #pragma once
 // What the depression benchmarks share: the bowl terrain (the benchmark
 // terrain filled without increments, with bowls dug into its slopes), a
-// working directory holding a DEM as dem.dep, and the peak of the resident
-// set.
+// working directory holding a DEM as dem.dep; the peak of the resident set
+// comes from support/bench_support.h.
 
 #include <unistd.h>
 
@@ -14,8 +14,7 @@
 
 #include "host/host.h"
 #include "raster/grid.h"
-#include "support/filled_dem.h"
-#include "support/synthetic_dem.h"
+#include "support/bench_support.h"
 
 namespace kuv::bench {
 
@@ -70,20 +69,5 @@ struct DemFolder {
     std::filesystem::path dir;
     HeadlessHost host;
 };
-
-// A value of /proc/self/status in KiB (VmRSS, VmHWM).
-inline long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
-
-// Resets the kernel's high-water mark of the resident set to the set now.
-inline void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 }  // namespace kuv::bench

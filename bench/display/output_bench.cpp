@@ -31,6 +31,7 @@
 #include "display/post_image.h"
 #include "display/print_layout.h"
 #include "raster/image_header.h"
+#include "support/bench_support.h"
 #include "vector/vector_file.h"
 
 namespace {
@@ -155,22 +156,16 @@ struct BenchWindow : DeviceWindow {
     void openSettingsDialog() override {}
 };
 
-// Resident set now and its peak since the last reset, in bytes.
+// Resident set now ("VmRSS") and its peak since the last reset ("VmHWM"),
+// in bytes.
 long statusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size()) * 1024;
-    return 0;
+    return kuv::bench::statusKiB(key) * 1024;
 }
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using kuv::bench::resetPeak;
 
 void report(benchmark::State& state, const BenchWindow& w, long before) {
     state.counters["strip_MB"] = static_cast<double>(w.largestBand) / 1e6;
-    state.counters["rss_growth_MB"] = static_cast<double>(statusBytes("VmHWM:") - before) / 1e6;
+    state.counters["rss_growth_MB"] = static_cast<double>(statusBytes("VmHWM") - before) / 1e6;
     state.counters["picture_MB"] = static_cast<double>(dibRowBytes(kSize)) * kSize / 1e6;
 }
 
@@ -182,7 +177,7 @@ void Metafile(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         resetPeak();
-        before = statusBytes("VmRSS:");
+        before = statusBytes("VmRSS");
         state.ResumeTiming();
         BenchWindow window;
         MetafileWriter writer(out);
@@ -192,7 +187,7 @@ void Metafile(benchmark::State& state) {
             state.SkipWithError("export failed");
         w.largestBand = window.largestBand;
         state.PauseTiming();
-        growth = std::max(growth, statusBytes("VmHWM:") - before);
+        growth = std::max(growth, statusBytes("VmHWM") - before);
         state.ResumeTiming();
     }
     report(state, w, growth);
@@ -208,7 +203,7 @@ void Print(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         resetPeak();
-        before = statusBytes("VmRSS:");
+        before = statusBytes("VmRSS");
         state.ResumeTiming();
         BenchWindow window;
         QPrinter printer(QPrinter::HighResolution);
@@ -229,7 +224,7 @@ void Print(benchmark::State& state) {
         painter.end();
         w.largestBand = window.largestBand;
         state.PauseTiming();
-        growth = std::max(growth, statusBytes("VmHWM:") - before);
+        growth = std::max(growth, statusBytes("VmHWM") - before);
         state.ResumeTiming();
     }
     report(state, w, growth);

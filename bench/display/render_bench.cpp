@@ -6,7 +6,6 @@
 // The image (400 MB) is written once to the system's temporary folder.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "display/view_geometry.h"
 #include "display/view_render.h"
 #include "raster/image_header.h"
+#include "support/bench_support.h"
 
 namespace {
 
@@ -129,10 +129,9 @@ void BM_RenderAfterPaletteChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAfterPaletteChange)->Unit(benchmark::kMillisecond);
 
+// The resident set's high-water mark in KiB.
 long peakKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    return kuv::bench::statusKiB("VmHWM");
 }
 
 // Hillshading the whole image (recomputed each time: the contrast changes).
