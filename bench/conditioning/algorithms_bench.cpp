@@ -105,12 +105,7 @@ void StreamBurning(benchmark::State& state, bool gradient) {
     const int size = static_cast<int>(state.range(0));
     const std::filesystem::path header = std::filesystem::temp_directory_path() /
                                          ("kuv_bench_streams_" + std::to_string(size) + ".dep");
-    {
-        std::ofstream f(header, std::ios::binary);
-        f << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
-    }
+    { kuv::bench::writeFloatHeader(header, size, size, 1.0, 0, 1); }
     BorderedGrid streams = BorderedGrid::withRing(size, size, 999999.0f);
     for (int r = 1; r <= size; ++r)
         for (int c = 1; c <= size; ++c)
@@ -141,10 +136,7 @@ void FillDepressionsOnFiles(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path header = folder / "dem.dep";
     {
-        std::ofstream f(header, std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(header, size, size, 1.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)
@@ -174,10 +166,7 @@ void FillToolRun(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("kuv_bench_fill_run_" + std::to_string(size));
     std::filesystem::create_directories(folder);
     {
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 1.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)

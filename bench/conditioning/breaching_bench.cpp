@@ -117,10 +117,7 @@ void FastBreachingOnFiles(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     kuv::host().setWorkingDirectory(folder);
     {
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 1.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)

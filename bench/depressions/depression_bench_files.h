@@ -53,10 +53,7 @@ struct DemFolder {
         dir = fs::temp_directory_path() / ("kuv_bench_" + tag + "_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         const int size = dem.cols();
-        std::ofstream h(dir / "dem.dep", std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << dem.rows() << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << dem.rows()
-          << "\r\ndata type:\tfloat\r\n";
+        writeFloatHeader(dir / "dem.dep", size, dem.rows(), dem.rows(), 0, size, 0, 0, 1);
         std::ofstream d(dir / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= dem.rows(); ++r)
             d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),

@@ -34,10 +34,7 @@ const fs::path& bigImage() {
         fs::path d = dir / "big.kuv";
         std::error_code ec;
         if (fs::exists(d, ec) && fs::file_size(d, ec) == 4ull * kSize * kSize) return h;
-        std::ofstream hf(h, std::ios::binary);
-        hf << "min:\t0\r\nmax:\t1000\r\nnorth:\t300000\r\nsouth:\t0\r\neast:\t300000\r\n"
-              "west:\t0\r\ncols:\t"
-           << kSize << "\r\nrows:\t" << kSize << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(h, kSize, kSize, 30.0, 0, 1000);
         std::ofstream df(d, std::ios::binary);
         std::vector<float> row(kSize);
         for (int r = 0; r < kSize; ++r) {

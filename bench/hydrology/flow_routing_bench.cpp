@@ -245,10 +245,7 @@ void BM_CalcD8ContribArea(benchmark::State& state) {
     fs::create_directories(folder);
     const fs::path header = folder / "dem.dep";
     {
-        std::ofstream h(header, std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(header, size, size, 10.0, 0, 1);
         const BorderedGrid& dem = filledBenchmarkDem(size);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= size; ++r)
@@ -290,10 +287,7 @@ void BM_FlowRoutingRun(benchmark::State& state) {
         ("kuv_bench_flow_run_" + std::to_string(size) + "_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     {
-        std::ofstream h(folder / "dem.dep", std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 10.0, 0, 1);
         const BorderedGrid& dem = filledBenchmarkDem(size);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= size; ++r)

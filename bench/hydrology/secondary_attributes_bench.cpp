@@ -92,10 +92,7 @@ std::filesystem::path demFolder(int size) {
             lo = std::min(lo, dem(c, r));
             hi = std::max(hi, dem(c, r));
         }
-    std::ofstream h(dir / "dem.dep", std::ios::binary);
-    h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size * 10
-      << "\r\nsouth:\t0\r\neast:\t" << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size
-      << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(dir / "dem.dep", size, size, 10.0, lo, hi);
     std::ofstream d(dir / "dem.kuv", std::ios::binary);
     for (int r = 1; r <= size; ++r)
         d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),

@@ -93,10 +93,7 @@ fs::path demFile(int size) {
     const fs::path header = folder / "dem.dep";
     if (fs::exists(header)) return header;
     fs::create_directories(folder);
-    std::ofstream f(header, std::ios::binary);
-    f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * kCellSize << "\r\nsouth:\t0\r\neast:\t"
-      << size * kCellSize << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-      << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(header, size, size, kCellSize, 0, 500);
     std::ofstream d(folder / "dem.kuv", std::ios::binary);
     const BorderedGrid& g = benchmarkDem(size);
     for (int r = 1; r <= size; ++r)

@@ -35,10 +35,7 @@ const BorderedGrid& dem(int size, bool filled) {
 
 void writeImage(const fs::path& header, const BorderedGrid& g) {
     const int cols = g.cols(), rows = g.rows();
-    std::ofstream f(header, std::ios::binary);
-    f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << rows * kCellSize << "\r\nsouth:\t0\r\neast:\t"
-      << cols * kCellSize << "\r\nwest:\t0\r\ncols:\t" << cols << "\r\nrows:\t" << rows
-      << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(header, cols, rows, kCellSize, 0, 500);
     fs::path data = header;
     data.replace_extension(".kuv");
     std::ofstream d(data, std::ios::binary);

@@ -123,10 +123,7 @@ const fs::path& demFolder(int size) {
         const fs::path folder =
             fs::temp_directory_path() / ("kuv_bench_depit_" + std::to_string(size));
         fs::create_directories(folder);
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 10.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)
