@@ -1,9 +1,9 @@
 #pragma once
-// What the analysis benchmarks share: the benchmark DEM by size, the
-// cells-a-second counter, the resident set's figures, a working directory of
-// their own, and a whole run on files measured with its peak memory in
-// bytes a cell (the growth of the resident set's high-water mark over the
-// run, the mark reset first; run one benchmark at a time for a clean peak).
+// What the analysis benchmarks share beside support/bench_support.h (the
+// benchmark DEM by size, the resident set's figures): the cells-a-second
+// counter, a working directory of their own, and a whole run on files
+// measured with its peak memory in bytes a cell (the growth of the resident set's high-water mark
+// over the run, the mark reset first; run one benchmark at a time for a clean peak).
 
 #include <benchmark/benchmark.h>
 
@@ -17,29 +17,13 @@
 
 #include "host/host.h"
 #include "raster/grid.h"
-#include "support/synthetic_dem.h"
+#include "support/bench_support.h"
 
 namespace kuv::bench {
-
-inline const BorderedGrid& benchmarkDem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, syntheticDem(size)).first;
-    return it->second;
-}
 
 inline void cellsPerSecond(benchmark::State& state, double cells) {
     state.counters["cells/s"] =
         benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-inline long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
 }
 
 // A folder of the benchmark's own, the host's working directory, removed
@@ -66,7 +50,7 @@ void wholeRun(benchmark::State& state, Prepare&& prepare, Run&& run) {
     double peak = 0.0;
     for (auto _ : state) {
         const long before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        resetPeak();
         if (!run(std::to_string(size))) state.SkipWithError("the run failed");
         peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
                                   (static_cast<double>(size) * size));

@@ -98,10 +98,7 @@ void WriteSections(benchmark::State& state) {
 
 void writePair(const fs::path& dir, const std::string& name, const BorderedGrid& g) {
     const int size = g.cols();
-    std::ofstream f(dir / (name + ".dep"), std::ios::binary);
-    f << "min:\t0\r\nmax:\t" << kClasses - 1 << "\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t"
-      << size << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-      << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(dir / (name + ".dep"), size, size, 1.0, 0, kClasses - 1);
     std::ofstream d(dir / (name + ".kuv"), std::ios::binary);
     for (int r = 1; r <= size; ++r)
         d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);

@@ -17,6 +17,7 @@
 #include "analysis/quick_sort.h"
 #include "analysis/run_distribution_comparison.h"
 #include "host/host.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -59,10 +60,7 @@ fs::path demFile(int size, std::uint32_t seed) {
     if (fs::exists(header)) return header;
     const std::vector<float>& v = cachedValues(size, seed);
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    std::ofstream f(header, std::ios::binary);
-    f << "min:\t" << *lo << "\r\nmax:\t" << *hi << "\r\nnorth:\t" << size
-      << "\r\nsouth:\t0\r\neast:\t" << size << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t"
-      << size << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(header, size, size, 1.0, *lo, *hi);
     std::ofstream d(folder() / (name + ".kuv"), std::ios::binary);
     d.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(4 * v.size()));
     return header;

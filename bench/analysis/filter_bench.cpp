@@ -102,10 +102,7 @@ struct FilterFiles {
                 hi = std::max(hi, d(c, r));
             }
         const std::string name = "dem" + std::to_string(size);
-        std::ofstream h(folder.dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size
-          << "\r\nsouth:\t0\r\neast:\t" << size << "\r\nwest:\t0\r\ncols:\t" << size
-          << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder.dir / (name + ".dep"), size, size, 1.0, lo, hi);
         std::ofstream f(folder.dir / (name + ".kuv"), std::ios::binary);
         for (int r = 1; r <= size; ++r)
             f.write(reinterpret_cast<const char*>(d.rowPtr(r) + 1),

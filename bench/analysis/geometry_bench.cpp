@@ -108,10 +108,7 @@ struct Workspace {
     const fs::path& dir = folder.dir;
     void image(const std::string& name, int size) const {
         const BorderedGrid& d = dem(size);
-        std::ofstream h(dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / (name + ".dep"), size, size, 10.0, 0, 1);
         std::ofstream f(dir / (name + ".kuv"), std::ios::binary);
         for (int r = 1; r <= size; ++r)
             f.write(reinterpret_cast<const char*>(d.rowPtr(r) + 1),
@@ -124,10 +121,8 @@ struct Workspace {
         image("dem" + s, size);
         image("dst" + s, size);
         // A sub-region 100 cells inside every edge.
-        std::ofstream h(dir / ("sub" + s + ".dep"), std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << (size - 100) * 10 << "\r\nsouth:\t1000\r\neast:\t"
-          << (size - 100) * 10
-          << "\r\nwest:\t1000\r\ncols:\t1\r\nrows:\t1\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / ("sub" + s + ".dep"), 1, 1, (size - 100) * 10, 1000,
+                                     (size - 100) * 10, 1000, 0, 1);
         done[size] = true;
     }
 };

@@ -49,10 +49,7 @@ fs::path writePair(const std::string& name, const BorderedGrid& g, float lo, flo
     fs::create_directories(folder());
     const fs::path header = folder() / (name + ".dep");
     if (fs::exists(header)) return header;
-    std::ofstream f(header, std::ios::binary);
-    f << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << kSize
-      << "\r\nsouth:\t0\r\neast:\t" << kSize << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t"
-      << kSize << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(header, kSize, kSize, 1.0, lo, hi);
     std::ofstream d(folder() / (name + ".kuv"), std::ios::binary);
     for (int r = 1; r <= kSize; ++r)
         d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * kSize);
@@ -274,10 +271,7 @@ struct StatisticsFiles {
         const BorderedGrid& d = seededDem(size, seed);
         const auto [lo, hi] = rangeOf(d);
         const std::string name = "dem" + std::to_string(size) + "_" + std::to_string(seed);
-        std::ofstream h(folder.dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size
-          << "\r\nsouth:\t0\r\neast:\t" << size << "\r\nwest:\t0\r\ncols:\t" << size
-          << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder.dir / (name + ".dep"), size, size, 1.0, lo, hi);
         std::ofstream f(folder.dir / (name + ".kuv"), std::ios::binary);
         for (int r = 1; r <= size; ++r)
             f.write(reinterpret_cast<const char*>(d.rowPtr(r) + 1),

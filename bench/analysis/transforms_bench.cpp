@@ -222,10 +222,8 @@ struct Workspace {
         const BorderedGrid& d = dem(size);
         float lo, hi;
         range(d, lo, hi);
-        std::ofstream h(dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t" << lo + shift << "\r\nmax:\t" << hi + shift << "\r\nnorth:\t" << size
-          << "\r\nsouth:\t0\r\neast:\t" << size << "\r\nwest:\t0\r\ncols:\t" << size
-          << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / (name + ".dep"), size, size, 1.0, lo + shift,
+                                     hi + shift);
         std::ofstream f(dir / (name + ".kuv"), std::ios::binary);
         std::vector<float> row(static_cast<std::size_t>(size));
         for (int r = 1; r <= size; ++r) {

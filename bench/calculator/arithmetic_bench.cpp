@@ -16,6 +16,7 @@
 #include "calculator/calc_state.h"
 #include "calculator/do_calc.h"
 #include "host/host.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -43,10 +44,7 @@ struct Workspace {
     }
     void write(const std::string& name, std::uint32_t seed) const {
         const kuv::BorderedGrid dem = kuv::bench::syntheticDem(kSize, seed);
-        std::ofstream h(dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << kSize << "\r\nsouth:\t0\r\neast:\t" << kSize
-          << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t" << kSize
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / (name + ".dep"), kSize, kSize, 1.0, 0, 1);
         std::FILE* f = std::fopen((dir / (name + ".kuv")).c_str(), "wb");
         for (int r = 1; r <= kSize; ++r)
             if (!f || std::fwrite(dem.rowPtr(r) + 1, sizeof(float), kSize, f) != kSize)

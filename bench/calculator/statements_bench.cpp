@@ -20,6 +20,7 @@
 #include "conditioning/run_fill.h"
 #include "host/host.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -48,10 +49,7 @@ struct Workspace {
     }
     void write(const std::string& name, int size, std::uint32_t seed) const {
         const kuv::BorderedGrid dem = kuv::bench::syntheticDem(size, seed);
-        std::ofstream h(dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / (name + ".dep"), size, size, 1.0, 0, 1);
         std::FILE* f = std::fopen((dir / (name + ".kuv")).c_str(), "wb");
         for (int r = 1; r <= size; ++r)
             if (!f || std::fwrite(dem.rowPtr(r) + 1, sizeof(float), size, f) !=

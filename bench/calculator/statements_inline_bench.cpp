@@ -19,6 +19,7 @@
 #include "calculator/calc_state.h"
 #include "calculator/do_calc.h"
 #include "host/host.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -57,10 +58,7 @@ struct Workspace {
         fs::remove_all(dir, ec);
     }
     void write(const std::string& name, const std::vector<float>& cells) const {
-        std::ofstream h(dir / (name + ".dep"), std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << kSize << "\r\nsouth:\t0\r\neast:\t" << kSize
-          << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t" << kSize
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / (name + ".dep"), kSize, kSize, 1.0, 0, 1);
         std::FILE* f = std::fopen((dir / (name + ".kuv")).c_str(), "wb");
         if (!f || std::fwrite(cells.data(), sizeof(float), cells.size(), f) != cells.size())
             std::abort();

@@ -20,6 +20,7 @@
 #include "calculator/find_components.h"
 #include "calculator/normalise_expression.h"
 #include "host/host.h"
+#include "support/bench_support.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ struct Workspace {
     Workspace() {
         dir = fs::temp_directory_path() / ("kuv_bench_tokenising_" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        std::ofstream h(dir / "a.dep", std::ios::binary);
-        h << "min:\t1\r\nmax:\t6\r\nnorth:\t2\r\nsouth:\t0\r\neast:\t3\r\nwest:\t0\r\ncols:\t3\r\n"
-             "rows:\t2\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(dir / "a.dep", 3, 2, 1.0, 1, 6);
         const float cells[6] = {1, 2, 3, 4, 5, 6};
         std::FILE* f = std::fopen((dir / "a.kuv").c_str(), "wb");
         if (!f || std::fwrite(cells, sizeof(float), 6, f) != 6) std::abort();

@@ -19,19 +19,14 @@
 #include "raster/row_strips.h"
 #include "raster/run_calc_spread.h"
 #include "raster/spread.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
 
 using kuv::BorderedGrid;
 
-// One DEM per size, made once.
-const BorderedGrid& dem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, kuv::bench::syntheticDem(size)).first;
-    return it->second;
-}
+using kuv::bench::benchmarkDem;
 
 float maximumOf(const BorderedGrid& g) {
     float m = -3.4e38f;
@@ -43,7 +38,7 @@ float maximumOf(const BorderedGrid& g) {
 template <class Run>
 void runOnCopies(benchmark::State& state, Run&& run) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& source = dem(size);
+    const BorderedGrid& source = benchmarkDem(size);
     for (auto _ : state) {
         state.PauseTiming();
         BorderedGrid g = source;
@@ -89,7 +84,7 @@ void FlatDrainageAfterFill(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     static std::map<int, BorderedGrid> filled;
     if (!filled.count(size)) {
-        BorderedGrid g = dem(size);
+        BorderedGrid g = benchmarkDem(size);
         kuv::priorityFloodFill(g);
         filled.emplace(size, std::move(g));
     }
@@ -110,12 +105,7 @@ void StreamBurning(benchmark::State& state, bool gradient) {
     const int size = static_cast<int>(state.range(0));
     const std::filesystem::path header = std::filesystem::temp_directory_path() /
                                          ("kuv_bench_streams_" + std::to_string(size) + ".dep");
-    {
-        std::ofstream f(header, std::ios::binary);
-        f << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
-    }
+    { kuv::bench::writeFloatHeader(header, size, size, 1.0, 0, 1); }
     BorderedGrid streams = BorderedGrid::withRing(size, size, 999999.0f);
     for (int r = 1; r <= size; ++r)
         for (int c = 1; c <= size; ++c)
@@ -146,12 +136,9 @@ void FillDepressionsOnFiles(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path header = folder / "dem.dep";
     {
-        std::ofstream f(header, std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(header, size, size, 1.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
-        const BorderedGrid& g = dem(size);
+        const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
     }
@@ -164,14 +151,7 @@ void FillDepressionsOnFiles(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
+using kuv::bench::statusKiB;
 
 // The whole Fill All Depressions run through its run procedure, on files in
 // the page cache: read, fill, write. Arguments: the size, whether flats get
@@ -186,12 +166,9 @@ void FillToolRun(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("kuv_bench_fill_run_" + std::to_string(size));
     std::filesystem::create_directories(folder);
     {
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 1.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
-        const BorderedGrid& g = dem(size);
+        const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
     }
@@ -205,7 +182,7 @@ void FillToolRun(benchmark::State& state) {
     double peak = 0.0;
     for (auto _ : state) {
         const long before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        kuv::bench::resetPeak();
         if (!kuv::runFill(o)) state.SkipWithError("the fill failed");
         peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
                                   (static_cast<double>(size) * size));

@@ -23,6 +23,7 @@
 #include "conditioning/run_breaching.h"
 #include "host/host.h"
 #include "raster/d8_pointer.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -30,12 +31,7 @@ namespace {
 using kuv::BorderedGrid;
 using kuv::PointerGrid;
 
-const BorderedGrid& dem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, kuv::bench::syntheticDem(size)).first;
-    return it->second;
-}
+using kuv::bench::benchmarkDem;
 
 float maximumOf(const BorderedGrid& g) {
     float m = -3.4e38f;
@@ -49,18 +45,11 @@ void cellsPerSecond(benchmark::State& state, int size) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
+using kuv::bench::statusKiB;
 
 void PassLoop(benchmark::State& state, const kuv::PassWork& work) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& source = dem(size);
+    const BorderedGrid& source = benchmarkDem(size);
     kuv::BreachingPassOutcome outcome;
     double seconds = 0;
     long before = 0;
@@ -68,7 +57,7 @@ void PassLoop(benchmark::State& state, const kuv::PassWork& work) {
         state.PauseTiming();
         BorderedGrid g = source;
         before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        kuv::bench::resetPeak();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         outcome =
@@ -102,7 +91,7 @@ void ImpactReduction(benchmark::State& state) {
 // Fast breaching's sweep alone, with both D8 grids made beforehand.
 void FastBreachSweep(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& source = dem(size);
+    const BorderedGrid& source = benchmarkDem(size);
     BorderedGrid filled = source;
     kuv::planchonDarbouxFill(filled, kuv::flatIncrementForMax(maximumOf(source)));
     PointerGrid filledD8 = PointerGrid::withRing(size, size, 0);
@@ -128,12 +117,9 @@ void FastBreachingOnFiles(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     kuv::host().setWorkingDirectory(folder);
     {
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 1.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
-        const BorderedGrid& g = dem(size);
+        const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
     }
@@ -145,7 +131,7 @@ void FastBreachingOnFiles(benchmark::State& state) {
         o.method = kuv::BreachingMethod::Fast;
         o.fixFlats = false;
         const long before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        kuv::bench::resetPeak();
         benchmark::DoNotOptimize(kuv::runBreaching(o));
         peak = std::max(peak, static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 /
                                   (static_cast<double>(size) * size));

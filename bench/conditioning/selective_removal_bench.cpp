@@ -16,6 +16,7 @@
 #include "conditioning/run_selective_removal.h"
 #include "conditioning/selective_removal.h"
 #include "raster/group_image.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -36,10 +37,7 @@ struct DemFile {
         fs::create_directories(dir);
         header = dir / "dem.dep";
         const BorderedGrid dem = kuv::bench::syntheticDem(kSize);
-        std::ofstream h(header, std::ios::binary);
-        h << "min:\t0\r\nmax:\t100\r\nnorth:\t" << kSize << "\r\nsouth:\t0\r\neast:\t" << kSize
-          << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t" << kSize
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(header, kSize, kSize, 1.0, 0, 100);
         std::ofstream d(dir / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= kSize; ++r)
             d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),

@@ -1,8 +1,8 @@
 #pragma once
 // What the depression benchmarks share: the bowl terrain (the benchmark
 // terrain filled without increments, with bowls dug into its slopes), a
-// working directory holding a DEM as dem.dep, and the peak of the resident
-// set.
+// working directory holding a DEM as dem.dep; the peak of the resident set
+// comes from support/bench_support.h.
 
 #include <unistd.h>
 
@@ -14,8 +14,7 @@
 
 #include "host/host.h"
 #include "raster/grid.h"
-#include "support/filled_dem.h"
-#include "support/synthetic_dem.h"
+#include "support/bench_support.h"
 
 namespace kuv::bench {
 
@@ -54,10 +53,7 @@ struct DemFolder {
         dir = fs::temp_directory_path() / ("kuv_bench_" + tag + "_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         const int size = dem.cols();
-        std::ofstream h(dir / "dem.dep", std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << dem.rows() << "\r\nsouth:\t0\r\neast:\t" << size
-          << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << dem.rows()
-          << "\r\ndata type:\tfloat\r\n";
+        writeFloatHeader(dir / "dem.dep", size, dem.rows(), dem.rows(), 0, size, 0, 0, 1);
         std::ofstream d(dir / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= dem.rows(); ++r)
             d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
@@ -70,20 +66,5 @@ struct DemFolder {
     std::filesystem::path dir;
     HeadlessHost host;
 };
-
-// A value of /proc/self/status in KiB (VmRSS, VmHWM).
-inline long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
-
-// Resets the kernel's high-water mark of the resident set to the set now.
-inline void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 }  // namespace kuv::bench

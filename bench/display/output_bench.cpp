@@ -31,6 +31,7 @@
 #include "display/post_image.h"
 #include "display/print_layout.h"
 #include "raster/image_header.h"
+#include "support/bench_support.h"
 #include "vector/vector_file.h"
 
 namespace {
@@ -53,10 +54,7 @@ const fs::path& bigImage() {
         const fs::path h = folder() / "big.dep", d = folder() / "big.kuv";
         std::error_code ec;
         if (!(fs::exists(d, ec) && fs::file_size(d, ec) == 4ull * kSize * kSize)) {
-            std::ofstream hf(h, std::ios::binary);
-            hf << "min:\t0\r\nmax:\t1000\r\nnorth:\t40000\r\nsouth:\t0\r\neast:\t40000\r\n"
-                  "west:\t0\r\ncols:\t"
-               << kSize << "\r\nrows:\t" << kSize << "\r\ndata type:\tfloat\r\n";
+            kuv::bench::writeFloatHeader(h, kSize, kSize, 10.0, 0, 1000);
             std::ofstream df(d, std::ios::binary);
             std::vector<float> row(kSize);
             for (int r = 0; r < kSize; ++r) {
@@ -155,22 +153,16 @@ struct BenchWindow : DeviceWindow {
     void openSettingsDialog() override {}
 };
 
-// Resident set now and its peak since the last reset, in bytes.
+// Resident set now ("VmRSS") and its peak since the last reset ("VmHWM"),
+// in bytes.
 long statusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size()) * 1024;
-    return 0;
+    return kuv::bench::statusKiB(key) * 1024;
 }
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using kuv::bench::resetPeak;
 
 void report(benchmark::State& state, const BenchWindow& w, long before) {
     state.counters["strip_MB"] = static_cast<double>(w.largestBand) / 1e6;
-    state.counters["rss_growth_MB"] = static_cast<double>(statusBytes("VmHWM:") - before) / 1e6;
+    state.counters["rss_growth_MB"] = static_cast<double>(statusBytes("VmHWM") - before) / 1e6;
     state.counters["picture_MB"] = static_cast<double>(dibRowBytes(kSize)) * kSize / 1e6;
 }
 
@@ -182,7 +174,7 @@ void Metafile(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         resetPeak();
-        before = statusBytes("VmRSS:");
+        before = statusBytes("VmRSS");
         state.ResumeTiming();
         BenchWindow window;
         MetafileWriter writer(out);
@@ -192,7 +184,7 @@ void Metafile(benchmark::State& state) {
             state.SkipWithError("export failed");
         w.largestBand = window.largestBand;
         state.PauseTiming();
-        growth = std::max(growth, statusBytes("VmHWM:") - before);
+        growth = std::max(growth, statusBytes("VmHWM") - before);
         state.ResumeTiming();
     }
     report(state, w, growth);
@@ -208,7 +200,7 @@ void Print(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         resetPeak();
-        before = statusBytes("VmRSS:");
+        before = statusBytes("VmRSS");
         state.ResumeTiming();
         BenchWindow window;
         QPrinter printer(QPrinter::HighResolution);
@@ -229,7 +221,7 @@ void Print(benchmark::State& state) {
         painter.end();
         w.largestBand = window.largestBand;
         state.PauseTiming();
-        growth = std::max(growth, statusBytes("VmHWM:") - before);
+        growth = std::max(growth, statusBytes("VmHWM") - before);
         state.ResumeTiming();
     }
     report(state, w, growth);

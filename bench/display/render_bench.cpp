@@ -6,7 +6,6 @@
 // The image (400 MB) is written once to the system's temporary folder.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "display/view_geometry.h"
 #include "display/view_render.h"
 #include "raster/image_header.h"
+#include "support/bench_support.h"
 
 namespace {
 
@@ -34,10 +34,7 @@ const fs::path& bigImage() {
         fs::path d = dir / "big.kuv";
         std::error_code ec;
         if (fs::exists(d, ec) && fs::file_size(d, ec) == 4ull * kSize * kSize) return h;
-        std::ofstream hf(h, std::ios::binary);
-        hf << "min:\t0\r\nmax:\t1000\r\nnorth:\t300000\r\nsouth:\t0\r\neast:\t300000\r\n"
-              "west:\t0\r\ncols:\t"
-           << kSize << "\r\nrows:\t" << kSize << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(h, kSize, kSize, 30.0, 0, 1000);
         std::ofstream df(d, std::ios::binary);
         std::vector<float> row(kSize);
         for (int r = 0; r < kSize; ++r) {
@@ -129,10 +126,9 @@ void BM_RenderAfterPaletteChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAfterPaletteChange)->Unit(benchmark::kMillisecond);
 
+// The resident set's high-water mark in KiB.
 long peakKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    return kuv::bench::statusKiB("VmHWM");
 }
 
 // Hillshading the whole image (recomputed each time: the contrast changes).

@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "raster/grid.h"
+#include "support/bench_support.h"
 
 namespace kuv::bench {
 
@@ -38,12 +39,7 @@ struct WorkFolder {
 // Writes the grid's interior as an image pair with the given edges.
 inline void writeImagePair(const std::filesystem::path& header, const BorderedGrid& g, double n,
                            double s, double e, double w) {
-    std::ofstream h(header, std::ios::binary);
-    h.precision(17);
-    h << "min:\t0\r\nmax:\t0\r\nnorth:\t" << n << "\r\nsouth:\t" << s << "\r\neast:\t" << e
-      << "\r\nwest:\t" << w << "\r\ncols:\t" << g.cols() << "\r\nrows:\t" << g.rows()
-      << "\r\ndata type:\tfloat\r\n";
-    h.close();
+    writeFloatHeader(header, g.cols(), g.rows(), n, s, e, w);
     std::filesystem::path data = header;
     data.replace_extension(".kuv");
     std::FILE* f = std::fopen(data.c_str(), "wb");

@@ -18,6 +18,7 @@
 #include "hydrology/network_index.h"
 #include "raster/d8_pointer.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -26,14 +27,7 @@ namespace {
 using kuv::BorderedGrid;
 using kuv::PointerGrid;
 
-const BorderedGrid& filledDem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end())
-        it = cache.emplace(size, kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size)))
-                 .first;
-    return it->second;
-}
+using kuv::bench::filledBenchmarkDem;
 
 // A grid of random values in [lo, hi), the ring 999999.
 BorderedGrid randomGrid(int size, float lo, float hi, std::uint32_t seed) {
@@ -45,18 +39,8 @@ BorderedGrid randomGrid(int size, float lo, float hi, std::uint32_t seed) {
     return g;
 }
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using kuv::bench::resetPeak;
+using kuv::bench::statusKiB;
 
 // Times `run` and counts its peak bytes a cell beyond what was resident.
 template <class Run>
@@ -80,7 +64,7 @@ void BM_MassAccumulation(benchmark::State& state) {
     const auto method = static_cast<kuv::MassMethod>(state.range(0));
     const int size = static_cast<int>(state.range(1));
     kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
-    const BorderedGrid& dem = filledDem(size);
+    const BorderedGrid& dem = filledBenchmarkDem(size);
     const BorderedGrid loading = randomGrid(size, 0.0f, 10.0f, 1);
     const BorderedGrid efficiency = randomGrid(size, 50.0f, 100.0f, 2);
     kuv::MassContext ctx;
@@ -114,7 +98,7 @@ BorderedGrid eastPlane(int size) {
 void BM_NetworkWalks(benchmark::State& state) {
     const bool zones = state.range(0) != 0;
     const int size = static_cast<int>(state.range(2));
-    const BorderedGrid dem = state.range(1) != 0 ? eastPlane(size) : filledDem(size);
+    const BorderedGrid dem = state.range(1) != 0 ? eastPlane(size) : filledBenchmarkDem(size);
     const PointerGrid pointer = pointerOf(dem);
     const BorderedGrid wetness = randomGrid(size, 2.0f, 20.0f, 3);
     BorderedGrid mask = randomGrid(size, 0.0f, 1.0f, 4);
@@ -130,7 +114,7 @@ void BM_NetworkWalks(benchmark::State& state) {
 // The rate of downslope change, pointer and rate together.
 void BM_DownslopeChange(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& dem = filledDem(size);
+    const BorderedGrid& dem = filledBenchmarkDem(size);
     measure(state, size, [&] {
         PointerGrid pointer = pointerOf(dem);
         BorderedGrid rate = kuv::downslopeChangeRate(pointer, dem, 10.0f);

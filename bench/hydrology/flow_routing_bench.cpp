@@ -23,6 +23,7 @@
 #include "hydrology/run_flow_routing.h"
 #include "raster/neighbours.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -30,17 +31,7 @@ namespace {
 
 using kuv::BorderedGrid;
 
-const BorderedGrid& filledDem(int size, bool gradient = false) {
-    static std::map<std::pair<int, bool>, BorderedGrid> cache;
-    const auto key = std::make_pair(size, gradient);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache
-                 .emplace(key,
-                          kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size), gradient))
-                 .first;
-    return it->second;
-}
+using kuv::bench::filledBenchmarkDem;
 
 // A routing context for the DEM with the flow routing tool's hooks (the
 // benchmark host shows nothing).
@@ -57,7 +48,7 @@ kuv::RoutingContext routing(int size, bool memory, kuv::FlowAlgorithm alg) {
 template <class Route>
 void timeRouting(benchmark::State& state, int size, bool gradient, bool memory,
                  kuv::FlowAlgorithm alg, Route route) {
-    const BorderedGrid& dem = filledDem(size, gradient);
+    const BorderedGrid& dem = filledBenchmarkDem(size, gradient);
     kuv::RoutingContext f = routing(size, memory, alg);
     for (auto _ : state) {
         BorderedGrid result = route(f, dem);
@@ -143,7 +134,7 @@ template <BorderedGrid (*Pointer)(kuv::RoutingContext&, const BorderedGrid&),
 void areaOnly(benchmark::State& state, kuv::FlowAlgorithm alg) {
     const int size = static_cast<int>(state.range(0));
     kuv::RoutingContext f = routing(size, state.range(1) != 0, alg);
-    const BorderedGrid pointer = Pointer(f, filledDem(size));
+    const BorderedGrid pointer = Pointer(f, filledBenchmarkDem(size));
     for (auto _ : state) {
         BorderedGrid result = Area(f, pointer);
         benchmark::DoNotOptimize(result.data());
@@ -181,18 +172,8 @@ void BM_DinfPointerOnly(benchmark::State& state) {
 // resident set, reset before each run: run one benchmark alone
 // (--benchmark_filter=...) for clean figures.
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using kuv::bench::resetPeak;
+using kuv::bench::statusKiB;
 
 // The DEM grid to the converted area grid: the D8 pointer grid the share
 // rules read, the accumulation and the conversion to specific area.
@@ -228,7 +209,7 @@ template <BorderedGrid (*Route)(kuv::RoutingContext&, const BorderedGrid&)>
 void proportional(benchmark::State& state, kuv::FlowAlgorithm alg) {
     const int size = static_cast<int>(state.range(0));
     const bool memory = state.range(1) != 0;
-    const BorderedGrid& dem = filledDem(size);
+    const BorderedGrid& dem = filledBenchmarkDem(size);
     kuv::RoutingContext f = routing(size, memory, alg);
     const double cells = static_cast<double>(size) * size;
     double peak = 0.0;
@@ -264,11 +245,8 @@ void BM_CalcD8ContribArea(benchmark::State& state) {
     fs::create_directories(folder);
     const fs::path header = folder / "dem.dep";
     {
-        std::ofstream h(header, std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
-        const BorderedGrid& dem = filledDem(size);
+        kuv::bench::writeFloatHeader(header, size, size, 10.0, 0, 1);
+        const BorderedGrid& dem = filledBenchmarkDem(size);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),
@@ -309,11 +287,8 @@ void BM_FlowRoutingRun(benchmark::State& state) {
         ("kuv_bench_flow_run_" + std::to_string(size) + "_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     {
-        std::ofstream h(folder / "dem.dep", std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
-        const BorderedGrid& dem = filledDem(size);
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 10.0, 0, 1);
+        const BorderedGrid& dem = filledBenchmarkDem(size);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),

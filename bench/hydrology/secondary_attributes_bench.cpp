@@ -15,6 +15,7 @@
 #include "hydrology/run_secondary_attributes.h"
 #include "hydrology/secondary_attributes.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -23,23 +24,14 @@ namespace {
 using kuv::BorderedGrid;
 using kuv::FlowAlgorithm;
 
-const BorderedGrid& filledDem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end())
-        it =
-            cache
-                .emplace(size, kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size), false))
-                .first;
-    return it->second;
-}
+using kuv::bench::filledBenchmarkDem;
 
 // Arguments: routing (FlowAlgorithm), DEM size, memory mode (1) or speed (0).
 void BM_SecondaryArea(benchmark::State& state) {
     const auto alg = static_cast<FlowAlgorithm>(state.range(0));
     const int size = static_cast<int>(state.range(1));
     const bool memory = state.range(2) != 0;
-    const BorderedGrid& dem = filledDem(size);
+    const BorderedGrid& dem = filledBenchmarkDem(size);
     for (auto _ : state) {
         kuv::SecondaryAttributesRun run;
         run.routing = kuv::routingContext(size, size, 10.0f);
@@ -58,7 +50,7 @@ void BM_SecondaryArea(benchmark::State& state) {
 void BM_IndexStage(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(1)));
-    const BorderedGrid& dem = filledDem(size);
+    const BorderedGrid& dem = filledBenchmarkDem(size);
     kuv::SecondaryAttributesRun run;
     run.routing = kuv::routingContext(size, size, 10.0f);
     run.routing.optimizeForMemory = false;
@@ -84,23 +76,13 @@ void BM_IndexStage(benchmark::State& state) {
 // before each run, less the resident set before it: run one benchmark alone
 // (--benchmark_filter=...) for clean figures.
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using kuv::bench::resetPeak;
+using kuv::bench::statusKiB;
 
 // Writes the filled DEM of the given size as dem.dep / dem.kuv in a
 // folder of its own and makes that the working directory.
 std::filesystem::path demFolder(int size) {
-    const BorderedGrid& dem = filledDem(size);
+    const BorderedGrid& dem = filledBenchmarkDem(size);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kuv_sta_bench_" + std::to_string(size));
     std::filesystem::create_directories(dir);
@@ -110,10 +92,7 @@ std::filesystem::path demFolder(int size) {
             lo = std::min(lo, dem(c, r));
             hi = std::max(hi, dem(c, r));
         }
-    std::ofstream h(dir / "dem.dep", std::ios::binary);
-    h << "min:\t" << lo << "\r\nmax:\t" << hi << "\r\nnorth:\t" << size * 10
-      << "\r\nsouth:\t0\r\neast:\t" << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size
-      << "\r\nrows:\t" << size << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(dir / "dem.dep", size, size, 10.0, lo, hi);
     std::ofstream d(dir / "dem.kuv", std::ios::binary);
     for (int r = 1; r <= size; ++r)
         d.write(reinterpret_cast<const char*>(dem.rowPtr(r) + 1),

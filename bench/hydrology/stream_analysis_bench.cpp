@@ -22,6 +22,7 @@
 #include "hydrology/stream_network_analysis.h"
 #include "hydrology/stream_network_derivation.h"
 #include "raster/image_io.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -39,12 +40,7 @@ struct Images {
         : folder(fs::temp_directory_path() / ("kuv_bench_analysis_" + std::to_string(size))) {
         fs::create_directories(folder);
         const fs::path tmpl = folder / "template.dep";
-        {
-            std::ofstream h(tmpl, std::ios::binary);
-            h << "min:\t0\r\nmax:\t0\r\nnorth:\t" << size * kCellSize << "\r\nsouth:\t0\r\neast:\t"
-              << size * kCellSize << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-              << "\r\ndata type:\tfloat\r\n";
-        }
+        { kuv::bench::writeFloatHeader(tmpl, size, size, kCellSize); }
         const BorderedGrid dem = kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size));
         write(tmpl, BorderedGrid(dem), "dem");
         kuv::RoutingContext ctx = kuv::routingContext(size, size, kCellSize);

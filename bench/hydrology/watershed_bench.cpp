@@ -25,6 +25,7 @@
 #include "raster/d8_pointer.h"
 #include "raster/image_io.h"
 #include "raster/neighbours.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -43,12 +44,7 @@ struct Inputs {
           folder(fs::temp_directory_path() / ("kuv_bench_watershed_" + std::to_string(size))) {
         fs::create_directories(folder);
         const fs::path tmpl = folder / "template.dep";
-        {
-            std::ofstream h(tmpl, std::ios::binary);
-            h << "min:\t0\r\nmax:\t0\r\nnorth:\t" << size * kCellSize << "\r\nsouth:\t0\r\neast:\t"
-              << size * kCellSize << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-              << "\r\ndata type:\tfloat\r\n";
-        }
+        { kuv::bench::writeFloatHeader(tmpl, size, size, kCellSize); }
         const BorderedGrid dem =
             kuv::bench::priorityFloodFill(kuv::bench::syntheticDem(size), true);
         pointer = PointerGrid::withRing(size, size);

@@ -31,6 +31,7 @@
 #include "io/text_blocks.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -57,11 +58,7 @@ struct Workspace {
         for (int r = 1; r <= kSize; ++r)
             for (int c = 1; c <= kSize; ++c)
                 cells[static_cast<std::size_t>(r - 1) * kSize + (c - 1)] = dem.rowPtr(r)[c];
-        std::ofstream h(dir / "dem.dep", std::ios::binary);
-        h << "min:\t0\r\nmax:\t1000\r\nnorth:\t" << kSize * 30 << "\r\nsouth:\t0\r\neast:\t"
-          << kSize * 30 << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t" << kSize
-          << "\r\ndata type:\tfloat\r\n";
-        h.close();
+        kuv::bench::writeFloatHeader(dir / "dem.dep", kSize, kSize, 30.0, 0, 1000);
         writeBytes(dir / "dem.kuv", cells.data(), kCells * sizeof(float));
         kuv::exportGRASS(dir / "dem.dep", dir / "dem.asc");
         kuv::exportArcViewASCII(dir / "dem.dep", dir / "arc.asc");

@@ -14,6 +14,7 @@
 
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "support/bench_support.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ struct Workspace {
         dir = fs::temp_directory_path() / ("kuv_bench_raster_io_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         header = dir / "in.dep";
-        std::ofstream h(header, std::ios::binary);
-        h << "min:\t0\r\nmax:\t1\r\nnorth:\t" << kSize << "\r\nsouth:\t0\r\neast:\t" << kSize
-          << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t" << kSize
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(header, kSize, kSize, 1.0, 0, 1);
         values.resize(kCells);
         for (std::size_t i = 0; i < kCells; ++i) values[i] = static_cast<float>(i % 100003) * 0.25f;
         plainWrite(kuv::dataPathOf(header));

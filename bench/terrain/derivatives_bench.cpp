@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 #include "terrain/curvature.h"
 #include "terrain/run_derivatives.h"
@@ -23,13 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr float kCellSize = 10.0f;
 
-// One DEM per size, made once.
-const BorderedGrid& dem(int size) {
-    static std::map<int, BorderedGrid> cache;
-    auto it = cache.find(size);
-    if (it == cache.end()) it = cache.emplace(size, kuv::bench::syntheticDem(size)).first;
-    return it->second;
-}
+using kuv::bench::benchmarkDem;
 
 // The same DEM with its edges replicated into the ring, as the curvatures
 // take it.
@@ -37,7 +32,7 @@ const BorderedGrid& replicatedDem(int size) {
     static std::map<int, BorderedGrid> cache;
     auto it = cache.find(size);
     if (it == cache.end()) {
-        BorderedGrid g = dem(size);
+        BorderedGrid g = benchmarkDem(size);
         kuv::replicateEdges(g);
         it = cache.emplace(size, std::move(g)).first;
     }
@@ -46,7 +41,7 @@ const BorderedGrid& replicatedDem(int size) {
 
 void timePass(benchmark::State& state, const std::function<BorderedGrid(int)>& pass) {
     const int size = static_cast<int>(state.range(0));
-    dem(size);
+    benchmarkDem(size);
     replicatedDem(size);
     for (auto _ : state) {
         BorderedGrid out = pass(size);
@@ -57,21 +52,23 @@ void timePass(benchmark::State& state, const std::function<BorderedGrid(int)>& p
 }
 
 void SlopePercentPass(benchmark::State& state) {
-    timePass(state,
-             [](int n) { return kuv::slopeGrid(dem(n), kCellSize, kuv::SlopeUnits::Percent); });
+    timePass(state, [](int n) {
+        return kuv::slopeGrid(benchmarkDem(n), kCellSize, kuv::SlopeUnits::Percent);
+    });
 }
 void SlopeDegreesPass(benchmark::State& state) {
-    timePass(state,
-             [](int n) { return kuv::slopeGrid(dem(n), kCellSize, kuv::SlopeUnits::Degrees); });
+    timePass(state, [](int n) {
+        return kuv::slopeGrid(benchmarkDem(n), kCellSize, kuv::SlopeUnits::Degrees);
+    });
 }
 void AspectPass(benchmark::State& state) {
-    timePass(state, [](int n) { return kuv::aspectGrid(dem(n), kCellSize); });
+    timePass(state, [](int n) { return kuv::aspectGrid(benchmarkDem(n), kCellSize); });
 }
 void MaximumDownwardSlopePass(benchmark::State& state) {
-    timePass(state, [](int n) { return kuv::slopeD8Grid(dem(n), kCellSize); });
+    timePass(state, [](int n) { return kuv::slopeD8Grid(benchmarkDem(n), kCellSize); });
 }
 void ShadedReliefPass(benchmark::State& state) {
-    timePass(state, [](int n) { return kuv::shadedReliefGrid(dem(n), kCellSize, 45.0); });
+    timePass(state, [](int n) { return kuv::shadedReliefGrid(benchmarkDem(n), kCellSize, 45.0); });
 }
 void PlanCurvaturePass(benchmark::State& state) {
     timePass(state, [](int n) {
@@ -96,12 +93,9 @@ fs::path demFile(int size) {
     const fs::path header = folder / "dem.dep";
     if (fs::exists(header)) return header;
     fs::create_directories(folder);
-    std::ofstream f(header, std::ios::binary);
-    f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * kCellSize << "\r\nsouth:\t0\r\neast:\t"
-      << size * kCellSize << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-      << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(header, size, size, kCellSize, 0, 500);
     std::ofstream d(folder / "dem.kuv", std::ios::binary);
-    const BorderedGrid& g = dem(size);
+    const BorderedGrid& g = benchmarkDem(size);
     for (int r = 1; r <= size; ++r)
         d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
     return header;

@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "raster/d8_pointer.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 #include "terrain/channel_links.h"
@@ -27,24 +28,14 @@ namespace fs = std::filesystem;
 
 constexpr float kCellSize = 10.0f;
 
+// The benchmark DEM, or that DEM filled with the gradient, made once a size.
 const BorderedGrid& dem(int size, bool filled) {
-    static std::map<std::pair<int, bool>, BorderedGrid> cache;
-    auto it = cache.find({size, filled});
-    if (it == cache.end()) {
-        BorderedGrid g = kuv::bench::syntheticDem(size);
-        if (filled) g = kuv::bench::priorityFloodFill(std::move(g), true);
-        g.setRing(999999.0f);
-        it = cache.emplace(std::pair{size, filled}, std::move(g)).first;
-    }
-    return it->second;
+    return filled ? kuv::bench::filledBenchmarkDem(size, true) : kuv::bench::benchmarkDem(size);
 }
 
 void writeImage(const fs::path& header, const BorderedGrid& g) {
     const int cols = g.cols(), rows = g.rows();
-    std::ofstream f(header, std::ios::binary);
-    f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << rows * kCellSize << "\r\nsouth:\t0\r\neast:\t"
-      << cols * kCellSize << "\r\nwest:\t0\r\ncols:\t" << cols << "\r\nrows:\t" << rows
-      << "\r\ndata type:\tfloat\r\n";
+    kuv::bench::writeFloatHeader(header, cols, rows, kCellSize, 0, 500);
     fs::path data = header;
     data.replace_extension(".kuv");
     std::ofstream d(data, std::ios::binary);

@@ -21,6 +21,7 @@
 #include "conditioning/run_fill_worker.h"
 #include "host/host.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 #include "terrain/local_attributes.h"
 #include "terrain/run_depit.h"
@@ -31,16 +32,7 @@ using kuv::BorderedGrid;
 
 constexpr float kCellSize = 10.0f;
 
-const BorderedGrid& dem(int size, float border = 999999.0f) {
-    static std::map<std::pair<int, float>, BorderedGrid> cache;
-    auto it = cache.find({size, border});
-    if (it == cache.end()) {
-        BorderedGrid g = kuv::bench::syntheticDem(size);
-        g.setRing(border);
-        it = cache.emplace(std::pair{size, border}, std::move(g)).first;
-    }
-    return it->second;
-}
+using kuv::bench::benchmarkDem;
 
 void setRate(benchmark::State& state, int size) {
     state.counters["cells/s"] = benchmark::Counter(static_cast<double>(size) * size,
@@ -50,7 +42,7 @@ void setRate(benchmark::State& state, int size) {
 void timePass(benchmark::State& state,
               const std::function<BorderedGrid(const BorderedGrid&)>& pass) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& g = dem(size);
+    const BorderedGrid& g = benchmarkDem(size);
     for (auto _ : state) {
         BorderedGrid out = pass(g);
         benchmark::DoNotOptimize(out.data());
@@ -61,7 +53,7 @@ void timePass(benchmark::State& state,
 void timeInPlace(benchmark::State& state, float border,
                  void (*pass)(BorderedGrid&, const kuv::StepHooks&)) {
     const int size = static_cast<int>(state.range(0));
-    const BorderedGrid& g = dem(size, border);
+    const BorderedGrid& g = benchmarkDem(size, border);
     for (auto _ : state) {
         state.PauseTiming();
         BorderedGrid copy = g;
@@ -110,20 +102,13 @@ void LandformPass(benchmark::State& s) {
 
 namespace fs = std::filesystem;
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
+using kuv::bench::statusKiB;
 
 // Runs `run` once, returning the peak bytes a cell it added to the process.
 template <class Run>
 double peakBytesPerCell(int size, Run&& run) {
     const long before = statusKiB("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5";
+    kuv::bench::resetPeak();
     run();
     const double added = static_cast<double>(statusKiB("VmHWM") - before) * 1024.0;
     return added / (static_cast<double>(size) * size);
@@ -138,12 +123,9 @@ const fs::path& demFolder(int size) {
         const fs::path folder =
             fs::temp_directory_path() / ("kuv_bench_depit_" + std::to_string(size));
         fs::create_directories(folder);
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 10.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
-        const BorderedGrid& g = dem(size);
+        const BorderedGrid& g = benchmarkDem(size);
         for (int r = 1; r <= size; ++r)
             d.write(reinterpret_cast<const char*>(g.rowPtr(r) + 1), 4L * size);
         it = folders.emplace(size, folder).first;

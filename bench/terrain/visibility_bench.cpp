@@ -17,6 +17,7 @@
 
 #include "host/host.h"
 #include "raster/row_strips.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 #include "terrain/landscape_position.h"
@@ -29,16 +30,9 @@ using kuv::BorderedGrid;
 
 constexpr float kCellSize = 10.0f;
 
+// The benchmark DEM, or that DEM filled with the gradient, made once a size.
 const BorderedGrid& dem(int size, bool filled = false) {
-    static std::map<std::pair<int, bool>, BorderedGrid> cache;
-    auto it = cache.find({size, filled});
-    if (it == cache.end()) {
-        BorderedGrid g = kuv::bench::syntheticDem(size);
-        if (filled) g = kuv::bench::priorityFloodFill(std::move(g), true);
-        g.setRing(999999.0f);
-        it = cache.emplace(std::pair{size, filled}, std::move(g)).first;
-    }
-    return it->second;
+    return filled ? kuv::bench::filledBenchmarkDem(size, true) : kuv::bench::benchmarkDem(size);
 }
 
 void BM_ViewshedOneStation(benchmark::State& state) {
@@ -63,14 +57,7 @@ BENCHMARK(BM_ViewshedOneStation)
 
 namespace fs = std::filesystem;
 
-long statusKiB(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
+using kuv::bench::statusKiB;
 
 // A folder holding the DEM as dem.dep/.kuv, made once per size and set as
 // the working directory.
@@ -81,10 +68,7 @@ void demFolder(int size) {
         const fs::path folder =
             fs::temp_directory_path() / ("kuv_bench_visibility_" + std::to_string(size));
         fs::create_directories(folder);
-        std::ofstream f(folder / "dem.dep", std::ios::binary);
-        f << "min:\t0\r\nmax:\t500\r\nnorth:\t" << size * 10 << "\r\nsouth:\t0\r\neast:\t"
-          << size * 10 << "\r\nwest:\t0\r\ncols:\t" << size << "\r\nrows:\t" << size
-          << "\r\ndata type:\tfloat\r\n";
+        kuv::bench::writeFloatHeader(folder / "dem.dep", size, size, 10.0, 0, 500);
         std::ofstream d(folder / "dem.kuv", std::ios::binary);
         const BorderedGrid& g = dem(size);
         for (int r = 1; r <= size; ++r)
@@ -109,7 +93,7 @@ void BM_ViewshedRun(benchmark::State& state) {
         o.rowText = std::to_string(size / 2);
         o.columnText = std::to_string(size / 2);
         const long before = statusKiB("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        kuv::bench::resetPeak();
         if (!kuv::runViewshed(o)) state.SkipWithError("the run failed");
         const double added = static_cast<double>(statusKiB("VmHWM") - before) * 1024.0;
         peak = std::max(peak, added / (static_cast<double>(size) * size));

@@ -19,6 +19,7 @@
 
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
+#include "support/bench_support.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 #include "vector/run_contours.h"
@@ -31,10 +32,7 @@ namespace fs = std::filesystem;
 
 void writeImage(const fs::path& headerPath, const kuv::BorderedGrid& g) {
     const int n = g.cols();
-    std::ofstream h(headerPath, std::ios::binary);
-    h << "min:\t0\r\nmax:\t0\r\nnorth:\t" << n << "\r\nsouth:\t0\r\neast:\t" << n
-      << "\r\nwest:\t0\r\ncols:\t" << n << "\r\nrows:\t" << g.rows() << "\r\ndata type:\tfloat\r\n";
-    h.close();
+    kuv::bench::writeFloatHeader(headerPath, n, g.rows(), n, 0, n, 0);
     fs::path data = headerPath;
     data.replace_extension(".kuv");
     std::FILE* f = std::fopen(data.c_str(), "wb");

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "support/bench_support.h"
 #include "vector/run_points.h"
 #include "vector/vector_file.h"
 #include "vector/vector_interchange.h"
@@ -36,11 +37,7 @@ struct Workspace {
         dir = fs::temp_directory_path() / ("kuv_bench_vector_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         // The image: every cell differs from the background 0.
-        std::ofstream h(dir / "dem.dep", std::ios::binary);
-        h << "min:\t1\r\nmax:\t1000\r\nnorth:\t" << kSize << "\r\nsouth:\t0\r\neast:\t" << kSize
-          << "\r\nwest:\t0\r\ncols:\t" << kSize << "\r\nrows:\t" << kSize
-          << "\r\ndata type:\tfloat\r\n";
-        h.close();
+        kuv::bench::writeFloatHeader(dir / "dem.dep", kSize, kSize, 1.0, 1, 1000);
         std::vector<float> v(kCells);
         for (std::size_t i = 0; i < kCells; ++i) v[i] = 1.0f + static_cast<float>(i % 9973) * 0.1f;
         std::FILE* f = std::fopen((dir / "dem.kuv").c_str(), "wb");
