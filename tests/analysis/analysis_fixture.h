@@ -1,41 +1,29 @@
 #pragma once
-// The analysis tests' fixture: a working directory with a recording host,
-// images written from row lists and read back as row lists.
+// The analysis and basin run tests' fixture: the shared working folder
+// under the names these tests use.
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "host/recording_host.h"
-#include "support/test_support.h"
+#include "support/working_folder.h"
 
 namespace kuv::test {
 
-using Rows = std::vector<std::vector<float>>;
-
-class AnalysisFixture {
+class AnalysisFixture : public WorkingFolder {
   public:
-    AnalysisFixture();
+    std::filesystem::path image(const std::string& name, const Rows& rows, double cellSize = 1.0) {
+        return writeRowsImage(name, rows, cellSize);
+    }
+    Rows read(const std::string& name) const { return readImageRows(name); }
+    std::filesystem::path path(const std::string& name) const { return imagePath(name); }
+    // Whether either file of `<name>` is there.
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(path(name)) || std::filesystem::exists(wd / (name + ".kuv"));
+    }
 
-    // Writes `<name>.dep` and its data file in the working directory; the
-    // header gives the cell size.
-    std::filesystem::path image(const std::string& name, const Rows& rows, double cellSize = 1.0);
-    // The data cells of `<name>.dep`, north row first.
-    Rows read(const std::string& name) const;
-    // The header text of `<name>.dep`.
-    std::string header(const std::string& name) const;
-    std::filesystem::path path(const std::string& name) const { return wd / (name + ".dep"); }
-    bool exists(const std::string& name) const;
-    // The bytes of both files of `<name>`, to show that a run left them.
-    std::string bytes(const std::string& name) const;
-    // The status captions and texts recorded, in order.
-    std::vector<std::string> statusTexts() const;
-
-    TempDir wd;
-    RecordingHost rec;
-
-  private:
-    ScopedHost scope_{rec};
+    // The folder and the host under the names the analysis tests use.
+    TempDir& wd = dir;
+    RecordingHost& rec = host;
 };
 
 }  // namespace kuv::test
