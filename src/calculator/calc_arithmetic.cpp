@@ -56,29 +56,31 @@ std::shared_ptr<CalcGrid> resultCells(const CalcState& state, const Binary& op) 
     return resultGrid(state, {&op.a, &op.b});
 }
 
+// One row of a binary operation: out[c] = f(a, b) over the cells from
+// `at`, an operand that is no image giving its number to every cell.
+template <class F>
+void cellRow(const Binary& op, std::size_t at, std::size_t cols, float* orow, F& f) {
+    const float* a = op.a.isImage() ? op.a.grid->data() + at : nullptr;
+    const float* b = op.b.isImage() ? op.b.grid->data() + at : nullptr;
+    const float x = op.a.number, y = op.b.number;
+    if (a && b) {
+        for (std::size_t c = 0; c < cols; ++c) orow[c] = f(a[c], b[c]);
+    } else if (a) {
+        for (std::size_t c = 0; c < cols; ++c) orow[c] = f(a[c], y);
+    } else {
+        for (std::size_t c = 0; c < cols; ++c) orow[c] = f(x, b[c]);
+    }
+}
+
 // Runs f over every cell, row by row with progress after each row. `afterRow`
 // is called after a row's cells are done and before its progress is shown.
 template <class F, class AfterRow>
 void cellLoop(CalcState& state, const Binary& op, CalcGrid& out, F f, AfterRow afterRow) {
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     float* o = out.data();
-    const float* a = op.a.isImage() ? op.a.grid->data() : nullptr;
-    const float* b = op.b.isImage() ? op.b.grid->data() : nullptr;
-    const float x = op.a.number, y = op.b.number;
     for (int r = 1; r <= state.calcRows; ++r) {
         const std::size_t at = static_cast<std::size_t>(r - 1) * cols;
-        float* orow = o + at;
-        if (a && b) {
-            const float* arow = a + at;
-            const float* brow = b + at;
-            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], brow[c]);
-        } else if (a) {
-            const float* arow = a + at;
-            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], y);
-        } else {
-            const float* brow = b + at;
-            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(x, brow[c]);
-        }
+        cellRow(op, at, cols, o + at, f);
         afterRow();
         reportRowProgress(state, r);
     }
@@ -90,23 +92,9 @@ template <class F>
 void cellLoop(CalcState& state, const Binary& op, CalcGrid& out, F f) {
     const std::size_t cols = static_cast<std::size_t>(state.calcCols);
     float* o = out.data();
-    const float* a = op.a.isImage() ? op.a.grid->data() : nullptr;
-    const float* b = op.b.isImage() ? op.b.grid->data() : nullptr;
-    const float x = op.a.number, y = op.b.number;
     forEachCalcRow(state, [&](int r) {
         const std::size_t at = static_cast<std::size_t>(r - 1) * cols;
-        float* orow = o + at;
-        if (a && b) {
-            const float* arow = a + at;
-            const float* brow = b + at;
-            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], brow[c]);
-        } else if (a) {
-            const float* arow = a + at;
-            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(arow[c], y);
-        } else {
-            const float* brow = b + at;
-            for (std::size_t c = 0; c < cols; ++c) orow[c] = f(x, brow[c]);
-        }
+        cellRow(op, at, cols, o + at, f);
     });
 }
 
