@@ -145,10 +145,13 @@ check_format() {
     fi
 }
 
+# Line tables (-g1) in place of full debug information: backtraces keep their
+# files and lines, and the build takes about two thirds of the time.
 build() {  # build <folder> [cmake options...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -84,24 +85,28 @@ BorderedGrid randomGrid(int cols, int rows, Values kind, std::uint32_t seed) {
     return g;
 }
 
-// Every kernel, both shapes, with 1, 2 and all threads, against the oracle.
-void expectAllEqual(const BorderedGrid& in, const std::vector<int>& sizes, bool bigGrid,
-                    const std::string& what) {
+// One kernel, both shapes, with 1, 2 and all threads, against its oracle.
+void expectEqual(const Pair& pair, const BorderedGrid& in, const std::vector<int>& sizes,
+                 bool bigGrid, const std::string& what) {
     for (const int size : sizes)
         for (const bool square : {true, false}) {
             const FilterWindow w = makeFilterWindow(size, square);
-            for (const Pair& pair : kPairs) {
-                if (pair.fast == gaussianWindowFilter && w.h == 0) continue;
-                if (bigGrid && size > pair.largestSizeOnBigGrids) continue;
-                const std::vector<std::uint32_t> expected = bits(pair.oracle(in, w, {}));
-                for (const int threads : {1, 2, 0}) {
-                    const speed::ScopedThreadCount count(threads);
-                    ASSERT_EQ(bits(pair.fast(in, w, {})), expected)
-                        << what << " " << pair.name << " size " << size << " square " << square
-                        << " threads " << threads;
-                }
+            if (pair.fast == gaussianWindowFilter && w.h == 0) continue;
+            if (bigGrid && size > pair.largestSizeOnBigGrids) continue;
+            const std::vector<std::uint32_t> expected = bits(pair.oracle(in, w, {}));
+            for (const int threads : {1, 2, 0}) {
+                const speed::ScopedThreadCount count(threads);
+                ASSERT_EQ(bits(pair.fast(in, w, {})), expected)
+                    << what << " " << pair.name << " size " << size << " square " << square
+                    << " threads " << threads;
             }
         }
+}
+
+// Every kernel.
+void expectAllEqual(const BorderedGrid& in, const std::vector<int>& sizes, bool bigGrid,
+                    const std::string& what) {
+    for (const Pair& pair : kPairs) expectEqual(pair, in, sizes, bigGrid, what);
 }
 
 // 1 to 25, and larger windows, where the percentile slides its counts.
@@ -112,34 +117,61 @@ std::vector<int> sizesOneTo25() {
     return s;
 }
 
-TEST(FilterFastForms, EqualTheOneCellFrameOnLinesAndSmallGrids) {
+// The long tables run a kernel (and a grid) each, so that their cases
+// spread over the cores.
+class FilterFastFormsOnLinesAndSmallGrids : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(FilterFastFormsOnLinesAndSmallGrids, EqualTheOneCellFrame) {
     const std::pair<int, int> shapes[] = {{1, 1}, {37, 1}, {1, 41}, {23, 17}};
     std::uint32_t seed = 66;
     for (const auto& [cols, rows] : shapes)
         for (const Values kind :
              {Values::Plateaus, Values::Continuous, Values::Special, Values::Sparse}) {
             const BorderedGrid in = randomGrid(cols, rows, kind, ++seed);
-            expectAllEqual(in, sizesOneTo25(), false,
-                           std::to_string(cols) + "x" + std::to_string(rows) + " kind " +
-                               std::to_string(static_cast<int>(kind)));
+            expectEqual(GetParam(), in, sizesOneTo25(), false,
+                        std::to_string(cols) + "x" + std::to_string(rows) + " kind " +
+                            std::to_string(static_cast<int>(kind)));
         }
 }
 
+INSTANTIATE_TEST_SUITE_P(Kernels, FilterFastFormsOnLinesAndSmallGrids, ::testing::ValuesIn(kPairs),
+                         [](const ::testing::TestParamInfo<Pair>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Grids of several tiles of the sliding counts, down and across.
-TEST(FilterFastForms, EqualTheOneCellFrameOn200By150AndWideGrids) {
-    const std::vector<int> sizes = {1, 2, 3, 4, 5, 7, 10, 11, 25, 31};
-    std::uint32_t seed = 166;
-    for (const Values kind : {Values::Plateaus, Values::Continuous})
-        expectAllEqual(randomGrid(200, 150, kind, ++seed), sizes, true,
-                       "200x150 kind " + std::to_string(static_cast<int>(kind)));
-    expectAllEqual(randomGrid(200, 150, Values::Sparse, ++seed), {3, 4, 11, 31}, true,
-                   "200x150 sparse");
-    expectAllEqual(randomGrid(200, 150, Values::Special, ++seed), {2, 3, 5}, true,
-                   "200x150 special");
-    for (const Values kind : {Values::Plateaus, Values::Sparse})
-        expectAllEqual(randomGrid(530, 45, kind, ++seed), {3, 4, 11, 25}, true,
-                       "530x45 kind " + std::to_string(static_cast<int>(kind)));
+struct BigGrid {
+    const char* name;
+    int cols, rows;
+    Values kind;
+    std::uint32_t seed;
+    std::vector<int> sizes;
+};
+
+const BigGrid kBigGrids[] = {
+    {"plateaus", 200, 150, Values::Plateaus, 167, {1, 2, 3, 4, 5, 7, 10, 11, 25, 31}},
+    {"continuous", 200, 150, Values::Continuous, 168, {1, 2, 3, 4, 5, 7, 10, 11, 25, 31}},
+    {"sparse", 200, 150, Values::Sparse, 169, {3, 4, 11, 31}},
+    {"special", 200, 150, Values::Special, 170, {2, 3, 5}},
+    {"wide_plateaus", 530, 45, Values::Plateaus, 171, {3, 4, 11, 25}},
+    {"wide_sparse", 530, 45, Values::Sparse, 172, {3, 4, 11, 25}},
+};
+
+class FilterFastFormsOnBigGrids : public ::testing::TestWithParam<std::tuple<Pair, BigGrid>> {};
+
+TEST_P(FilterFastFormsOnBigGrids, EqualTheOneCellFrame) {
+    const auto& [pair, grid] = GetParam();
+    expectEqual(pair, randomGrid(grid.cols, grid.rows, grid.kind, grid.seed), grid.sizes, true,
+                std::to_string(grid.cols) + "x" + std::to_string(grid.rows) + " " + grid.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FilterFastFormsOnBigGrids,
+                         ::testing::Combine(::testing::ValuesIn(kPairs),
+                                            ::testing::ValuesIn(kBigGrids)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // A window that holds the whole grid and more: the largest size for a
 // small grid.
