@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/grid_memory.h"
+
 namespace kuv {
 
 template <class T>
@@ -97,7 +99,7 @@ class Grid {
 
   private:
     int colLo_ = 0, colHi_ = -1, rowLo_ = 0, rowHi_ = -1;
-    std::vector<T> cells_;
+    std::vector<T, GridAllocator<T>> cells_;
 };
 
 using BorderedGrid = Grid<float>;
@@ -136,7 +138,7 @@ class LegacyGrid {
 
   private:
     int rows_ = 0, cols_ = 0;
-    std::vector<T> cells_;
+    std::vector<T, GridAllocator<T>> cells_;
 };
 
 }  // namespace kuv
