@@ -63,7 +63,11 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) break;
         if (!anyExists(candidate)) break;  // not a clash: the folder refuses new files
     }
-    if (!temp_.empty()) out_.open(temp_, std::ios::binary | std::ios::trunc);
+    // The file was made empty just now: it is opened for writing without
+    // truncation ("r+"), because a truncation to zero length marks the file
+    // on some file systems (ext4) for its data to be pushed to the disk when
+    // it is closed, which stalls the close and every later removal of it.
+    if (!temp_.empty()) out_.open(temp_, std::ios::binary | std::ios::in | std::ios::out);
 }
 
 AtomicFile::~AtomicFile() {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -295,6 +296,42 @@ struct Range {
     }
 };
 
+// Rows go to the data file in pieces of about 1 MiB, gathered in a buffer:
+// the page cache takes a write of one row (a few KiB) a small page at a
+// time, and on kernels with large folios writes of some hundreds of KiB go
+// about three times faster (and the file is later removed faster too). A
+// row of a piece's size or more is written on its own.
+class ChunkedRows {
+  public:
+    explicit ChunkedRows(std::ostream& out) : out_(out) {}
+    ChunkedRows(const ChunkedRows&) = delete;
+    ChunkedRows& operator=(const ChunkedRows&) = delete;
+    ~ChunkedRows() { flush(); }
+
+    void put(const float* cells, std::size_t n) {
+        const std::size_t bytes = n * sizeof(float);
+        if (used_ + bytes > kChunk) flush();
+        if (bytes >= kChunk) {
+            out_.write(reinterpret_cast<const char*>(cells), static_cast<std::streamsize>(bytes));
+            return;
+        }
+        if (!buffer_) buffer_.reset(new char[kChunk]);
+        std::memcpy(buffer_.get() + used_, cells, bytes);
+        used_ += bytes;
+    }
+    void flush() {
+        if (used_ == 0) return;
+        out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::ostream& out_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
 bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol, int lastCol) {
     if (firstRow > lastRow || firstCol > lastCol) return true;  // empty block
     return !g.empty() && firstRow >= g.rowLo() && lastRow <= g.rowHi() && firstCol >= g.colLo() &&
@@ -359,11 +396,11 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
         [&](std::ostream& out) {
             if (firstRow > lastRow || firstCol > lastCol) return;
             const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
+            ChunkedRows rows(out);
             for (int r = firstRow; r <= lastRow && out; ++r) {
                 const float* row = grid.data() + grid.index(firstCol, r);
                 range.take(row, n);
-                out.write(reinterpret_cast<const char*>(row),
-                          static_cast<std::streamsize>(n * sizeof(float)));
+                rows.put(row, n);
             }
         },
         [&] {
@@ -402,17 +439,25 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
     }
     Range range;
     bool ok = false;
+    bool stopped = false;
     const auto writePair = [&] {
         ok = detail::writeImagePair(
             outHeader,
             [&](std::ostream& out) {
                 if (rows <= 0 || cols <= 0) return;
                 const auto n = static_cast<std::size_t>(cols);
+                ChunkedRows chunks(out);
                 for (int r = 0; r < rows && out; ++r) {
                     const float* row = rowAt(r);
+                    if (!row) {
+                        // The data file is left unfinished, so nothing is
+                        // replaced.
+                        stopped = true;
+                        out.setstate(std::ios::badbit);
+                        return;
+                    }
                     range.take(row, n);
-                    out.write(reinterpret_cast<const char*>(row),
-                              static_cast<std::streamsize>(n * sizeof(float)));
+                    chunks.put(row, n);
                 }
             },
             [&] {
@@ -435,7 +480,7 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
             }
         });
     }
-    if (!ok) detail::reportWriteFailure(outHeader);
+    if (!ok && !stopped) detail::reportWriteFailure(outHeader);
     return ok;
 }
 

@@ -86,7 +86,9 @@ bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& gr
 // the messages are writeImage's for a block holding those rows. Once the name
 // and the template are settled, `alongside` (when given) runs while the pair
 // is written, on this thread or another: it must not call the host, nor
-// throw; the messages come after both are done.
+// throw; the messages come after both are done. A row of nullptr stops the
+// write: nothing is replaced, no message is shown (the caller says why) and
+// the call returns false.
 bool writeImageRows(const std::filesystem::path& templateHeader, std::filesystem::path& outHeader,
                     int rows, int cols, const std::function<const float*(int row)>& rowAt,
                     std::string_view dataType = "float",

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,61 @@ TEST_F(ImageIo, WriteBlockModeSubBlock) {
     const std::string text = readTextFile(out);
     EXPECT_EQ(text.substr(0, text.find("north")), "min:     0.001\r\nmax:     0.1\r\n");
     EXPECT_NE(text.find("data type:\tsingle\r\n"), std::string::npos);
+}
+
+// The block writers hand the data file pieces of about 1 MiB: rows longer
+// than a piece, rows that straddle pieces, rows that fill pieces exactly and
+// many short rows come out in order, from a grid (writeImage) and from one
+// buffer refilled row by row (writeImageRows), with the same header.
+TEST_F(ImageIo, RowsOfEveryLengthAgainstThePieceSizeGoOutInOrder) {
+    const fs::path in = writeSample();
+    const struct {
+        int cols, rows;
+    } shapes[] = {{300000, 2}, {100000, 7}, {65536, 5}, {1000, 700}, {1, 5}, {7, 1}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.cols) + " x " + std::to_string(shape.rows));
+        std::vector<float> want(static_cast<std::size_t>(shape.cols) * shape.rows);
+        for (std::size_t k = 0; k < want.size(); ++k)
+            want[k] = static_cast<float>(k % 9973) * 0.5f - 1000.0f;
+        BorderedGrid g = BorderedGrid::withRing(shape.cols, shape.rows, 5e6f);
+        for (int r = 1; r <= shape.rows; ++r)
+            std::memcpy(g.rowPtr(r) + 1, want.data() + static_cast<std::size_t>(r - 1) * shape.cols,
+                        static_cast<std::size_t>(shape.cols) * sizeof(float));
+        fs::path block = dir / "block";
+        ASSERT_TRUE(writeImage(in, std::move(g), block, 1, shape.rows, 1, shape.cols));
+        EXPECT_EQ(readDataFile(dir / "block.kuv"), want);
+        std::vector<float> row(static_cast<std::size_t>(shape.cols));
+        fs::path rows = dir / "rows";
+        ASSERT_TRUE(writeImageRows(in, rows, shape.rows, shape.cols, [&](int r) {
+            std::memcpy(row.data(), want.data() + static_cast<std::size_t>(r) * shape.cols,
+                        row.size() * sizeof(float));
+            return row.data();
+        }));
+        EXPECT_EQ(readDataFile(dir / "rows.kuv"), want);
+        EXPECT_EQ(readTextFile(rows), readTextFile(block));
+    }
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// A row of nullptr stops the row writer at the first row, in the middle and
+// at the last: the old pair stays whole, no temporary file is left and the
+// caller is left to say why (no message).
+TEST_F(ImageIo, ANullRowStopsTheRowWriterAndReplacesNothing) {
+    const fs::path in = writeSample();
+    writeImageFile(dir / "old.dep", 1, 1, {42.0f});
+    const std::string oldHeader = readTextFile(dir / "old.dep");
+    const std::vector<float> row(300000, 1.0f);
+    for (const int stop : {0, 2, 3}) {
+        SCOPED_TRACE(stop);
+        fs::path out = dir / "old.dep";
+        EXPECT_FALSE(writeImageRows(in, out, 4, static_cast<int>(row.size()),
+                                    [&](int r) { return r == stop ? nullptr : row.data(); }));
+        EXPECT_TRUE(rec.messages.empty());
+        EXPECT_EQ(readTextFile(dir / "old.dep"), oldHeader);
+        EXPECT_EQ(readDataFile(dir / "old.kuv"), std::vector<float>{42.0f});
+        EXPECT_TRUE(leftovers().empty());
+    }
 }
 
 TEST_F(ImageIo, WriteWholeArrayMode) {
