@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "raster/ring_value.h"
@@ -171,92 +172,180 @@ struct CubicAxis {
     }
 };
 
+// The method's value of an inside cell (j, i), each with the tables of its
+// rule worked out once.
+struct NearestCells {
+    // The half-even rounded, clamped position of every column and row (the
+    // tests hold it to a cell-by-cell transcription).
+    std::vector<int> column;
+    std::vector<const float*> row;
+
+    NearestCells(const BorderedGrid& source, const Geometry& s, const Geometry& d,
+                 const Positions& columns, const Positions& rows)
+        : column(static_cast<std::size_t>(d.cols), 0),
+          row(static_cast<std::size_t>(d.rows), nullptr) {
+        for (int j = 0; j < d.cols; ++j)
+            if (columns.inside[static_cast<std::size_t>(j)])
+                column[static_cast<std::size_t>(j)] = static_cast<int>(
+                    clampTo(nearestEven(columns.p[static_cast<std::size_t>(j)]), s.cols - 1));
+        for (int i = 0; i < d.rows; ++i)
+            if (rows.inside[static_cast<std::size_t>(i)])
+                row[static_cast<std::size_t>(i)] =
+                    source.rowPtr(
+                        static_cast<int>(
+                            clampTo(nearestEven(rows.p[static_cast<std::size_t>(i)]), s.rows - 1)) +
+                        1) +
+                    1;
+    }
+    float operator()(int j, int i) const {
+        return row[static_cast<std::size_t>(i)][column[static_cast<std::size_t>(j)]];
+    }
+};
+
+struct BilinearCells {
+    const BorderedGrid& source;
+    BilinearAxis cx, cy;
+
+    BilinearCells(const BorderedGrid& g, const Geometry& s, const Positions& columns,
+                  const Positions& rows)
+        : source(g), cx(columns, s.cols), cy(rows, s.rows) {}
+    // Source cell (c, r) from the centre of column and row 0; the ring is
+    // column and row -1 and cols and rows.
+    float at(int c, int r) const { return source(c + 1, r + 1); }
+    float operator()(int j, int i) const {
+        const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
+        const float nearestValue = at(cx.n[jj], cy.n[ii]);
+        if (cx.whole[jj] && cy.whole[ii]) return nearestValue;
+        const bool upper = cy.atOrAbove[ii];
+        const int c0 = upper ? cx.upper[jj] : cx.lower[jj];
+        const int r0 = cy.upper[ii];
+        const double dx = upper ? cx.dUpper[jj] : cx.dLower[jj];
+        const double dy = cy.dUpper[ii];
+        // The ring and 999999 cells take the nearest cell's value.
+        const auto z = [&](int cc, int rr) {
+            const float v = at(cc, rr);
+            return static_cast<double>(v == kRingValue ? nearestValue : v);
+        };
+        return static_cast<float>(z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
+                                  z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
+    }
+};
+
+struct CubicCells {
+    const BorderedGrid& source;
+    CubicAxis cx, cy;
+    int lastCol, lastRow;
+
+    CubicCells(const BorderedGrid& g, const Geometry& s, const Positions& columns,
+               const Positions& rows)
+        : source(g), cx(columns, s.cols), cy(rows, s.rows), lastCol(s.cols), lastRow(s.rows) {}
+    float at(int c, int r) const { return source(c + 1, r + 1); }
+    float operator()(int j, int i) const {
+        const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
+        const int c = cx.base[jj], r = cy.base[ii];
+        const double* wx = &cx.w[4 * jj];
+        const double* wy = &cy.w[4 * ii];
+        const float centre = at(c, r);
+        // The padded copy's value: 999999 outside the image, and 999999
+        // taking the value at (c, r); the cells are read through the bounds
+        // test.
+        const auto v = [&](int cc, int rr) {
+            const bool inside = cc >= 0 && cc < lastCol && rr >= 0 && rr < lastRow;
+            const float value = inside ? at(cc, rr) : kRingValue;
+            return static_cast<double>(value == kRingValue ? centre : value);
+        };
+        double sum = 0.0;
+        for (int m = -1; m <= 2; ++m) {
+            const double row = wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
+                               wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m);
+            sum += wy[m + 1] * row;
+        }
+        return static_cast<float>(sum);
+    }
+};
+
 }  // namespace
+
+// The geometry of both grids, the positions of the destination's columns
+// and rows, and the tables of the one method's rule.
+struct ResampleRows::Tables {
+    Geometry s, d;
+    Positions columns, rows;
+    ResampleMethod method;
+    std::optional<NearestCells> nearest;
+    std::optional<BilinearCells> bilinear;
+    std::optional<CubicCells> cubic;
+
+    Tables(const BorderedGrid& source, const ImageHeader& sourceHeader,
+           const ImageHeader& destinationHeader, ResampleMethod m)
+        : s(geometryOf(sourceHeader)),
+          d(geometryOf(destinationHeader)),
+          columns(columnPositions(s, d)),
+          rows(rowPositions(s, d)),
+          method(m) {
+        switch (method) {
+            case ResampleMethod::Nearest:
+                nearest.emplace(source, s, d, columns, rows);
+                break;
+            case ResampleMethod::Bilinear:
+                bilinear.emplace(source, s, columns, rows);
+                break;
+            case ResampleMethod::Cubic:
+                cubic.emplace(source, s, columns, rows);
+                break;
+        }
+    }
+
+    // Calls f with the method's cells.
+    template <class F>
+    void withCells(F&& f) const {
+        switch (method) {
+            case ResampleMethod::Nearest:
+                f(*nearest);
+                break;
+            case ResampleMethod::Bilinear:
+                f(*bilinear);
+                break;
+            case ResampleMethod::Cubic:
+                f(*cubic);
+                break;
+        }
+    }
+};
 
 void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                   BorderedGrid& destination, const ImageHeader& destinationHeader,
                   ResampleMethod method,
                   const std::function<void(int column, int columns)>& columnDone) {
-    const Geometry s = geometryOf(sourceHeader);
-    const Geometry d = geometryOf(destinationHeader);
-    const Positions columns = columnPositions(s, d);
-    const Positions rows = rowPositions(s, d);
-    // Source cell (c, r) from the centre of column and row 0; the ring is
-    // column and row -1 and cols and rows.
-    const auto at = [&source](int c, int r) { return source(c + 1, r + 1); };
-    switch (method) {
-        case ResampleMethod::Nearest: {
-            // The half-even rounded, clamped position of every column and
-            // row (the tests hold it to a cell-by-cell transcription).
-            std::vector<int> column(static_cast<std::size_t>(d.cols), 0);
-            std::vector<const float*> row(static_cast<std::size_t>(d.rows), nullptr);
-            for (int j = 0; j < d.cols; ++j)
-                if (columns.inside[static_cast<std::size_t>(j)])
-                    column[static_cast<std::size_t>(j)] = static_cast<int>(
-                        clampTo(nearestEven(columns.p[static_cast<std::size_t>(j)]), s.cols - 1));
-            for (int i = 0; i < d.rows; ++i)
-                if (rows.inside[static_cast<std::size_t>(i)])
-                    row[static_cast<std::size_t>(i)] =
-                        source.rowPtr(
-                            static_cast<int>(clampTo(
-                                nearestEven(rows.p[static_cast<std::size_t>(i)]), s.rows - 1)) +
-                            1) +
-                        1;
-            visitCells(d, columns, rows, destination, columnDone, [&](int j, int i) {
-                return row[static_cast<std::size_t>(i)][column[static_cast<std::size_t>(j)]];
-            });
-            break;
-        }
-        case ResampleMethod::Bilinear: {
-            const BilinearAxis cx(columns, s.cols), cy(rows, s.rows);
-            visitCells(d, columns, rows, destination, columnDone, [&](int j, int i) {
-                const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
-                const float nearestValue = at(cx.n[jj], cy.n[ii]);
-                if (cx.whole[jj] && cy.whole[ii]) return nearestValue;
-                const bool upper = cy.atOrAbove[ii];
-                const int c0 = upper ? cx.upper[jj] : cx.lower[jj];
-                const int r0 = cy.upper[ii];
-                const double dx = upper ? cx.dUpper[jj] : cx.dLower[jj];
-                const double dy = cy.dUpper[ii];
-                // The ring and 999999 cells take the nearest cell's value.
-                const auto z = [&](int cc, int rr) {
-                    const float v = at(cc, rr);
-                    return static_cast<double>(v == kRingValue ? nearestValue : v);
-                };
-                return static_cast<float>(
-                    z(c0, r0) * (1 - dx) * (1 - dy) + z(c0 + 1, r0) * dx * (1 - dy) +
-                    z(c0, r0 + 1) * (1 - dx) * dy + z(c0 + 1, r0 + 1) * dx * dy);
-            });
-            break;
-        }
-        case ResampleMethod::Cubic: {
-            const CubicAxis cx(columns, s.cols), cy(rows, s.rows);
-            const int lastCol = s.cols, lastRow = s.rows;
-            visitCells(d, columns, rows, destination, columnDone, [&](int j, int i) {
-                const auto jj = static_cast<std::size_t>(j), ii = static_cast<std::size_t>(i);
-                const int c = cx.base[jj], r = cy.base[ii];
-                const double* wx = &cx.w[4 * jj];
-                const double* wy = &cy.w[4 * ii];
-                const float centre = at(c, r);
-                // The padded copy's value: 999999 outside the image, and
-                // 999999 taking the value at (c, r); the cells are read
-                // through the bounds test.
-                const auto v = [&](int cc, int rr) {
-                    const bool inside = cc >= 0 && cc < lastCol && rr >= 0 && rr < lastRow;
-                    const float value = inside ? at(cc, rr) : kRingValue;
-                    return static_cast<double>(value == kRingValue ? centre : value);
-                };
-                double sum = 0.0;
-                for (int m = -1; m <= 2; ++m) {
-                    const double row = wx[0] * v(c - 1, r + m) + wx[1] * v(c, r + m) +
-                                       wx[2] * v(c + 1, r + m) + wx[3] * v(c + 2, r + m);
-                    sum += wy[m + 1] * row;
-                }
-                return static_cast<float>(sum);
-            });
-            break;
-        }
-    }
+    const ResampleRows::Tables t(source, sourceHeader, destinationHeader, method);
+    t.withCells([&](const auto& cells) {
+        visitCells(t.d, t.columns, t.rows, destination, columnDone, cells);
+    });
+}
+
+ResampleRows::ResampleRows(const BorderedGrid& source, const ImageHeader& sourceHeader,
+                           const ImageHeader& destinationHeader, ResampleMethod method)
+    : tables_(std::make_unique<const Tables>(source, sourceHeader, destinationHeader, method)) {}
+
+ResampleRows::~ResampleRows() = default;
+
+bool ResampleRows::rowInside(int i) const {
+    return tables_->rows.inside[static_cast<std::size_t>(i)] != 0;
+}
+
+bool ResampleRows::columnInside(int j) const {
+    return tables_->columns.inside[static_cast<std::size_t>(j)] != 0;
+}
+
+void ResampleRows::fillRow(int i, float* row) const {
+    const Tables& t = *tables_;
+    if (!t.rows.inside[static_cast<std::size_t>(i)]) return;
+    const char* inside = t.columns.inside.data();
+    const int cols = t.d.cols;
+    t.withCells([&](const auto& cells) {
+        for (int j = 0; j < cols; ++j)
+            if (inside[j]) row[j] = cells(j, i);
+    });
 }
 
 }  // namespace kuv

@@ -3,6 +3,7 @@
 // bilinear interpolation or cubic convolution.
 
 #include <functional>
+#include <memory>
 
 #include "raster/grid.h"
 #include "raster/image_header.h"
@@ -37,5 +38,35 @@ void resampleGrid(const BorderedGrid& source, const ImageHeader& sourceHeader,
                   BorderedGrid& destination, const ImageHeader& destinationHeader,
                   ResampleMethod method,
                   const std::function<void(int column, int columns)>& columnDone = {});
+
+// The same cells a destination row at a time, for a run that writes the rows
+// as they are made and never holds the destination whole: fillRow(i, row)
+// gives the cells of destination row i (0-based) that resampleGrid sets,
+// bit for bit, and leaves the others (the centres outside the source's
+// extent: every cell of a row outside, and the cells of the columns
+// outside). The positions, weights and cell tables are worked out once, by
+// the constructor; fillRow may be called for different rows on several
+// threads at once. `source` must outlive the object.
+class ResampleRows {
+  public:
+    ResampleRows(const BorderedGrid& source, const ImageHeader& sourceHeader,
+                 const ImageHeader& destinationHeader, ResampleMethod method);
+    ~ResampleRows();
+    ResampleRows(const ResampleRows&) = delete;
+    ResampleRows& operator=(const ResampleRows&) = delete;
+
+    // Whether the centres of destination row i, or of column j, lie within
+    // the source's extent along that axis.
+    bool rowInside(int i) const;
+    bool columnInside(int j) const;
+    // Sets the cells of row i whose row and column are both inside; `row`
+    // holds the destination's cols values.
+    void fillRow(int i, float* row) const;
+
+    struct Tables;
+
+  private:
+    std::unique_ptr<const Tables> tables_;
+};
 
 }  // namespace kuv

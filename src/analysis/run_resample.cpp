@@ -1,12 +1,21 @@
 #include "analysis/run_resample.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "analysis/regrid_strips.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/image_pair_writer.h"
 #include "raster/ring_value.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -34,15 +43,77 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Resample");
     return withMemoryGuard([&] {
-        BorderedGrid src, dst;
+        BorderedGrid src;
         if (!readInputImage(source, s, src, kRingValue, 1.0)) return false;
-        if (!readInputImage(destination, d, dst, kRingValue, 1.0)) return false;
-        resampleGrid(src, s, dst, d, o.method, [&h](int column, int columns) {
-            h.progress(static_cast<float>(column) / static_cast<float>(columns));
-        });
-        src.release();
+        // The destination is read as the reader reads an image (its header
+        // again, then a data file of exactly its cells), but its cells are
+        // taken from the file only where the result keeps them, strip by
+        // strip as the rows are written: it is never held whole.
+        if (!readInputHeader(destination, d)) return false;
+        if (!dataFileFits(destination, d.rows, d.cols)) return showFileNotRead();
+        const detail::FilePtr file = detail::openDataFile(dataPathOf(destination), d.rows, d.cols);
+        if (!file) {
+            detail::reportReadFailure();
+            return false;
+        }
+        const int fd = ::fileno(file.get());
+        const ResampleRows cells(src, s, d, o.method);
+        // The runs [first, end) of the columns whose centres lie outside the
+        // source: in a row inside, only their cells come from the file.
+        std::vector<std::pair<int, int>> keptColumns;
+        for (int j = 0; j < d.cols; ++j) {
+            if (cells.columnInside(j)) continue;
+            if (!keptColumns.empty() && keptColumns.back().second == j)
+                ++keptColumns.back().second;
+            else
+                keptColumns.emplace_back(j, j + 1);
+        }
+
+        // Each strip's rows are made on the threads (every cell from the file
+        // or from the source, none twice), then written in order; progress
+        // follows each strip.
+        const auto cols = static_cast<std::size_t>(d.cols);
+        const int stripRows = std::min(regridStripRows(d.cols), std::max(d.rows, 1));
+        std::unique_ptr<float[]> strip(new float[static_cast<std::size_t>(stripRows) * cols]);
+        int stripFirst = 0, stripEnd = 0;
+        bool readFailed = false;
+        const auto makeStrip = [&](int first) {
+            const int end = std::min(d.rows, first + stripRows);
+            std::atomic<bool> failed{false};
+            speed::forEachRowStrip(end - first, [&](int a, int b) {
+                for (int k = a; k < b && !failed.load(std::memory_order_relaxed); ++k) {
+                    const int i = first + k;
+                    float* row = strip.get() + static_cast<std::size_t>(k) * cols;
+                    const long long at = static_cast<long long>(i) * d.cols;
+                    bool read = true;
+                    if (!cells.rowInside(i)) {
+                        read = readCellsAt(fd, at, cols, row);
+                    } else {
+                        for (const auto& [j0, j1] : keptColumns)
+                            read = read && readCellsAt(fd, at + j0,
+                                                       static_cast<std::size_t>(j1 - j0), row + j0);
+                        cells.fillRow(i, row);
+                    }
+                    if (!read) failed.store(true, std::memory_order_relaxed);
+                }
+            });
+            stripFirst = first;
+            stripEnd = end;
+            if (failed.load()) return false;
+            h.progress(static_cast<float>(end) / static_cast<float>(d.rows));
+            return true;
+        };
         const std::filesystem::path templateHeader = destination;
-        return writeImage(templateHeader, std::move(dst), destination, 1, d.rows, 1, d.cols);
+        const bool ok =
+            writeImageRows(templateHeader, destination, d.rows, d.cols, [&](int r) -> const float* {
+                if (r >= stripEnd && !makeStrip(r)) {
+                    readFailed = true;
+                    return nullptr;
+                }
+                return strip.get() + static_cast<std::size_t>(r - stripFirst) * cols;
+            });
+        if (readFailed) detail::reportReadFailure();
+        return ok;
     });
 }
 

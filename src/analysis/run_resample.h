@@ -21,11 +21,15 @@ struct ResampleOptions {
 // Refuses a blank box ("Image name not specified."), a missing source, then
 // a missing destination ("File does not exist."), a source without an
 // extent, and a source or destination header whose extent fails the shared
-// extent check, before anything is read; calls `onAccepted`; reads both images,
-// resamples the source onto the destination's grid with progress per
-// destination column and writes the result into the destination image
-// itself, its own header lines kept (read before anything is replaced;
-// the pair is renamed into place, so a failed write leaves it as it was).
+// extent check, before anything is read; calls `onAccepted`; reads the
+// source whole and checks the destination's data file as the reader does,
+// then resamples the source onto the destination's grid a strip of rows at
+// a time (the destination's cells read from its file only where its centres
+// lie outside the source, the result never held whole), with progress after
+// each strip, and writes the rows as they are made into the destination
+// image itself, its own header lines kept (read before anything is
+// replaced; the pair is renamed into place, so a failed write, or a failed
+// read of the destination's cells, leaves it as it was).
 // The status label is cleared on every path. True once the destination
 // holds the result.
 bool runResample(ResampleOptions& options, const std::function<void()>& onAccepted = {});

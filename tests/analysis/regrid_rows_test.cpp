@@ -19,11 +19,15 @@
 #include "analysis/crop_range.h"
 #include "analysis/crop_window.h"
 #include "analysis/pixel_aggregation.h"
+#include "analysis/regrid_strips.h"
 #include "analysis/resample_grid.h"
+#include "analysis/run_resample.h"
 #include "analysis/run_subregion.h"
 #include "raster/grid.h"
+#include "raster/image_io.h"
 #include "raster/message_texts.h"
 #include "raster/row_strips.h"
+#include "support/grid_builders.h"
 #include "transforms_fixture.h"
 
 namespace kuv {
@@ -178,6 +182,22 @@ TEST(ResampleRows, BandsOnThreadsEqualTheCellRuleBitForBit) {
                             << " threads " << threads << " cell " << j << "," << i;
                     }
             }
+            // The rows one at a time (the run's path), from the last row up
+            // so that no row leans on one made before it.
+            const ResampleRows made(src, s, d, m);
+            std::vector<float> row(static_cast<std::size_t>(d.cols));
+            for (int i = d.rows - 1; i >= 0; --i) {
+                std::fill(row.begin(), row.end(), -3.0f);
+                made.fillRow(i, row.data());
+                for (int j = 0; j < d.cols; ++j) {
+                    const float want = rule.cell(d, m, j, i, -3.0f);
+                    ASSERT_EQ(std::memcmp(&want, &row[static_cast<std::size_t>(j)], 4), 0)
+                        << d.cols << "x" << d.rows << " method " << static_cast<int>(m)
+                        << " row by row, cell " << j << "," << i;
+                    const bool inside = made.rowInside(i) && made.columnInside(j);
+                    if (!inside) ASSERT_EQ(row[static_cast<std::size_t>(j)], -3.0f);
+                }
+            }
         }
 }
 
@@ -252,6 +272,106 @@ TEST_F(CropRows, ADataFileOfAnotherSizeIsRefused) {
         EXPECT_FALSE(exists("out.dep"));
         EXPECT_FALSE(exists("out.kuv"));
     }
+}
+
+class ResampleRun : public test::TransformFiles {
+  protected:
+    std::string bytes(const std::string& file) const {
+        std::ifstream f(dir / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    void pair(const std::string& name, const ImageHeader& h, const std::vector<float>& v) {
+        test::writeHeaderFile(dir / (name + ".dep"), h.cols, h.rows, h.north, h.south, h.east,
+                              h.west, 0, 1);
+        test::writeTextFile(dir / (name + ".kuv"),
+                            std::string(reinterpret_cast<const char*>(v.data()), v.size() * 4));
+    }
+};
+
+// The run makes the destination's rows a strip at a time, taking from the
+// destination's data file only the cells whose centres lie outside the
+// source: its pair is, byte for byte, that of the destination read whole,
+// resampled in memory (resampleGrid) and written by writeImage, for random
+// (with 999999 cells), flat and cliff sources, destinations of one cell, one
+// row, one column, beyond the source on every side, within it and wholly
+// outside it, strips of one row, three rows and the whole image, and 1, 2 and
+// all threads. Progress rises to 1.
+TEST_F(ResampleRun, StripsOfRowsEqualTheDestinationResampledWhole) {
+    const int cols = 23, rows = 17;
+    const ImageHeader s = headerOf(cols, rows, 170, 0, 230, 0);
+    std::mt19937 gen(5021);
+    std::vector<float> random = test::interior(test::randomDem(gen, cols, rows, 0.5f));
+    random[40] = kMarker;
+    random[200] = kMarker;
+    std::vector<float> cliff(random.size());
+    for (std::size_t k = 0; k < cliff.size(); ++k) cliff[k] = k % cols < 11 ? 0.0f : 250.0f;
+    const struct {
+        const char* name;
+        std::vector<float> cells;
+    } sources[] = {
+        {"random", random}, {"flat", std::vector<float>(random.size(), 7.25f)}, {"cliff", cliff}};
+    const ImageHeader dests[] = {
+        headerOf(1, 1, 90, 80, 103.3, 93.3),    headerOf(57, 1, 95, 88, 250, -20),
+        headerOf(1, 41, 190, -15, 107, 100),    headerOf(37, 5, 180, -10, 240, -7.7),
+        headerOf(30, 21, 167.1, 3.3, 221, 6.1), headerOf(9, 13, 300, 200, 100, 0)};
+    for (const auto& source : sources) {
+        pair("src", s, source.cells);
+        const BorderedGrid src = test::gridFromValues(cols, rows, source.cells, kMarker);
+        for (const ImageHeader& d : dests) {
+            std::vector<float> kept(static_cast<std::size_t>(d.cols) * d.rows);
+            for (std::size_t k = 0; k < kept.size(); ++k)
+                kept[k] = -500.0f + 0.37f * static_cast<float>(k);
+            for (const ResampleMethod m :
+                 {ResampleMethod::Nearest, ResampleMethod::Bilinear, ResampleMethod::Cubic}) {
+                pair("dst", d, kept);
+                BorderedGrid whole = test::gridFromValues(d.cols, d.rows, kept, kMarker);
+                resampleGrid(src, s, whole, d, m);
+                std::filesystem::path want = dir / "want.dep";
+                ASSERT_TRUE(
+                    writeImage(dir / "dst.dep", std::move(whole), want, 1, d.rows, 1, d.cols));
+                for (const long long stripBytes : {4LL, 12LL * d.cols, 8LL << 20})
+                    for (const int threads : {1, 2, 0}) {
+                        SCOPED_TRACE(std::string(source.name) + " " + std::to_string(d.cols) + "x" +
+                                     std::to_string(d.rows) + " method " +
+                                     std::to_string(static_cast<int>(m)) + " strip " +
+                                     std::to_string(stripBytes) + " threads " +
+                                     std::to_string(threads));
+                        const ScopedRegridStripBytes strips(stripBytes);
+                        const speed::ScopedThreadCount count(threads);
+                        pair("dst", d, kept);
+                        host.clear();
+                        ResampleOptions o{"src", "dst", m};
+                        ASSERT_TRUE(runResample(o));
+                        EXPECT_TRUE(texts().empty());
+                        EXPECT_EQ(bytes("dst.kuv"), bytes("want.kuv"));
+                        EXPECT_EQ(header("dst"), header("want"));
+                        ASSERT_FALSE(host.progressValues.empty());
+                        EXPECT_TRUE(
+                            std::is_sorted(host.progressValues.begin(), host.progressValues.end()));
+                        EXPECT_EQ(host.progressValues.back(), 1.0f);
+                    }
+            }
+        }
+    }
+}
+
+// A destination data file one cell short or long is refused as a file not
+// read before anything is written, as the reader refuses it; so is a source's.
+TEST_F(ResampleRun, ADataFileOfAnotherSizeIsRefused) {
+    const ImageHeader h = headerOf(3, 3, 30, 0, 30, 0);
+    for (const char* shortened : {"src", "dst"})
+        for (const std::size_t cells : {8u, 10u}) {
+            SCOPED_TRACE(std::string(shortened) + " " + std::to_string(cells));
+            pair("src", h, std::vector<float>(9, 1.0f));
+            pair("dst", h, std::vector<float>(9, 2.0f));
+            pair(shortened, h, std::vector<float>(cells, 3.0f));
+            const std::string before = bytes("dst.kuv");
+            host.clear();
+            ResampleOptions o{"src", "dst", ResampleMethod::Bilinear};
+            EXPECT_FALSE(runResample(o));
+            EXPECT_EQ(texts(), std::vector<std::string>{kFileNotRead});
+            EXPECT_EQ(bytes("dst.kuv"), before);
+        }
 }
 
 // A value rounded to d decimals, halves to even.
