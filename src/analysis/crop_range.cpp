@@ -53,4 +53,35 @@ float CropRange::max(const float* all, std::size_t total) const {
     return firstOfEqual(m, all, total);
 }
 
+void CropRange::take(const float* cells, std::size_t n) {
+    add(cells, n);
+    // Blocks tested for a zero without a branch a cell; the first block
+    // that has one is searched in order.
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t c = 0; c < n && !zeroSeen_; c += kBlock) {
+        const std::size_t m = n - c < kBlock ? n - c : kBlock;
+        bool zero = false;
+        for (std::size_t k = 0; k < m; ++k) zero |= cells[c + k] == 0;
+        if (!zero) continue;
+        for (std::size_t k = 0; k < m; ++k)
+            if (cells[c + k] == 0) {
+                firstZero_ = cells[c + k];
+                zeroSeen_ = true;
+                break;
+            }
+    }
+}
+
+float CropRange::min() const {
+    float m = lo_[0];
+    for (int k = 1; k < kLanes; ++k) m = lo_[k] < m ? lo_[k] : m;
+    return m == 0 && zeroSeen_ ? firstZero_ : m;
+}
+
+float CropRange::max() const {
+    float m = hi_[0];
+    for (int k = 1; k < kLanes; ++k) m = hi_[k] > m ? hi_[k] : m;
+    return m == 0 && zeroSeen_ ? firstZero_ : m;
+}
+
 }  // namespace kuv

@@ -20,6 +20,13 @@ class CropRange {
     float min(const float* all, std::size_t total) const;
     float max(const float* all, std::size_t total) const;
 
+    // The same for a caller that does not keep the cells: take() adds the
+    // next n cells and notes the first that equals zero (0 or -0), which
+    // min() and max() give when the extreme is zero.
+    void take(const float* cells, std::size_t n);
+    float min() const;
+    float max() const;
+
   private:
     static constexpr int kLanes = 8;
     static constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -27,6 +34,8 @@ class CropRange {
     // smallest and largest.
     float lo_[kLanes] = {kInf, kInf, kInf, kInf, kInf, kInf, kInf, kInf};
     float hi_[kLanes] = {-kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf};
+    bool zeroSeen_ = false;
+    float firstZero_ = 0.0f;
 };
 
 }  // namespace kuv

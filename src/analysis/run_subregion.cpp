@@ -1,5 +1,7 @@
 #include "analysis/run_subregion.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +11,13 @@
 
 #include "analysis/crop_range.h"
 #include "analysis/crop_window.h"
+#include "analysis/regrid_strips.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -43,52 +47,77 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Crop to Sub-region");
     return withMemoryGuard([&] {
-        // The window's rows come straight from the data file: one read of
-        // rows startRow..endRow, whole, after the reader's own check (a data
-        // file of exactly the header's cells), then each row's window moved
-        // to the front in turn. The cells are the file's bytes.
+        // The window's rows come straight from the data file, after the
+        // reader's own check (a data file of exactly the header's cells): a
+        // strip of rows at a time, each row's window read with pread on the
+        // strip's threads, then its range taken and its progress told in
+        // order and the strip written. The cells are the file's bytes; the
+        // output is never held whole.
         if (!dataFileFits(input, in.rows, in.cols)) return showFileNotRead();
         const CropWindow& w = *window;
         const auto width = static_cast<std::size_t>(w.cols());
-        const auto stride = static_cast<std::size_t>(in.cols);
-        const auto rows = static_cast<std::size_t>(w.rows());
-        // Not filled first: every cell is read.
-        std::unique_ptr<float[]> cells(new float[stride * rows]);
-        {
-            const detail::FilePtr file = detail::openDataFile(dataPathOf(input), in.rows, in.cols);
-            const auto offset = static_cast<off_t>(4LL * (w.startRow - 1) * in.cols);
-            if (!file || ::fseeko(file.get(), offset, SEEK_SET) != 0 ||
-                std::fread(cells.get(), sizeof(float), stride * rows, file.get()) !=
-                    stride * rows) {
-                detail::reportReadFailure();
-                return false;
-            }
+        const int rows = w.rows();
+        const detail::FilePtr file = detail::openDataFile(dataPathOf(input), in.rows, in.cols);
+        if (!file) {
+            detail::reportReadFailure();
+            return false;
         }
+        const int fd = ::fileno(file.get());
+        const int stripRows = std::min(regridStripRows(w.cols()), rows);
+        // Not filled first: every cell is read.
+        std::unique_ptr<float[]> strip(new float[static_cast<std::size_t>(stripRows) * width]);
         // The minimum and maximum of every copied cell, taken from the
         // cells themselves (NaN passed over), so that cells beyond 9999999
         // give their own range. A window of NaN cells only gets 9999999 and
         // -9999999, as an empty block.
         CropRange range;
-        for (std::size_t k = 0; k < rows; ++k) {
-            float* to = cells.get() + k * width;
-            std::memmove(to, cells.get() + k * stride + static_cast<std::size_t>(w.startCol - 1),
-                         width * sizeof(float));
-            range.add(to, width);
-            h.progress(static_cast<float>(k + 1) / static_cast<float>(w.rows()));
-        }
-        float lo = 9999999.0f, hi = -9999999.0f;
-        if (range.any()) {
-            lo = range.min(cells.get(), width * rows);
-            hi = range.max(cells.get(), width * rows);
-        }
+        bool readFailed = false;
         const bool ok = detail::writeImagePair(
             output,
             [&](std::ostream& out) {
-                out.write(reinterpret_cast<const char*>(cells.get()),
-                          static_cast<std::streamsize>(width * rows * sizeof(float)));
+                for (int first = 0; first < rows && out; first += stripRows) {
+                    const int end = std::min(rows, first + stripRows);
+                    std::atomic<bool> failed{false};
+                    speed::forEachRowStrip(end - first, [&](int a, int b) {
+                        for (int k = a; k < b && !failed.load(std::memory_order_relaxed); ++k) {
+                            const long long at =
+                                static_cast<long long>(w.startRow - 1 + first + k) * in.cols +
+                                (w.startCol - 1);
+                            if (!readCellsAt(fd, at, width,
+                                             strip.get() + static_cast<std::size_t>(k) * width))
+                                failed.store(true, std::memory_order_relaxed);
+                        }
+                    });
+                    if (failed.load()) {
+                        // The data file is left unfinished: nothing is
+                        // replaced.
+                        readFailed = true;
+                        out.setstate(std::ios::badbit);
+                        return;
+                    }
+                    for (int k = 0; k < end - first; ++k) {
+                        range.take(strip.get() + static_cast<std::size_t>(k) * width, width);
+                        h.progress(static_cast<float>(first + k + 1) / static_cast<float>(rows));
+                    }
+                    out.write(reinterpret_cast<const char*>(strip.get()),
+                              static_cast<std::streamsize>(static_cast<std::size_t>(end - first) *
+                                                           width * sizeof(float)));
+                }
             },
-            [&] { return croppedHeaderText(in, w, lo, hi); });
-        if (!ok) detail::reportWriteFailure(output);
+            [&] {
+                float lo = 9999999.0f, hi = -9999999.0f;
+                if (range.any()) {
+                    lo = range.min();
+                    hi = range.max();
+                }
+                return croppedHeaderText(in, w, lo, hi);
+            });
+        if (!ok) {
+            if (readFailed)
+                detail::reportReadFailure();
+            else
+                detail::reportWriteFailure(output);
+        }
         return ok;
     });
 }

@@ -19,7 +19,8 @@ struct SubregionOptions {
 // outside the input and one that covers no
 // whole cell, all before anything is read (the dialog stays open); only the
 // sub-region's header is read. Calls `onAccepted`; copies the window's rows
-// with progress per row and writes the pair (the name as typed, resolved by
+// from the data file a strip at a time (the output never held whole) with
+// progress per row and writes the pair (the name as typed, resolved by
 // resolveName, with no character check) with its own padded header, under
 // temporary names. The status label is cleared on every path. True once
 // the output is in place.

@@ -195,7 +195,9 @@ TEST(ResampleRows, BandsOnThreadsEqualTheCellRuleBitForBit) {
                         << d.cols << "x" << d.rows << " method " << static_cast<int>(m)
                         << " row by row, cell " << j << "," << i;
                     const bool inside = made.rowInside(i) && made.columnInside(j);
-                    if (!inside) ASSERT_EQ(row[static_cast<std::size_t>(j)], -3.0f);
+                    if (!inside) {
+                        ASSERT_EQ(row[static_cast<std::size_t>(j)], -3.0f);
+                    }
                 }
             }
         }
@@ -249,12 +251,25 @@ TEST_F(CropRows, TheRowCopyIsTheCellLoopByteForByte) {
                 lo = std::min(lo, x);
                 hi = std::max(hi, x);
             }
-        host.clear();
-        SubregionOptions o{"dem", "sub", "out"};
-        ASSERT_TRUE(runSubregion(o));
-        EXPECT_EQ(bytes("out.kuv"), want) << win.north << " " << win.west;
-        EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
-        EXPECT_EQ(host.progressValues.back(), 1.0f);
+        std::vector<float> told;
+        for (int k = 1; k <= w.rows(); ++k)
+            told.push_back(static_cast<float>(k) / static_cast<float>(w.rows()));
+        // Strips of one row, two rows and the whole window, on 1, 2 and all
+        // threads.
+        for (const long long stripBytes : {4LL, 8LL * w.cols(), 8LL << 20})
+            for (const int threads : {1, 2, 0}) {
+                SCOPED_TRACE(std::to_string(win.north) + " " + std::to_string(win.west) +
+                             " strip " + std::to_string(stripBytes) + " threads " +
+                             std::to_string(threads));
+                const ScopedRegridStripBytes strips(stripBytes);
+                const speed::ScopedThreadCount count(threads);
+                host.clear();
+                SubregionOptions o{"dem", "sub", "out"};
+                ASSERT_TRUE(runSubregion(o));
+                EXPECT_EQ(bytes("out.kuv"), want);
+                EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
+                EXPECT_EQ(host.progressValues, told);
+            }
     }
 }
 
@@ -449,8 +464,21 @@ TEST(AggregationRows, BlocksOnThreadsEqualTheBlockRuleBitForBit) {
 
 // The crop's range in lanes against the loop over the cells in order, on
 // cells drawn from values that tie (0 and -0, infinities) or are passed over
-// (NaN), in rows of every length up to a few lanes.
+// (NaN), in rows of every length up to a few lanes; and take()'s first zero
+// in rows long enough that it lies in a later block of its search or row.
 TEST(CropRangeLanes, EqualTheCellLoopBitForBit) {
+    for (const int at : {0, 63, 64, 65, 127, 128, 199})
+        for (const float zero : {0.0f, -0.0f}) {
+            std::vector<float> cells(200, 3.0f);
+            cells[static_cast<std::size_t>(at)] = zero;
+            if (at + 1 < 200) cells[static_cast<std::size_t>(at + 1)] = -zero;
+            CropRange taken;
+            for (std::size_t r = 0; r < 200; r += 70)
+                taken.take(cells.data() + r, std::min<std::size_t>(70, 200 - r));
+            const float lo = taken.min();
+            ASSERT_EQ(std::memcmp(&lo, &zero, 4), 0) << at;
+        }
+
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, nan, inf, -inf, 2.5f, -0.0f, 0.0f};
@@ -475,12 +503,21 @@ TEST(CropRangeLanes, EqualTheCellLoopBitForBit) {
                 hi = row[c] > hi ? row[c] : hi;
             }
         }
+        // The same rows through take(), which keeps the first zero itself.
+        CropRange taken;
+        for (int r = 0; r < rows; ++r)
+            taken.take(cells.data() + static_cast<std::size_t>(r * width),
+                       static_cast<std::size_t>(width));
         ASSERT_EQ(range.any(), any) << trial;
+        ASSERT_EQ(taken.any(), any) << trial;
         if (!any) continue;
         const float gotLo = range.min(cells.data(), cells.size());
         const float gotHi = range.max(cells.data(), cells.size());
         ASSERT_EQ(std::memcmp(&gotLo, &lo, 4), 0) << trial;
         ASSERT_EQ(std::memcmp(&gotHi, &hi, 4), 0) << trial;
+        const float takenLo = taken.min(), takenHi = taken.max();
+        ASSERT_EQ(std::memcmp(&takenLo, &lo, 4), 0) << trial;
+        ASSERT_EQ(std::memcmp(&takenHi, &hi, 4), 0) << trial;
     }
 }
 
