@@ -72,6 +72,17 @@ void CropRange::take(const float* cells, std::size_t n) {
     }
 }
 
+void CropRange::merge(const CropRange& later) {
+    for (int k = 0; k < kLanes; ++k) {
+        lo_[k] = later.lo_[k] < lo_[k] ? later.lo_[k] : lo_[k];
+        hi_[k] = later.hi_[k] > hi_[k] ? later.hi_[k] : hi_[k];
+    }
+    if (!zeroSeen_ && later.zeroSeen_) {
+        zeroSeen_ = true;
+        firstZero_ = later.firstZero_;
+    }
+}
+
 float CropRange::min() const {
     float m = lo_[0];
     for (int k = 1; k < kLanes; ++k) m = lo_[k] < m ? lo_[k] : m;

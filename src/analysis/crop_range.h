@@ -26,6 +26,11 @@ class CropRange {
     void take(const float* cells, std::size_t n);
     float min() const;
     float max() const;
+    // Adds the cells another range has taken, which come after this one's:
+    // min() and max() are then those of taking all of them in order (the
+    // extremes that are not zero have one bit pattern, and the first zero
+    // is this range's when it has one). Lets strips be taken on threads.
+    void merge(const CropRange& later);
 
   private:
     static constexpr int kLanes = 8;

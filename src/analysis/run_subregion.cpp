@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "analysis/crop_range.h"
 #include "analysis/crop_window.h"
@@ -49,9 +50,9 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
     return withMemoryGuard([&] {
         // The window's rows come straight from the data file, after the
         // reader's own check (a data file of exactly the header's cells): a
-        // strip of rows at a time, each row's window read with pread on the
-        // strip's threads, then its range taken and its progress told in
-        // order and the strip written. The cells are the file's bytes; the
+        // strip of rows at a time, each row's window read with pread and its
+        // range taken on the strip's threads, then the ranges merged and the
+        // progress told in order and the strip written. The cells are the file's bytes; the
         // output is never held whole.
         if (!dataFileFits(input, in.rows, in.cols)) return showFileNotRead();
         const CropWindow& w = *window;
@@ -71,6 +72,9 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         // give their own range. A window of NaN cells only gets 9999999 and
         // -9999999, as an empty block.
         CropRange range;
+        // Each row's own range, taken on the threads while the row is in the
+        // cache, and merged in row order.
+        std::vector<CropRange> rowRanges(static_cast<std::size_t>(stripRows));
         bool readFailed = false;
         const bool ok = detail::writeImagePair(
             output,
@@ -83,9 +87,11 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                             const long long at =
                                 static_cast<long long>(w.startRow - 1 + first + k) * in.cols +
                                 (w.startCol - 1);
-                            if (!readCellsAt(fd, at, width,
-                                             strip.get() + static_cast<std::size_t>(k) * width))
+                            float* row = strip.get() + static_cast<std::size_t>(k) * width;
+                            if (!readCellsAt(fd, at, width, row))
                                 failed.store(true, std::memory_order_relaxed);
+                            else
+                                rowRanges[static_cast<std::size_t>(k)].take(row, width);
                         }
                     });
                     if (failed.load()) {
@@ -96,7 +102,8 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                         return;
                     }
                     for (int k = 0; k < end - first; ++k) {
-                        range.take(strip.get() + static_cast<std::size_t>(k) * width, width);
+                        range.merge(rowRanges[static_cast<std::size_t>(k)]);
+                        rowRanges[static_cast<std::size_t>(k)] = CropRange();
                         h.progress(static_cast<float>(first + k + 1) / static_cast<float>(rows));
                     }
                     out.write(reinterpret_cast<const char*>(strip.get()),

@@ -503,13 +503,20 @@ TEST(CropRangeLanes, EqualTheCellLoopBitForBit) {
                 hi = row[c] > hi ? row[c] : hi;
             }
         }
-        // The same rows through take(), which keeps the first zero itself.
-        CropRange taken;
-        for (int r = 0; r < rows; ++r)
+        // The same rows through take(), which keeps the first zero itself,
+        // and each row taken apart and the rows merged in order.
+        CropRange taken, merged;
+        for (int r = 0; r < rows; ++r) {
             taken.take(cells.data() + static_cast<std::size_t>(r * width),
                        static_cast<std::size_t>(width));
+            CropRange one;
+            one.take(cells.data() + static_cast<std::size_t>(r * width),
+                     static_cast<std::size_t>(width));
+            merged.merge(one);
+        }
         ASSERT_EQ(range.any(), any) << trial;
         ASSERT_EQ(taken.any(), any) << trial;
+        ASSERT_EQ(merged.any(), any) << trial;
         if (!any) continue;
         const float gotLo = range.min(cells.data(), cells.size());
         const float gotHi = range.max(cells.data(), cells.size());
@@ -518,6 +525,9 @@ TEST(CropRangeLanes, EqualTheCellLoopBitForBit) {
         const float takenLo = taken.min(), takenHi = taken.max();
         ASSERT_EQ(std::memcmp(&takenLo, &lo, 4), 0) << trial;
         ASSERT_EQ(std::memcmp(&takenHi, &hi, 4), 0) << trial;
+        const float mergedLo = merged.min(), mergedHi = merged.max();
+        ASSERT_EQ(std::memcmp(&mergedLo, &lo, 4), 0) << trial;
+        ASSERT_EQ(std::memcmp(&mergedHi, &hi, 4), 0) << trial;
     }
 }
 
