@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "raster/number_text.h"
@@ -77,6 +78,72 @@ Range rangeOf(const float* values, std::size_t count) {
 }
 
 }  // namespace
+
+void RangeScan::take(const float* values, std::size_t count) {
+    // Eight independent lanes keep the loop from waiting on one comparison
+    // chain and let it vectorise; only finite values count (v - v is 0 for
+    // a finite v, NaN otherwise).
+    constexpr std::size_t kLanes = 8;
+    const float inf = std::numeric_limits<float>::infinity();
+    float lo[kLanes], hi[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        lo[k] = inf;
+        hi[k] = -inf;
+    }
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const float v = values[i + k];
+            const bool finite = v - v == 0.0f;
+            lo[k] = finite && v < lo[k] ? v : lo[k];
+            hi[k] = finite && v > hi[k] ? v : hi[k];
+        }
+    for (; i < count; ++i) {
+        const float v = values[i];
+        const bool finite = v - v == 0.0f;
+        lo[0] = finite && v < lo[0] ? v : lo[0];
+        hi[0] = finite && v > hi[0] ? v : hi[0];
+    }
+    float blockLo = lo[0], blockHi = hi[0];
+    for (std::size_t k = 1; k < kLanes; ++k) {
+        blockLo = lo[k] < blockLo ? lo[k] : blockLo;
+        blockHi = hi[k] > blockHi ? hi[k] : blockHi;
+    }
+    if (!(blockLo <= blockHi)) return;  // no finite value
+    // The only finite values that are equal with other bits are 0 and -0:
+    // of them the first in the stretch is the one a single pass keeps.
+    const auto firstZero = [&] {
+        for (std::size_t j = 0; j < count; ++j)
+            if (values[j] == 0.0f) return values[j];
+        return 0.0f;
+    };
+    if (blockLo == 0.0f) blockLo = firstZero();
+    if (blockHi == 0.0f) blockHi = blockLo == 0.0f ? blockLo : firstZero();
+    RangeScan block;
+    block.any_ = true;
+    block.lo_ = blockLo;
+    block.hi_ = blockHi;
+    join(block);
+}
+
+void RangeScan::join(const RangeScan& later) {
+    if (!later.any_) return;
+    // Joined as minMaxOf joins its blocks.
+    Range all;
+    all.any = any_;
+    all.lo = lo_;
+    all.hi = hi_;
+    all.add(later.lo_);
+    all.add(later.hi_);
+    any_ = all.any;
+    lo_ = all.lo;
+    hi_ = all.hi;
+}
+
+void RangeScan::result(float& min, float& max) const {
+    min = any_ ? lo_ : 9999999.0f;
+    max = any_ ? hi_ : -9999999.0f;
+}
 
 void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
     // Blocks over the cores, their ranges joined in order with the same

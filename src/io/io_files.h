@@ -91,6 +91,30 @@ bool readImageCells(const std::filesystem::path& headerPath, ImageHeader& header
 bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
                         HeaderForm form, const ImportExtent& extent);
 
+// Writes the pair of an imported image whose cells are made block by block
+// as they are written, north row first: fillRows(first, end, cells) puts the
+// cols × (end - first) cells of rows [first, end) into `cells`, or gives
+// false when its file could not be read. Each block's range is taken as it
+// passes (RangeScan: minMaxOf's range over all the cells), so no image-sized
+// array is made. The header at `outHeader` in `form` and the data file are
+// written under temporary names and renamed into place, with progress after
+// each row; a failed fill shows "File not read." and a failed write
+// showWriteFailed, and either leaves existing files as they were.
+bool writeImportedRows(
+    const std::filesystem::path& outHeader, HeaderForm form, const ImportExtent& extent,
+    const std::function<bool(long long first, long long end, float* cells)>& fillRows);
+// The same for an image whose data file holds the image's cells as they
+// are: the first 4 × rows × cols bytes of `from`, from where it stands. The
+// range is read over the threads, each block with its own pread, and the
+// bytes are then copied by the system from file to file (copy_file_range)
+// without passing through the program. Under KUV_PLAIN_PATHS, and when a
+// read or the system's copy fails, writeImportedRows reads them from where
+// `from` stood: the same files, refusals and messages.
+bool writeImportedCopy(const std::filesystem::path& outHeader, HeaderForm form,
+                       const ImportExtent& extent, std::FILE* from);
+// The rows a block of writeImportedRows holds for rows of `cols` cells.
+long long importBlockRows(long long cols);
+
 // Reads the values of a text grid from `reader` (starting with `firstLine`
 // when it is given: the line that ended the header) into `cells`, rows × cols
 // of them in the file's order, with progress as they are read. A token that
@@ -126,6 +150,12 @@ bool exportTextRows(const std::filesystem::path& inputHeader,
 // Copies `count` bytes from `from` to `out` in blocks; false when a read
 // fails.
 bool copyFileBytes(std::FILE* from, std::ostream& out, unsigned long long count);
+// The same into a temporary file nothing has been written to yet, the
+// bytes moved by the system from file to file (copy_file_range) without
+// passing through the program; `from` is read from where it stands. When the system cannot copy
+// them all so, or KUV_PLAIN_PATHS is set, the bytes go through the copy above from the start, which
+// gives the same file and the same outcome of a failed read.
+bool copyFileBytes(std::FILE* from, AtomicFile& to, unsigned long long count);
 
 // The progress after `done` of `total` rows (updateProgress).
 void rowProgress(long long done, long long total);
