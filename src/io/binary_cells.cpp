@@ -5,11 +5,31 @@
 
 namespace kuv::io {
 
+namespace {
+
+// The bytes of each 32-bit word reversed: shifts and masks on words, which
+// the compiler's vector type does four at a time (SSE2 on x86-64, plain code
+// elsewhere).
+template <class Word>
+Word reversedBytes(Word u) {
+    return (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
+}
+
+}  // namespace
+
 void swapCellBytes(float* cells, std::size_t count) {
-    for (std::size_t c = 0; c < count; ++c) {
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    std::size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+        Words u;
+        std::memcpy(&u, &cells[c], sizeof u);
+        u = reversedBytes(u);
+        std::memcpy(&cells[c], &u, sizeof u);
+    }
+    for (; c < count; ++c) {
         std::uint32_t u;
         std::memcpy(&u, &cells[c], 4);
-        u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
+        u = reversedBytes(u);
         std::memcpy(&cells[c], &u, 4);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -80,24 +81,32 @@ Range rangeOf(const float* values, std::size_t count) {
 }  // namespace
 
 void RangeScan::take(const float* values, std::size_t count) {
-    // Eight independent lanes keep the loop from waiting on one comparison
-    // chain and let it vectorise; only finite values count (v - v is 0 for
-    // a finite v, NaN otherwise).
+    // Eight lanes in two vectors of four (the compiler's vector type: SSE2
+    // on x86-64, plain code elsewhere) keep the loop from waiting on one
+    // comparison chain. Only finite values count: v - v is 0 for a finite v
+    // and NaN otherwise, and a value that is not finite is made the neutral
+    // end of each search, so each step is a select and a comparison.
+    typedef float Four __attribute__((vector_size(16)));
     constexpr std::size_t kLanes = 8;
     const float inf = std::numeric_limits<float>::infinity();
-    float lo[kLanes], hi[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-        lo[k] = inf;
-        hi[k] = -inf;
-    }
+    const Four up = {inf, inf, inf, inf}, down = -up, zero = {0, 0, 0, 0};
+    Four lo4[2] = {up, up}, hi4[2] = {down, down};
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes)
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const float v = values[i + k];
-            const bool finite = v - v == 0.0f;
-            lo[k] = finite && v < lo[k] ? v : lo[k];
-            hi[k] = finite && v > hi[k] ? v : hi[k];
+        for (int h = 0; h < 2; ++h) {
+            Four v;
+            std::memcpy(&v, values + i + 4 * h, sizeof v);
+            const auto finite = v - v == zero;
+            const Four forLo = finite ? v : up;
+            const Four forHi = finite ? v : down;
+            lo4[h] = forLo < lo4[h] ? forLo : lo4[h];
+            hi4[h] = forHi > hi4[h] ? forHi : hi4[h];
         }
+    float lo[kLanes], hi[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        lo[k] = lo4[k / 4][k % 4];
+        hi[k] = hi4[k / 4][k % 4];
+    }
     for (; i < count; ++i) {
         const float v = values[i];
         const bool finite = v - v == 0.0f;

@@ -7,9 +7,6 @@
 #include <memory>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "io/text_blocks.h"
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
@@ -17,7 +14,6 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/row_strips.h"
-#include "raster/speed_paths.h"
 #include "raster/tool_input.h"
 #include "vector/vector_interchange.h"
 
@@ -153,38 +149,6 @@ long long importBlockRows(long long cols) {
     return std::max<long long>(1, (1 << 18) / std::max<long long>(1, cols));
 }
 
-namespace {
-
-// copy_file_range of `count` bytes of the file `in` from `inAt` to the file
-// `out` at `outAt`; false when the system did not copy them all.
-bool copyInSystem(int in, off_t inAt, int out, off_t outAt, unsigned long long count) {
-    loff_t from = inAt, to = outAt;
-    while (count > 0) {
-        const ssize_t got = ::copy_file_range(
-            in, &from, out, &to,
-            static_cast<std::size_t>(std::min<unsigned long long>(count, 1ull << 30)), 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;  // not supported here, a failed read or a short file
-        count -= static_cast<unsigned long long>(got);
-    }
-    return true;
-}
-
-// Reads `bytes` bytes of the file `fd` at `at` into `to`.
-bool readAt(int fd, void* to, std::size_t bytes, off_t at) {
-    auto* p = static_cast<char*>(to);
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = ::pread(fd, p + done, bytes - done, at + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool writeImportedRows(
     const fs::path& outHeader, HeaderForm form, const ImportExtent& extent,
     const std::function<bool(long long first, long long end, float* cells)>& fillRows) {
@@ -218,72 +182,6 @@ bool writeImportedRows(
             return importHeaderText(form, lo, hi, extent);
         });
     if (fillFailed) return showFileNotRead();
-    if (!ok) return showWriteFailed(outHeader);
-    return true;
-}
-
-bool writeImportedCopy(const fs::path& outHeader, HeaderForm form, const ImportExtent& extent,
-                       std::FILE* from) {
-    const long long rows = extent.rows, cols = extent.cols;
-    const off_t start = ::ftello(from);
-    const auto plain = [&] {
-        if (::fseeko(from, start, SEEK_SET) != 0) return showFileNotRead();
-        const auto perRow = static_cast<std::size_t>(cols);
-        return writeImportedRows(outHeader, form, extent,
-                                 [&](long long first, long long end, float* cells) {
-                                     const auto n = static_cast<std::size_t>(end - first) * perRow;
-                                     return std::fread(cells, sizeof(float), n, from) == n;
-                                 });
-    };
-    if (speed::plainPaths() || start < 0 || rows < 1 || cols < 1) return plain();
-    const int fd = ::fileno(from);
-    const long long blockRows = std::min(rows, importBlockRows(cols));
-    const long long blocks = (rows + blockRows - 1) / blockRows;
-    const auto rowBytes = static_cast<off_t>(cols * 4);
-
-    // Each block's range, over the threads; joined in order.
-    std::vector<RangeScan> ranges(static_cast<std::size_t>(blocks));
-    std::atomic<bool> readFailed{false};
-    speed::forEachStrip(blocks, 1, [&](long long a, long long b) {
-        const std::unique_ptr<float[]> cells(new float[static_cast<std::size_t>(blockRows * cols)]);
-        for (long long k = a; k < b && !readFailed.load(std::memory_order_relaxed); ++k) {
-            const long long first = k * blockRows, end = std::min(rows, first + blockRows);
-            const auto n = static_cast<std::size_t>((end - first) * cols);
-            if (!readAt(fd, cells.get(), n * sizeof(float), start + first * rowBytes)) {
-                readFailed.store(true, std::memory_order_relaxed);
-                return;
-            }
-            ranges[static_cast<std::size_t>(k)].take(cells.get(), n);
-        }
-    });
-    if (readFailed.load()) return plain();
-    RangeScan range;
-    for (const RangeScan& r : ranges) range.join(r);
-
-    bool copyFailed = false;
-    const bool ok = detail::writeImagePairFile(
-        outHeader,
-        [&](AtomicFile& data) {
-            const int out = ::open(data.tempPath().c_str(), O_WRONLY | O_CLOEXEC);
-            copyFailed = out < 0;
-            for (long long first = 0; first < rows && !copyFailed; first += blockRows) {
-                const long long end = std::min(rows, first + blockRows);
-                copyFailed =
-                    !copyInSystem(fd, start + first * rowBytes, out, first * rowBytes,
-                                  static_cast<unsigned long long>((end - first) * rowBytes));
-                if (!copyFailed)
-                    for (long long r = first; r < end; ++r) rowProgress(r + 1, rows);
-            }
-            if (out >= 0 && ::close(out) != 0) copyFailed = true;
-            return !copyFailed;
-        },
-        [&] {
-            float lo = 0.0f, hi = 0.0f;
-            range.result(lo, hi);
-            return importHeaderText(form, lo, hi, extent);
-        });
-    // Nothing was replaced: the plain path reads and writes the files again.
-    if (copyFailed) return plain();
     if (!ok) return showWriteFailed(outHeader);
     return true;
 }
@@ -377,22 +275,6 @@ bool copyFileBytes(std::FILE* from, std::ostream& out, unsigned long long count)
         count -= n;
     }
     return true;
-}
-
-bool copyFileBytes(std::FILE* from, AtomicFile& to, unsigned long long count) {
-    const off_t at = ::ftello(from);
-    if (!speed::plainPaths() && to.good() && at >= 0) {
-        const int out = ::open(to.tempPath().c_str(), O_WRONLY | O_CLOEXEC);
-        if (out >= 0) {
-            // `from` is read at given offsets: it stays where it was. On a
-            // failure the plain copy writes all `count` bytes from the start,
-            // over what the system had copied.
-            bool copied = copyInSystem(::fileno(from), at, out, 0, count);
-            if (::close(out) != 0) copied = false;
-            if (copied) return true;
-        }
-    }
-    return copyFileBytes(from, to.stream(), count);
 }
 
 void rowProgress(long long done, long long total) {

@@ -103,15 +103,6 @@ bool writeImportedImage(const std::filesystem::path& outHeader, const std::vecto
 bool writeImportedRows(
     const std::filesystem::path& outHeader, HeaderForm form, const ImportExtent& extent,
     const std::function<bool(long long first, long long end, float* cells)>& fillRows);
-// The same for an image whose data file holds the image's cells as they
-// are: the first 4 × rows × cols bytes of `from`, from where it stands. The
-// range is read over the threads, each block with its own pread, and the
-// bytes are then copied by the system from file to file (copy_file_range)
-// without passing through the program. Under KUV_PLAIN_PATHS, and when a
-// read or the system's copy fails, writeImportedRows reads them from where
-// `from` stood: the same files, refusals and messages.
-bool writeImportedCopy(const std::filesystem::path& outHeader, HeaderForm form,
-                       const ImportExtent& extent, std::FILE* from);
 // The rows a block of writeImportedRows holds for rows of `cols` cells.
 long long importBlockRows(long long cols);
 
@@ -150,12 +141,6 @@ bool exportTextRows(const std::filesystem::path& inputHeader,
 // Copies `count` bytes from `from` to `out` in blocks; false when a read
 // fails.
 bool copyFileBytes(std::FILE* from, std::ostream& out, unsigned long long count);
-// The same into a temporary file nothing has been written to yet, the
-// bytes moved by the system from file to file (copy_file_range) without
-// passing through the program; `from` is read from where it stands. When the system cannot copy
-// them all so, or KUV_PLAIN_PATHS is set, the bytes go through the copy above from the start, which
-// gives the same file and the same outcome of a failed read.
-bool copyFileBytes(std::FILE* from, AtomicFile& to, unsigned long long count);
 
 // The progress after `done` of `total` rows (updateProgress).
 void rowProgress(long long done, long long total);

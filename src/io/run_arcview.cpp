@@ -132,7 +132,7 @@ bool exportArcViewBinary(const fs::path& inputHeader, const fs::path& outputBase
     AtomicFile flt(fltPath);
     const unsigned long long bytes = 4ull * static_cast<unsigned long long>(header.rows) *
                                      static_cast<unsigned long long>(header.cols);
-    if (flt.good() && !copyFileBytes(in.get(), flt, bytes)) return showFileNotRead();
+    if (flt.good() && !copyFileBytes(in.get(), flt.stream(), bytes)) return showFileNotRead();
     rowProgress(1, 1);
     if (!hdr.finish()) return false;
     if (!flt.finish()) return showWriteFailed(fltPath);
@@ -182,15 +182,14 @@ bool importArcViewBinary(const fs::path& hdrFile, const fs::path& outputHeader) 
         std::FILE* f = std::fopen(data.string().c_str(), "rb");
         if (!f) return showFileNotRead();
         detail::FilePtr closer(f);
-        // A little-endian grid holds the image's cells as they are; a
-        // big-endian one passes in blocks of rows, their bytes turned round.
-        if (!h.msbFirst) return writeImportedCopy(outputHeader, HeaderForm::Tab, extent, f);
+        // The cells pass in blocks of rows from the file to the image's
+        // data file, their bytes turned round in a big-endian grid.
         const auto cols = static_cast<std::size_t>(extent.cols);
         return writeImportedRows(outputHeader, HeaderForm::Tab, extent,
                                  [&](long long first, long long end, float* cells) {
                                      const auto n = static_cast<std::size_t>(end - first) * cols;
                                      if (std::fread(cells, sizeof(float), n, f) != n) return false;
-                                     swapCellBytes(cells, n);
+                                     if (h.msbFirst) swapCellBytes(cells, n);
                                      return true;
                                  });
     });

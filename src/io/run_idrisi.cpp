@@ -199,17 +199,19 @@ bool importIdrisiBinary(const fs::path& rstFile, const fs::path& outputHeader) {
         ImportExtent e = doc.extent;
         e.cols = static_cast<int>(doc.cols);
         e.rows = static_cast<int>(doc.rows);
-        // Real cells are the image's cells as they are; integers and bytes
-        // pass in blocks of rows, turned into singles.
-        if (cellBytes == 4)
-            return writeImportedCopy(outputHeader, HeaderForm::FiveBlankRange, e, f);
+        // The cells pass in blocks of rows from the file to the image's data
+        // file: real cells as they are, integers and bytes turned into singles.
         const auto cols = static_cast<std::size_t>(doc.cols);
         std::vector<unsigned char> raw(
-            static_cast<std::size_t>(std::min(doc.rows, importBlockRows(doc.cols))) * cols *
-            static_cast<std::size_t>(cellBytes));
+            cellBytes == 4
+                ? 0
+                : static_cast<std::size_t>(std::min(doc.rows, importBlockRows(doc.cols))) * cols *
+                      static_cast<std::size_t>(cellBytes));
         return writeImportedRows(outputHeader, HeaderForm::FiveBlankRange, e,
                                  [&](long long first, long long end, float* cells) {
                                      const auto n = static_cast<std::size_t>(end - first) * cols;
+                                     if (cellBytes == 4)
+                                         return std::fread(cells, sizeof(float), n, f) == n;
                                      const std::size_t bytes =
                                          n * static_cast<std::size_t>(cellBytes);
                                      if (std::fread(raw.data(), 1, bytes, f) != bytes) return false;
@@ -261,7 +263,7 @@ bool exportIdrisiBinary(const fs::path& inputHeader, const fs::path& outputHeade
     AtomicFile rst(rstPath);
     const unsigned long long bytes = 4ull * static_cast<unsigned long long>(header.rows) *
                                      static_cast<unsigned long long>(header.cols);
-    if (rst.good() && !copyFileBytes(in.get(), rst, bytes)) return showFileNotRead();
+    if (rst.good() && !copyFileBytes(in.get(), rst.stream(), bytes)) return showFileNotRead();
     rowProgress(1, 1);
     if (!doc.finish()) return false;
     if (!rst.finish()) return showWriteFailed(rstPath);

@@ -57,20 +57,9 @@ std::string headerText(std::string_view separator, const std::string& minText,
     return s;
 }
 
-bool writeImagePair(const fs::path& outHeader, const std::function<void(std::ostream&)>& writeData,
+bool writeImagePair(const fs::path& outHeaderAsNamed,
+                    const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader) {
-    return writeImagePairFile(
-        outHeader,
-        [&](AtomicFile& data) {
-            writeData(data.stream());
-            return true;
-        },
-        makeHeader);
-}
-
-bool writeImagePairFile(const fs::path& outHeaderAsNamed,
-                        const std::function<bool(AtomicFile& data)>& writeData,
-                        const std::function<std::string()>& makeHeader) {
     const fs::path outHeader = hasExtension(outHeaderAsNamed, ".dep")
                                    ? outputHeaderPath(outHeaderAsNamed)
                                    : outHeaderAsNamed;
@@ -81,7 +70,8 @@ bool writeImagePairFile(const fs::path& outHeaderAsNamed,
     // Both files complete under temporary names before anything is replaced.
     AtomicFile data(dataPath);
     if (!data.good()) return false;
-    if (!writeData(data) || !data.finish()) return false;
+    writeData(data.stream());
+    if (!data.finish()) return false;
     AtomicFile head(outHeader);
     if (!head.good()) return false;
     const std::string header = makeHeader();

@@ -12,10 +12,6 @@
 #include <string>
 #include <string_view>
 
-namespace kuv {
-class AtomicFile;
-}
-
 namespace kuv::detail {
 
 // Lines 3 to 8 of a template header, as read (without line ends); no value
@@ -44,13 +40,6 @@ std::string headerText(std::string_view separator, const std::string& minText,
 bool writeImagePair(const std::filesystem::path& outHeader,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader);
-
-// The same with the data file's temporary file handed to writeData, which
-// fills it as it likes (through its stream or by its path) and gives false
-// when it could not: then nothing is replaced and the call gives false.
-bool writeImagePairFile(const std::filesystem::path& outHeader,
-                        const std::function<bool(AtomicFile& data)>& writeData,
-                        const std::function<std::string()>& makeHeader);
 
 // Moves the pair of `fromHeader` (a scratch pair in the same folder) onto
 // `toHeader`, made to end in ".dep" in lower case and handed back, with the

@@ -1,10 +1,9 @@
-// The binary imports and exports against their plain rules, byte for byte:
-// the range taken block by block against minMaxOf over all the cells, the
-// block conversions against their per-cell rules, the import whose data the
-// system copies (its range read over 1, 2 and all threads) against the rows
-// streamed through the program, and the export's system copy against the
-// copy through the program; on odd sizes, 1 × N and N × 1 grids, several
-// blocks, NaN and -0 cells and both byte orders.
+// The binary imports against their plain rules, byte for byte: the range
+// taken block by block against minMaxOf over all the cells, the block
+// conversions against their per-cell rules, and the image streamed in
+// blocks of rows against the whole array written at once; on odd sizes,
+// 1 x N and N x 1 grids, several blocks, NaN and -0 cells, both byte orders
+// and the Idrisi types.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +23,7 @@
 #include "io/io_fixture.h"
 #include "io/run_arcview.h"
 #include "io/run_idrisi.h"
-#include "raster/atomic_file.h"
 #include "raster/number_text.h"
-#include "raster/row_strips.h"
 #include "support/test_support.h"
 
 namespace kuv::test {
@@ -34,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kThreads[] = {1, 2, 0};
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
@@ -167,54 +163,52 @@ class BinaryImports : public IOFiles {
         host.clear();
         return o;
     }
-    // The plain rule: the rows streamed through the program, read in order.
-    Outcome streamed(const std::string& data, const io::ImportExtent& e, const std::string& out) {
-        std::FILE* f = std::fopen(p(data).c_str(), "rb");
-        const auto cols = static_cast<std::size_t>(e.cols);
-        const bool ok = io::writeImportedRows(p(out + ".dep"), io::HeaderForm::Tab, e,
-                                              [&](long long first, long long end, float* cells) {
-                                                  const auto n =
-                                                      static_cast<std::size_t>(end - first) * cols;
-                                                  return std::fread(cells, 4, n, f) == n;
-                                              });
-        std::fclose(f);
-        return outcome(ok, out);
-    }
-    Outcome copied(const std::string& data, const io::ImportExtent& e, const std::string& out) {
-        std::FILE* f = std::fopen(p(data).c_str(), "rb");
-        const bool ok = io::writeImportedCopy(p(out + ".dep"), io::HeaderForm::Tab, e, f);
-        std::fclose(f);
-        return outcome(ok, out);
-    }
 };
 
-TEST_F(BinaryImports, TheSystemsCopyWritesTheStreamedRowsBytes) {
+TEST_F(BinaryImports, TheStreamedRowsWriteTheWholeArraysPair) {
     unsigned seed = 20;
     for (const Grid& g : kGrids)
-        for (bool zeroEnds : {false, true}) {
-            const std::size_t n = static_cast<std::size_t>(g.cols) * g.rows;
-            // A data file longer than the grid: only the grid's bytes are taken.
-            write("in.bin", floatBytes(testCells(n, ++seed, zeroEnds)) + "tail");
-            const io::ImportExtent e{260, 200, 190, 100, g.cols, g.rows};
-            const Outcome plain = streamed("in.bin", e, "plain");
-            ASSERT_TRUE(plain.ok);
-            EXPECT_EQ(plain.data, bytes("in.bin").substr(0, 4 * n));
-            for (int threads : kThreads) {
-                speed::ScopedThreadCount scoped(threads);
-                EXPECT_EQ(copied("in.bin", e, "fast"), plain)
-                    << g.cols << " x " << g.rows << " threads " << threads;
+        for (bool zeroEnds : {false, true})
+            for (io::HeaderForm form : {io::HeaderForm::Tab, io::HeaderForm::FiveBlankRange}) {
+                const std::size_t n = static_cast<std::size_t>(g.cols) * g.rows;
+                const std::vector<float> values = testCells(n, ++seed, zeroEnds);
+                const io::ImportExtent e{260, 200, 190, 100, g.cols, g.rows};
+                // The plain rule: the whole array, its range by minMaxOf.
+                const Outcome whole =
+                    outcome(io::writeImportedImage(p("whole.dep"), values, form, e), "whole");
+                ASSERT_TRUE(whole.ok);
+                ASSERT_EQ(whole.data, floatBytes(values));
+                // Rows handed out in blocks, from a file as the imports read it.
+                std::size_t handed = 0;
+                const bool ok = io::writeImportedRows(
+                    p("rows.dep"), form, e, [&](long long first, long long end, float* cells) {
+                        EXPECT_EQ(static_cast<std::size_t>(first) * g.cols, handed);
+                        const auto count = static_cast<std::size_t>(end - first) * g.cols;
+                        std::memcpy(cells, values.data() + handed, count * sizeof(float));
+                        handed += count;
+                        return true;
+                    });
+                EXPECT_EQ(handed, n);
+                EXPECT_EQ(outcome(ok, "rows"), whole) << g.cols << " x " << g.rows;
             }
-        }
-    // A data file that ends early: "File not read." and nothing written.
-    write("short.bin", floatBytes(testCells(34, 1, false)));
-    const io::ImportExtent e{260, 200, 190, 100, 7, 5};
-    const Outcome plain = streamed("short.bin", e, "plain");
-    EXPECT_EQ(plain.messages, std::vector<std::string>{"File not read."});
-    EXPECT_FALSE(plain.ok);
-    for (int threads : kThreads) {
-        speed::ScopedThreadCount scoped(threads);
-        EXPECT_EQ(copied("short.bin", e, "fast"), plain) << threads;
-    }
+    // A block that cannot be read: "File not read.", nothing written, an
+    // old pair left as it was.
+    write("rows.dep", "old");
+    write("rows.kuv", "old");
+    const io::ImportExtent e{260, 200, 190, 100, 29, 20011};
+    long long blocks = 0;
+    const bool ok = io::writeImportedRows(p("rows.dep"), io::HeaderForm::Tab, e,
+                                          [&](long long, long long, float* cells) {
+                                              std::memset(cells, 0, 4);
+                                              return ++blocks < 2;
+                                          });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(texts(), std::vector<std::string>{"File not read."});
+    EXPECT_EQ(bytes("rows.dep"), "old");
+    EXPECT_EQ(bytes("rows.kuv"), "old");
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"rows.dep", "rows.kuv", "whole.dep", "whole.kuv"}));
 }
 
 TEST_F(BinaryImports, BothByteOrdersAndTheIdrisiTypesGiveTheSameImage) {
@@ -279,42 +273,6 @@ TEST_F(BinaryImports, BothByteOrdersAndTheIdrisiTypesGiveTheSameImage) {
         }
         EXPECT_EQ(bytes("i.dep").substr(bytes("i.dep").find("north")),
                   bytes("l.dep").substr(bytes("l.dep").find("north")));
-    }
-}
-
-TEST_F(BinaryImports, TheExportsSystemCopyWritesThePlainCopysBytes) {
-    for (std::size_t n : {0u, 1u, 4u, 4099u, (1u << 20) + 3u, (3u << 20) + 1u}) {
-        std::string data(n, '\0');
-        std::mt19937 gen(static_cast<unsigned>(n));
-        for (char& b : data) b = static_cast<char>(gen());
-        write("src.bin", data + "tail");
-        // From the start and from a few bytes in.
-        for (long skip : {0L, 3L}) {
-            const unsigned long long count = n;
-            std::string results[2];
-            for (int fast = 0; fast < 2; ++fast) {
-                std::FILE* f = std::fopen(p("src.bin").c_str(), "rb");
-                ASSERT_EQ(std::fseek(f, skip, SEEK_SET), 0);
-                AtomicFile out(p("dst.bin"));
-                ASSERT_TRUE(out.good());
-                const bool ok = fast ? io::copyFileBytes(f, out, count)
-                                     : io::copyFileBytes(f, out.stream(), count);
-                std::fclose(f);
-                ASSERT_TRUE(ok) << n;
-                ASSERT_TRUE(out.commit());
-                results[fast] = bytes("dst.bin");
-            }
-            EXPECT_EQ(results[0], (data + "tail").substr(static_cast<std::size_t>(skip), n)) << n;
-            EXPECT_EQ(results[1], results[0]) << n << " from " << skip;
-        }
-        // Asking for more than the file holds fails both ways.
-        for (int fast = 0; fast < 2; ++fast) {
-            std::FILE* f = std::fopen(p("src.bin").c_str(), "rb");
-            AtomicFile out(p("none.bin"));
-            EXPECT_FALSE(fast ? io::copyFileBytes(f, out, n + 5)
-                              : io::copyFileBytes(f, out.stream(), n + 5));
-            std::fclose(f);
-        }
     }
 }
 
