@@ -63,7 +63,11 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) break;
         if (!anyExists(candidate)) break;  // not a clash: the folder refuses new files
     }
-    if (!temp_.empty()) out_.open(temp_, std::ios::binary | std::ios::trunc);
+    // The file was made empty just now: it is opened without truncating it.
+    // (A truncation to no length marks the file on ext4 for writing out when
+    // it is closed, and the file system's next changes then wait for the
+    // disk: it made replacing an image pair cost as much again as writing it.)
+    if (!temp_.empty()) out_.open(temp_, std::ios::binary | std::ios::in | std::ios::out);
 }
 
 AtomicFile::~AtomicFile() {
