@@ -305,20 +305,23 @@ struct Range {
 class RowsOut {
   public:
     RowsOut(std::ostream& out, std::size_t n) : out_(out), rowBytes_(n * sizeof(float)) {
-        if (rowBytes_ > 0 && rowBytes_ < kPieceBytes)
-            piece_.resize(kPieceBytes / rowBytes_ * rowBytes_);
+        if (rowBytes_ > 0 && rowBytes_ < kPieceBytes) {
+            // Unset: every byte written out is copied in first.
+            pieceBytes_ = kPieceBytes / rowBytes_ * rowBytes_;
+            piece_ = std::make_unique_for_overwrite<char[]>(pieceBytes_);
+        }
     }
     void put(const float* row) {
-        if (piece_.empty()) {
+        if (!piece_) {
             write(reinterpret_cast<const char*>(row), rowBytes_);
             return;
         }
-        std::memcpy(piece_.data() + used_, row, rowBytes_);
+        std::memcpy(piece_.get() + used_, row, rowBytes_);
         used_ += rowBytes_;
-        if (used_ == piece_.size()) flush();
+        if (used_ == pieceBytes_) flush();
     }
     void flush() {
-        if (used_ > 0) write(piece_.data(), used_);
+        if (used_ > 0) write(piece_.get(), used_);
         used_ = 0;
     }
 
@@ -329,7 +332,8 @@ class RowsOut {
     }
     std::ostream& out_;
     std::size_t rowBytes_;
-    std::vector<char> piece_;
+    std::unique_ptr<char[]> piece_;
+    std::size_t pieceBytes_ = 0;
     std::size_t used_ = 0;
 };
 
