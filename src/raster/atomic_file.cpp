@@ -63,10 +63,12 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) break;
         if (!anyExists(candidate)) break;  // not a clash: the folder refuses new files
     }
-    // The file was made empty just now: it is opened without truncating it.
-    // (A truncation to no length marks the file on ext4 for writing out when
-    // it is closed, and the file system's next changes then wait for the
-    // disk: it made replacing an image pair cost as much again as writing it.)
+    // The file was made empty just now, so it is opened for update rather
+    // than truncated: ext4 takes a truncation to nothing for the old way of
+    // replacing a file's contents and then starts writing the whole file to
+    // the disk when it is closed. The run waited for that (a 64 MB image's
+    // close took 20-70 ms), and then the renames and the removal of the
+    // pair it replaced waited for the disk too.
     if (!temp_.empty()) out_.open(temp_, std::ios::binary | std::ios::in | std::ios::out);
 }
 
