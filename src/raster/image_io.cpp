@@ -150,6 +150,78 @@ void reportReadFailure() {
     host().message(MessageIcon::None, kTitleError, kFileNotRead);
 }
 
+namespace {
+
+// The rows of a data file are read by pread in strips of a few MiB.
+int minRowsPerReadStrip(std::size_t rowBytes) {
+    return static_cast<int>(
+        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
+}
+
+// Reads `bytes` bytes at `at` into `into`; false on an error or an early end.
+bool preadAll(int fd, char* into, std::size_t bytes, off_t at) {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd, into + done, bytes - done, at + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+constexpr std::size_t kWriteBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+RowBlockWriter::RowBlockWriter(std::ostream& out, std::size_t rowValues)
+    : out_(out),
+      rowValues_(rowValues),
+      rowsPerBlock_(rowValues == 0 ? 1 : kWriteBlockBytes / (rowValues * sizeof(float))) {
+    if (rowsPerBlock_ == 0) rowsPerBlock_ = 1;
+    block_.resize(rowsPerBlock_ * rowValues_);
+}
+
+float* RowBlockWriter::nextRow() {
+    if (used_ == rowsPerBlock_) flush();
+    return block_.data() + (used_++) * rowValues_;
+}
+
+void RowBlockWriter::add(const float* row) {
+    std::copy(row, row + rowValues_, nextRow());
+}
+
+void RowBlockWriter::flush() {
+    if (used_ > 0 && out_)
+        out_.write(reinterpret_cast<const char*>(block_.data()),
+                   static_cast<std::streamsize>(used_ * rowValues_ * sizeof(float)));
+    used_ = 0;
+}
+
+bool readRowsInStrips(std::FILE* file, int rows, int cols,
+                      const std::function<void(int row, const float* values)>& store) {
+    const auto n = static_cast<std::size_t>(std::max(cols, 0));
+    const std::size_t rowBytes = n * sizeof(float);
+    const int fd = ::fileno(file);
+    std::atomic<bool> failed{false};
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            std::vector<float> row(n);
+            for (int i = first; i < end; ++i) {
+                if (failed.load(std::memory_order_relaxed)) return;
+                const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
+                if (!preadAll(fd, reinterpret_cast<char*>(row.data()), rowBytes, at)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                store(i, row.data());
+            }
+        },
+        minRowsPerReadStrip(rowBytes));
+    return !failed.load();
+}
+
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
     FilePtr file(std::fopen(dataPath.c_str(), "rb"));
     struct stat st {};
@@ -195,33 +267,23 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
     const std::size_t rowBytes = n * sizeof(float);
     const int fd = ::fileno(file.get());
     std::atomic<bool> failed{false};
-    const int minRows = static_cast<int>(
-        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
     speed::forEachRowStrip(
         rows,
         [&](int first, int end) {
             for (int i = first; i < end; ++i) {
                 if (failed.load(std::memory_order_relaxed)) return;
                 float* row = grid.data() + grid.index(colLo + 1, rowLo + 1 + i);
-                auto* bytes = reinterpret_cast<char*>(row);
-                std::size_t done = 0;
                 const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
-                while (done < rowBytes) {
-                    const ssize_t got =
-                        ::pread(fd, bytes + done, rowBytes - done, at + static_cast<off_t>(done));
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got <= 0) {
-                        failed.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    done += static_cast<std::size_t>(got);
+                if (!detail::preadAll(fd, reinterpret_cast<char*>(row), rowBytes, at)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
                 }
                 if (scale)
                     for (std::size_t k = 0; k < n; ++k)
                         row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
             }
         },
-        minRows);
+        detail::minRowsPerReadStrip(rowBytes));
     if (failed.load()) {
         detail::reportReadFailure();
         return false;
@@ -359,12 +421,13 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
         [&](std::ostream& out) {
             if (firstRow > lastRow || firstCol > lastCol) return;
             const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
-            for (int r = firstRow; r <= lastRow && out; ++r) {
+            detail::RowBlockWriter blocks(out, n);
+            for (int r = firstRow; r <= lastRow && blocks.good(); ++r) {
                 const float* row = grid.data() + grid.index(firstCol, r);
                 range.take(row, n);
-                out.write(reinterpret_cast<const char*>(row),
-                          static_cast<std::streamsize>(n * sizeof(float)));
+                blocks.add(row);
             }
+            blocks.flush();
         },
         [&] {
             range.finish();
@@ -408,12 +471,13 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
             [&](std::ostream& out) {
                 if (rows <= 0 || cols <= 0) return;
                 const auto n = static_cast<std::size_t>(cols);
-                for (int r = 0; r < rows && out; ++r) {
+                detail::RowBlockWriter blocks(out, n);
+                for (int r = 0; r < rows && blocks.good(); ++r) {
                     const float* row = rowAt(r);
                     range.take(row, n);
-                    out.write(reinterpret_cast<const char*>(row),
-                              static_cast<std::streamsize>(n * sizeof(float)));
+                    blocks.add(row);
                 }
+                blocks.flush();
             },
             [&] {
                 range.finish();
