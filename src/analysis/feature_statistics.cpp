@@ -423,15 +423,23 @@ BorderedGrid featureStatisticImage(const BorderedGrid& featureGrid, const Featur
     for (std::size_t k = 0; k < ids.size(); ++k)
         value[k] = featureImageValue(statistic, accumulators[k],
                                      summary ? summary->find(ids.id(k)) : nullptr);
+    // Each cell takes its feature's value on its own: strips of rows on the
+    // cores, each with its own look-up cache; the rows are reported in
+    // order on the calling thread once all are made.
     BorderedGrid image(1, cols, 1, rows);
-    IndexCache indexOf(ids);
-    for (int r = 1; r <= rows; ++r) {
-        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
-        float* out = image.rowPtr(r) - 1;
-        for (int c = 1; c <= cols; ++c)
-            out[c] = f[c] == backgroundValue ? backgroundValue : value[indexOf(f[c])];
-        rowDone(progress, r, rows);
-    }
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            IndexCache indexOf(ids);
+            for (int r = first + 1; r <= end; ++r) {
+                const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+                float* out = image.rowPtr(r) - 1;
+                for (int c = 1; c <= cols; ++c)
+                    out[c] = f[c] == backgroundValue ? backgroundValue : value[indexOf(f[c])];
+            }
+        },
+        16);
+    for (int r = 1; r <= rows; ++r) rowDone(progress, r, rows);
     return image;
 }
 

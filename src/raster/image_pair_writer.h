@@ -72,7 +72,7 @@ FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long
 // Gathers the rows of a data file into blocks of about 1 MiB and hands each
 // block to the stream in one write: thousands of row-sized writes cost the
 // file system several times what the copy into the block costs. A row wider
-// than a block goes to the stream as it is. The bytes written are those of
+// than a block is a block of its own. The bytes written are those of
 // the rows in the order given.
 class RowBlockWriter {
   public:

@@ -295,7 +295,7 @@ std::vector<float> plainPercentiles(const BorderedGrid& data, const BorderedGrid
     return result;
 }
 
-TEST_F(ImageBlocksStrips, PercentilesInStripsMatchTheSortedFeatures) {
+TEST_F(ImageBlocksStrips, PercentilesAndTheirImageInStripsMatchTheSortedFeatures) {
     std::uint32_t seed = 31;
     for (const Shape s : kShapes) {
         if (s.cols > 100000) continue;
@@ -327,6 +327,25 @@ TEST_F(ImageBlocksStrips, PercentilesInStripsMatchTheSortedFeatures) {
                     ASSERT_EQ(bitsOf(static_cast<float>(acc[k].percentileValue)),
                               bitsOf(expected[k]))
                         << s.cols << " x " << s.rows << ", feature " << k << ", " << threads;
+                // The image: each cell its feature's percentile, the
+                // background kept; the rows reported in order.
+                progress.clear();
+                const BorderedGrid image =
+                    featureStatisticImage(features, *ids, 0.0f, FeatureStatistic::Percentile, acc,
+                                          nullptr, [&](float p) { progress.push_back(p); });
+                ASSERT_EQ(progress.size(), static_cast<std::size_t>(s.rows));
+                for (int r = 1; r <= s.rows; ++r) {
+                    EXPECT_EQ(progress[static_cast<std::size_t>(r - 1)],
+                              static_cast<float>(r) / static_cast<float>(s.rows));
+                    for (int c = 1; c <= s.cols; ++c) {
+                        const float f = features(c, r);
+                        const float want =
+                            f == 0.0f ? 0.0f
+                                      : static_cast<float>(
+                                            acc[ids->indexOf(*featureId(f))].percentileValue);
+                        ASSERT_EQ(bitsOf(image(c, r)), bitsOf(want)) << r << ", " << c;
+                    }
+                }
             }
         }
     }
