@@ -152,6 +152,78 @@ void reportReadFailure() {
     host().message(MessageIcon::None, kTitleError, kFileNotRead);
 }
 
+namespace {
+
+// The rows of a data file are read by pread in strips of a few MiB.
+int minRowsPerReadStrip(std::size_t rowBytes) {
+    return static_cast<int>(
+        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
+}
+
+// Reads `bytes` bytes at `at` into `into`; false on an error or an early end.
+bool preadAll(int fd, char* into, std::size_t bytes, off_t at) {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd, into + done, bytes - done, at + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+constexpr std::size_t kWriteBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+RowBlockWriter::RowBlockWriter(std::ostream& out, std::size_t rowValues)
+    : out_(out),
+      rowValues_(rowValues),
+      rowsPerBlock_(rowValues == 0 ? 1 : kWriteBlockBytes / (rowValues * sizeof(float))) {
+    if (rowsPerBlock_ == 0) rowsPerBlock_ = 1;
+    block_.resize(rowsPerBlock_ * rowValues_);
+}
+
+float* RowBlockWriter::nextRow() {
+    if (used_ == rowsPerBlock_) flush();
+    return block_.data() + (used_++) * rowValues_;
+}
+
+void RowBlockWriter::add(const float* row) {
+    std::copy(row, row + rowValues_, nextRow());
+}
+
+void RowBlockWriter::flush() {
+    if (used_ > 0 && out_)
+        out_.write(reinterpret_cast<const char*>(block_.data()),
+                   static_cast<std::streamsize>(used_ * rowValues_ * sizeof(float)));
+    used_ = 0;
+}
+
+bool readRowsInStrips(std::FILE* file, int rows, int cols,
+                      const std::function<void(int row, const float* values)>& store) {
+    const auto n = static_cast<std::size_t>(std::max(cols, 0));
+    const std::size_t rowBytes = n * sizeof(float);
+    const int fd = ::fileno(file);
+    std::atomic<bool> failed{false};
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            std::vector<float> row(n);
+            for (int i = first; i < end; ++i) {
+                if (failed.load(std::memory_order_relaxed)) return;
+                const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
+                if (!preadAll(fd, reinterpret_cast<char*>(row.data()), rowBytes, at)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                store(i, row.data());
+            }
+        },
+        minRowsPerReadStrip(rowBytes));
+    return !failed.load();
+}
+
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
     FilePtr file(std::fopen(dataPath.c_str(), "rb"));
     struct stat st {};
@@ -197,33 +269,23 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
     const std::size_t rowBytes = n * sizeof(float);
     const int fd = ::fileno(file.get());
     std::atomic<bool> failed{false};
-    const int minRows = static_cast<int>(
-        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
     speed::forEachRowStrip(
         rows,
         [&](int first, int end) {
             for (int i = first; i < end; ++i) {
                 if (failed.load(std::memory_order_relaxed)) return;
                 float* row = grid.data() + grid.index(colLo + 1, rowLo + 1 + i);
-                auto* bytes = reinterpret_cast<char*>(row);
-                std::size_t done = 0;
                 const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
-                while (done < rowBytes) {
-                    const ssize_t got =
-                        ::pread(fd, bytes + done, rowBytes - done, at + static_cast<off_t>(done));
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got <= 0) {
-                        failed.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    done += static_cast<std::size_t>(got);
+                if (!detail::preadAll(fd, reinterpret_cast<char*>(row), rowBytes, at)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
                 }
                 if (scale)
                     for (std::size_t k = 0; k < n; ++k)
                         row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
             }
         },
-        minRows);
+        detail::minRowsPerReadStrip(rowBytes));
     if (failed.load()) {
         detail::reportReadFailure();
         return false;
@@ -297,46 +359,6 @@ struct Range {
     }
 };
 
-// Rows of `n` cells handed to the stream in pieces of about 1 MiB. Rows of
-// a few KiB written one by one reach the kernel as small writes, and the
-// page cache takes them in small pages: a 64 MB image took 50 ms where
-// pieces of 1 MiB took 30, and removing the file later is quicker too. A
-// row longer than a piece goes straight to the stream.
-class RowsOut {
-  public:
-    RowsOut(std::ostream& out, std::size_t n) : out_(out), rowBytes_(n * sizeof(float)) {
-        if (rowBytes_ > 0 && rowBytes_ < kPieceBytes) {
-            // Unset: every byte written out is copied in first.
-            pieceBytes_ = kPieceBytes / rowBytes_ * rowBytes_;
-            piece_ = std::make_unique_for_overwrite<char[]>(pieceBytes_);
-        }
-    }
-    void put(const float* row) {
-        if (!piece_) {
-            write(reinterpret_cast<const char*>(row), rowBytes_);
-            return;
-        }
-        std::memcpy(piece_.get() + used_, row, rowBytes_);
-        used_ += rowBytes_;
-        if (used_ == pieceBytes_) flush();
-    }
-    void flush() {
-        if (used_ > 0) write(piece_.get(), used_);
-        used_ = 0;
-    }
-
-  private:
-    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-    void write(const char* p, std::size_t bytes) {
-        if (out_) out_.write(p, static_cast<std::streamsize>(bytes));
-    }
-    std::ostream& out_;
-    std::size_t rowBytes_;
-    std::unique_ptr<char[]> piece_;
-    std::size_t pieceBytes_ = 0;
-    std::size_t used_ = 0;
-};
-
 bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol, int lastCol) {
     if (firstRow > lastRow || firstCol > lastCol) return true;  // empty block
     return !g.empty() && firstRow >= g.rowLo() && lastRow <= g.rowHi() && firstCol >= g.colLo() &&
@@ -401,13 +423,13 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
         [&](std::ostream& out) {
             if (firstRow > lastRow || firstCol > lastCol) return;
             const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
-            RowsOut rows(out, n);
-            for (int r = firstRow; r <= lastRow && out; ++r) {
+            detail::RowBlockWriter blocks(out, n);
+            for (int r = firstRow; r <= lastRow && blocks.good(); ++r) {
                 const float* row = grid.data() + grid.index(firstCol, r);
                 range.take(row, n);
-                rows.put(row);
+                blocks.add(row);
             }
-            rows.flush();
+            blocks.flush();
         },
         [&] {
             range.finish();
@@ -451,13 +473,13 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
             [&](std::ostream& out) {
                 if (rows <= 0 || cols <= 0) return;
                 const auto n = static_cast<std::size_t>(cols);
-                RowsOut pieces(out, n);
-                for (int r = 0; r < rows && out; ++r) {
+                detail::RowBlockWriter blocks(out, n);
+                for (int r = 0; r < rows && blocks.good(); ++r) {
                     const float* row = rowAt(r);
                     range.take(row, n);
-                    pieces.put(row);
+                    blocks.add(row);
                 }
-                pieces.flush();
+                blocks.flush();
             },
             [&] {
                 range.finish();
