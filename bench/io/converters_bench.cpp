@@ -1,16 +1,17 @@
 // The raster converters on the synthetic DEM at 4,000² (16 million cells),
 // files in the temporary folder: the GRASS, ArcView ASCII, XYZ and Idrisi
 // ASCII exports and the text imports; the binary converters (ArcView and
-// Idrisi, both ways) beside copying the data file with
-// std::filesystem::copy_file; a 1″ SRTM tile and a 24-bit bitmap of 4,000²;
-// the line-ending repair of the ArcView ASCII grid with LF line ends beside
-// copying it; a blank image of 4,000²; and the number text of the DEM's
-// cells beside std::to_chars.
+// Idrisi, both ways, and the ArcView import of a big-endian grid) beside
+// copying the data file with std::filesystem::copy_file; a 1″ SRTM tile and
+// a 24-bit bitmap of 4,000²; the line-ending repair of the ArcView ASCII
+// grid with LF line ends beside copying it; a blank image of 4,000²; and the
+// number text of the DEM's cells beside std::to_chars.
 
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -65,6 +66,20 @@ struct Workspace {
         kuv::exportArcViewBinary(dir / "dem.dep", dir / "arc");
         kuv::exportIdrisiASCII(dir / "dem.dep", dir / "idr");
         kuv::exportIdrisiBinary(dir / "dem.dep", dir / "idb.dep");
+        // The same float grid in the other byte order.
+        {
+            std::ifstream in(dir / "arc.hdr", std::ios::binary);
+            std::string hdr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            hdr.replace(hdr.find("lsbfirst"), 8, "msbfirst");
+            writeBytes(dir / "msb.hdr", hdr.data(), hdr.size());
+            std::vector<unsigned char> big(kCells * sizeof(float));
+            std::memcpy(big.data(), cells.data(), big.size());
+            for (std::size_t i = 0; i < big.size(); i += 4) {
+                std::swap(big[i], big[i + 3]);
+                std::swap(big[i + 1], big[i + 2]);
+            }
+            writeBytes(dir / "msb.flt", big.data(), big.size());
+        }
         // A Surfer grid of the same cells, south row first, ten values a line.
         {
             std::string text = "DSAA\r\n4000 4000\r\n15 119985\r\n15 119985\r\n0 1000\r\n";
@@ -184,6 +199,10 @@ void ExportArcViewBinary(benchmark::State& s) {
 void ImportArcViewBinary(benchmark::State& s) {
     runConverter(
         s, [](const fs::path& d) { return kuv::importArcViewBinary(d / "arc.hdr", d / "i5.dep"); });
+}
+void ImportArcViewBinaryMsb(benchmark::State& s) {
+    runConverter(
+        s, [](const fs::path& d) { return kuv::importArcViewBinary(d / "msb.hdr", d / "i7.dep"); });
 }
 void ExportIdrisiBinary(benchmark::State& s) {
     runConverter(s, [](const fs::path& d) {
@@ -308,6 +327,7 @@ BENCHMARK(ImportIdrisiASCII)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(
 BENCHMARK(CopyDataFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ExportArcViewBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportArcViewBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ImportArcViewBinaryMsb)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ExportIdrisiBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportIdrisiBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ImportSRTM1)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_set>
 
 #include "analysis/quick_sort.h"
 #include "raster/number_text.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -67,20 +69,83 @@ struct FeatureBuckets {
     std::vector<float> values;
 };
 
+// Calls body(dataValue, featureIndex) for every non-background cell of rows
+// firstRow..lastRow, row by row.
+template <class Body>
+void forFeatureCellsOfRows(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
+                           const FeatureIds& ids, float backgroundValue, int firstRow, int lastRow,
+                           Body&& body) {
+    const int cols = featureGrid.cols();
+    IndexCache indexOf(ids);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+        const float* d = dataGrid.rowPtr(r) - dataGrid.colLo();
+        for (int c = 1; c <= cols; ++c) {
+            if (f[c] == backgroundValue) continue;
+            body(d[c], indexOf(f[c]));
+        }
+    }
+}
+
+// The count tables of the chunks take at most this many bytes.
+constexpr std::size_t kChunkTableBytes = std::size_t{1} << 20;
+
 template <class Value>
 FeatureBuckets gatherBuckets(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
                              const FeatureIds& ids, float backgroundValue, Value&& valueOf) {
+    // The rows in chunks on the cores: each chunk counts its values of
+    // every feature, and then puts them, in row order, after those of the
+    // chunks above it, so that every feature's values lie in row-major
+    // order whatever the number of chunks. The chunks' tables are kept
+    // small; with one thread, or many features, one chunk does it all.
     FeatureBuckets b;
-    std::vector<std::size_t> count(ids.size(), 0);
-    forFeatureCells(dataGrid, featureGrid, ids, backgroundValue, {}, [&](float d, std::size_t k) {
-        if (valueOf(d)) ++count[k];
+    const int rows = featureGrid.rows();
+    const std::size_t features = ids.size();
+    const std::size_t tableBytes = std::max<std::size_t>(features, 1) * sizeof(std::size_t);
+    const int chunks = static_cast<int>(std::clamp<std::size_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(4 * speed::threadCount()),
+                              kChunkTableBytes / tableBytes),
+        1, static_cast<std::size_t>(std::max(rows, 1))));
+    const int rowsPerChunk = (rows + chunks - 1) / chunks;
+    const auto chunkRows = [&](int chunk, int& first, int& last) {
+        first = chunk * rowsPerChunk + 1;
+        last = std::min(rows, first + rowsPerChunk - 1);
+    };
+    std::vector<std::size_t> next(static_cast<std::size_t>(chunks) * features, 0);
+    speed::forEachStrip(chunks, 1, [&](long long firstChunk, long long endChunk) {
+        for (auto chunk = static_cast<int>(firstChunk); chunk < endChunk; ++chunk) {
+            int first = 0, last = 0;
+            chunkRows(chunk, first, last);
+            std::size_t* count = next.data() + static_cast<std::size_t>(chunk) * features;
+            forFeatureCellsOfRows(dataGrid, featureGrid, ids, backgroundValue, first, last,
+                                  [&](float d, std::size_t k) {
+                                      if (valueOf(d)) ++count[k];
+                                  });
+        }
     });
-    b.offset.assign(ids.size() + 1, 0);
-    for (std::size_t k = 0; k < ids.size(); ++k) b.offset[k + 1] = b.offset[k] + count[k];
+    // Each chunk's counts become the places its values start.
+    b.offset.assign(features + 1, 0);
+    for (std::size_t k = 0; k < features; ++k) {
+        std::size_t at = b.offset[k];
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+            std::size_t& slot = next[static_cast<std::size_t>(chunk) * features + k];
+            const std::size_t n = slot;
+            slot = at;
+            at += n;
+        }
+        b.offset[k + 1] = at;
+    }
     b.values.resize(b.offset.back());
-    std::vector<std::size_t> next(b.offset.begin(), b.offset.end() - 1);
-    forFeatureCells(dataGrid, featureGrid, ids, backgroundValue, {}, [&](float d, std::size_t k) {
-        if (const auto v = valueOf(d)) b.values[next[k]++] = *v;
+    speed::forEachStrip(chunks, 1, [&](long long firstChunk, long long endChunk) {
+        for (auto chunk = static_cast<int>(firstChunk); chunk < endChunk; ++chunk) {
+            int first = 0, last = 0;
+            chunkRows(chunk, first, last);
+            std::size_t* at = next.data() + static_cast<std::size_t>(chunk) * features;
+            forFeatureCellsOfRows(dataGrid, featureGrid, ids, backgroundValue, first, last,
+                                  [&](float d, std::size_t k) {
+                                      if (const auto v = valueOf(d)) b.values[at[k]++] = *v;
+                                  });
+        }
     });
     return b;
 }
@@ -239,26 +304,32 @@ void featurePercentiles(const BorderedGrid& dataGrid, const BorderedGrid& featur
                         std::vector<FeatureAccumulator>& accumulators, const ProgressFn& progress) {
     FeatureBuckets b = gatherBuckets(dataGrid, featureGrid, ids, backgroundValue,
                                      [](float d) { return std::optional<float>(d); });
-    const double minID = static_cast<double>(ids.minID());
-    const double spanID = static_cast<double>(ids.maxID()) - minID;
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(b.offset[k]);
-        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(b.offset[k + 1] - b.offset[k]);
-        if (n > 0) {
-            const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(percentileRank(fraction, n));
-            const std::span<float> all(b.values);
-            float value;
-            if (plainSortable(all, first, first + n - 1)) {
-                std::nth_element(b.values.begin() + first, b.values.begin() + first + m - 1,
-                                 b.values.begin() + first + n);
-                value = b.values[static_cast<std::size_t>(first + m - 1)];
-            } else {
-                quickSortValues(all, first, first + n - 1);
-                value = b.values[static_cast<std::size_t>(first + m - 1)];
+    // Each feature's values are a slice of their own, so the features are
+    // selected in strips on the cores (a feature's slice and accumulator are
+    // touched by its own strip only); the progress follows in feature order
+    // on the calling thread.
+    const std::span<float> all(b.values);
+    speed::forEachStrip(
+        static_cast<long long>(ids.size()), 16, [&](long long firstFeature, long long endFeature) {
+            for (auto k = static_cast<std::size_t>(firstFeature);
+                 k < static_cast<std::size_t>(endFeature); ++k) {
+                const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(b.offset[k]);
+                const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(b.offset[k + 1] - b.offset[k]);
+                if (n <= 0) continue;
+                const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(percentileRank(fraction, n));
+                if (plainSortable(all, first, first + n - 1)) {
+                    std::nth_element(b.values.begin() + first, b.values.begin() + first + m - 1,
+                                     b.values.begin() + first + n);
+                } else {
+                    quickSortValues(all, first, first + n - 1);
+                }
+                accumulators[k].percentileValue = b.values[static_cast<std::size_t>(first + m - 1)];
             }
-            accumulators[k].percentileValue = value;
-        }
-        if (progress) {
+        });
+    if (progress) {
+        const double minID = static_cast<double>(ids.minID());
+        const double spanID = static_cast<double>(ids.maxID()) - minID;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
             const bool last = k + 1 == ids.size();
             progress(last || spanID <= 0.0
                          ? 1.0f
@@ -352,15 +423,23 @@ BorderedGrid featureStatisticImage(const BorderedGrid& featureGrid, const Featur
     for (std::size_t k = 0; k < ids.size(); ++k)
         value[k] = featureImageValue(statistic, accumulators[k],
                                      summary ? summary->find(ids.id(k)) : nullptr);
+    // Each cell takes its feature's value on its own: strips of rows on the
+    // cores, each with its own look-up cache; the rows are reported in
+    // order on the calling thread once all are made.
     BorderedGrid image(1, cols, 1, rows);
-    IndexCache indexOf(ids);
-    for (int r = 1; r <= rows; ++r) {
-        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
-        float* out = image.rowPtr(r) - 1;
-        for (int c = 1; c <= cols; ++c)
-            out[c] = f[c] == backgroundValue ? backgroundValue : value[indexOf(f[c])];
-        rowDone(progress, r, rows);
-    }
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            IndexCache indexOf(ids);
+            for (int r = first + 1; r <= end; ++r) {
+                const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+                float* out = image.rowPtr(r) - 1;
+                for (int c = 1; c <= cols; ++c)
+                    out[c] = f[c] == backgroundValue ? backgroundValue : value[indexOf(f[c])];
+            }
+        },
+        16);
+    for (int r = 1; r <= rows; ++r) rowDone(progress, r, rows);
     return image;
 }
 

@@ -16,6 +16,22 @@ namespace {
 // columns is reported once the strip is done.
 constexpr int kStrip = 64;
 
+// Adds a column's cells and their squares to the sums, top to bottom. Kept
+// out of line: inlined beside the progress call, one sum was kept in memory
+// and every addition waited on a store and a load, over three times as slow
+// as the two chains of additions themselves.
+[[gnu::noinline]] void addColumn(const float* column, int rows, double& sum, double& sumOfSquares) {
+    double s = sum;
+    double q = sumOfSquares;
+    for (int r = 0; r < rows; ++r) {
+        const double v = column[r];
+        s += v;
+        q += v * v;
+    }
+    sum = s;
+    sumOfSquares = q;
+}
+
 void reportColumns(const ProgressFn& progress, int firstCol, int lastCol, int cols) {
     if (!progress) return;
     for (int c = firstCol; c <= lastCol; ++c)
@@ -45,11 +61,7 @@ std::optional<ZScoreStatistics> zScoreStatistics(const BorderedGrid& grid,
         }
         for (int k = 0; k < width; ++k) {
             const float* column = strip.data() + static_cast<std::size_t>(k) * rows;
-            for (int r = 0; r < rows; ++r) {
-                const double v = column[r];
-                sum += v;
-                sumOfSquares += v * v;
-            }
+            addColumn(column, rows, sum, sumOfSquares);
             if (progress) progress(static_cast<float>(c0 + k) / static_cast<float>(cols));
         }
     }

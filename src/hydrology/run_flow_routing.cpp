@@ -284,8 +284,13 @@ class FlowRun {
                 } else {
                     codes = createPointerD8Codes(ctx_, matrixB);
                 }
-                if (!options_.pointerFile)
-                    return !area || writeAreas(D8CA(ctx_, codes, std::move(matrixB)), named);
+                // The codes are let go before the area is written.
+                if (!options_.pointerFile) {
+                    if (!area) return true;
+                    BorderedGrid areas = D8CA(ctx_, codes, std::move(matrixB));
+                    codes.release();
+                    return writeAreas(std::move(areas), named);
+                }
                 if (!area) return writePointerCodes(codes, named, {});
                 // The areas are made while the pointer file is written. What
                 // their hooks would tell the host is held back and told once
@@ -306,6 +311,7 @@ class FlowRun {
                 if (!written) return false;
                 held.tell();
                 if (failure) std::rethrow_exception(failure);
+                codes.release();
                 return writeAreas(std::move(areas), named);
             }
             case FlowAlgorithm::FD8:
@@ -536,7 +542,8 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
                 if (!run.monteCarloPass(dem, chkDA)) return false;
                 continue;
             }
-            BorderedGrid matrixB = BorderedGrid::withRing(totalCol, totalRow);
+            // The read sets every cell (the interior, then the ring).
+            BorderedGrid matrixB = BorderedGrid::withRingUnset(totalCol, totalRow);
             if (!readImage(asciiDEM, matrixB, 0, totalRow + 1, 0, totalCol + 1, totalCol,
                            kRingValue, unitFactor))
                 return false;

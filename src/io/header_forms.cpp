@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "raster/number_text.h"
@@ -77,6 +79,80 @@ Range rangeOf(const float* values, std::size_t count) {
 }
 
 }  // namespace
+
+void RangeScan::take(const float* values, std::size_t count) {
+    // Eight lanes in two vectors of four (the compiler's vector type: SSE2
+    // on x86-64, plain code elsewhere) keep the loop from waiting on one
+    // comparison chain. Only finite values count: v - v is 0 for a finite v
+    // and NaN otherwise, and a value that is not finite is made the neutral
+    // end of each search, so each step is a select and a comparison.
+    typedef float Four __attribute__((vector_size(16)));
+    constexpr std::size_t kLanes = 8;
+    const float inf = std::numeric_limits<float>::infinity();
+    const Four up = {inf, inf, inf, inf}, down = -up, zero = {0, 0, 0, 0};
+    Four lo4[2] = {up, up}, hi4[2] = {down, down};
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int h = 0; h < 2; ++h) {
+            Four v;
+            std::memcpy(&v, values + i + 4 * h, sizeof v);
+            const auto finite = v - v == zero;
+            const Four forLo = finite ? v : up;
+            const Four forHi = finite ? v : down;
+            lo4[h] = forLo < lo4[h] ? forLo : lo4[h];
+            hi4[h] = forHi > hi4[h] ? forHi : hi4[h];
+        }
+    float lo[kLanes], hi[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        lo[k] = lo4[k / 4][k % 4];
+        hi[k] = hi4[k / 4][k % 4];
+    }
+    for (; i < count; ++i) {
+        const float v = values[i];
+        const bool finite = v - v == 0.0f;
+        lo[0] = finite && v < lo[0] ? v : lo[0];
+        hi[0] = finite && v > hi[0] ? v : hi[0];
+    }
+    float blockLo = lo[0], blockHi = hi[0];
+    for (std::size_t k = 1; k < kLanes; ++k) {
+        blockLo = lo[k] < blockLo ? lo[k] : blockLo;
+        blockHi = hi[k] > blockHi ? hi[k] : blockHi;
+    }
+    if (!(blockLo <= blockHi)) return;  // no finite value
+    // The only finite values that are equal with other bits are 0 and -0:
+    // of them the first in the stretch is the one a single pass keeps.
+    const auto firstZero = [&] {
+        for (std::size_t j = 0; j < count; ++j)
+            if (values[j] == 0.0f) return values[j];
+        return 0.0f;
+    };
+    if (blockLo == 0.0f) blockLo = firstZero();
+    if (blockHi == 0.0f) blockHi = blockLo == 0.0f ? blockLo : firstZero();
+    RangeScan block;
+    block.any_ = true;
+    block.lo_ = blockLo;
+    block.hi_ = blockHi;
+    join(block);
+}
+
+void RangeScan::join(const RangeScan& later) {
+    if (!later.any_) return;
+    // Joined as minMaxOf joins its blocks.
+    Range all;
+    all.any = any_;
+    all.lo = lo_;
+    all.hi = hi_;
+    all.add(later.lo_);
+    all.add(later.hi_);
+    any_ = all.any;
+    lo_ = all.lo;
+    hi_ = all.hi;
+}
+
+void RangeScan::result(float& min, float& max) const {
+    min = any_ ? lo_ : 9999999.0f;
+    max = any_ ? hi_ : -9999999.0f;
+}
 
 void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
     // Blocks over the cores, their ranges joined in order with the same

@@ -36,4 +36,20 @@ std::string importHeaderText(HeaderForm form, float min, float max, const Import
 // values the empty-block starts 9999999 and -9999999.
 void minMaxOf(const float* values, std::size_t count, float& min, float& max);
 
+// minMaxOf taken over the values block by block as they pass (an import
+// that streams its cells to the data file): after take() over consecutive
+// stretches, result() gives what minMaxOf gives over all of them, to the
+// sign of a zero (of equal values the first stays).
+class RangeScan {
+  public:
+    void take(const float* values, std::size_t count);
+    // Joins the range of the stretches that follow those taken here.
+    void join(const RangeScan& later);
+    void result(float& min, float& max) const;
+
+  private:
+    bool any_ = false;
+    float lo_ = 0.0f, hi_ = 0.0f;
+};
+
 }  // namespace kuv::io

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "io/text_blocks.h"
@@ -138,6 +139,49 @@ bool writeImportedImage(const fs::path& outHeader, const std::vector<float>& cel
                       static_cast<std::streamsize>(cells.size() * sizeof(float)));
         },
         [&] { return importHeaderText(form, lo, hi, extent); });
+    if (!ok) return showWriteFailed(outHeader);
+    return true;
+}
+
+long long importBlockRows(long long cols) {
+    // Blocks of about 1 MiB: they stay in the cache between their fill,
+    // their range and their write.
+    return std::max<long long>(1, (1 << 18) / std::max<long long>(1, cols));
+}
+
+bool writeImportedRows(
+    const fs::path& outHeader, HeaderForm form, const ImportExtent& extent,
+    const std::function<bool(long long first, long long end, float* cells)>& fillRows) {
+    const long long rows = extent.rows, cols = extent.cols;
+    const long long blockRows = std::min(std::max(rows, 1LL), importBlockRows(cols));
+    const std::unique_ptr<float[]> block(
+        new float[static_cast<std::size_t>(blockRows * std::max(cols, 1LL))]);
+    RangeScan range;
+    bool fillFailed = false;
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            for (long long first = 0; first < rows && out; first += blockRows) {
+                const long long end = std::min(rows, first + blockRows);
+                if (!fillRows(first, end, block.get())) {
+                    // Nothing of a file that could not be read is kept.
+                    fillFailed = true;
+                    out.setstate(std::ios::badbit);
+                    return;
+                }
+                const auto n = static_cast<std::size_t>((end - first) * cols);
+                range.take(block.get(), n);
+                out.write(reinterpret_cast<const char*>(block.get()),
+                          static_cast<std::streamsize>(n * sizeof(float)));
+                for (long long r = first; r < end; ++r) rowProgress(r + 1, rows);
+            }
+        },
+        [&] {
+            float lo = 0.0f, hi = 0.0f;
+            range.result(lo, hi);
+            return importHeaderText(form, lo, hi, extent);
+        });
+    if (fillFailed) return showFileNotRead();
     if (!ok) return showWriteFailed(outHeader);
     return true;
 }

@@ -91,6 +91,21 @@ bool readImageCells(const std::filesystem::path& headerPath, ImageHeader& header
 bool writeImportedImage(const std::filesystem::path& outHeader, const std::vector<float>& cells,
                         HeaderForm form, const ImportExtent& extent);
 
+// Writes the pair of an imported image whose cells are made block by block
+// as they are written, north row first: fillRows(first, end, cells) puts the
+// cols × (end - first) cells of rows [first, end) into `cells`, or gives
+// false when its file could not be read. Each block's range is taken as it
+// passes (RangeScan: minMaxOf's range over all the cells), so no image-sized
+// array is made. The header at `outHeader` in `form` and the data file are
+// written under temporary names and renamed into place, with progress after
+// each row; a failed fill shows "File not read." and a failed write
+// showWriteFailed, and either leaves existing files as they were.
+bool writeImportedRows(
+    const std::filesystem::path& outHeader, HeaderForm form, const ImportExtent& extent,
+    const std::function<bool(long long first, long long end, float* cells)>& fillRows);
+// The rows a block of writeImportedRows holds for rows of `cols` cells.
+long long importBlockRows(long long cols);
+
 // Reads the values of a text grid from `reader` (starting with `firstLine`
 // when it is given: the line that ended the header) into `cells`, rows × cols
 // of them in the file's order, with progress as they are read. A token that

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/arcview_format.h"
+#include "io/binary_cells.h"
 #include "io/io_files.h"
 #include "io/row_text.h"
 #include "io/value_scan.h"
@@ -181,22 +182,16 @@ bool importArcViewBinary(const fs::path& hdrFile, const fs::path& outputHeader) 
         std::FILE* f = std::fopen(data.string().c_str(), "rb");
         if (!f) return showFileNotRead();
         detail::FilePtr closer(f);
-        const std::size_t cols = static_cast<std::size_t>(extent.cols);
-        std::vector<float> cells(cols * static_cast<std::size_t>(extent.rows));
-        for (int r = 0; r < extent.rows; ++r) {
-            float* row = cells.data() + static_cast<std::size_t>(r) * cols;
-            if (std::fread(row, sizeof(float), cols, f) != cols) return showFileNotRead();
-            if (h.msbFirst) {
-                for (std::size_t c = 0; c < cols; ++c) {
-                    std::uint32_t u;
-                    std::memcpy(&u, &row[c], 4);
-                    u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
-                    std::memcpy(&row[c], &u, 4);
-                }
-            }
-            rowProgress(r + 1, extent.rows);
-        }
-        return writeImportedImage(outputHeader, cells, HeaderForm::Tab, extent);
+        // The cells pass in blocks of rows from the file to the image's
+        // data file, their bytes turned round in a big-endian grid.
+        const auto cols = static_cast<std::size_t>(extent.cols);
+        return writeImportedRows(outputHeader, HeaderForm::Tab, extent,
+                                 [&](long long first, long long end, float* cells) {
+                                     const auto n = static_cast<std::size_t>(end - first) * cols;
+                                     if (std::fread(cells, sizeof(float), n, f) != n) return false;
+                                     if (h.msbFirst) swapCellBytes(cells, n);
+                                     return true;
+                                 });
     });
 }
 

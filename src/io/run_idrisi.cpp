@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "io/binary_cells.h"
 #include "io/idrisi_format.h"
 #include "io/io_files.h"
 #include "io/text_blocks.h"
@@ -195,29 +196,31 @@ bool importIdrisiBinary(const fs::path& rstFile, const fs::path& outputHeader) {
         std::FILE* f = std::fopen(rstFile.string().c_str(), "rb");
         if (!f) return showFileNotRead();
         detail::FilePtr closer(f);
-        const std::size_t cols = static_cast<std::size_t>(doc.cols);
-        std::vector<float> cells(cols * static_cast<std::size_t>(doc.rows));
-        std::vector<unsigned char> row(cols * static_cast<std::size_t>(cellBytes));
-        for (long long r = 0; r < doc.rows; ++r) {
-            if (std::fread(row.data(), 1, row.size(), f) != row.size()) return showFileNotRead();
-            float* out = cells.data() + static_cast<std::size_t>(r) * cols;
-            for (std::size_t c = 0; c < cols; ++c) {
-                if (cellBytes == 4) {
-                    std::memcpy(&out[c], &row[4 * c], 4);
-                } else if (cellBytes == 2) {
-                    const auto v = static_cast<std::int16_t>(
-                        static_cast<std::uint16_t>(row[2 * c] | (row[2 * c + 1] << 8)));
-                    out[c] = static_cast<float>(v);
-                } else {
-                    out[c] = static_cast<float>(row[c]);
-                }
-            }
-            rowProgress(r + 1, doc.rows);
-        }
         ImportExtent e = doc.extent;
         e.cols = static_cast<int>(doc.cols);
         e.rows = static_cast<int>(doc.rows);
-        return writeImportedImage(outputHeader, cells, HeaderForm::FiveBlankRange, e);
+        // The cells pass in blocks of rows from the file to the image's data
+        // file: real cells as they are, integers and bytes turned into singles.
+        const auto cols = static_cast<std::size_t>(doc.cols);
+        std::vector<unsigned char> raw(
+            cellBytes == 4
+                ? 0
+                : static_cast<std::size_t>(std::min(doc.rows, importBlockRows(doc.cols))) * cols *
+                      static_cast<std::size_t>(cellBytes));
+        return writeImportedRows(outputHeader, HeaderForm::FiveBlankRange, e,
+                                 [&](long long first, long long end, float* cells) {
+                                     const auto n = static_cast<std::size_t>(end - first) * cols;
+                                     if (cellBytes == 4)
+                                         return std::fread(cells, sizeof(float), n, f) == n;
+                                     const std::size_t bytes =
+                                         n * static_cast<std::size_t>(cellBytes);
+                                     if (std::fread(raw.data(), 1, bytes, f) != bytes) return false;
+                                     if (cellBytes == 2)
+                                         cellsFromInt16(raw.data(), n, cells);
+                                     else
+                                         cellsFromBytes(raw.data(), n, cells);
+                                     return true;
+                                 });
     });
 }
 

@@ -63,10 +63,12 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) break;
         if (!anyExists(candidate)) break;  // not a clash: the folder refuses new files
     }
-    // The file was made empty just now: it is opened for writing without
-    // truncation ("r+"), because a truncation to zero length marks the file
-    // on some file systems (ext4) for its data to be pushed to the disk when
-    // it is closed, which stalls the close and every later removal of it.
+    // The file was made empty just now, so it is opened for update rather
+    // than truncated: ext4 takes a truncation to nothing for the old way of
+    // replacing a file's contents and then starts writing the whole file to
+    // the disk when it is closed. The run waited for that (a 64 MB image's
+    // close took 20-70 ms), and then the renames and the removal of the
+    // pair it replaced waited for the disk too.
     if (!temp_.empty()) out_.open(temp_, std::ios::binary | std::ios::in | std::ios::out);
 }
 

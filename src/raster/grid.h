@@ -37,6 +37,25 @@ class Grid {
         return Grid(0, cols + 1, 0, rows + 1, fill);
     }
 
+    // A grid whose cells are left unset, for a caller that sets every cell
+    // before any is read (an image read into it, then its ring): the cells
+    // are not written twice, and their pages are first touched by whoever
+    // sets them (the reader's threads) rather than by a fill on one thread.
+    static Grid withRingUnset(int cols, int rows) {
+        Grid g;
+        g.allocateUnset(0, cols + 1, 0, rows + 1);
+        return g;
+    }
+    void allocateUnset(int colLo, int colHi, int rowLo, int rowHi) {
+        assert(colHi >= colLo - 1 && rowHi >= rowLo - 1);
+        colLo_ = colLo;
+        colHi_ = colHi;
+        rowLo_ = rowLo;
+        rowHi_ = rowHi;
+        cells_.clear();
+        cells_.resize(static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()));
+    }
+
     void allocate(int colLo, int colHi, int rowLo, int rowHi, T fill = T{}) {
         assert(colHi >= colLo - 1 && rowHi >= rowLo - 1);
         colLo_ = colLo;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace kuv {
 
@@ -45,6 +47,18 @@ struct GridAllocator {
             std::allocator<T>{}.deallocate(p, n);
         else
             grid_memory::releaseLarge(p);
+    }
+
+    // A cell made without a value is left unset (default-initialised), so
+    // that Grid::allocateUnset writes nothing; every other cell is made as
+    // the standard allocator makes it.
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
     template <class U>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -151,6 +152,78 @@ void reportReadFailure() {
     host().message(MessageIcon::None, kTitleError, kFileNotRead);
 }
 
+namespace {
+
+// The rows of a data file are read by pread in strips of a few MiB.
+int minRowsPerReadStrip(std::size_t rowBytes) {
+    return static_cast<int>(
+        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
+}
+
+// Reads `bytes` bytes at `at` into `into`; false on an error or an early end.
+bool preadAll(int fd, char* into, std::size_t bytes, off_t at) {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd, into + done, bytes - done, at + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+constexpr std::size_t kWriteBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+RowBlockWriter::RowBlockWriter(std::ostream& out, std::size_t rowValues)
+    : out_(out),
+      rowValues_(rowValues),
+      rowsPerBlock_(rowValues == 0 ? 1 : kWriteBlockBytes / (rowValues * sizeof(float))) {
+    if (rowsPerBlock_ == 0) rowsPerBlock_ = 1;
+    block_.resize(rowsPerBlock_ * rowValues_);
+}
+
+float* RowBlockWriter::nextRow() {
+    if (used_ == rowsPerBlock_) flush();
+    return block_.data() + (used_++) * rowValues_;
+}
+
+void RowBlockWriter::add(const float* row) {
+    std::copy(row, row + rowValues_, nextRow());
+}
+
+void RowBlockWriter::flush() {
+    if (used_ > 0 && out_)
+        out_.write(reinterpret_cast<const char*>(block_.data()),
+                   static_cast<std::streamsize>(used_ * rowValues_ * sizeof(float)));
+    used_ = 0;
+}
+
+bool readRowsInStrips(std::FILE* file, int rows, int cols,
+                      const std::function<void(int row, const float* values)>& store) {
+    const auto n = static_cast<std::size_t>(std::max(cols, 0));
+    const std::size_t rowBytes = n * sizeof(float);
+    const int fd = ::fileno(file);
+    std::atomic<bool> failed{false};
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            std::vector<float> row(n);
+            for (int i = first; i < end; ++i) {
+                if (failed.load(std::memory_order_relaxed)) return;
+                const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
+                if (!preadAll(fd, reinterpret_cast<char*>(row.data()), rowBytes, at)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                store(i, row.data());
+            }
+        },
+        minRowsPerReadStrip(rowBytes));
+    return !failed.load();
+}
+
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
     FilePtr file(std::fopen(dataPath.c_str(), "rb"));
     struct stat st {};
@@ -196,33 +269,23 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
     const std::size_t rowBytes = n * sizeof(float);
     const int fd = ::fileno(file.get());
     std::atomic<bool> failed{false};
-    const int minRows = static_cast<int>(
-        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
     speed::forEachRowStrip(
         rows,
         [&](int first, int end) {
             for (int i = first; i < end; ++i) {
                 if (failed.load(std::memory_order_relaxed)) return;
                 float* row = grid.data() + grid.index(colLo + 1, rowLo + 1 + i);
-                auto* bytes = reinterpret_cast<char*>(row);
-                std::size_t done = 0;
                 const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
-                while (done < rowBytes) {
-                    const ssize_t got =
-                        ::pread(fd, bytes + done, rowBytes - done, at + static_cast<off_t>(done));
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got <= 0) {
-                        failed.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    done += static_cast<std::size_t>(got);
+                if (!detail::preadAll(fd, reinterpret_cast<char*>(row), rowBytes, at)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
                 }
                 if (scale)
                     for (std::size_t k = 0; k < n; ++k)
                         row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
             }
         },
-        minRows);
+        detail::minRowsPerReadStrip(rowBytes));
     if (failed.load()) {
         detail::reportReadFailure();
         return false;
@@ -260,10 +323,11 @@ struct Range {
     // 0 for a finite v and NaN otherwise), so the header stays readable.
     // Eight independent lanes keep the loop from waiting on one comparison
     // chain (and let it vectorise); the lanes' results combine to the same
-    // minimum and maximum. A cell that is not finite is compared as +inf
-    // for the minimum and -inf for the maximum, which never pass the strict
-    // comparisons: the lanes' values are those of skipping it, and the loop
-    // has no branch (four times faster than the test joined by &&).
+    // minimum and maximum.
+    // A cell that is not finite is compared as +inf for the minimum and
+    // -inf for the maximum, which never pass the strict comparisons: the
+    // lanes' values are those of skipping it, and the loop has no branch
+    // (four times faster than the test joined by &&).
     void take(const float* p, std::size_t n) {
         constexpr std::size_t kLanes = 8;
         constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -300,42 +364,6 @@ struct Range {
             max = -9999999.0f;
         }
     }
-};
-
-// Rows go to the data file in pieces of about 1 MiB, gathered in a buffer:
-// the page cache takes a write of one row (a few KiB) a small page at a
-// time, and on kernels with large folios writes of some hundreds of KiB go
-// about three times faster (and the file is later removed faster too). A
-// row of a piece's size or more is written on its own.
-class ChunkedRows {
-  public:
-    explicit ChunkedRows(std::ostream& out) : out_(out) {}
-    ChunkedRows(const ChunkedRows&) = delete;
-    ChunkedRows& operator=(const ChunkedRows&) = delete;
-    ~ChunkedRows() { flush(); }
-
-    void put(const float* cells, std::size_t n) {
-        const std::size_t bytes = n * sizeof(float);
-        if (used_ + bytes > kChunk) flush();
-        if (bytes >= kChunk) {
-            out_.write(reinterpret_cast<const char*>(cells), static_cast<std::streamsize>(bytes));
-            return;
-        }
-        if (!buffer_) buffer_.reset(new char[kChunk]);
-        std::memcpy(buffer_.get() + used_, cells, bytes);
-        used_ += bytes;
-    }
-    void flush() {
-        if (used_ == 0) return;
-        out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
-        used_ = 0;
-    }
-
-  private:
-    static constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::ostream& out_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
 };
 
 bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol, int lastCol) {
@@ -402,12 +430,13 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
         [&](std::ostream& out) {
             if (firstRow > lastRow || firstCol > lastCol) return;
             const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
-            ChunkedRows rows(out);
-            for (int r = firstRow; r <= lastRow && out; ++r) {
+            detail::RowBlockWriter blocks(out, n);
+            for (int r = firstRow; r <= lastRow && blocks.good(); ++r) {
                 const float* row = grid.data() + grid.index(firstCol, r);
                 range.take(row, n);
-                rows.put(row, n);
+                blocks.add(row);
             }
+            blocks.flush();
         },
         [&] {
             range.finish();
@@ -452,8 +481,8 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
             [&](std::ostream& out) {
                 if (rows <= 0 || cols <= 0) return;
                 const auto n = static_cast<std::size_t>(cols);
-                ChunkedRows chunks(out);
-                for (int r = 0; r < rows && out; ++r) {
+                detail::RowBlockWriter blocks(out, n);
+                for (int r = 0; r < rows && blocks.good(); ++r) {
                     const float* row = rowAt(r);
                     if (!row) {
                         // The data file is left unfinished, so nothing is
@@ -463,8 +492,9 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
                         return;
                     }
                     range.take(row, n);
-                    chunks.put(row, n);
+                    blocks.add(row);
                 }
+                blocks.flush();
             },
             [&] {
                 range.finish();

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv::detail {
 
@@ -67,5 +68,44 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // missing, not a regular file or not exactly 4 × rows × cols bytes long (a
 // longer file belongs to another size: read as this one it would shear).
 FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
+
+// Gathers the rows of a data file into blocks of about 1 MiB and hands each
+// block to the stream in one write: thousands of row-sized writes cost the
+// file system several times what the copy into the block costs. A row wider
+// than a block is a block of its own. The bytes written are those of
+// the rows in the order given.
+class RowBlockWriter {
+  public:
+    RowBlockWriter(std::ostream& out, std::size_t rowValues);
+    ~RowBlockWriter() = default;
+    RowBlockWriter(const RowBlockWriter&) = delete;
+    RowBlockWriter& operator=(const RowBlockWriter&) = delete;
+    // The place of the next row's rowValues values, to be filled before the
+    // next call; the row counts as given from then on.
+    float* nextRow();
+    // Copies the next row from `row`.
+    void add(const float* row);
+    // Writes the rows gathered so far; the stream's state tells whether
+    // every write succeeded.
+    void flush();
+    // False once a write failed.
+    bool good() const { return static_cast<bool>(out_); }
+
+  private:
+    std::ostream& out_;
+    std::size_t rowValues_;
+    std::size_t rowsPerBlock_;
+    std::size_t used_ = 0;
+    std::vector<float> block_;
+};
+
+// Reads the rows of a data file of exactly rows × cols floats in strips on
+// the cores (speed::forEachRowStrip, each row by pread from its own place):
+// store(row, values) receives row `row` (0 first) in a buffer of the
+// thread's own, valid during the call, and must touch nothing another row
+// touches. False when a read failed (the rows stored by then stay stored);
+// no message is shown.
+bool readRowsInStrips(std::FILE* file, int rows, int cols,
+                      const std::function<void(int row, const float* values)>& store);
 
 }  // namespace kuv::detail

@@ -11,6 +11,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -55,37 +56,39 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
         detail::reportReadFailure();
         return false;
     }
-    // One row buffer at a time. The length is checked up front; an I/O
-    // error in the middle of the file is reported with the rows read so
-    // far already stored (keeping them out would need an image-sized copy).
-    std::vector<float> row(static_cast<std::size_t>(cols));
-    for (int r = 1; r <= rows; ++r) {
-        if (std::fread(row.data(), sizeof(float), row.size(), file.get()) != row.size()) {
-            detail::reportReadFailure();
-            return false;
-        }
-        T* out = grid.data() + grid.index(r, 1);
-        if constexpr (std::is_same_v<T, int>) {
-            // Label and level images hold whole numbers: a value that is a
-            // whole number inside int's range converts exactly, as the
-            // rounding would give it; any other goes through the rounding.
-            if (conversionFactor == 1.0) {
-                for (int c = 0; c < cols; ++c) {
-                    const float v = row[c];
-                    if (v >= -2147483648.0f && v < 2147483648.0f) {
-                        const int whole = static_cast<int>(v);
-                        if (static_cast<float>(whole) == v) {
-                            out[c] = whole;
-                            continue;
+    // Strips of rows on the cores, each row read into a buffer of its
+    // thread and converted into its grid row. The length is checked up
+    // front; an I/O error in the middle of the file is reported with the
+    // rows read so far already stored (keeping them out would need an
+    // image-sized copy).
+    const bool read =
+        detail::readRowsInStrips(file.get(), rows, cols, [&](int i, const float* row) {
+            T* out = grid.data() + grid.index(i + 1, 1);
+            if constexpr (std::is_same_v<T, int>) {
+                // Label and level images hold whole numbers: a value that is a
+                // whole number inside int's range converts exactly, as the
+                // rounding would give it; any other goes through the rounding.
+                if (conversionFactor == 1.0) {
+                    for (int c = 0; c < cols; ++c) {
+                        const float v = row[c];
+                        if (v >= -2147483648.0f && v < 2147483648.0f) {
+                            const int whole = static_cast<int>(v);
+                            if (static_cast<float>(whole) == v) {
+                                out[c] = whole;
+                                continue;
+                            }
                         }
+                        out[c] = toElement<T>(static_cast<double>(v));
                     }
-                    out[c] = toElement<T>(static_cast<double>(v));
+                    return;
                 }
-                continue;
             }
-        }
-        for (int c = 0; c < cols; ++c)
-            out[c] = toElement<T>(static_cast<double>(row[c]) * conversionFactor);
+            for (int c = 0; c < cols; ++c)
+                out[c] = toElement<T>(static_cast<double>(row[c]) * conversionFactor);
+        });
+    if (!read) {
+        detail::reportReadFailure();
+        return false;
     }
     const T border = toElement<T>(borderValue);
     for (int i = 0; i <= cols + 1; ++i) {
@@ -124,33 +127,64 @@ bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
 
     // The minimum keeps the grid's precision, the maximum is single; the
     // ±9999999 starting values remain only for a block without values.
-    // Both are found while the rows are converted and written.
+    // Each row's first smallest and first largest value are found in strips
+    // on the cores and combined in row order with the rule of the walk in
+    // cell order (a later value replaces only a strictly smaller or larger
+    // one), which gives the walk's values bit for bit; the rows are then
+    // converted and written in blocks.
     bool any = false;
     T lo{}, hi{};
     const bool ok = detail::writeImagePair(
         outHeader,
         [&](std::ostream& out) {
             if (emptyBlock) return;
-            std::vector<float> row(static_cast<std::size_t>(lastCol - firstCol + 1));
-            for (int r = firstRow; r <= lastRow && out; ++r) {
-                const T* p = grid.data() + grid.index(r, firstCol);
-                for (std::size_t c = 0; c < row.size(); ++c) {
-                    const T v = p[c];
-                    row[c] = static_cast<float>(v);
-                    // NaN and infinite cells stay out of the minimum and maximum.
-                    if constexpr (std::is_floating_point_v<T>)
-                        if (!std::isfinite(v)) continue;
-                    if (!any) {
-                        lo = hi = v;
-                        any = true;
-                    } else {
-                        if (v < lo) lo = v;
-                        if (v > hi) hi = v;
+            const auto n = static_cast<std::size_t>(lastCol - firstCol + 1);
+            struct RowRange {
+                bool any = false;
+                T lo{}, hi{};
+            };
+            const int blockRows = lastRow - firstRow + 1;
+            std::vector<RowRange> rowRanges(static_cast<std::size_t>(blockRows));
+            speed::forEachRowStrip(
+                blockRows,
+                [&](int first, int end) {
+                    for (int i = first; i < end; ++i) {
+                        const T* p = grid.data() + grid.index(firstRow + i, firstCol);
+                        RowRange& rr = rowRanges[static_cast<std::size_t>(i)];
+                        for (std::size_t c = 0; c < n; ++c) {
+                            const T v = p[c];
+                            // NaN and infinite cells stay out of the minimum and maximum.
+                            if constexpr (std::is_floating_point_v<T>)
+                                if (!std::isfinite(v)) continue;
+                            if (!rr.any) {
+                                rr.lo = rr.hi = v;
+                                rr.any = true;
+                            } else {
+                                if (v < rr.lo) rr.lo = v;
+                                if (v > rr.hi) rr.hi = v;
+                            }
+                        }
                     }
+                },
+                16);
+            for (const RowRange& rr : rowRanges) {
+                if (!rr.any) continue;
+                if (!any) {
+                    lo = rr.lo;
+                    hi = rr.hi;
+                    any = true;
+                } else {
+                    if (rr.lo < lo) lo = rr.lo;
+                    if (rr.hi > hi) hi = rr.hi;
                 }
-                out.write(reinterpret_cast<const char*>(row.data()),
-                          static_cast<std::streamsize>(row.size() * sizeof(float)));
             }
+            detail::RowBlockWriter blocks(out, n);
+            for (int r = firstRow; r <= lastRow && blocks.good(); ++r) {
+                const T* p = grid.data() + grid.index(r, firstCol);
+                float* row = blocks.nextRow();
+                for (std::size_t c = 0; c < n; ++c) row[c] = static_cast<float>(p[c]);
+            }
+            blocks.flush();
         },
         [&] {
             const std::string minText =

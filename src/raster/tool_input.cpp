@@ -110,7 +110,8 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
     // A data file that does not hold the header's cells is refused before a
     // grid of the header's size is made.
     if (!dataFileFits(headerPath, header.rows, header.cols)) return showFileNotRead();
-    grid = BorderedGrid::withRing(header.cols, header.rows);
+    // The read sets every cell: the interior from the file, then the ring.
+    grid = BorderedGrid::withRingUnset(header.cols, header.rows);
     if (!readImage(headerPath, grid, borderValue, conversionFactor)) {
         grid.release();
         return false;

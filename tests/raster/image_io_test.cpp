@@ -82,6 +82,39 @@ TEST_F(ImageIo, ReadFillsInteriorAndRing) {
     EXPECT_TRUE(rec.messages.empty());
 }
 
+// A grid made unset (withRingUnset, allocateUnset) relies on the reader
+// setting every cell: over cells left from an earlier grid of the same size,
+// the read gives the bits of a read into a filled grid, on the sample, a
+// 1 × N and an N × 1 image.
+TEST_F(ImageIo, ReadSetsEveryCellOfAnUnsetGrid) {
+    struct Case {
+        int cols, rows;
+    };
+    for (const Case k : {Case{3, 2}, Case{1, 5000}, Case{5000, 1}, Case{1, 1}}) {
+        std::vector<float> cells(static_cast<std::size_t>(k.cols) * k.rows);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<float>(i % 977) * 0.37f - 50.0f;
+        const fs::path in = dir / "unset.dep";
+        writeImageFile(in, k.cols, k.rows, cells, 10.0);
+        BorderedGrid filled = BorderedGrid::withRing(k.cols, k.rows);
+        ASSERT_TRUE(readImage(in, filled, -99999.0f, 0.5));
+        BorderedGrid unset = BorderedGrid::withRing(k.cols, k.rows, 123.25f);
+        unset.allocateUnset(0, k.cols + 1, 0, k.rows + 1);
+        ASSERT_EQ(unset.size(), filled.size());
+        ASSERT_TRUE(readImage(in, unset, -99999.0f, 0.5));
+        for (std::size_t i = 0; i < filled.size(); ++i)
+            ASSERT_EQ(bitsOf(unset.data()[i]), bitsOf(filled.data()[i]))
+                << k.cols << " x " << k.rows << " cell " << i;
+        BorderedGrid fresh = BorderedGrid::withRingUnset(k.cols, k.rows);
+        EXPECT_EQ(fresh.colHi(), k.cols + 1);
+        EXPECT_EQ(fresh.rowHi(), k.rows + 1);
+        ASSERT_TRUE(readImage(in, fresh, -99999.0f, 0.5));
+        for (std::size_t i = 0; i < filled.size(); ++i)
+            ASSERT_EQ(bitsOf(fresh.data()[i]), bitsOf(filled.data()[i]))
+                << k.cols << " x " << k.rows << " cell " << i;
+    }
+}
+
 TEST_F(ImageIo, ReadIntoGridFromMinusOne) {
     const fs::path in = writeSample();
     BorderedGrid g(-1, 3, -1, 2);
@@ -181,6 +214,57 @@ TEST_F(ImageIo, WriteBlockModeWritesTheBlockAndReleasesTheGrid) {
     EXPECT_EQ(h.min, -2.25f);
     EXPECT_EQ(h.cols, 3);
     EXPECT_EQ(h.gridRes, 10.0f);
+}
+
+// The block writer and the row writer hand rows to the file in pieces of
+// about 1 MiB: blocks of many pieces and a last piece part full, rows longer
+// than a piece (written straight), a sub-block, 1 × N and N × 1 all give the
+// block's cells in order and their range.
+TEST_F(ImageIo, BlocksOfManyPiecesAndRowsLongerThanAPieceAreWrittenWhole) {
+    struct Case {
+        int cols, rows, firstRow, lastRow, firstCol, lastCol;
+    };
+    const Case cases[] = {
+        {1000, 700, 1, 700, 1, 1000}, {1000, 700, 2, 699, 3, 998},  {300000, 3, 1, 3, 1, 300000},
+        {1, 300000, 1, 300000, 1, 1}, {300000, 1, 1, 1, 1, 300000}, {1, 1, 1, 1, 1, 1},
+    };
+    const fs::path tmpl = writeSample();
+    for (const Case& k : cases) {
+        BorderedGrid g = BorderedGrid::withRing(k.cols, k.rows, 5e6f);
+        for (int r = 1; r <= k.rows; ++r)
+            for (int c = 1; c <= k.cols; ++c)
+                g(c, r) = static_cast<float>((r * 7919 + c * 104729) % 1000003) * 0.25f - 9.0f;
+        std::vector<float> expected;
+        float lo = 1e30f, hi = -1e30f;
+        for (int r = k.firstRow; r <= k.lastRow; ++r)
+            for (int c = k.firstCol; c <= k.lastCol; ++c) {
+                expected.push_back(g(c, r));
+                lo = std::min(lo, g(c, r));
+                hi = std::max(hi, g(c, r));
+            }
+        const std::string what = std::to_string(k.cols) + " x " + std::to_string(k.rows);
+
+        fs::path rowsOut = dir / "rows.dep";
+        const int n = k.lastCol - k.firstCol + 1;
+        ASSERT_TRUE(writeImageRows(tmpl, rowsOut, k.lastRow - k.firstRow + 1, n, [&](int r) {
+            return g.data() + g.index(k.firstCol, k.firstRow + r);
+        })) << what;
+        EXPECT_EQ(readDataFile(dir / "rows.kuv"), expected) << what;
+
+        fs::path blockOut = dir / "block.dep";
+        ASSERT_TRUE(
+            writeImage(tmpl, std::move(g), blockOut, k.firstRow, k.lastRow, k.firstCol, k.lastCol))
+            << what;
+        EXPECT_EQ(readDataFile(dir / "block.kuv"), expected) << what;
+        for (const fs::path& out : {rowsOut, blockOut}) {
+            ImageHeader h;
+            ASSERT_TRUE(readHeader(out, h)) << what;
+            EXPECT_EQ(h.min, lo) << what;
+            EXPECT_EQ(h.max, hi) << what;
+        }
+    }
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(ImageIo, WriteBlockModeSubBlock) {
