@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -122,13 +123,16 @@ TEST(BinaryCells, BlockConversionsMatchTheirPerCellRule) {
         for (auto& b : raw) b = static_cast<unsigned char>(gen());
         // Big-endian singles: the four bytes of each reversed.
         std::vector<float> swapped(n), expected(n);
-        std::memcpy(swapped.data(), raw.data(), 4 * n);
+        std::copy(raw.begin(), raw.end(), reinterpret_cast<unsigned char*>(swapped.data()));
         io::swapCellBytes(swapped.data(), n);
         for (std::size_t c = 0; c < n; ++c) {
             const unsigned char r[4] = {raw[4 * c + 3], raw[4 * c + 2], raw[4 * c + 1], raw[4 * c]};
             std::memcpy(&expected[c], r, 4);
         }
-        EXPECT_EQ(std::memcmp(swapped.data(), expected.data(), 4 * n), 0) << n;
+        const auto* got = reinterpret_cast<const unsigned char*>(swapped.data());
+        EXPECT_TRUE(
+            std::equal(got, got + 4 * n, reinterpret_cast<const unsigned char*>(expected.data())))
+            << n;
         // Little-endian 16-bit integers and unsigned bytes.
         std::vector<float> ints(n), bytes(n);
         io::cellsFromInt16(raw.data(), n, ints.data());

@@ -233,7 +233,7 @@ TEST_F(ImageIo, BlocksOfManyPiecesAndRowsLongerThanAPieceAreWrittenWhole) {
         BorderedGrid g = BorderedGrid::withRing(k.cols, k.rows, 5e6f);
         for (int r = 1; r <= k.rows; ++r)
             for (int c = 1; c <= k.cols; ++c)
-                g(c, r) = static_cast<float>((r * 7919 + c * 104729) % 1000003) * 0.25f - 9.0f;
+                g(c, r) = static_cast<float>((r * 7919LL + c * 104729LL) % 1000003) * 0.25f - 9.0f;
         std::vector<float> expected;
         float lo = 1e30f, hi = -1e30f;
         for (int r = k.firstRow; r <= k.lastRow; ++r)
