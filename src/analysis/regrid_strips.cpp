@@ -1,10 +1,8 @@
 #include "analysis/regrid_strips.h"
 
 #include <algorithm>
-#include <cerrno>
 
-#include <sys/types.h>
-#include <unistd.h>
+#include "raster/image_pair_writer.h"
 
 namespace kuv {
 
@@ -15,17 +13,8 @@ long long stripBytes = 8LL << 20;
 }  // namespace
 
 bool readCellsAt(int fd, long long first, std::size_t n, float* to) {
-    auto* bytes = reinterpret_cast<char*>(to);
-    const std::size_t want = n * sizeof(float);
-    const auto at = static_cast<off_t>(first) * static_cast<off_t>(sizeof(float));
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t got = ::pread(fd, bytes + done, want - done, at + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return detail::preadAll(fd, reinterpret_cast<char*>(to), n * sizeof(float),
+                            first * static_cast<long long>(sizeof(float)));
 }
 
 int regridStripRows(int cols) {

@@ -160,21 +160,21 @@ int minRowsPerReadStrip(std::size_t rowBytes) {
         std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
 }
 
-// Reads `bytes` bytes at `at` into `into`; false on an error or an early end.
-bool preadAll(int fd, char* into, std::size_t bytes, off_t at) {
+constexpr std::size_t kWriteBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+bool preadAll(int fd, char* into, std::size_t bytes, long long at) {
     std::size_t done = 0;
     while (done < bytes) {
-        const ssize_t got = ::pread(fd, into + done, bytes - done, at + static_cast<off_t>(done));
+        const ssize_t got = ::pread(fd, into + done, bytes - done,
+                                    static_cast<off_t>(at) + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         done += static_cast<std::size_t>(got);
     }
     return true;
 }
-
-constexpr std::size_t kWriteBlockBytes = std::size_t{1} << 20;
-
-}  // namespace
 
 RowBlockWriter::RowBlockWriter(std::ostream& out, std::size_t rowValues)
     : out_(out),

@@ -69,6 +69,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // longer file belongs to another size: read as this one it would shear).
 FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
+// Reads `bytes` bytes at byte offset `at` of `fd` into `into` with pread
+// (again after an interruption, on until all are there); false on an error
+// or an early end of the file.
+bool preadAll(int fd, char* into, std::size_t bytes, long long at);
+
 // Gathers the rows of a data file into blocks of about 1 MiB and hands each
 // block to the stream in one write: thousands of row-sized writes cost the
 // file system several times what the copy into the block costs. A row wider
