@@ -9,6 +9,7 @@
 // run's loopNum.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "depressions/depression_info.h"
@@ -46,6 +47,15 @@ class WatershedBuckets {
                const DepressInfoTable& matrixDepressInfo);
 
   private:
+    // Bounds of ranges of the ids first .. last - 1 holding about equal
+    // cells, a few a thread; every id's work is its own, so the ranges run
+    // on the cores.
+    std::vector<std::int32_t> idRanges(std::int32_t first, std::int32_t last) const;
+    // work(k, from, to) for range k of `bound`, on the cores.
+    static void forEachIdRange(
+        const std::vector<std::int32_t>& bound,
+        const std::function<void(std::size_t, std::int32_t, std::int32_t)>& work);
+
     std::vector<std::vector<std::int32_t>> cells_;  // per id, raster indices
     std::vector<std::int32_t> extent_;
 };

@@ -1,10 +1,12 @@
 #include "depressions/depression_watersheds.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "depressions/glyph_pointer.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 
 namespace kuv::velm {
 
@@ -32,30 +34,44 @@ void labelWatersheds(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
     std::int32_t* ws = matrixWtSd.data();
     const std::int32_t* dep = matrixDep.data();
     const char* flow = matrixFlow.data();
-    for (int r = 1; r <= rows; ++r) {
-        std::size_t i = matrixWtSd.index(r, 1);
-        for (int c = 1; c <= cols; ++c, ++i) ws[i] = dep[i] ? dep[i] : kNotReached;
-    }
-    // Every cell follows its glyphs down to a labelled cell; the cells of
-    // the path then take that label, so each cell is walked once.
-    std::vector<std::size_t> path;
-    for (int r = 1; r <= rows; ++r) {
-        std::size_t i = matrixWtSd.index(r, 1);
-        for (int c = 1; c <= cols; ++c, ++i) {
-            if (ws[i] != kNotReached) continue;
-            std::size_t j = i;
-            while (ws[j] == kNotReached) {
-                path.push_back(j);
-                const int k = kDirectionOf[static_cast<unsigned char>(flow[j])];
-                if (k < 0) break;
-                j += off[k];
-            }
-            std::int32_t label = ws[j];
-            if (label == kNotReached || label == kRingLabel) label = 0;
-            for (std::size_t p : path) ws[p] = label;
-            path.clear();
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r) {
+            std::size_t i = matrixWtSd.index(r, 1);
+            for (int c = 1; c <= cols; ++c, ++i) ws[i] = dep[i] ? dep[i] : kNotReached;
         }
-    }
+    });
+    // Every cell follows its glyphs down to a labelled cell; the cells of
+    // the path then take that label, so each cell is walked about once. The
+    // label a cell takes is the one at the end of its own path, whoever
+    // walks it, so the strips' threads may walk and label each other's
+    // cells: every store to a cell stores the same label.
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            const auto label = [&](std::size_t j) {
+                return std::atomic_ref<std::int32_t>(ws[j]).load(std::memory_order_relaxed);
+            };
+            std::vector<std::size_t> path;
+            for (int r = first + 1; r <= end; ++r) {
+                std::size_t i = matrixWtSd.index(r, 1);
+                for (int c = 1; c <= cols; ++c, ++i) {
+                    if (label(i) != kNotReached) continue;
+                    std::size_t j = i;
+                    std::int32_t l = kNotReached;
+                    while ((l = label(j)) == kNotReached) {
+                        path.push_back(j);
+                        const int k = kDirectionOf[static_cast<unsigned char>(flow[j])];
+                        if (k < 0) break;
+                        j += off[k];
+                    }
+                    if (l == kNotReached || l == kRingLabel) l = 0;
+                    for (std::size_t p : path)
+                        std::atomic_ref<std::int32_t>(ws[p]).store(l, std::memory_order_relaxed);
+                    path.clear();
+                }
+            }
+        },
+        16);
 }
 
 void watershedEdge(const MorphometricsRun& run, DepressionLabels& matrixNDC,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -18,6 +20,198 @@ namespace {
 constexpr std::uint8_t kInThisPass = 1;
 constexpr std::uint8_t kInNextPass = 2;
 
+// The '0' cells of matrixFlow in groups joined through 8-neighbours of
+// equal elevation, dealt out whole to a few shares a core; each share
+// lists its cells in row-major order.
+std::vector<std::vector<std::size_t>> zeroGroupShares(const ElevationGrid& matrixB,
+                                                      const char* flow, const double* z) {
+    const int rows = matrixB.rows(), cols = matrixB.cols();
+    const int width = cols + 2;
+    // The '0' cells in row-major order: counted row by row, then listed.
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(rows) + 2, 0);
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r) {
+            const char* f = flow + matrixB.index(r, 1);
+            std::size_t n = 0;
+            for (int c = 0; c < cols; ++c) n += f[c] == kNoWayOut;
+            rowStart[r + 1] = n;
+        }
+    });
+    for (int r = 1; r <= rows; ++r) rowStart[r + 1] += rowStart[r];
+    const std::size_t count = rowStart[rows + 1];
+    std::vector<std::size_t> cell(count);
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r) {
+            std::size_t k = rowStart[r];
+            std::size_t i = matrixB.index(r, 1);
+            for (int c = 1; c <= cols; ++c, ++i)
+                if (flow[i] == kNoWayOut) cell[k++] = i;
+        }
+    });
+
+    // Disjoint sets of the '0' cells (by their place in `cell`), the root of
+    // each set its first cell. Row r joins its cells with those of row r - 1
+    // and with their west neighbour.
+    std::vector<std::int32_t> parent(count);
+    for (std::size_t k = 0; k < count; ++k) parent[k] = static_cast<std::int32_t>(k);
+    const auto find = [&](std::int32_t x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    };
+    const auto unite = [&](std::int32_t a, std::int32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a < b) parent[b] = a;
+        if (b < a) parent[a] = b;
+    };
+    const auto joinRow = [&](int r) {
+        std::size_t up = rowStart[r - 1 > 0 ? r - 1 : r];
+        const std::size_t upEnd = r > 1 ? rowStart[r] : up;
+        for (std::size_t k = rowStart[r]; k < rowStart[r + 1]; ++k) {
+            const std::size_t i = cell[k];
+            if (k > rowStart[r] && cell[k - 1] == i - 1 && z[i - 1] == z[i])
+                unite(static_cast<std::int32_t>(k - 1), static_cast<std::int32_t>(k));
+            // The cells of row r - 1 in columns c - 1 .. c + 1.
+            const std::size_t above = i - width;
+            while (up < upEnd && cell[up] + 1 < above) ++up;
+            for (std::size_t u = up; u < upEnd && cell[u] <= above + 1; ++u)
+                if (z[cell[u]] == z[i])
+                    unite(static_cast<std::int32_t>(u), static_cast<std::int32_t>(k));
+        }
+    };
+    // Each strip joins its own rows (a strip's sets stay within the strip),
+    // then the first row of every strip is joined to the row above it.
+    std::vector<int> firstRows;
+    std::mutex firstRowsLock;
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        {
+            const std::lock_guard<std::mutex> hold(firstRowsLock);
+            firstRows.push_back(first + 1);
+        }
+        for (int r = first + 1; r <= end; ++r) {
+            if (r == first + 1) {
+                // Only the west neighbours of the strip's first row.
+                for (std::size_t k = rowStart[r] + 1; k < rowStart[r + 1]; ++k)
+                    if (cell[k - 1] == cell[k] - 1 && z[cell[k - 1]] == z[cell[k]])
+                        unite(static_cast<std::int32_t>(k - 1), static_cast<std::int32_t>(k));
+            } else {
+                joinRow(r);
+            }
+        }
+    });
+    for (const int r : firstRows)
+        if (r > 1) joinRow(r);
+
+    // Whole groups to shares, in row-major order within each share. Every
+    // cell's parent comes before it, so one pass in order takes each cell
+    // to its root; the cells are then counted out to the shares part by
+    // part on the cores.
+    for (std::size_t k = 0; k < count; ++k) parent[k] = parent[parent[k]];
+    const int threads = speed::threadCount();
+    const std::size_t shareCount = static_cast<std::size_t>(4 * threads);
+    const std::size_t parts = std::min<std::size_t>(shareCount, std::max<std::size_t>(count, 1));
+    std::vector<std::uint32_t> shareOf(count);
+    std::vector<std::size_t> at(parts * shareCount, 0);
+    speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
+        for (long long part = p0; part < p1; ++part) {
+            std::size_t* sizes = at.data() + static_cast<std::size_t>(part) * shareCount;
+            for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k) {
+                const auto root = static_cast<std::uint64_t>(parent[k]);
+                const auto s =
+                    static_cast<std::uint32_t>((root * 0x9E3779B97F4A7C15ULL >> 32) % shareCount);
+                shareOf[k] = s;
+                ++sizes[s];
+            }
+        }
+    });
+    std::vector<std::vector<std::size_t>> shares(shareCount);
+    for (std::size_t s = 0; s < shareCount; ++s) {
+        std::size_t total = 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::size_t& n = at[part * shareCount + s];
+            const std::size_t here = n;
+            n = total;
+            total += here;
+        }
+        shares[s].resize(total);
+    }
+    speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
+        for (long long part = p0; part < p1; ++part) {
+            std::size_t* next = at.data() + static_cast<std::size_t>(part) * shareCount;
+            for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k)
+                shares[shareOf[k]][next[shareOf[k]]++] = cell[k];
+        }
+    });
+    return shares;
+}
+
+// The passes over the '0' cells that sweep(f) hands to f in row-major
+// order: a set that holds every '0' cell of the same elevation beside each
+// of its cells.
+template <class Sweep>
+void levelPass(const double* z, char* flow, double* slope, std::uint8_t* marks,
+               const d8::Offsets& off, const Sweep& sweep) {
+    // visit() is one cell's turn of a pass.
+    const auto visit = [&](std::size_t i) {
+        const double zc = z[i];
+        double best = 0;
+        bool changed = false;
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = i + off[k];
+            if (z[n] != zc) continue;
+            const char fn = flow[n];
+            if (fn == kNoWayOut || fn == backGlyph(k)) continue;
+            if (k == 0 || slope[n] < best) {
+                flow[i] = kGlyph[k];
+                best = slope[n];
+                changed = true;
+            }
+        }
+        slope[i] = best;
+        return changed;
+    };
+
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> thisPass;
+    std::vector<std::size_t> nextPass;
+    // A cell that changed lets its '0' neighbours of the same elevation
+    // look again: later ones in this pass, earlier ones in the next.
+    const auto schedule = [&](std::size_t i, bool wholePass) {
+        const double zc = z[i];
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t n = i + off[k];
+            if (z[n] != zc || flow[n] != kNoWayOut) continue;
+            if (n > i) {
+                if (wholePass || (marks[n] & kInThisPass)) continue;
+                marks[n] |= kInThisPass;
+                thisPass.push(n);
+            } else if (!(marks[n] & kInNextPass)) {
+                marks[n] |= kInNextPass;
+                nextPass.push_back(n);
+            }
+        }
+    };
+
+    sweep([&](std::size_t i) {
+        if (flow[i] == kNoWayOut && visit(i)) schedule(i, true);
+    });
+    while (!nextPass.empty()) {
+        for (std::size_t n : nextPass) {
+            marks[n] = kInThisPass;
+            thisPass.push(n);
+        }
+        nextPass.clear();
+        while (!thisPass.empty()) {
+            const std::size_t i = thisPass.top();
+            thisPass.pop();
+            marks[i] &= static_cast<std::uint8_t>(~kInThisPass);
+            if (flow[i] == kNoWayOut && visit(i)) schedule(i, false);
+        }
+    }
+}
+
 }  // namespace
 
 void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
@@ -25,7 +219,13 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
     const int rows = run.totalRow, cols = run.totalCol;
     const int width = cols + 2;
     matrixFlow.allocate(rows, cols, kRingGlyph);
-    std::vector<double> slope(static_cast<std::size_t>(rows + 2) * width, kRingValue);
+    // The recorded slopes: the ring's here, the other cells' in pass 1.
+    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+    const std::unique_ptr<double[]> slope(new double[size]);
+    std::fill_n(slope.get(), width, kRingValue);
+    std::fill_n(slope.get() + size - width, width, kRingValue);
+    for (int r = 1; r <= rows; ++r)
+        slope[matrixB.index(r, 0)] = slope[matrixB.index(r, cols + 1)] = kRingValue;
     const d8::Offsets off(width);
     const double g = static_cast<double>(run.gridRes);
     double dist[8];
@@ -66,69 +266,33 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
                 least[c] = m;
                 glyphs[c] = m < 0 ? kGlyph[last] : kNoWayOut;
             }
-            std::copy(least.begin(), least.end(), slope.begin() + static_cast<std::ptrdiff_t>(row));
+            std::copy(least.begin(), least.end(), slope.get() + row);
             std::copy(glyphs.begin(), glyphs.end(), flow + row);
         }
     });
 
-    // The level pass. visit() is one cell's turn of a pass.
-    const auto visit = [&](std::size_t i) {
-        const double zc = z[i];
-        double best = 0;
-        bool changed = false;
-        for (int k = 0; k < 8; ++k) {
-            const std::size_t n = i + off[k];
-            if (z[n] != zc) continue;
-            const char fn = flow[n];
-            if (fn == kNoWayOut || fn == backGlyph(k)) continue;
-            if (k == 0 || slope[n] < best) {
-                flow[i] = kGlyph[k];
-                best = slope[n];
-                changed = true;
+    std::vector<std::uint8_t> marks(size, 0);
+    if (speed::threadCount() <= 1) {
+        levelPass(z, flow, slope.get(), marks.data(), off, [&](const auto& f) {
+            for (int r = 1; r <= rows; ++r) {
+                std::size_t i = matrixB.index(r, 1);
+                for (int c = 1; c <= cols; ++c, ++i) f(i);
             }
-        }
-        slope[i] = best;
-        return changed;
-    };
-
-    std::vector<std::uint8_t> marks(slope.size(), 0);
-    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> thisPass;
-    std::vector<std::size_t> nextPass;
-    // A cell that changed lets its '0' neighbours look again: later ones in
-    // this pass, earlier ones in the next.
-    const auto schedule = [&](std::size_t i, bool wholePass) {
-        for (int k = 0; k < 8; ++k) {
-            const std::size_t n = i + off[k];
-            if (flow[n] != kNoWayOut) continue;
-            if (n > i) {
-                if (wholePass || (marks[n] & kInThisPass)) continue;
-                marks[n] |= kInThisPass;
-                thisPass.push(n);
-            } else if (!(marks[n] & kInNextPass)) {
-                marks[n] |= kInNextPass;
-                nextPass.push_back(n);
-            }
-        }
-    };
-
-    for (int r = 1; r <= rows; ++r) {
-        std::size_t i = matrixB.index(r, 1);
-        for (int c = 1; c <= cols; ++c, ++i)
-            if (flow[i] == kNoWayOut && visit(i)) schedule(i, true);
+        });
+        return;
     }
-    while (!nextPass.empty()) {
-        for (std::size_t n : nextPass) {
-            marks[n] = kInThisPass;
-            thisPass.push(n);
-        }
-        nextPass.clear();
-        while (!thisPass.empty()) {
-            const std::size_t i = thisPass.top();
-            thisPass.pop();
-            marks[i] &= static_cast<std::uint8_t>(~kInThisPass);
-            if (flow[i] == kNoWayOut && visit(i)) schedule(i, false);
-        }
-    }
+    // A '0' cell looks only at neighbours of its own elevation, and only '0'
+    // cells change, so each group of '0' cells joined through '0' cells of
+    // one elevation drains on its own: the passes give each group what they
+    // would give it alone. The groups are dealt out to the cores, each core
+    // running the passes over the cells of its groups.
+    const std::vector<std::vector<std::size_t>> shares = zeroGroupShares(matrixB, flow, z);
+    speed::forEachStrip(static_cast<long long>(shares.size()), 1, [&](long long s0, long long s1) {
+        for (long long s = s0; s < s1; ++s)
+            levelPass(z, flow, slope.get(), marks.data(), off, [&](const auto& f) {
+                for (const std::size_t i : shares[static_cast<std::size_t>(s)]) f(i);
+            });
+    });
 }
 
 }  // namespace kuv::velm

@@ -2,8 +2,20 @@
 
 #include <string>
 
+#include "depressions/depression_bottoms.h"
+#include "depressions/depression_info.h"
+#include "depressions/depression_measures.h"
+#include "depressions/depression_names.h"
+#include "depressions/depression_nesting.h"
+#include "depressions/depression_watersheds.h"
 #include "depressions/glyph_pointer.h"
+#include "depressions/pit_fill.h"
+#include "depressions/run_morphometrics.h"
+#include "host/recording_host.h"
+#include "raster/image_header.h"
+#include "raster/legacy_image_io.h"
 #include "raster/neighbours.h"
+#include "raster/rounding.h"
 
 namespace kuv::test {
 
@@ -190,6 +202,57 @@ Rows randomFlatDem(std::mt19937& gen, int rows, int cols, int levels) {
     if (level(gen) % 2 == 0)
         for (int c = 0; c < cols; ++c) out[rows - 1][c] = -1.0f;
     return out;
+}
+
+bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
+              const std::filesystem::path& out, bool pits) {
+    ImageHeader header;
+    if (!readHeader(dem, header)) return false;
+    MorphometricsRun run = runFor(header.rows, header.cols, header.gridRes);
+    run.workingDirectory = out;
+    run.baseName = depressionBaseName(dem);
+    run.demHeader = dem;
+    ElevationGrid matrixB(run.totalRow, run.totalCol);
+    if (!readLegacyImage(dem, matrixB, kDemRingValue, 1.0, run.totalRow, run.totalCol))
+        return false;
+    if (pits) pitFill(matrixB);
+    GlyphGrid matrixFlow;
+    velm::createPointer(run, matrixB, matrixFlow);
+    DepressionLabels matrixDep, matrixWtSd, matrixNDC, matrixDepExtent;
+    velm::depBottom(run, matrixDep, matrixFlow);
+    if (!velm::watershed(run, matrixWtSd, matrixFlow, matrixDep)) return false;
+    const DepressionLabels firstOrder = matrixWtSd;
+    DepressInfoTable info;
+    DepressionLabels combined(run.totalRow, run.totalCol, 0);
+    do {
+        velm::watershedEdge(run, matrixNDC, matrixWtSd);
+        if (run.loopNum == 1) depressInfoFile(run, info);
+        velm::interiorDep(matrixDep, info);
+        velm::findOutlet(run, matrixNDC, matrixB, info);
+        if (!velm::depExtent(run, matrixDepExtent, matrixB, matrixWtSd, info)) return false;
+        for (int r = 1; r <= run.totalRow; ++r)
+            for (int c = 1; c <= run.totalCol; ++c)
+                if (matrixDepExtent(r, c) > 0 && combined(r, c) == 0)
+                    combined(r, c) = matrixDepExtent(r, c);
+        velm::catchmentArea(run, matrixWtSd, info);
+        velm::depressVol(run, matrixDepExtent, matrixB, info);
+        velm::drainWhere(run, firstOrder, matrixWtSd, matrixB, info);
+        velm::nestedDepChecker(run, info);
+        if (!velm::combineNestedWatersheds(run, matrixWtSd, info)) return false;
+        for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
+            info.push_back(newDepressInfo(id, run.loopNum + 1));
+        ++run.loopNum;
+    } while (run.depressNum != run.previousDepressNum);
+    const double g2 = static_cast<double>(run.gridRes) * static_cast<double>(run.gridRes);
+    for (std::size_t i = 1; i < info.size(); ++i) {
+        if (!info[i].mergedFlag) info[i].nestedIn = NestedLink::notApplicable();
+        info[i].depressionArea = roundToDecimals(info[i].depressionArea * g2, 2);
+    }
+    const std::filesystem::path before = host.workingDirectory();
+    host.setWorkingDirectory(out);
+    const bool written = printDepressInfoFile(info, dem);
+    host.setWorkingDirectory(before);
+    return written && velm::writeLabelImage(run, combined, kAllDepsSuffix);
 }
 
 }  // namespace kuv::test

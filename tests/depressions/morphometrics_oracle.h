@@ -7,10 +7,15 @@
 // tests of the area.
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "depressions/morphometrics_run.h"
+
+namespace kuv {
+class RecordingHost;
+}
 
 namespace kuv::test {
 
@@ -36,6 +41,12 @@ DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matr
 // frontier lists.
 DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
                                     const DepressionLabels& matrixDep);
+
+// The run with every level a whole-grid pass of each step, its images
+// written into `out` and its .dif too (the host's working directory is
+// `out` while it is written); `pits` removes single-cell pits first.
+bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
+              const std::filesystem::path& out, bool pits);
 
 // A random DEM of whole-number elevations from 0 to `levels` - 1 with large
 // flats: blocks of equal cells, a lower row along the south edge in some.
