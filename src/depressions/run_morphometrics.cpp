@@ -1,6 +1,9 @@
 #include "depressions/run_morphometrics.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <system_error>
 
 #include "depressions/depression_bottoms.h"
 #include "depressions/depression_info.h"
@@ -13,6 +16,7 @@
 #include "depressions/pit_fill.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
+#include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
@@ -26,6 +30,47 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace velm {
+
+namespace {
+
+ScopedFreeSpace::Query& freeSpaceQuery() {
+    static ScopedFreeSpace::Query query;
+    return query;
+}
+
+}  // namespace
+
+std::uintmax_t freeSpace(const fs::path& folder) {
+    if (freeSpaceQuery()) return freeSpaceQuery()(folder);
+    std::error_code ec;
+    const fs::space_info info = fs::space(folder, ec);
+    if (ec) return std::numeric_limits<std::uintmax_t>::max();
+    return info.available;
+}
+
+ScopedFreeSpace::ScopedFreeSpace(Query query) : saved_(std::move(freeSpaceQuery())) {
+    freeSpaceQuery() = std::move(query);
+}
+
+ScopedFreeSpace::~ScopedFreeSpace() {
+    freeSpaceQuery() = std::move(saved_);
+}
+
+std::uintmax_t levelBytes(const MorphometricsRun& run) {
+    // An image: its data file of single-precision cells and its header,
+    // the DEM's header with room for longer minimum and maximum texts.
+    std::error_code ec;
+    const std::uintmax_t header = fs::file_size(run.demHeader, ec);
+    const std::uintmax_t image =
+        static_cast<std::uintmax_t>(run.totalRow) * static_cast<std::uintmax_t>(run.totalCol) * 4 +
+        (ec ? 0 : header) + 1024;
+    // An information file line holds 13 columns of at most 15 digits and a
+    // sign or a word, and their separators.
+    const std::uintmax_t dif =
+        256 + 2 * static_cast<std::uintmax_t>(std::max<std::int32_t>(run.totalDepressNum, 1)) * 256;
+    const std::uintmax_t images = run.loopNum == 1 ? 3 : 2;
+    return images * image + image + dif;
+}
 
 bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
                      const std::string& suffix) {
@@ -72,6 +117,58 @@ bool reachesRing(const ElevationGrid& dem) {
     return false;
 }
 
+// Megabytes with one decimal, rounded up or down.
+std::string megabytes(std::uintmax_t bytes, bool up) {
+    const std::uintmax_t tenths = (bytes + (up ? 99999 : 0)) / 100000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
+// Removes an image pair if it is there; true when it was.
+bool removeImage(const fs::path& header) {
+    const fs::path h = outputHeaderPath(header);
+    std::error_code ec;
+    const bool there = fs::exists(h, ec) || fs::exists(dataPathOf(h), ec);
+    fs::remove(h, ec);
+    fs::remove(dataPathOf(h), ec);
+    return there;
+}
+
+// Whether the working directory has room for the level run.loopNum; when it
+// has not, says so. The whole levels written so far stay; the files of an
+// earlier run under the same name that would not belong with them (its
+// information file, its combined image and its images of this level and
+// above) are removed.
+bool roomForLevel(const MorphometricsRun& run, RunOutputs& outputs, const fs::path& difPath) {
+    const std::uintmax_t needed = velm::levelBytes(run);
+    const std::uintmax_t free = velm::freeSpace(run.workingDirectory);
+    if (free >= needed) return true;
+    const std::int32_t k = run.loopNum;
+    std::string text = "There is not enough free space in " + run.workingDirectory.string() +
+                       " for level " + std::to_string(k) + " of the depressions: it needs " +
+                       megabytes(needed, true) + " and " + megabytes(free, false) + " are free.";
+    if (k == 1) {
+        text += " Nothing was written.";
+    } else {
+        text += " The run stopped after level " + std::to_string(k - 1) + "; the images of level" +
+                (k > 2 ? "s 1 to " + std::to_string(k - 1) : std::string(" 1")) +
+                " are kept, the information file and the combined depression image are not "
+                "written.";
+        std::error_code ec;
+        fs::remove(difPath, ec);
+        const auto image = [&](const std::string& suffix) {
+            return depressionImagePath(run.workingDirectory, run.baseName, suffix);
+        };
+        removeImage(image(kAllDepsSuffix));
+        for (std::int32_t j = k;; ++j) {
+            const bool extent = removeImage(image(extentSuffix(j)));
+            const bool watershed = removeImage(image(watershedSuffix(j + 1)));
+            if (!extent && !watershed) break;
+        }
+        outputs.keep();
+    }
+    return refuse(kTitleError, text);
+}
+
 bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
              const DepressionMorphometricsOptions& options) {
     Host& h = host();
@@ -102,6 +199,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     DepressionLabels matrixDep;
     velm::depBottom(run, matrixDep, matrixFlow);
     DepressionLabels matrixWtSd;
+    if (!roomForLevel(run, outputs, depressInfoPath(asciiDEM))) return false;
     if (!velm::watershed(run, matrixWtSd, matrixFlow, matrixDep)) return false;
     matrixFlow.release();
     // The level-1 labels, which every level's overflow links read.
@@ -119,6 +217,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     DepressionLabels combined(run.totalRow, run.totalCol, 0);
     std::int32_t first = 1;
     do {
+        if (run.loopNum > 1 && !roomForLevel(run, outputs, depressInfoPath(asciiDEM))) return false;
         h.setStatusCaption(std::string(kMorphometricsStatus) + " (level " +
                            std::to_string(run.loopNum) + ")");
         const std::int32_t last = run.depressNum;

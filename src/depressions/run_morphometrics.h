@@ -8,6 +8,8 @@
 // (glyph_pointer, depression_bottoms, depression_watersheds,
 // depression_measures, depression_nesting).
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -41,10 +43,46 @@ struct DepressionMorphometricsOptions {
 // Returns true once every file is written; a failed write stops the run
 // after the writer's message, and the files the run wrote are removed (those
 // they replaced put back).
+//
+// Before each level the run asks how much room the working directory has
+// left; when it has less than the level's images and the closing files
+// (the combined image and the information file) take, the run stops with a
+// message naming the level and the space needed. The images of the levels
+// done stay (base_WtrShd1 .. k and base_depressions1 .. k - 1 when level k
+// does not fit, as a run of k - 1 levels leaves them); base.dif and
+// base_all_deps.dep are not written, and an earlier run's files under the
+// same name that would not belong with the kept levels (its .dif, its
+// combined image, its images of level k and above) are removed, so that no
+// listing names levels whose images are not there. At level 1 nothing is
+// written or removed. The run returns false.
 bool runDepressionMorphometrics(DepressionMorphometricsOptions& options,
                                 const std::function<void()>& onAccepted = {});
 
 namespace velm {
+
+// The bytes free for a new file in `folder` (std::filesystem::space's
+// `available`; the largest value when the folder cannot be asked).
+std::uintmax_t freeSpace(const std::filesystem::path& folder);
+
+// Puts another answer in place of the file system's for freeSpace while it
+// lives (tests cannot fill a disk). Not for use while a run is going on.
+class ScopedFreeSpace {
+  public:
+    using Query = std::function<std::uintmax_t(const std::filesystem::path&)>;
+    explicit ScopedFreeSpace(Query query);
+    ~ScopedFreeSpace();
+    ScopedFreeSpace(const ScopedFreeSpace&) = delete;
+    ScopedFreeSpace& operator=(const ScopedFreeSpace&) = delete;
+
+  private:
+    Query saved_;
+};
+
+// The bytes the level loopNum of the run writes at most, with the closing
+// files: its extent and next watershed images (and, at level 1, the first
+// watershed image), the combined image, and an information file of twice
+// the first-level depressions (nesting at most doubles them).
+std::uintmax_t levelBytes(const MorphometricsRun& run);
 
 // Labels the level-1 watersheds (labelWatersheds) and writes them as
 // base_WtrShd1.dep.

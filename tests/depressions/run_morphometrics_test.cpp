@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -191,6 +192,74 @@ TEST_F(MorphometricsRunTest, AFailedWriteStopsTheRunAndRemovesWhatItWrote) {
     EXPECT_EQ(readTextFile(dir / "chain_WtrShd1.dep"), "earlier header");
     EXPECT_EQ(readTextFile(dir / "chain_WtrShd1.kuv"), "earlier data");
     EXPECT_FALSE(host.statusVisible());
+}
+
+// Before each level the run asks how much room the working directory has
+// left (here through the free-space seam). A level that does not fit stops
+// the run with one message naming it; the folder then holds the whole
+// levels before it, as a run of that many levels writes them, and no .dif
+// or combined image. An earlier complete run under the same name is in the
+// folder each time: its files that would not belong with the kept levels
+// are removed, the kept ones are this run's.
+TEST_F(MorphometricsRunTest, ALevelWithoutRoomStopsTheRunAfterTheWholeLevelsBefore) {
+    struct Case {
+        int roomyLevels;  // levels the folder has room for
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {0,
+         {"_WtrShd1", "_WtrShd2", "_WtrShd3", "_WtrShd4", "_all_deps", "_depressions1",
+          "_depressions2", "_depressions3"}},  // nothing written: the earlier run stays
+        {1, {"_WtrShd1", "_WtrShd2", "_depressions1"}},
+        {2, {"_WtrShd1", "_WtrShd2", "_WtrShd3", "_depressions1", "_depressions2"}},
+    };
+    writeDem("chain", kThreeLevels);
+    ASSERT_TRUE(run("chain"));
+    std::map<std::string, std::string> complete;
+    for (const auto& f : files()) complete[f] = readTextFile(dir / f);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run("chain"));                                 // the earlier complete run
+        writeTextFile(dir / "chain_WtrShd2.dep", "stale header");  // written again if kept
+        host.clear();
+        int asked = 0;
+        velm::ScopedFreeSpace space([&](const std::filesystem::path& folder) {
+            EXPECT_EQ(folder, host.workingDirectory());
+            return ++asked <= c.roomyLevels ? std::numeric_limits<std::uintmax_t>::max()
+                                            : std::uintmax_t{1000};
+        });
+        EXPECT_FALSE(run("chain")) << c.roomyLevels;
+        EXPECT_EQ(asked, c.roomyLevels + 1);
+        ASSERT_EQ(host.messages.size(), 1u) << c.roomyLevels;
+        EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+        const std::string& text = host.messages[0].text;
+        EXPECT_NE(text.find("for level " + std::to_string(c.roomyLevels + 1) + " of"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("it needs "), std::string::npos) << text;
+        EXPECT_NE(text.find(" and 0.0 MB are free."), std::string::npos) << text;
+        std::vector<std::string> want = {"chain.dep", "chain.kuv"};
+        if (c.roomyLevels == 0) want.push_back("chain.dif");
+        for (const auto& f : pairs("chain", c.kept)) want.push_back(f);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(files(), want) << c.roomyLevels;
+        for (const auto& f : want)
+            if (!(c.roomyLevels == 0 && f == "chain_WtrShd2.dep"))
+                EXPECT_EQ(readTextFile(dir / f), complete[f]) << c.roomyLevels << " " << f;
+        EXPECT_FALSE(host.statusVisible());
+    }
+}
+
+// The room a level needs: its two images (three at level 1) and the
+// closing files, the combined image and a .dif of twice the first-level
+// depressions.
+TEST(MorphometricsRoom, ALevelNeedsItsImagesAndTheClosingFiles) {
+    MorphometricsRun run = runFor(300, 200);
+    run.demHeader = "/nonexistent/dem.dep";  // no header to measure
+    run.totalDepressNum = 10;
+    const std::uintmax_t image = 300u * 200u * 4u + 1024u, dif = 256u + 20u * 256u;
+    EXPECT_EQ(velm::levelBytes(run), 4 * image + dif);
+    run.loopNum = 2;
+    EXPECT_EQ(velm::levelBytes(run), 3 * image + dif);
 }
 
 TEST_F(MorphometricsRunTest, AnInformationFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
