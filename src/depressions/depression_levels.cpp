@@ -148,9 +148,13 @@ void WatershedBuckets::markExtents(const MorphometricsRun& run, DepressionLabels
                                    DepressInfoTable& matrixDepressInfo, std::int32_t first,
                                    std::int32_t last) {
     if (matrixDepExtent.empty()) {
-        matrixDepExtent.allocate(run.totalRow, run.totalCol, kRingLabel);
-        for (int r = 1; r <= run.totalRow; ++r)
-            std::fill_n(matrixDepExtent.data() + matrixDepExtent.index(r, 1), run.totalCol, 0);
+        const int rows = run.totalRow, cols = run.totalCol;
+        matrixDepExtent.allocate(rows, cols, 0);
+        std::int32_t* e = matrixDepExtent.data();
+        std::fill_n(e, cols + 2, kRingLabel);
+        std::fill_n(e + matrixDepExtent.index(rows + 1, 0), cols + 2, kRingLabel);
+        for (int r = 1; r <= rows; ++r)
+            e[matrixDepExtent.index(r, 0)] = e[matrixDepExtent.index(r, cols + 1)] = kRingLabel;
     }
     std::int32_t* e = matrixDepExtent.data();
     speed::forEachStrip(static_cast<long long>(extent_.size()), 1 << 16,

@@ -1,6 +1,7 @@
 #include "depressions/glyph_pointer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,11 +21,16 @@ namespace {
 constexpr std::uint8_t kInThisPass = 1;
 constexpr std::uint8_t kInNextPass = 2;
 
+// Cells dealt to shares: share s holds cells[start[s]] .. cells[start[s + 1] - 1].
+struct Shares {
+    std::unique_ptr<std::size_t[]> cells;
+    std::vector<std::size_t> start;
+};
+
 // The '0' cells of matrixFlow in groups joined through 8-neighbours of
 // equal elevation, dealt out whole to a few shares a core; each share
 // lists its cells in row-major order.
-std::vector<std::vector<std::size_t>> zeroGroupShares(const ElevationGrid& matrixB,
-                                                      const char* flow, const double* z) {
+Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const double* z) {
     const int rows = matrixB.rows(), cols = matrixB.cols();
     const int width = cols + 2;
     // The '0' cells in row-major order: counted row by row, then listed.
@@ -39,21 +45,24 @@ std::vector<std::vector<std::size_t>> zeroGroupShares(const ElevationGrid& matri
     });
     for (int r = 1; r <= rows; ++r) rowStart[r + 1] += rowStart[r];
     const std::size_t count = rowStart[rows + 1];
-    std::vector<std::size_t> cell(count);
+    // Arrays the passes below fill whole are left unset when made.
+    const std::unique_ptr<std::size_t[]> cell(new std::size_t[count]);
+    const std::unique_ptr<std::int32_t[]> parent(new std::int32_t[count]);
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             std::size_t k = rowStart[r];
             std::size_t i = matrixB.index(r, 1);
             for (int c = 1; c <= cols; ++c, ++i)
-                if (flow[i] == kNoWayOut) cell[k++] = i;
+                if (flow[i] == kNoWayOut) {
+                    parent[k] = static_cast<std::int32_t>(k);
+                    cell[k++] = i;
+                }
         }
     });
 
     // Disjoint sets of the '0' cells (by their place in `cell`), the root of
     // each set its first cell. Row r joins its cells with those of row r - 1
     // and with their west neighbour.
-    std::vector<std::int32_t> parent(count);
-    for (std::size_t k = 0; k < count; ++k) parent[k] = static_cast<std::int32_t>(k);
     const auto find = [&](std::int32_t x) {
         while (parent[x] != x) {
             parent[x] = parent[parent[x]];
@@ -113,7 +122,7 @@ std::vector<std::vector<std::size_t>> zeroGroupShares(const ElevationGrid& matri
     const int threads = speed::threadCount();
     const std::size_t shareCount = static_cast<std::size_t>(4 * threads);
     const std::size_t parts = std::min<std::size_t>(shareCount, std::max<std::size_t>(count, 1));
-    std::vector<std::uint32_t> shareOf(count);
+    const std::unique_ptr<std::uint32_t[]> shareOf(new std::uint32_t[count]);
     std::vector<std::size_t> at(parts * shareCount, 0);
     speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
         for (long long part = p0; part < p1; ++part) {
@@ -127,22 +136,24 @@ std::vector<std::vector<std::size_t>> zeroGroupShares(const ElevationGrid& matri
             }
         }
     });
-    std::vector<std::vector<std::size_t>> shares(shareCount);
+    Shares shares;
+    shares.start.assign(shareCount + 1, 0);
     for (std::size_t s = 0; s < shareCount; ++s) {
-        std::size_t total = 0;
+        std::size_t total = shares.start[s];
         for (std::size_t part = 0; part < parts; ++part) {
             std::size_t& n = at[part * shareCount + s];
             const std::size_t here = n;
             n = total;
             total += here;
         }
-        shares[s].resize(total);
+        shares.start[s + 1] = total;
     }
+    shares.cells.reset(new std::size_t[count]);
     speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
         for (long long part = p0; part < p1; ++part) {
             std::size_t* next = at.data() + static_cast<std::size_t>(part) * shareCount;
             for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k)
-                shares[shareOf[k]][next[shareOf[k]]++] = cell[k];
+                shares.cells[next[shareOf[k]]++] = cell[k];
         }
     });
     return shares;
@@ -272,7 +283,8 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
     });
 
     std::vector<std::uint8_t> marks(size, 0);
-    if (speed::threadCount() <= 1) {
+    // The groups number their cells in 32 bits.
+    if (speed::threadCount() <= 1 || size > static_cast<std::size_t>(INT32_MAX)) {
         levelPass(z, flow, slope.get(), marks.data(), off, [&](const auto& f) {
             for (int r = 1; r <= rows; ++r) {
                 std::size_t i = matrixB.index(r, 1);
@@ -286,13 +298,15 @@ void createPointer(const MorphometricsRun& run, const ElevationGrid& matrixB,
     // one elevation drains on its own: the passes give each group what they
     // would give it alone. The groups are dealt out to the cores, each core
     // running the passes over the cells of its groups.
-    const std::vector<std::vector<std::size_t>> shares = zeroGroupShares(matrixB, flow, z);
-    speed::forEachStrip(static_cast<long long>(shares.size()), 1, [&](long long s0, long long s1) {
-        for (long long s = s0; s < s1; ++s)
-            levelPass(z, flow, slope.get(), marks.data(), off, [&](const auto& f) {
-                for (const std::size_t i : shares[static_cast<std::size_t>(s)]) f(i);
-            });
-    });
+    const Shares shares = zeroGroupShares(matrixB, flow, z);
+    speed::forEachStrip(
+        static_cast<long long>(shares.start.size()) - 1, 1, [&](long long s0, long long s1) {
+            for (long long s = s0; s < s1; ++s)
+                levelPass(z, flow, slope.get(), marks.data(), off, [&](const auto& f) {
+                    for (std::size_t k = shares.start[s]; k < shares.start[s + 1]; ++k)
+                        f(shares.cells[k]);
+                });
+        });
 }
 
 }  // namespace kuv::velm

@@ -1,5 +1,6 @@
 #include "depressions/run_morphometrics.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "raster/legacy_image_io.h"
 #include "raster/ring_value.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
@@ -109,12 +111,16 @@ namespace {
 // infinite cell would give NaN volumes and infinite depths in the .dif.
 bool reachesRing(const ElevationGrid& dem) {
     static_assert(kRingValue == 999999.0);
-    for (int r = 1; r <= dem.rows(); ++r) {
-        const double* z = dem.data() + dem.index(r, 1);
-        for (int c = 0; c < dem.cols(); ++c)
-            if (reachesRingOrNotFinite(z[c])) return true;
-    }
-    return false;
+    std::atomic<bool> reached{false};
+    speed::forEachRowStrip(dem.rows(), [&](int first, int end) {
+        for (int r = first + 1; r <= end && !reached.load(std::memory_order_relaxed); ++r) {
+            const double* z = dem.data() + dem.index(r, 1);
+            bool any = false;
+            for (int c = 0; c < dem.cols(); ++c) any |= reachesRingOrNotFinite(z[c]);
+            if (any) reached = true;
+        }
+    });
+    return reached;
 }
 
 // Megabytes with one decimal, rounded up or down.
@@ -225,8 +231,15 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
         buckets.markExtents(run, matrixDepExtent, matrixB, matrixDepressInfo, first, last);
         if (!velm::writeLabelImage(run, matrixDepExtent, extentSuffix(run.loopNum))) return false;
         // The combined image shows the lowest level covering each cell.
-        for (const std::int32_t cell : buckets.extentCells())
-            if (combined.data()[cell] == 0) combined.data()[cell] = matrixDepExtent.data()[cell];
+        const std::vector<std::int32_t>& cells = buckets.extentCells();
+        speed::forEachStrip(static_cast<long long>(cells.size()), 1 << 16,
+                            [&](long long a, long long b) {
+                                for (long long k = a; k < b; ++k) {
+                                    const std::int32_t cell = cells[k];
+                                    if (combined.data()[cell] == 0)
+                                        combined.data()[cell] = matrixDepExtent.data()[cell];
+                                }
+                            });
         buckets.measure(run, matrixB, matrixDepressInfo, first, last);
         velm::drainWhere(run, firstOrderLabels, matrixWtSd, matrixB, matrixDepressInfo);
         velm::nestedDepChecker(run, matrixDepressInfo);

@@ -242,9 +242,10 @@ TEST_F(MorphometricsRunTest, ALevelWithoutRoomStopsTheRunAfterTheWholeLevelsBefo
         for (const auto& f : pairs("chain", c.kept)) want.push_back(f);
         std::sort(want.begin(), want.end());
         EXPECT_EQ(files(), want) << c.roomyLevels;
-        for (const auto& f : want)
-            if (!(c.roomyLevels == 0 && f == "chain_WtrShd2.dep"))
-                EXPECT_EQ(readTextFile(dir / f), complete[f]) << c.roomyLevels << " " << f;
+        for (const auto& f : want) {
+            if (c.roomyLevels == 0 && f == "chain_WtrShd2.dep") continue;
+            EXPECT_EQ(readTextFile(dir / f), complete[f]) << c.roomyLevels << " " << f;
+        }
         EXPECT_FALSE(host.statusVisible());
     }
 }
