@@ -22,8 +22,9 @@ constexpr std::uint8_t kInThisPass = 1;
 constexpr std::uint8_t kInNextPass = 2;
 
 // Cells dealt to shares: share s holds cells[start[s]] .. cells[start[s + 1] - 1].
+// Cells are numbered in 32 bits (the caller sees to it that they fit).
 struct Shares {
-    std::unique_ptr<std::size_t[]> cells;
+    std::unique_ptr<std::uint32_t[]> cells;
     std::vector<std::size_t> start;
 };
 
@@ -46,7 +47,7 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
     for (int r = 1; r <= rows; ++r) rowStart[r + 1] += rowStart[r];
     const std::size_t count = rowStart[rows + 1];
     // Arrays the passes below fill whole are left unset when made.
-    const std::unique_ptr<std::size_t[]> cell(new std::size_t[count]);
+    const std::unique_ptr<std::uint32_t[]> cell(new std::uint32_t[count]);
     const std::unique_ptr<std::int32_t[]> parent(new std::int32_t[count]);
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
@@ -55,7 +56,7 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
             for (int c = 1; c <= cols; ++c, ++i)
                 if (flow[i] == kNoWayOut) {
                     parent[k] = static_cast<std::int32_t>(k);
-                    cell[k++] = i;
+                    cell[k++] = static_cast<std::uint32_t>(i);
                 }
         }
     });
@@ -122,7 +123,9 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
     const int threads = speed::threadCount();
     const std::size_t shareCount = static_cast<std::size_t>(4 * threads);
     const std::size_t parts = std::min<std::size_t>(shareCount, std::max<std::size_t>(count, 1));
-    const std::unique_ptr<std::uint32_t[]> shareOf(new std::uint32_t[count]);
+    // Each cell's share takes the place of its parent, which only the cell
+    // itself reads from here on.
+    std::uint32_t* shareOf = reinterpret_cast<std::uint32_t*>(parent.get());
     std::vector<std::size_t> at(parts * shareCount, 0);
     speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
         for (long long part = p0; part < p1; ++part) {
@@ -148,7 +151,7 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
         }
         shares.start[s + 1] = total;
     }
-    shares.cells.reset(new std::size_t[count]);
+    shares.cells.reset(new std::uint32_t[count]);
     speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
         for (long long part = p0; part < p1; ++part) {
             std::size_t* next = at.data() + static_cast<std::size_t>(part) * shareCount;
