@@ -84,6 +84,38 @@ bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
     return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
 }
 
+LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<LabelImage>& images) {
+    LabelWrites w;
+    if (static_cast<std::int64_t>(run.depressNum) - 1 > kMaxImageId) {
+        refuse(kTitleError, "The DEM has more depressions than an image can number (16,777,216).");
+        w.refused = true;
+        return w;
+    }
+    for (const LabelImage& image : images) {
+        fs::path out = depressionImagePath(run.workingDirectory, run.baseName, image.suffix);
+        if (run.outputs) run.outputs->image(out);
+        prepareLegacyOutputName(out);
+        w.paths.push_back(out);
+    }
+    w.faults.assign(images.size(), LegacyWriteFault::None);
+    speed::forEachStrip(static_cast<long long>(images.size()), 1, [&](long long a, long long b) {
+        for (long long k = a; k < b; ++k)
+            w.faults[k] = writeLegacyImageQuietly(run.demHeader, *images[k].grid, w.paths[k], 1,
+                                                  run.totalRow, 1, run.totalCol, "float");
+    });
+    return w;
+}
+
+bool LabelWrites::report(const MorphometricsRun& run) const {
+    if (refused) return false;
+    for (std::size_t k = 0; k < faults.size(); ++k)
+        if (faults[k] != LegacyWriteFault::None) {
+            reportLegacyWriteFault(faults[k], run.demHeader, paths[k]);
+            return false;
+        }
+    return true;
+}
+
 bool watershed(const MorphometricsRun& run, DepressionLabels& matrixWtSd,
                const GlyphGrid& matrixFlow, const DepressionLabels& matrixDep) {
     labelWatersheds(run, matrixWtSd, matrixFlow, matrixDep);
@@ -206,9 +238,10 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     velm::depBottom(run, matrixDep, matrixFlow);
     DepressionLabels matrixWtSd;
     if (!roomForLevel(run, outputs, depressInfoPath(asciiDEM))) return false;
-    if (!velm::watershed(run, matrixWtSd, matrixFlow, matrixDep)) return false;
+    velm::labelWatersheds(run, matrixWtSd, matrixFlow, matrixDep);
     matrixFlow.release();
-    // The level-1 labels, which every level's overflow links read.
+    // The level-1 labels, which every level's overflow links read, and
+    // which level 1 writes as base_WtrShd1 beside its own images.
     const DepressionLabels firstOrderLabels = matrixWtSd;
 
     // Level 1 measures every depression; each later level only the nested
@@ -222,6 +255,8 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     DepressionLabels matrixDepExtent;
     DepressionLabels combined(run.totalRow, run.totalCol, 0);
     std::int32_t first = 1;
+    bool lastLevel = false;
+    velm::LabelWrites allDepsWrite;
     do {
         if (run.loopNum > 1 && !roomForLevel(run, outputs, depressInfoPath(asciiDEM))) return false;
         h.setStatusCaption(std::string(kMorphometricsStatus) + " (level " +
@@ -229,7 +264,6 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
         const std::int32_t last = run.depressNum;
         buckets.findOutlets(run, matrixWtSd, matrixB, matrixDepressInfo, first, last);
         buckets.markExtents(run, matrixDepExtent, matrixB, matrixDepressInfo, first, last);
-        if (!velm::writeLabelImage(run, matrixDepExtent, extentSuffix(run.loopNum))) return false;
         // The combined image shows the lowest level covering each cell.
         const std::vector<std::int32_t>& cells = buckets.extentCells();
         speed::forEachStrip(static_cast<long long>(cells.size()), 1 << 16,
@@ -244,7 +278,24 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
         velm::drainWhere(run, firstOrderLabels, matrixWtSd, matrixB, matrixDepressInfo);
         velm::nestedDepChecker(run, matrixDepressInfo);
         buckets.merge(run, matrixWtSd, matrixDepressInfo);
-        if (!velm::writeLabelImage(run, matrixWtSd, watershedSuffix(run.loopNum + 1))) return false;
+        // The level's images side by side: its extent and its relabelled
+        // watersheds (after the first watersheds at level 1), and after the
+        // last level the combined image, whose fault is told after the
+        // information file's.
+        lastLevel = run.depressNum == run.previousDepressNum;
+        std::vector<velm::LabelImage> images;
+        if (run.loopNum == 1) images.push_back({&firstOrderLabels, watershedSuffix(1)});
+        images.push_back({&matrixDepExtent, extentSuffix(run.loopNum)});
+        images.push_back({&matrixWtSd, watershedSuffix(run.loopNum + 1)});
+        if (lastLevel) images.push_back({&combined, kAllDepsSuffix});
+        velm::LabelWrites writes = velm::writeLabelImages(run, images);
+        if (lastLevel && !writes.refused && writes.faults.back() != LegacyWriteFault::None) {
+            allDepsWrite.faults.assign(1, writes.faults.back());
+            allDepsWrite.paths.assign(1, writes.paths.back());
+            writes.faults.pop_back();
+            writes.paths.pop_back();
+        }
+        if (!writes.report(run)) return false;
         for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
             matrixDepressInfo.push_back(newDepressInfo(id, run.loopNum + 1));
         first = run.previousDepressNum;
@@ -259,7 +310,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     }
     outputs.file(depressInfoPath(asciiDEM));
     if (!printDepressInfoFile(matrixDepressInfo, asciiDEM)) return false;
-    if (!velm::writeLabelImage(run, combined, kAllDepsSuffix)) return false;
+    if (!allDepsWrite.report(run)) return false;
     outputs.keep();
     return true;
 }

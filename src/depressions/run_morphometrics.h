@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "depressions/depression_info.h"
 #include "depressions/morphometrics_run.h"
 #include "raster/elevation_unit.h"
+#include "raster/legacy_image_io.h"
 
 namespace kuv {
 
@@ -105,6 +107,24 @@ bool combineNestedWatersheds(const MorphometricsRun& run, DepressionLabels& matr
 // what an image holds exactly (16,777,216) says so and writes nothing.
 bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
                      const std::string& suffix);
+
+// Label images written side by side over the cores, each as writeLabelImage
+// writes it: the names are checked and the run's outputs told on the
+// calling thread, the writes show nothing on their threads, and report()
+// shows the first fault, in the order of the images, as writeLabelImage
+// would have.
+struct LabelImage {
+    const DepressionLabels* grid;
+    std::string suffix;
+};
+struct LabelWrites {
+    bool refused = false;  // too many ids: said already, nothing written
+    std::vector<LegacyWriteFault> faults;
+    std::vector<std::filesystem::path> paths;
+    // True when every image was written; otherwise shows the first fault.
+    bool report(const MorphometricsRun& run) const;
+};
+LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<LabelImage>& images);
 
 }  // namespace velm
 }  // namespace kuv

@@ -106,24 +106,19 @@ namespace {
 
 // The legacy writer; `minimumText`, when given, is the header's minimum as
 // the caller formed it (otherwise the block's own, in the grid's precision).
+// The writer without its messages: the pair written to outHeader (its
+// name already checked and made to end in ".dep"), or the fault.
 template <class T>
-bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
-                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
-                      std::string_view dataType, const std::optional<std::string>& minimumText) {
-    checkOutputName(outHeader, kLegacyNameCharacters);
-    detail::ensureHeaderExtension(outHeader);
-
+LegacyWriteFault writeLegacyBlockQuietly(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+                                         const fs::path& outHeader, int firstRow, int lastRow,
+                                         int firstCol, int lastCol, std::string_view dataType,
+                                         const std::optional<std::string>& minimumText) {
     const auto lines = detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return false;
-    }
+    if (!lines) return LegacyWriteFault::Template;
     const bool emptyBlock = firstRow > lastRow || firstCol > lastCol;
     if (!emptyBlock && (grid.empty() || firstRow < 0 || lastRow > grid.rows() + 1 || firstCol < 0 ||
-                        lastCol > grid.cols() + 1)) {
-        detail::reportWriteFailure(outHeader);
-        return false;
-    }
+                        lastCol > grid.cols() + 1))
+        return LegacyWriteFault::Write;
 
     // The minimum keeps the grid's precision, the maximum is single; the
     // ±9999999 starting values remain only for a block without values.
@@ -197,11 +192,43 @@ bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
                 formatHeaderSingle(any ? static_cast<float>(hi) : -9999999.0f);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
-    if (!ok) detail::reportWriteFailure(outHeader);
-    return ok;
+    return ok ? LegacyWriteFault::None : LegacyWriteFault::Write;
+}
+
+template <class T>
+bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+                      std::string_view dataType, const std::optional<std::string>& minimumText) {
+    checkOutputName(outHeader, kLegacyNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+    const LegacyWriteFault fault =
+        writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
+                                lastCol, dataType, minimumText);
+    reportLegacyWriteFault(fault, templateHeader, outHeader);
+    return fault == LegacyWriteFault::None;
 }
 
 }  // namespace
+
+void reportLegacyWriteFault(LegacyWriteFault fault, const fs::path& templateHeader,
+                            const fs::path& outHeader) {
+    if (fault == LegacyWriteFault::Template)
+        detail::reportTemplateFailure(templateHeader, outHeader);
+    if (fault == LegacyWriteFault::Write) detail::reportWriteFailure(outHeader);
+}
+
+void prepareLegacyOutputName(fs::path& outHeader) {
+    checkOutputName(outHeader, kLegacyNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+}
+
+template <class T>
+LegacyWriteFault writeLegacyImageQuietly(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+                                         const fs::path& outHeader, int firstRow, int lastRow,
+                                         int firstCol, int lastCol, std::string_view dataType) {
+    return writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
+                                   lastCol, dataType, std::nullopt);
+}
 
 template <class T>
 bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
@@ -228,5 +255,8 @@ template bool writeLegacyImage<float>(const fs::path&, const LegacyGrid<float>&,
                                       int, int, int, std::string_view);
 template bool writeLegacyImage<int>(const fs::path&, const LegacyGrid<int>&, fs::path&, int, int,
                                     int, int, std::string_view);
+template LegacyWriteFault writeLegacyImageQuietly<int>(const fs::path&, const LegacyGrid<int>&,
+                                                       const fs::path&, int, int, int, int,
+                                                       std::string_view);
 
 }  // namespace kuv

@@ -33,6 +33,24 @@ bool writeLegacyImage(const std::filesystem::path& templateHeader, const LegacyG
                       std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                       int lastCol, std::string_view dataType = "float");
 
+// The legacy writer in two halves, for writing from a worker thread, which
+// must not show a message: prepareLegacyOutputName makes the name check
+// (with its warnings) and the ".dep" ending on the calling thread;
+// writeLegacyImageQuietly then writes the same pair as writeLegacyImage to
+// that name and shows nothing, handing back what went wrong, which
+// reportLegacyWriteFault shows on the calling thread as writeLegacyImage
+// would have.
+enum class LegacyWriteFault { None, Template, Write };
+void prepareLegacyOutputName(std::filesystem::path& outHeader);
+template <class T>
+LegacyWriteFault writeLegacyImageQuietly(const std::filesystem::path& templateHeader,
+                                         const LegacyGrid<T>& grid,
+                                         const std::filesystem::path& outHeader, int firstRow,
+                                         int lastRow, int firstCol, int lastCol,
+                                         std::string_view dataType);
+void reportLegacyWriteFault(LegacyWriteFault fault, const std::filesystem::path& templateHeader,
+                            const std::filesystem::path& outHeader);
+
 // The same for a single-precision grid whose cells are double-precision
 // results rounded to single: the header's minimum is `exactMinimum`, the
 // finite minimum of the unrounded results, at 15 digits, as the writer gives
@@ -55,6 +73,10 @@ extern template bool writeLegacyImage<double>(const std::filesystem::path&,
 extern template bool writeLegacyImage<float>(const std::filesystem::path&, const LegacyGrid<float>&,
                                              std::filesystem::path&, int, int, int, int,
                                              std::string_view);
+extern template LegacyWriteFault writeLegacyImageQuietly<int>(const std::filesystem::path&,
+                                                              const LegacyGrid<int>&,
+                                                              const std::filesystem::path&, int,
+                                                              int, int, int, std::string_view);
 extern template bool writeLegacyImage<int>(const std::filesystem::path&, const LegacyGrid<int>&,
                                            std::filesystem::path&, int, int, int, int,
                                            std::string_view);

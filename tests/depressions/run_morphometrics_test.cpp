@@ -194,6 +194,33 @@ TEST_F(MorphometricsRunTest, AFailedWriteStopsTheRunAndRemovesWhatItWrote) {
     EXPECT_FALSE(host.statusVisible());
 }
 
+// A level writes its images side by side and tells the first that failed,
+// in the order of the levels and of the images within one: the run stops
+// there with that image's message, and everything it wrote is removed.
+TEST_F(MorphometricsRunTest, AFailedWriteAtAnyImageOfALevelIsToldAloneInOrder) {
+    writeDem("chain", kThreeLevels);
+    for (const char* blocked : {"chain_WtrShd2.dep", "chain_depressions2.dep", "chain_WtrShd3.dep",
+                                "chain_depressions3.dep", "chain_WtrShd4.dep"}) {
+        std::filesystem::create_directory(dir / blocked);  // in the way
+        // An image after it in the same level is in the way too: the first
+        // one is told.
+        if (std::string(blocked) == "chain_depressions3.dep")
+            std::filesystem::create_directory(dir / "chain_WtrShd4.dep");
+        host.clear();
+        EXPECT_FALSE(run("chain")) << blocked;
+        ASSERT_EQ(host.messages.size(), 1u) << blocked;
+        EXPECT_EQ(host.messages[0].text,
+                  "The image " + (dir / blocked).string() + " could not be written.");
+        std::vector<std::string> want = {"chain.dep", "chain.kuv", blocked};
+        if (std::string(blocked) == "chain_depressions3.dep") want.push_back("chain_WtrShd4.dep");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(files(), want) << blocked;
+        for (const auto& f : want)
+            if (f.rfind(".dep") == f.size() - 4 && f.find('_') != std::string::npos)
+                std::filesystem::remove(dir / f);
+    }
+}
+
 // Before each level the run asks how much room the working directory has
 // left (here through the free-space seam). A level that does not fit stops
 // the run with one message naming it; the folder then holds the whole

@@ -208,6 +208,51 @@ TEST_F(LegacyIo, WriteFailuresLeaveTheOldPair) {
     EXPECT_NE(readTextFile(out).find("north:\t1\r\n"), std::string::npos);
 }
 
+// The writer in halves (for a worker thread): the name prepared with its
+// warnings, the same pair written without a message, and a fault told
+// afterwards with the writer's own message.
+TEST_F(LegacyIo, QuietWritesGiveTheWritersPairAndItsFaultsToldLater) {
+    const fs::path in = writeSample();
+    LegacyGrid<int> g(2, 3, 0);
+    for (int c = 1; c <= 3; ++c) g(1, c) = g(2, c) = c * 7 - 9;
+    fs::path plain = dir / "plain";
+    ASSERT_TRUE(writeLegacyImage(in, g, plain, 1, 2, 1, 3));
+    fs::path quiet = dir / "qu+iet";
+    prepareLegacyOutputName(quiet);
+    EXPECT_EQ(quiet, dir / "qu_iet.dep");
+    ASSERT_EQ(rec.messages.size(), 1u);  // the + warning, on this thread
+    rec.clear();
+    EXPECT_EQ(writeLegacyImageQuietly(in, g, quiet, 1, 2, 1, 3, "float"), LegacyWriteFault::None);
+    EXPECT_EQ(readTextFile(quiet), readTextFile(plain));
+    EXPECT_EQ(readDataFile(dir / "qu_iet.kuv"), readDataFile(dir / "plain.kuv"));
+
+    struct Case {
+        fs::path templateHeader;
+        const char* folderInTheWay;
+        LegacyWriteFault fault;
+    };
+    for (const Case& c : {Case{dir / "missing.dep", nullptr, LegacyWriteFault::Template},
+                          Case{in, "blocked.dep", LegacyWriteFault::Write}}) {
+        fs::path out = dir / "blocked.dep";
+        if (c.folderInTheWay) fs::create_directory(dir / c.folderInTheWay);
+        rec.clear();
+        EXPECT_EQ(writeLegacyImageQuietly(c.templateHeader, g, out, 1, 2, 1, 3, "float"), c.fault);
+        EXPECT_TRUE(rec.messages.empty());
+        fs::path again = out;
+        EXPECT_FALSE(writeLegacyImage(c.templateHeader, g, again, 1, 2, 1, 3));
+        const auto told = rec.messages;
+        rec.clear();
+        reportLegacyWriteFault(c.fault, c.templateHeader, out);
+        ASSERT_EQ(rec.messages.size(), 1u);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(rec.messages[0].text, told[0].text);
+        EXPECT_EQ(rec.messages[0].title, told[0].title);
+    }
+    rec.clear();
+    reportLegacyWriteFault(LegacyWriteFault::None, in, quiet);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
 TEST_F(LegacyIo, BlockEndingAtTheLastColumnOfTheFormat) {
     const fs::path in = writeSample();
     LegacyGrid<float> g(1, kMaxImageDimension, 2.0f);
