@@ -109,6 +109,23 @@ void CrossTabRanges::addRow(const float* first, const float* second, const float
     }
 }
 
+void CrossTabRanges::merge(const CrossTabRanges& other) {
+    counted += other.counted;
+    unclassified += other.unclassified;
+    if (other.max1 < other.min1) return;  // no counted cell with classes there
+    if (max1 < min1) {
+        min1 = other.min1;
+        max1 = other.max1;
+        min2 = other.min2;
+        max2 = other.max2;
+        return;
+    }
+    min1 = std::min(min1, other.min1);
+    max1 = std::max(max1, other.max1);
+    min2 = std::min(min2, other.min2);
+    max2 = std::max(max2, other.max2);
+}
+
 CrossTable::CrossTable(const CrossTabRanges& ranges, CrossTableStorage storage) {
     if (ranges.any()) {
         min1_ = ranges.min1;
@@ -177,26 +194,35 @@ void denseOffsets(const float* first, const float* second, const float* mask, fl
 
 }  // namespace
 
+void CrossTable::denseOffsets(const float* first, const float* second, const float* mask,
+                              float background, std::size_t n, std::int32_t* offsets) const {
+    const auto notCounted = static_cast<std::int32_t>(entries_);
+    const auto width = static_cast<std::int32_t>(width_);
+    // An empty table: every counted cell is skipped.
+    const std::int64_t last1 = entries_ ? max1_ - min1_ : -1;
+    const std::int64_t last2 = entries_ ? max2_ - min2_ : -1;
+    constexpr std::int64_t kSingleExact = std::int64_t{1} << 23;
+    const bool single = -kSingleExact < min1_ && max1_ < kSingleExact && -kSingleExact < min2_ &&
+                        max2_ < kSingleExact;
+    if (single)
+        kuv::denseOffsets<float>(first, second, mask, background, n, min1_, min2_, last1, last2,
+                                 width, notCounted, offsets);
+    else
+        kuv::denseOffsets<double>(first, second, mask, background, n, min1_, min2_, last1, last2,
+                                  width, notCounted, offsets);
+}
+
+void CrossTable::addOffsets(const std::int32_t* offsets, std::size_t n) {
+    std::uint32_t* counts = counts_.data();
+    for (std::size_t c = 0; c < n; ++c) ++counts[offsets[c]];
+}
+
 void CrossTable::addRow(const float* first, const float* second, const float* mask,
                         float background, std::size_t n) {
     if (dense_) {
         if (offsets_.size() < n) offsets_.resize(n);
-        const auto notCounted = static_cast<std::int32_t>(entries_);
-        const auto width = static_cast<std::int32_t>(width_);
-        // An empty table: every counted cell is skipped.
-        const std::int64_t last1 = entries_ ? max1_ - min1_ : -1;
-        const std::int64_t last2 = entries_ ? max2_ - min2_ : -1;
-        constexpr std::int64_t kSingleExact = std::int64_t{1} << 23;
-        const bool single = -kSingleExact < min1_ && max1_ < kSingleExact &&
-                            -kSingleExact < min2_ && max2_ < kSingleExact;
-        if (single)
-            denseOffsets<float>(first, second, mask, background, n, min1_, min2_, last1, last2,
-                                width, notCounted, offsets_.data());
-        else
-            denseOffsets<double>(first, second, mask, background, n, min1_, min2_, last1, last2,
-                                 width, notCounted, offsets_.data());
-        std::uint32_t* counts = counts_.data();
-        for (std::size_t c = 0; c < n; ++c) ++counts[offsets_[c]];
+        denseOffsets(first, second, mask, background, n, offsets_.data());
+        addOffsets(offsets_.data(), n);
         return;
     }
     // Runs of cells with the same pair, as neighbouring cells of class
