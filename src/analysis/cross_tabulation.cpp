@@ -7,6 +7,7 @@
 
 #include "analysis/cross_tab_code.h"
 #include "raster/number_text.h"
+#include "raster/row_blocks.h"
 
 namespace kuv {
 
@@ -442,17 +443,31 @@ void writeTable(std::ostream& out, const CrossTable& table, bool proportions,
     for (std::int64_t j : table.columns()) line.append(std::to_string(j)).append("\t");
     line += "total";
     writeLine(out, line);
-    std::vector<std::int64_t> counts;
+    // The rows' lines are made in strips over the cores and written, and
+    // reported, in row order on the calling thread as they come.
     const std::size_t rows = table.rows().size();
-    for (std::size_t r = 0; r < rows; ++r) {
-        table.rowCounts(r, counts);
-        line = std::to_string(table.rows()[r]);
-        line += '\t';
-        for (std::int64_t n : counts) field(line, n);
-        field(line, table.rowTotals()[r]);
-        writeLine(out, line);
-        if (rowDone) rowDone(r + 1, rows);
-    }
+    std::vector<std::string> lines(rows);
+    speed::forEachStripInOrder(
+        static_cast<long long>(rows),
+        [&](long long first, long long end) {
+            std::vector<std::int64_t> counts;
+            for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(end); ++r) {
+                table.rowCounts(r, counts);
+                std::string& text = lines[r];
+                text = std::to_string(table.rows()[r]);
+                text += '\t';
+                for (std::int64_t n : counts) field(text, n);
+                field(text, table.rowTotals()[r]);
+            }
+        },
+        [&](long long first, long long end) {
+            for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(end); ++r) {
+                writeLine(out, lines[r]);
+                std::string().swap(lines[r]);
+                if (rowDone) rowDone(r + 1, rows);
+            }
+            return true;
+        });
     if (total == 0) return;
     line = "total\t";
     for (std::int64_t n : table.columnTotals()) field(line, n);

@@ -1,8 +1,10 @@
 // Cross Tabulation's run over strips of rows (both passes read with pread on
 // the cores, the counts taken in row order) against the plain rule on grids
-// in memory, bit for bit: the text file's tables and statistics, the
-// pair-code image's cells and header, and the progress, with strips of one
-// row, a few rows and the whole image and 1, 2 and all threads.
+// in memory, bit for bit: the text file's tables (their rows' lines made in
+// strips, written in order) and statistics against the sections written on
+// one thread, the pair-code image's cells and header, and the progress,
+// with strips of one row, a few rows and the whole image and 1, 2 and all
+// threads.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,7 @@ TEST_F(CrossTabStrips, RunsOverStripsEqualTheRuleOnGrids) {
             // sections, the codes row by row with their range.
             const BorderedGrid ga = gridOf(a, cols, rows), gb = gridOf(b, cols, rows),
                                gm = gridOf(m, cols, rows);
+            const speed::ScopedThreadCount plain(1);  // the sections' rows one by one
             const CrossTable table = crossTabulate(ga, gb, masked ? &gm : nullptr, background);
             if (kind == Wide && n > 50) EXPECT_FALSE(table.dense());
             std::ostringstream text;
