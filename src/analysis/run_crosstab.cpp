@@ -181,8 +181,9 @@ bool check(const CrossTabOptions& o, Accepted& in) {
 }
 
 // The rows of a strip of rows of cols cells, a quarter of the strips the
-// regridding tools write (regridStripRows), as the second pass holds up to
-// four of them (the images and mask, the entries, the codes).
+// regridding tools write (regridStripRows): the second pass holds two
+// such buffers (the dense entries, the codes), or up to four (the images
+// and mask for a sparse table, the codes).
 int countStripRows(int cols) {
     return std::max(1, regridStripRows(cols) / 4);
 }
@@ -266,9 +267,9 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
     CrossTable table(ranges);
     bool readOk = true;
     // Second pass: strips of rows read on the cores (each row with pread on
-    // its strip's thread) into the strip's rows of each image, beside them
-    // each cell's entry of a dense table and the pair codes with each row's
-    // lanes of their range; the calling thread then counts the strip's rows
+    // its strip's thread), and there each cell's entry of a dense table and
+    // the pair codes with each row's lanes of their range; the calling
+    // thread then counts the strip's rows
     // in order (the dense entries, or the sparse table's rows), takes their
     // ranges, writes the codes in one write and reports the rows.
     auto countRows = [&](std::ostream* image, float* low, float* high) {
@@ -280,7 +281,11 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
         const std::size_t n = files.cols();
         const int strip = std::clamp(countStripRows(a.cols), 1, std::max(a.rows, 1));
         const auto stripCells = static_cast<std::size_t>(strip) * n;
-        std::vector<float> cells(files.images() * stripCells);
+        // The images' rows stay for the calling thread only when it counts
+        // them into a sparse table; a dense table's rows are read into rows
+        // of each strip's own.
+        const bool keepRows = !table.dense();
+        std::vector<float> cells(keepRows ? files.images() * stripCells : 0);
         std::vector<std::int32_t> entries(table.dense() ? stripCells : 0);
         std::vector<float> codes(image ? stripCells : 0);
         std::vector<RowLanes> lanes(image ? static_cast<std::size_t>(strip) : 0);
@@ -290,11 +295,13 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
             speed::forEachRowStrip(
                 rows,
                 [&](int from, int to) {
+                    std::vector<float> own(keepRows ? 0 : files.images() * n);
                     for (int i = from; i < to; ++i) {
                         const std::size_t at = static_cast<std::size_t>(i) * n;
                         const float* row[3] = {nullptr, nullptr, nullptr};
                         for (std::size_t k = 0; k < files.images(); ++k) {
-                            float* into = cells.data() + k * stripCells + at;
+                            float* into =
+                                keepRows ? cells.data() + k * stripCells + at : own.data() + k * n;
                             if (!files.read(k, top + i, into)) {
                                 failed.store(true);
                                 return;
