@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,22 +91,26 @@ struct RowLanes {
     float lo[kLanes], hi[kLanes];
 
     void of(const float* row, std::size_t n) {
-        std::fill(lo, lo + kLanes, std::numeric_limits<float>::infinity());
-        std::fill(hi, hi + kLanes, -std::numeric_limits<float>::infinity());
+        // In locals, which the row cannot alias, so that they stay in registers.
+        float l[kLanes], h[kLanes];
+        std::fill(l, l + kLanes, std::numeric_limits<float>::infinity());
+        std::fill(h, h + kLanes, -std::numeric_limits<float>::infinity());
         std::size_t c = 0;
         for (; c + kLanes <= n; c += kLanes)
             for (std::size_t k = 0; k < kLanes; ++k) {
                 const float v = row[c + k];
                 const bool finite = v - v == 0.0f;
-                lo[k] = finite & (v < lo[k]) ? v : lo[k];
-                hi[k] = finite & (v > hi[k]) ? v : hi[k];
+                l[k] = finite & (v < l[k]) ? v : l[k];
+                h[k] = finite & (v > h[k]) ? v : h[k];
             }
         for (; c < n; ++c) {
             const float v = row[c];
             const bool finite = v - v == 0.0f;
-            lo[0] = finite & (v < lo[0]) ? v : lo[0];
-            hi[0] = finite & (v > hi[0]) ? v : hi[0];
+            l[0] = finite & (v < l[0]) ? v : l[0];
+            h[0] = finite & (v > h[0]) ? v : h[0];
         }
+        std::copy(l, l + kLanes, lo);
+        std::copy(h, h + kLanes, hi);
     }
     // A lane started from `low` ends at its own first smallest value when
     // that is below `low`, at `low` otherwise: what finiteRange gives.
@@ -202,16 +207,18 @@ bool classRanges(const Accepted& in, std::size_t maskImage, CrossTabRanges& rang
     speed::forEachStripInOrder(
         a.rows,
         [&](long long first, long long end) {
-            std::vector<float> rows(files.images() * n);
+            // Left unset: every value is read before it is used (with one
+            // thread a strip is a row, and zeroing it cost more than the row).
+            const auto rows = std::make_unique_for_overwrite<float[]>(files.images() * n);
             for (long long r = first; r < end; ++r) {
                 for (std::size_t k = 0; k < files.images(); ++k)
-                    if (!files.read(k, static_cast<int>(r), rows.data() + k * n)) {
+                    if (!files.read(k, static_cast<int>(r), rows.get() + k * n)) {
                         failed.store(true);
                         return;
                     }
                 rowRanges[static_cast<std::size_t>(r)].addRow(
-                    rows.data(), rows.data() + n,
-                    maskImage < files.images() ? rows.data() + 2 * n : nullptr, in.background, n);
+                    rows.get(), rows.get() + n,
+                    maskImage < files.images() ? rows.get() + 2 * n : nullptr, in.background, n);
             }
         },
         [&](long long first, long long end) {
@@ -285,9 +292,12 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
         // them into a sparse table; a dense table's rows are read into rows
         // of each strip's own.
         const bool keepRows = !table.dense();
-        std::vector<float> cells(keepRows ? files.images() * stripCells : 0);
-        std::vector<std::int32_t> entries(table.dense() ? stripCells : 0);
-        std::vector<float> codes(image ? stripCells : 0);
+        // Left unset: each strip fills its rows before they are used.
+        const auto cells =
+            std::make_unique_for_overwrite<float[]>(keepRows ? files.images() * stripCells : 0);
+        const auto entries =
+            std::make_unique_for_overwrite<std::int32_t[]>(table.dense() ? stripCells : 0);
+        const auto codes = std::make_unique_for_overwrite<float[]>(image ? stripCells : 0);
         std::vector<RowLanes> lanes(image ? static_cast<std::size_t>(strip) : 0);
         for (int top = 0; top < a.rows; top += strip) {
             const int rows = std::min(strip, a.rows - top);
@@ -295,13 +305,14 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
             speed::forEachRowStrip(
                 rows,
                 [&](int from, int to) {
-                    std::vector<float> own(keepRows ? 0 : files.images() * n);
+                    const auto own =
+                        std::make_unique_for_overwrite<float[]>(keepRows ? 0 : files.images() * n);
                     for (int i = from; i < to; ++i) {
                         const std::size_t at = static_cast<std::size_t>(i) * n;
                         const float* row[3] = {nullptr, nullptr, nullptr};
                         for (std::size_t k = 0; k < files.images(); ++k) {
                             float* into =
-                                keepRows ? cells.data() + k * stripCells + at : own.data() + k * n;
+                                keepRows ? cells.get() + k * stripCells + at : own.get() + k * n;
                             if (!files.read(k, top + i, into)) {
                                 failed.store(true);
                                 return;
@@ -311,11 +322,11 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
                         const float* maskRow = maskImage < files.images() ? row[2] : nullptr;
                         if (table.dense())
                             table.denseOffsets(row[0], row[1], maskRow, background, n,
-                                               entries.data() + at);
+                                               entries.get() + at);
                         if (image) {
                             crossTabCodeRow(row[0], row[1], maskRow, background, digits,
-                                            codes.data() + at, n);
-                            lanes[static_cast<std::size_t>(i)].of(codes.data() + at, n);
+                                            codes.get() + at, n);
+                            lanes[static_cast<std::size_t>(i)].of(codes.get() + at, n);
                         }
                     }
                 },
@@ -328,17 +339,17 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
             for (int i = 0; i < rows; ++i) {
                 const std::size_t at = static_cast<std::size_t>(i) * n;
                 if (table.dense())
-                    table.addOffsets(entries.data() + at, n);
+                    table.addOffsets(entries.get() + at, n);
                 else
                     table.addRow(
-                        cells.data() + at, cells.data() + stripCells + at,
-                        maskImage < files.images() ? cells.data() + 2 * stripCells + at : nullptr,
+                        cells.get() + at, cells.get() + stripCells + at,
+                        maskImage < files.images() ? cells.get() + 2 * stripCells + at : nullptr,
                         background, n);
                 if (image) lanes[static_cast<std::size_t>(i)].into(*low, *high);
                 showRowProgress(top + i + 1, a.rows);
             }
             if (image)
-                image->write(reinterpret_cast<const char*>(codes.data()),
+                image->write(reinterpret_cast<const char*>(codes.get()),
                              static_cast<std::streamsize>(static_cast<std::size_t>(rows) * n *
                                                           sizeof(float)));
         }
