@@ -454,6 +454,9 @@ void writeTable(std::ostream& out, const CrossTable& table, bool proportions,
             for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(end); ++r) {
                 table.rowCounts(r, counts);
                 std::string& text = lines[r];
+                // Room for the fields at the width of the header's, so that
+                // the line seldom grows by copies.
+                text.reserve(line.size() + 16);
                 text = std::to_string(table.rows()[r]);
                 text += '\t';
                 for (std::int64_t n : counts) field(text, n);
