@@ -83,9 +83,12 @@ class StripFiles {
     bool open_ = true;
 };
 
-// The eight lanes of a row's finite range (the lanes of finiteRange below
-// started from +inf and -inf), so that rows made on other threads can be
-// taken into the range in row order with finiteRange's result.
+// The pair-code image's range over its finite cells is taken a row at a
+// time in eight lanes (so that the comparisons do not wait on one another),
+// each lane started from the range so far, and then the first smallest and
+// largest lane. A row made on another thread keeps its lanes started from
+// +inf and -inf (of), and the calling thread takes them into the range in
+// row order (into) with the same result.
 struct RowLanes {
     static constexpr std::size_t kLanes = 8;
     float lo[kLanes], hi[kLanes];
@@ -113,7 +116,7 @@ struct RowLanes {
         std::copy(h, h + kLanes, hi);
     }
     // A lane started from `low` ends at its own first smallest value when
-    // that is below `low`, at `low` otherwise: what finiteRange gives.
+    // that is below `low`, at `low` otherwise.
     void into(float& low, float& high) const {
         float l[kLanes], h[kLanes];
         for (std::size_t k = 0; k < kLanes; ++k) {
@@ -276,9 +279,9 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
     // Second pass: strips of rows read on the cores (each row with pread on
     // its strip's thread), and there each cell's entry of a dense table and
     // the pair codes with each row's lanes of their range; the calling
-    // thread then counts the strip's rows
-    // in order (the dense entries, or the sparse table's rows), takes their
-    // ranges, writes the codes in one write and reports the rows.
+    // thread then counts the strip's rows in order (the dense entries, or
+    // the sparse table's rows), takes their ranges, writes the codes in one
+    // write and reports the rows.
     auto countRows = [&](std::ostream* image, float* low, float* high) {
         const StripFiles files(inputs, a.rows, a.cols);
         if (!files.open()) {

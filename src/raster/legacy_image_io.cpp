@@ -247,7 +247,7 @@ bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader,
         outHeader,
         [&](std::ostream& out) {
             if (rows <= 0 || cols <= 0) {
-                for (int r = 1; r <= rows; ++r) rowsDone(r);
+                for (int r = 1; r <= rows && rowsDone; ++r) rowsDone(r);
                 return;
             }
             const auto n = static_cast<std::size_t>(cols);
@@ -292,7 +292,7 @@ bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader,
                 out.write(reinterpret_cast<const char*>(cells.data()),
                           static_cast<std::streamsize>(static_cast<std::size_t>(end - first) * n *
                                                        sizeof(float)));
-                rowsDone(end);
+                if (rowsDone) rowsDone(end);
             }
         },
         [&] {

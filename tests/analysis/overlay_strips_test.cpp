@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -204,6 +206,36 @@ TEST_F(OverlayRun, StripsFromTheFilesEqualTheRuleOnGrids) {
                     }
             }
         }
+}
+
+// A strip that cannot be made stops the write: the image it would replace
+// stays as it was, nothing else is left in the folder and nothing is said.
+TEST_F(OverlayRun, AStripThatFailsReplacesNothing) {
+    image("x", 5, 40, std::vector<float>(200, 2.0f), 2, 2);
+    image("out", 5, 40, std::vector<float>(200, 7.0f), 7, 7);
+    const std::string before = header("out");
+    const std::set<std::string> names = files();
+    for (const int threads : {1, 2, 0}) {
+        speed::ScopedThreadCount scope(threads);
+        const ScopedRegridStripBytes strips(3 * 5 * 4);
+        host.clear();
+        std::filesystem::path out = dir / "out.dep";
+        int reported = 0;
+        const bool ok = writeLegacyRowsRounded(
+            dir / "x.dep", out, 40, 5, regridStripRows(5),
+            [](int first, int end, float* cells) {
+                for (int r = first; r < end; ++r)
+                    for (int c = 0; c < 5; ++c) *cells++ = static_cast<float>(r);
+                return !(first <= 25 && 25 < end);
+            },
+            [&](int end) { reported = end; }, [] { return 0.0; });
+        EXPECT_FALSE(ok);
+        EXPECT_LE(reported, 24);
+        EXPECT_TRUE(texts().empty());
+        EXPECT_EQ(header("out"), before);
+        EXPECT_EQ(cells("out"), std::vector<float>(200, 7.0f));
+        EXPECT_EQ(files(), names);
+    }
 }
 
 }  // namespace
