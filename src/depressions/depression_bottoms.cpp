@@ -1,6 +1,5 @@
 #include "depressions/depression_bottoms.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "depressions/glyph_pointer.h"
@@ -45,13 +44,13 @@ void depBottom(MorphometricsRun& run, DepressionLabels& matrixDep, const GlyphGr
         label[matrixDep.index(r, 0)] = label[matrixDep.index(r, cols + 1)] = kRingLabel;
 
     // Provisional labels, column by column, looking north, north-west, west
-    // and south-west.
-    std::vector<std::size_t> byColumn = cells;
-    std::sort(byColumn.begin(), byColumn.end(), [w](std::size_t a, std::size_t b) {
-        const std::size_t ca = a % static_cast<std::size_t>(w),
-                          cb = b % static_cast<std::size_t>(w);
-        return ca != cb ? ca < cb : a < b;
-    });
+    // and south-west. The cells in column order: counted out by column from
+    // the row-major list, which keeps each column's cells in row order.
+    std::vector<std::size_t> columnStart(static_cast<std::size_t>(cols) + 3, 0);
+    for (const std::size_t i : cells) ++columnStart[i % static_cast<std::size_t>(w) + 1];
+    for (int c = 1; c <= cols + 1; ++c) columnStart[c + 1] += columnStart[c];
+    std::vector<std::size_t> byColumn(cells.size());
+    for (const std::size_t i : cells) byColumn[columnStart[i % static_cast<std::size_t>(w)]++] = i;
     std::int32_t opened = 0;
     const std::ptrdiff_t look[4] = {-w, -w - 1, -1, w - 1};
     for (const std::size_t i : byColumn) {
