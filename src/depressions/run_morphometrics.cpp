@@ -1,7 +1,6 @@
 #include "depressions/run_morphometrics.h"
 
 #include <atomic>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -255,7 +254,6 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     DepressionLabels matrixDepExtent;
     DepressionLabels combined(run.totalRow, run.totalCol, 0);
     std::int32_t first = 1;
-    bool lastLevel = false;
     velm::LabelWrites allDepsWrite;
     do {
         if (run.loopNum > 1 && !roomForLevel(run, outputs, depressInfoPath(asciiDEM))) return false;
@@ -282,7 +280,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
         // watersheds (after the first watersheds at level 1), and after the
         // last level the combined image, whose fault is told after the
         // information file's.
-        lastLevel = run.depressNum == run.previousDepressNum;
+        const bool lastLevel = run.depressNum == run.previousDepressNum;
         std::vector<velm::LabelImage> images;
         if (run.loopNum == 1) images.push_back({&firstOrderLabels, watershedSuffix(1)});
         images.push_back({&matrixDepExtent, extentSuffix(run.loopNum)});
