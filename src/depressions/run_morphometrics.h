@@ -38,8 +38,11 @@ struct DepressionMorphometricsOptions {
 // that reaches 999999), the optional pit filling, the glyph pointer, the
 // bottoms and the level-1 watersheds, then the levels until one creates no
 // nested depression, each writing base_depressions<k>.dep and
-// base_WtrShd<k+1>.dep; then base.dif and base_all_deps.dep, all in the
-// working directory. The information file and the images of the first
+// base_WtrShd<k+1>.dep (level 1 base_WtrShd1.dep too); then base.dif and
+// base_all_deps.dep, all in the working directory. A level's images are
+// written side by side (writeLabelImages; the combined image with the last
+// level's, its fault told after the .dif's), so a failure shows the
+// message the writes in turn would have shown. The information file and the images of the first
 // level and of all levels are checked before onAccepted (a folder of their
 // name, a working directory that takes no file: the writer's message).
 // Returns true once every file is written; a failed write stops the run
