@@ -332,10 +332,14 @@ std::int64_t swapPassInStages(BorderedGrid& field, bool positive, TwisterBlocks&
 }  // namespace
 
 std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generator) {
+    // A field of less than a block stays in the caches and its pass is
+    // shorter than reading the generator's state and writing it back; the
+    // stages pay for their threads from a stage's worth of attempts.
+    const std::int64_t attempts = static_cast<std::int64_t>(field.cols()) * field.rows();
     TwisterBlocks twister;
-    if (speed::plainPaths() || !twister.load(generator))
+    if (speed::plainPaths() || attempts < kBlock || !twister.load(generator))
         return swapPassPlain(field, positive, generator);
-    const std::int64_t swaps = speed::threadCount() > 1
+    const std::int64_t swaps = speed::threadCount() > 1 && attempts >= kStage
                                    ? swapPassInStages(field, positive, twister)
                                    : swapPassInBlocks(field, positive, twister);
     twister.storeInto(generator);

@@ -105,12 +105,14 @@ BorderedGrid fieldOf(Shape s, Cells kind, std::uint32_t seed) {
     return f;
 }
 
-// Shapes of one cell, one row, one column, sizes off the lane widths, and
-// fields of more than one stage of attempts (the later attempts of a stage
-// meet cells that its earlier exchanges changed).
+// Shapes of one cell, one row, one column, sizes off the lane widths (the
+// small ones take the rule's own loop), fields of a few blocks of attempts,
+// and fields of more than one stage of attempts, whose later attempts meet
+// cells that the stage's earlier exchanges changed.
 TEST(StatisticsSpeed, SwapPassesEqualThePlainLoopWithAnyThreadCount) {
-    const Shape shapes[] = {{1, 1},  {1, 37},   {53, 1},    {7, 3},
-                            {3, 90}, {129, 67}, {601, 500}, {1031, 257}};
+    const Shape shapes[] = {{1, 1},     {1, 37},     {53, 1},     {7, 3},
+                            {3, 90},    {129, 67},   {1, 5003},   {4099, 1},
+                            {601, 500}, {1031, 257}, {1, 270001}, {300007, 1}};
     std::uint32_t seed = 7;
     for (const Shape s : shapes)
         for (const Cells kind : {Cells::Plain, Cells::Special})
@@ -139,11 +141,12 @@ TEST(StatisticsSpeed, SwapPassesEqualThePlainLoopWithAnyThreadCount) {
             }
 }
 
-// The whole enhancement: the passes made, the ratio reached and the field
-// are the same whatever the thread count.
+// The whole enhancement on a field of more than a stage of attempts: the
+// passes made, the ratio reached and the field are the same whatever the
+// thread count.
 TEST(StatisticsSpeed, AutocorrelationOutcomesDoNotDependOnTheThreadCount) {
     for (const double degree : {60.0, -40.0}) {
-        BorderedGrid start = newRandomFieldGrid(181, 97);
+        BorderedGrid start = newRandomFieldGrid(521, 509);
         std::mt19937 drawGen(21);
         drawUniformField(start, 0, 1, drawGen);
         std::optional<BorderedGrid> first;
