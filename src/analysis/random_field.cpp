@@ -232,10 +232,15 @@ std::int64_t swapPassInBlocks(BorderedGrid& field, bool positive, TwisterBlocks&
     return swaps;
 }
 
-// Attempts whose outcomes are worked out together on the cores.
-constexpr std::int64_t kStage = std::int64_t{1} << 18;
+// The attempts whose outcomes are worked out together on the cores (a
+// stage), and the fields that take the stages: from 2^22 cells (16 MiB), where the
+// field no longer stays in the caches and the attempts wait on memory (a
+// 2,048² pass takes about as long either way, smaller ones are faster on
+// one thread).
+std::int64_t stageAttempts = kSwapStageAttempts;
+std::int64_t stagesFromCells = kSwapStagesFromCells;
 
-// Several threads, a stage of kStage attempts at a time. The threads work
+// Several threads, a stage of stageAttempts attempts at a time. The threads work
 // out every attempt's outcome on the field as the stage finds it (reading
 // only); then the calling thread makes the attempts in their order: an
 // attempt none of whose ten cells (its two and their four neighbours) an
@@ -250,7 +255,7 @@ std::int64_t swapPassInStages(BorderedGrid& field, bool positive, TwisterBlocks&
     float* origin = field.rowPtr(0) + 1;  // cell (0, 0)
     const std::ptrdiff_t originIndex = origin - field.data();
     const std::int64_t attempts = static_cast<std::int64_t>(cols) * rows;
-    const std::int64_t stage = std::min(kStage, attempts);
+    const std::int64_t stage = std::min(stageAttempts, attempts);
     std::vector<std::uint32_t> numbers(static_cast<std::size_t>(4 * stage));
     std::vector<std::ptrdiff_t> cells(static_cast<std::size_t>(2 * stage));
     std::vector<std::uint8_t> wanted(static_cast<std::size_t>(stage));
@@ -333,17 +338,27 @@ std::int64_t swapPassInStages(BorderedGrid& field, bool positive, TwisterBlocks&
 
 std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generator) {
     // A field of less than a block stays in the caches and its pass is
-    // shorter than reading the generator's state and writing it back; the
-    // stages pay for their threads from a stage's worth of attempts.
+    // shorter than reading the generator's state and writing it back.
     const std::int64_t attempts = static_cast<std::int64_t>(field.cols()) * field.rows();
     TwisterBlocks twister;
     if (speed::plainPaths() || attempts < kBlock || !twister.load(generator))
         return swapPassPlain(field, positive, generator);
-    const std::int64_t swaps = speed::threadCount() > 1 && attempts >= kStage
+    const std::int64_t swaps = speed::threadCount() > 1 && attempts >= stagesFromCells
                                    ? swapPassInStages(field, positive, twister)
                                    : swapPassInBlocks(field, positive, twister);
     twister.storeInto(generator);
     return swaps;
+}
+
+ScopedSwapStages::ScopedSwapStages(std::int64_t fromCells, std::int64_t attempts)
+    : savedFrom_(stagesFromCells), savedAttempts_(stageAttempts) {
+    stagesFromCells = fromCells;
+    stageAttempts = std::max<std::int64_t>(1, attempts);
+}
+
+ScopedSwapStages::~ScopedSwapStages() {
+    stagesFromCells = savedFrom_;
+    stageAttempts = savedAttempts_;
 }
 
 AutocorrelationOutcome enhanceAutocorrelation(BorderedGrid& field, double degree,

@@ -107,12 +107,12 @@ BorderedGrid fieldOf(Shape s, Cells kind, std::uint32_t seed) {
 
 // Shapes of one cell, one row, one column, sizes off the lane widths (the
 // small ones take the rule's own loop), fields of a few blocks of attempts,
-// and fields of more than one stage of attempts, whose later attempts meet
-// cells that the stage's earlier exchanges changed.
+// each with the default stages and with stages of 5,003 attempts from 4,096
+// cells, so that the later attempts of a stage meet cells that its earlier
+// exchanges changed.
 TEST(StatisticsSpeed, SwapPassesEqualThePlainLoopWithAnyThreadCount) {
-    const Shape shapes[] = {{1, 1},     {1, 37},     {53, 1},     {7, 3},
-                            {3, 90},    {129, 67},   {1, 5003},   {4099, 1},
-                            {601, 500}, {1031, 257}, {1, 270001}, {300007, 1}};
+    const Shape shapes[] = {{1, 1},    {1, 37},    {53, 1},   {7, 3},     {3, 90},
+                            {129, 67}, {1, 20011}, {9001, 1}, {211, 173}, {601, 500}};
     std::uint32_t seed = 7;
     for (const Shape s : shapes)
         for (const Cells kind : {Cells::Plain, Cells::Special})
@@ -123,36 +123,40 @@ TEST(StatisticsSpeed, SwapPassesEqualThePlainLoopWithAnyThreadCount) {
                 std::vector<std::int64_t> plainSwaps;
                 for (int pass = 0; pass < 2; ++pass)
                     plainSwaps.push_back(plainSwapPass(plain, positive, plainGen));
-                for (const int threads : kThreadCounts) {
-                    speed::ScopedThreadCount scoped(threads);
-                    BorderedGrid fast = start;
-                    std::mt19937 gen(seed);
-                    for (int pass = 0; pass < 2; ++pass)
-                        EXPECT_EQ(swapPass(fast, positive, gen), plainSwaps[pass])
-                            << s.cols << " x " << s.rows << ", pass " << pass << ", " << threads
-                            << " threads";
-                    EXPECT_TRUE(sameBits(fast, plain))
-                        << s.cols << " x " << s.rows << (positive ? " positive" : " negative")
-                        << (kind == Cells::Special ? ", special cells" : "") << ", " << threads
-                        << " threads";
-                    // The generator is left where the plain loop leaves it.
-                    EXPECT_TRUE(gen == plainGen) << s.cols << " x " << s.rows;
-                }
+                for (const bool smallStages : {false, true})
+                    for (const int threads : kThreadCounts) {
+                        std::optional<ScopedSwapStages> stages;
+                        if (smallStages) stages.emplace(4096, 5003);
+                        speed::ScopedThreadCount scoped(threads);
+                        SCOPED_TRACE(
+                            ::testing::Message()
+                            << s.cols << " x " << s.rows << (positive ? " positive" : " negative")
+                            << (kind == Cells::Special ? ", special cells" : "") << ", " << threads
+                            << " threads" << (smallStages ? ", small stages" : ""));
+                        BorderedGrid fast = start;
+                        std::mt19937 gen(seed);
+                        for (int pass = 0; pass < 2; ++pass)
+                            EXPECT_EQ(swapPass(fast, positive, gen), plainSwaps[pass]) << pass;
+                        EXPECT_TRUE(sameBits(fast, plain));
+                        // The generator is left where the plain loop leaves it.
+                        EXPECT_TRUE(gen == plainGen);
+                    }
             }
 }
 
-// The whole enhancement on a field of more than a stage of attempts: the
-// passes made, the ratio reached and the field are the same whatever the
-// thread count.
+// The whole enhancement, in stages with more than one thread: the passes
+// made, the ratio reached and the field are the same whatever the thread
+// count.
 TEST(StatisticsSpeed, AutocorrelationOutcomesDoNotDependOnTheThreadCount) {
     for (const double degree : {60.0, -40.0}) {
-        BorderedGrid start = newRandomFieldGrid(521, 509);
+        BorderedGrid start = newRandomFieldGrid(181, 97);
         std::mt19937 drawGen(21);
         drawUniformField(start, 0, 1, drawGen);
         std::optional<BorderedGrid> first;
         AutocorrelationOutcome firstOutcome;
         for (const int threads : kThreadCounts) {
             speed::ScopedThreadCount scoped(threads);
+            ScopedSwapStages stages(4096, 5003);
             BorderedGrid field = start;
             std::mt19937 gen(5);
             const AutocorrelationOutcome out = enhanceAutocorrelation(field, degree, gen);
