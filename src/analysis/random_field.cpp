@@ -152,8 +152,10 @@ inline bool swapWanted(const float* ps, const float* pt, std::ptrdiff_t width, b
 }
 
 // Asks for the lines of a cell's row and the rows above and below it, for
-// an attempt a few ahead. (A plain function: GCC 12 drops these requests
-// when they sit in a lambda that takes the grid by reference.)
+// an attempt a few ahead. (A function of the cell's address: written as
+// grid pointer + offset - width and grid pointer + offset in the loop or a
+// lambda, GCC 12 left the requests out altogether; check with objdump for
+// prefetcht0 when changing this.)
 inline void fetchRows(const float* cell, std::ptrdiff_t width) {
     __builtin_prefetch(cell - width, 1);
     __builtin_prefetch(cell, 1);
