@@ -29,6 +29,7 @@
 #include "host/host.h"
 #include "raster/image_io.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 #include "support/synthetic_dem.h"
 
@@ -179,6 +180,17 @@ void SwapPass(benchmark::State& state) {
         static_cast<double>(kSize) * kSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The two above with a thread count (0: all cores), for the one-thread
+// figures beside the all-thread ones.
+void ExtractPercentileThreads(benchmark::State& s) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(s.range(0)));
+    Extract(s, "percentile", true);
+}
+void SwapPassThreads(benchmark::State& s) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(s.range(0)));
+    SwapPass(s);
+}
+
 #define ONCE ->Unit(benchmark::kMillisecond)->MinTime(0.5)
 
 BENCHMARK(ZScores) ONCE;
@@ -195,6 +207,8 @@ BENCHMARK(ExtractDominant) ONCE;
 BENCHMARK(RandomUniform) ONCE;
 BENCHMARK(RandomNormal) ONCE;
 BENCHMARK(SwapPass) ONCE;
+BENCHMARK(ExtractPercentileThreads)->Arg(1)->Arg(0) ONCE;
+BENCHMARK(SwapPassThreads)->Arg(1)->Arg(0) ONCE;
 
 struct RemoveScratch {
     ~RemoveScratch() { fs::remove_all(folder()); }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
-#include <unordered_set>
+#include <vector>
 
 #include "analysis/quick_sort.h"
+#include "raster/grid_memory.h"
 #include "raster/number_text.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
@@ -64,10 +65,28 @@ void forFeatureCells(const BorderedGrid& dataGrid, const BorderedGrid& featureGr
 
 // Each feature's values gathered in one pass, in row-major order: feature k
 // holds values[offset[k] .. offset[k + 1]).
+// The values are left unset until the gathering writes them (in huge pages
+// for a large image, as a grid's cells).
 struct FeatureBuckets {
     std::vector<std::size_t> offset;
-    std::vector<float> values;
+    std::vector<float, GridAllocator<float>> values;
 };
+
+// One data value added to a feature's accumulator.
+inline void addValue(FeatureAccumulator& a, float value) {
+    const double d = value;
+    if (!a.present) {
+        a.minimum = d;
+        a.maximum = d;
+        a.present = true;
+    } else {
+        if (d < a.minimum) a.minimum = d;
+        if (d > a.maximum) a.maximum = d;
+    }
+    a.total += d;
+    a.count += 1.0;
+    a.sumOfSquares += d * d;
+}
 
 // Calls body(dataValue, featureIndex) for every non-background cell of rows
 // firstRow..lastRow, row by row.
@@ -214,26 +233,59 @@ std::optional<FeatureIds> FeatureIds::collect(const BorderedGrid& featureGrid,
                                               float backgroundValue, const ProgressFn& progress) {
     const int cols = featureGrid.cols();
     const int rows = featureGrid.rows();
-    std::unordered_set<std::int64_t> seen;
-    for (int r = 1; r <= rows; ++r) {
-        const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
-        bool haveLast = false;
-        float last = 0.0f;
-        for (int c = 1; c <= cols; ++c) {
-            const float v = f[c];
-            if (v == backgroundValue) continue;
-            if (haveLast && v == last) continue;
-            const auto id = featureId(v);
-            if (!id) return std::nullopt;
-            seen.insert(*id);
-            last = v;
-            haveLast = true;
+    // Strips of rows on the cores, each with the IDs of its rows (one per
+    // run of equal values along a row) sorted and without repeats, and the
+    // first of its rows holding a value without an ID; the strips' IDs are
+    // merged, and the progress follows on the calling thread up to the row
+    // before the first such value, where a scan row by row stops.
+    struct Strip {
+        std::vector<std::int64_t> ids;
+        int badRow = 0;  // 0: none
+    };
+    const int stripRows = std::max(16, rows / std::max(1, 4 * speed::threadCount()) + 1);
+    std::vector<Strip> strips(static_cast<std::size_t>((rows + stripRows - 1) / stripRows));
+    speed::forEachStrip(
+        static_cast<long long>(strips.size()), 1, [&](long long firstStrip, long long endStrip) {
+            for (auto k = firstStrip; k < endStrip; ++k) {
+                Strip& strip = strips[static_cast<std::size_t>(k)];
+                const int firstRow = static_cast<int>(k) * stripRows + 1;
+                const int lastRow = std::min(rows, firstRow + stripRows - 1);
+                for (int r = firstRow; r <= lastRow && strip.badRow == 0; ++r) {
+                    const float* f = featureGrid.rowPtr(r) - featureGrid.colLo();
+                    bool haveLast = false;
+                    float last = 0.0f;
+                    for (int c = 1; c <= cols; ++c) {
+                        const float v = f[c];
+                        if (v == backgroundValue) continue;
+                        if (haveLast && v == last) continue;
+                        const auto id = featureId(v);
+                        if (!id) {
+                            strip.badRow = r;
+                            break;
+                        }
+                        strip.ids.push_back(*id);
+                        last = v;
+                        haveLast = true;
+                    }
+                }
+                std::sort(strip.ids.begin(), strip.ids.end());
+                strip.ids.erase(std::unique(strip.ids.begin(), strip.ids.end()), strip.ids.end());
+            }
+        });
+    int badRow = 0;
+    for (const Strip& strip : strips)
+        if (strip.badRow != 0) {
+            badRow = strip.badRow;
+            break;
         }
-        rowDone(progress, r, rows);
-    }
+    for (int r = 1; r <= (badRow != 0 ? badRow - 1 : rows); ++r) rowDone(progress, r, rows);
+    if (badRow != 0) return std::nullopt;
+    std::vector<std::int64_t> seen;
+    for (const Strip& strip : strips) seen.insert(seen.end(), strip.ids.begin(), strip.ids.end());
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     FeatureIds ids;
-    ids.ids_.assign(seen.begin(), seen.end());
-    std::sort(ids.ids_.begin(), ids.ids_.end());
+    ids.ids_ = std::move(seen);
     if (ids.ids_.empty()) return ids;
     // A table from the smallest to the largest ID when it is no larger than
     // a quarter of the cells (or 65,536 entries); a hash of the IDs present
@@ -271,21 +323,7 @@ std::vector<FeatureAccumulator> accumulateFeatures(const BorderedGrid& dataGrid,
                                                    const ProgressFn& progress) {
     std::vector<FeatureAccumulator> acc(ids.size());
     forFeatureCells(dataGrid, featureGrid, ids, backgroundValue, progress,
-                    [&](float value, std::size_t k) {
-                        FeatureAccumulator& a = acc[k];
-                        const double d = value;
-                        if (!a.present) {
-                            a.minimum = d;
-                            a.maximum = d;
-                            a.present = true;
-                        } else {
-                            if (d < a.minimum) a.minimum = d;
-                            if (d > a.maximum) a.maximum = d;
-                        }
-                        a.total += d;
-                        a.count += 1.0;
-                        a.sumOfSquares += d * d;
-                    });
+                    [&](float value, std::size_t k) { addValue(acc[k], value); });
     return acc;
 }
 
@@ -299,6 +337,38 @@ std::int64_t percentileRank(float fraction, std::int64_t n) {
     return std::max<std::int64_t>(1, m);
 }
 
+namespace {
+
+// The m-th smallest of a feature's values by percentileRank: std::nth_element
+// where the slice has one sorted order bit for bit (no NaN, not both zeros),
+// the quick sort steps otherwise.
+double selectPercentile(std::span<float> all, std::size_t first, std::size_t end, float fraction) {
+    const auto lo = static_cast<std::ptrdiff_t>(first);
+    const auto n = static_cast<std::ptrdiff_t>(end - first);
+    const auto m = static_cast<std::ptrdiff_t>(percentileRank(fraction, n));
+    if (plainSortable(all, lo, lo + n - 1))
+        std::nth_element(all.begin() + lo, all.begin() + lo + m - 1, all.begin() + lo + n);
+    else
+        quickSortValues(all, lo, lo + n - 1);
+    return all[static_cast<std::size_t>(lo + m - 1)];
+}
+
+// The progress of the percentiles: after each ID, (id - minID) / (maxID -
+// minID), and 1 after the last.
+void percentileProgress(const FeatureIds& ids, const ProgressFn& progress) {
+    if (!progress) return;
+    const double minID = static_cast<double>(ids.minID());
+    const double spanID = static_cast<double>(ids.maxID()) - minID;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const bool last = k + 1 == ids.size();
+        progress(last || spanID <= 0.0
+                     ? 1.0f
+                     : static_cast<float>((static_cast<double>(ids.id(k)) - minID) / spanID));
+    }
+}
+
+}  // namespace
+
 void featurePercentiles(const BorderedGrid& dataGrid, const BorderedGrid& featureGrid,
                         const FeatureIds& ids, float backgroundValue, float fraction,
                         std::vector<FeatureAccumulator>& accumulators, const ProgressFn& progress) {
@@ -308,34 +378,45 @@ void featurePercentiles(const BorderedGrid& dataGrid, const BorderedGrid& featur
     // selected in strips on the cores (a feature's slice and accumulator are
     // touched by its own strip only); the progress follows in feature order
     // on the calling thread.
-    const std::span<float> all(b.values);
+    const std::span<float> all(b.values.data(), b.values.size());
     speed::forEachStrip(
         static_cast<long long>(ids.size()), 16, [&](long long firstFeature, long long endFeature) {
             for (auto k = static_cast<std::size_t>(firstFeature);
-                 k < static_cast<std::size_t>(endFeature); ++k) {
-                const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(b.offset[k]);
-                const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(b.offset[k + 1] - b.offset[k]);
-                if (n <= 0) continue;
-                const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(percentileRank(fraction, n));
-                if (plainSortable(all, first, first + n - 1)) {
-                    std::nth_element(b.values.begin() + first, b.values.begin() + first + m - 1,
-                                     b.values.begin() + first + n);
-                } else {
-                    quickSortValues(all, first, first + n - 1);
-                }
-                accumulators[k].percentileValue = b.values[static_cast<std::size_t>(first + m - 1)];
-            }
+                 k < static_cast<std::size_t>(endFeature); ++k)
+                if (b.offset[k + 1] > b.offset[k])
+                    accumulators[k].percentileValue =
+                        selectPercentile(all, b.offset[k], b.offset[k + 1], fraction);
         });
-    if (progress) {
-        const double minID = static_cast<double>(ids.minID());
-        const double spanID = static_cast<double>(ids.maxID()) - minID;
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            const bool last = k + 1 == ids.size();
-            progress(last || spanID <= 0.0
-                         ? 1.0f
-                         : static_cast<float>((static_cast<double>(ids.id(k)) - minID) / spanID));
-        }
-    }
+    percentileProgress(ids, progress);
+}
+
+std::vector<FeatureAccumulator> accumulateFeaturesWithPercentiles(
+    const BorderedGrid& dataGrid, const BorderedGrid& featureGrid, const FeatureIds& ids,
+    float backgroundValue, float fraction, const ProgressFn& progress) {
+    FeatureBuckets b = gatherBuckets(dataGrid, featureGrid, ids, backgroundValue,
+                                     [](float d) { return std::optional<float>(d); });
+    // A feature's slice holds its values in row-major order, the order in
+    // which accumulateFeatures adds them, so its sums come out the same
+    // bits; the slice is then reordered for the selection. Features in
+    // strips on the cores, the progress of both steps after them on the
+    // calling thread.
+    std::vector<FeatureAccumulator> acc(ids.size());
+    const std::span<float> all(b.values.data(), b.values.size());
+    speed::forEachStrip(static_cast<long long>(ids.size()), 16,
+                        [&](long long firstFeature, long long endFeature) {
+                            for (auto k = static_cast<std::size_t>(firstFeature);
+                                 k < static_cast<std::size_t>(endFeature); ++k) {
+                                const std::size_t first = b.offset[k], end = b.offset[k + 1];
+                                if (end == first) continue;
+                                FeatureAccumulator& a = acc[k];
+                                for (std::size_t i = first; i < end; ++i) addValue(a, all[i]);
+                                a.percentileValue = selectPercentile(all, first, end, fraction);
+                            }
+                        });
+    const int rows = featureGrid.rows();
+    for (int r = 1; r <= rows; ++r) rowDone(progress, r, rows);
+    percentileProgress(ids, progress);
+    return acc;
 }
 
 const ValueSummary* FeatureValueSummary::find(std::int64_t id) const {
@@ -426,7 +507,10 @@ BorderedGrid featureStatisticImage(const BorderedGrid& featureGrid, const Featur
     // Each cell takes its feature's value on its own: strips of rows on the
     // cores, each with its own look-up cache; the rows are reported in
     // order on the calling thread once all are made.
-    BorderedGrid image(1, cols, 1, rows);
+    // Every cell is set by the strips, so the grid starts unset and its
+    // pages are first touched by the threads that fill them.
+    BorderedGrid image;
+    image.allocateUnset(1, cols, 1, rows);
     speed::forEachRowStrip(
         rows,
         [&](int first, int end) {

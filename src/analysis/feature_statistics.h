@@ -110,6 +110,15 @@ void featurePercentiles(const BorderedGrid& dataGrid, const BorderedGrid& featur
                         std::vector<FeatureAccumulator>& accumulators,
                         const ProgressFn& progress = {});
 
+// accumulateFeatures and featurePercentiles in one: the accumulators of
+// every ID with their percentileValue, the same bits as the two steps one
+// after the other, from one gathering of each feature's values in row-major
+// order (the features then summed and selected on the cores); the progress
+// of both steps, in turn, once the work is done.
+std::vector<FeatureAccumulator> accumulateFeaturesWithPercentiles(
+    const BorderedGrid& dataGrid, const BorderedGrid& featureGrid, const FeatureIds& ids,
+    float backgroundValue, float fraction, const ProgressFn& progress = {});
+
 // Diversity and dominant value of one feature: the number of distinct whole
 // values (data values rounded half to even) and the most frequent one, the
 // smallest of equally frequent ones.

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "analysis/probability_bands.h"
+#include "analysis/swap_draws.h"
 #include "host/host.h"
 #include "raster/rounding.h"
+#include "raster/row_strips.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -133,7 +137,33 @@ double totalDeviation(const BorderedGrid& field) {
     return sum;
 }
 
-std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generator) {
+namespace {
+
+// Whether exchanging the values of cells s and t lowers (positive) or
+// raises (negative) their deviation from their neighbour means.
+inline bool swapWanted(const float* ps, const float* pt, std::ptrdiff_t width, bool positive) {
+    const double s = *ps;
+    const double t = *pt;
+    const double ms = neighbourMean(ps, width);
+    const double mt = neighbourMean(pt, width);
+    const double before = std::fabs(s - ms) + std::fabs(t - mt);
+    const double after = std::fabs(t - ms) + std::fabs(s - mt);
+    return positive ? before > after : before < after;
+}
+
+// Asks for the lines of a cell's row and the rows above and below it, for
+// an attempt a few ahead. (A function of the cell's address: written as
+// grid pointer + offset - width and grid pointer + offset in the loop or a
+// lambda, GCC 12 left the requests out altogether; check with objdump for
+// prefetcht0 when changing this.)
+inline void fetchRows(const float* cell, std::ptrdiff_t width) {
+    __builtin_prefetch(cell - width, 1);
+    __builtin_prefetch(cell, 1);
+    __builtin_prefetch(cell + width, 1);
+}
+
+// The pass as the rule states it: four draws, then the attempt.
+std::int64_t swapPassPlain(BorderedGrid& field, bool positive, std::mt19937& generator) {
     const int cols = field.cols();
     const int rows = field.rows();
     const std::ptrdiff_t width = field.width();
@@ -145,52 +175,192 @@ std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generato
         const double r = nearestEven(rowSpan * static_cast<double>(uniformSingle(generator)));
         return static_cast<std::ptrdiff_t>(r) * width + static_cast<std::ptrdiff_t>(c);
     };
-    // The cells of the coming attempts are drawn (in the order the attempts
-    // take them) a few attempts ahead, and their rows fetched meanwhile; the
-    // draws do not depend on the values, so the attempts are the same.
-    constexpr int kAhead = 32;
-    struct Attempt {
-        std::ptrdiff_t s, t;
-    };
-    Attempt ahead[kAhead];
     const std::int64_t attempts = static_cast<std::int64_t>(cols) * rows;
-    const auto prefetch = [&](const Attempt& a) {
-        for (const std::ptrdiff_t at : {a.s, a.t}) {
-            __builtin_prefetch(origin + at - width, 1);
-            __builtin_prefetch(origin + at, 1);
-            __builtin_prefetch(origin + at + width, 1);
-        }
-    };
-    std::int64_t drawn = 0;
-    for (; drawn < std::min<std::int64_t>(kAhead, attempts); ++drawn) {
-        const std::ptrdiff_t s = pick();
-        ahead[drawn] = {s, pick()};
-        prefetch(ahead[drawn]);
-    }
     std::int64_t swaps = 0;
     for (std::int64_t i = 0; i < attempts; ++i) {
-        Attempt& slot = ahead[i % kAhead];
-        const Attempt a = slot;
-        if (drawn < attempts) {
-            const std::ptrdiff_t s = pick();
-            slot = {s, pick()};
-            prefetch(slot);
-            ++drawn;
-        }
-        float* ps = origin + a.s;
-        float* pt = origin + a.t;
-        const double s = *ps;
-        const double t = *pt;
-        const double ms = neighbourMean(ps, width);
-        const double mt = neighbourMean(pt, width);
-        const double before = std::fabs(s - ms) + std::fabs(t - mt);
-        const double after = std::fabs(t - ms) + std::fabs(s - mt);
-        if (positive ? before > after : before < after) {
+        float* ps = origin + pick();
+        float* pt = origin + pick();
+        if (swapWanted(ps, pt, width, positive)) {
             std::swap(*ps, *pt);
             ++swaps;
         }
     }
     return swaps;
+}
+
+// Attempts a swap pass holds at once: the cells of a block of attempts
+// are drawn together (the generator's numbers in the order the attempts
+// take them).
+constexpr std::int64_t kBlock = 4096;
+// How far ahead the rows of the coming attempts are asked for.
+constexpr std::int64_t kAhead = 64;
+
+// One thread: the attempts one after the other, the cells of the next
+// block drawn as a block starts, and the rows around both cells of the
+// attempt kAhead on fetched while this one is made.
+std::int64_t swapPassInBlocks(BorderedGrid& field, bool positive, TwisterBlocks& twister) {
+    const int cols = field.cols();
+    const int rows = field.rows();
+    const std::ptrdiff_t width = field.width();
+    float* origin = field.rowPtr(0) + 1;  // cell (0, 0)
+    const std::int64_t attempts = static_cast<std::int64_t>(cols) * rows;
+    constexpr std::int64_t kRing = 2 * kBlock;  // the attempts of two blocks
+    std::vector<std::uint32_t> numbers(4 * kBlock);
+    std::vector<std::ptrdiff_t> cells(2 * kRing);
+    const auto drawBlock = [&](std::int64_t block) {
+        const std::int64_t first = block * kBlock;
+        const auto n = static_cast<std::size_t>(std::min(kBlock, attempts - first));
+        twister.next(numbers.data(), 4 * n);
+        swapAttemptCells(numbers.data(), n, cols - 1, rows - 1, width,
+                         cells.data() + 2 * (first % kRing));
+    };
+    drawBlock(0);
+    std::int64_t swaps = 0;
+    for (std::int64_t i = 0; i < attempts; ++i) {
+        if (i % kBlock == 0 && i + kBlock < attempts) drawBlock(i / kBlock + 1);
+        if (i + kAhead < attempts) {
+            const std::ptrdiff_t* ahead = cells.data() + 2 * ((i + kAhead) % kRing);
+            fetchRows(origin + ahead[0], width);
+            fetchRows(origin + ahead[1], width);
+        }
+        const std::ptrdiff_t* at = cells.data() + 2 * (i % kRing);
+        float* ps = origin + at[0];
+        float* pt = origin + at[1];
+        if (swapWanted(ps, pt, width, positive)) {
+            std::swap(*ps, *pt);
+            ++swaps;
+        }
+    }
+    return swaps;
+}
+
+// The attempts whose outcomes are worked out together on the cores (a
+// stage), and the fields that take the stages: from 2^22 cells (16 MiB), where the
+// field no longer stays in the caches and the attempts wait on memory (a
+// 2,048² pass takes about as long either way, smaller ones are faster on
+// one thread).
+std::int64_t stageAttempts = kSwapStageAttempts;
+std::int64_t stagesFromCells = kSwapStagesFromCells;
+
+// Several threads, a stage of stageAttempts attempts at a time. The threads work
+// out every attempt's outcome on the field as the stage finds it (reading
+// only); then the calling thread makes the attempts in their order: an
+// attempt none of whose ten cells (its two and their four neighbours) an
+// earlier exchange of the stage has changed has the outcome worked out,
+// and the others are worked out again on the field as it is then. Each
+// attempt so decides as it does one after the other, and the calling
+// thread touches the field only for exchanges and for those few attempts.
+std::int64_t swapPassInStages(BorderedGrid& field, bool positive, TwisterBlocks& twister) {
+    const int cols = field.cols();
+    const int rows = field.rows();
+    const std::ptrdiff_t width = field.width();
+    float* origin = field.rowPtr(0) + 1;  // cell (0, 0)
+    const std::ptrdiff_t originIndex = origin - field.data();
+    const std::int64_t attempts = static_cast<std::int64_t>(cols) * rows;
+    const std::int64_t stage = std::min(stageAttempts, attempts);
+    std::vector<std::uint32_t> numbers(static_cast<std::size_t>(4 * stage));
+    std::vector<std::ptrdiff_t> cells(static_cast<std::size_t>(2 * stage));
+    std::vector<std::uint8_t> wanted(static_cast<std::size_t>(stage));
+    // One bit a grid cell: set for the cells whose values or neighbour
+    // means an exchange of this stage has changed.
+    std::vector<std::uint64_t> changed((field.size() + 63) / 64, 0);
+    const auto changedWord = [&](std::ptrdiff_t at) {
+        return changed.data() + (static_cast<std::size_t>(originIndex + at) >> 6);
+    };
+    const auto isChanged = [&](std::ptrdiff_t at) {
+        const auto k = static_cast<std::size_t>(originIndex + at);
+        return (changed[k >> 6] >> (k & 63)) & 1u;
+    };
+    const auto markAround = [&](std::ptrdiff_t at) {
+        for (const std::ptrdiff_t d :
+             {std::ptrdiff_t{0}, std::ptrdiff_t{1}, std::ptrdiff_t{-1}, width, -width}) {
+            const auto k = static_cast<std::size_t>(originIndex + at + d);
+            changed[k >> 6] |= std::uint64_t{1} << (k & 63);
+        }
+    };
+    std::int64_t swaps = 0;
+    for (std::int64_t first = 0; first < attempts; first += stage) {
+        const std::int64_t n = std::min(stage, attempts - first);
+        twister.next(numbers.data(), static_cast<std::size_t>(4 * n));
+        speed::forEachStrip(n, kBlock, [&](long long lo, long long hi) {
+            swapAttemptCells(numbers.data() + 4 * lo, static_cast<std::size_t>(hi - lo), cols - 1,
+                             rows - 1, width, cells.data() + 2 * lo);
+            for (long long i = lo; i < hi; ++i) {
+                if (i + kAhead < hi) {
+                    fetchRows(origin + cells[static_cast<std::size_t>(2 * (i + kAhead))], width);
+                    fetchRows(origin + cells[static_cast<std::size_t>(2 * (i + kAhead) + 1)],
+                              width);
+                }
+                wanted[static_cast<std::size_t>(i)] = swapWanted(
+                    origin + cells[static_cast<std::size_t>(2 * i)],
+                    origin + cells[static_cast<std::size_t>(2 * i + 1)], width, positive);
+            }
+        });
+        bool anyChanged = false;
+        for (std::int64_t i = 0; i < n; ++i) {
+            // The marks of the attempt 2 kAhead on are asked for; for the
+            // one kAhead on, the cells it will exchange, or all the rows
+            // around its cells when it is already marked to be worked out
+            // again.
+            if (i + 2 * kAhead < n) {
+                const std::ptrdiff_t* ahead = cells.data() + 2 * (i + 2 * kAhead);
+                __builtin_prefetch(changedWord(ahead[0]));
+                __builtin_prefetch(changedWord(ahead[1]));
+            }
+            if (i + kAhead < n) {
+                const std::ptrdiff_t* ahead = cells.data() + 2 * (i + kAhead);
+                if (isChanged(ahead[0]) || isChanged(ahead[1])) {
+                    fetchRows(origin + ahead[0], width);
+                    fetchRows(origin + ahead[1], width);
+                } else if (wanted[static_cast<std::size_t>(i + kAhead)]) {
+                    __builtin_prefetch(origin + ahead[0], 1);
+                    __builtin_prefetch(origin + ahead[1], 1);
+                }
+            }
+            const std::ptrdiff_t s = cells[static_cast<std::size_t>(2 * i)];
+            const std::ptrdiff_t t = cells[static_cast<std::size_t>(2 * i + 1)];
+            float* ps = origin + s;
+            float* pt = origin + t;
+            const bool again = isChanged(s) || isChanged(t);
+            const bool exchange = again ? swapWanted(ps, pt, width, positive)
+                                        : wanted[static_cast<std::size_t>(i)] != 0;
+            if (!exchange) continue;
+            std::swap(*ps, *pt);
+            ++swaps;
+            markAround(s);
+            markAround(t);
+            anyChanged = true;
+        }
+        if (anyChanged) std::fill(changed.begin(), changed.end(), 0);
+    }
+    return swaps;
+}
+
+}  // namespace
+
+std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generator) {
+    // A field of less than a block stays in the caches and its pass is
+    // shorter than reading the generator's state and writing it back.
+    const std::int64_t attempts = static_cast<std::int64_t>(field.cols()) * field.rows();
+    TwisterBlocks twister;
+    if (speed::plainPaths() || attempts < kBlock || !twister.load(generator))
+        return swapPassPlain(field, positive, generator);
+    const std::int64_t swaps = speed::threadCount() > 1 && attempts >= stagesFromCells
+                                   ? swapPassInStages(field, positive, twister)
+                                   : swapPassInBlocks(field, positive, twister);
+    twister.storeInto(generator);
+    return swaps;
+}
+
+ScopedSwapStages::ScopedSwapStages(std::int64_t fromCells, std::int64_t attempts)
+    : savedFrom_(stagesFromCells), savedAttempts_(stageAttempts) {
+    stagesFromCells = fromCells;
+    stageAttempts = std::max<std::int64_t>(1, attempts);
+}
+
+ScopedSwapStages::~ScopedSwapStages() {
+    stagesFromCells = savedFrom_;
+    stageAttempts = savedAttempts_;
 }
 
 AutocorrelationOutcome enhanceAutocorrelation(BorderedGrid& field, double degree,

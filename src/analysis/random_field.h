@@ -77,6 +77,24 @@ double totalDeviation(const BorderedGrid& field);
 // Returns the number of exchanges.
 std::int64_t swapPass(BorderedGrid& field, bool positive, std::mt19937& generator);
 
+// With more than one thread, a field of at least kSwapStagesFromCells cells
+// has its attempts decided on the cores kSwapStageAttempts at a time and
+// made in order on the calling thread (random_field.cpp). The tests take
+// the stages on small fields with small stages for the lifetime of a
+// ScopedSwapStages; not for use while a pass runs.
+inline constexpr std::int64_t kSwapStageAttempts = std::int64_t{1} << 18;
+inline constexpr std::int64_t kSwapStagesFromCells = std::int64_t{1} << 22;
+class ScopedSwapStages {
+  public:
+    ScopedSwapStages(std::int64_t fromCells, std::int64_t attempts);
+    ~ScopedSwapStages();
+    ScopedSwapStages(const ScopedSwapStages&) = delete;
+    ScopedSwapStages& operator=(const ScopedSwapStages&) = delete;
+
+  private:
+    std::int64_t savedFrom_, savedAttempts_;
+};
+
 // How the passes ended.
 struct AutocorrelationOutcome {
     bool ran = false;     // S0 was above 0, so passes were made

@@ -110,9 +110,10 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
             *statistic == FeatureStatistic::Diversity || *statistic == FeatureStatistic::Dominant;
         if (counts)
             featureValueTable(data, feature, ids->minID(), ids->maxID(), summary, backgroundValue);
-        auto acc = accumulateFeatures(data, feature, *ids, backgroundValue, progress);
-        if (*statistic == FeatureStatistic::Percentile)
-            featurePercentiles(data, feature, *ids, backgroundValue, percentile, acc, progress);
+        auto acc = *statistic == FeatureStatistic::Percentile
+                       ? accumulateFeaturesWithPercentiles(data, feature, *ids, backgroundValue,
+                                                           percentile, progress)
+                       : accumulateFeatures(data, feature, *ids, backgroundValue, progress);
         data.release();
 
         if (textOutput) {
