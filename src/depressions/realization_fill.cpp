@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "conditioning/flat_increment.h"
+#include "conditioning/water_surface_scans.h"
 #include "raster/neighbours.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -145,9 +147,49 @@ struct Fill {
 
 }  // namespace
 
+namespace {
+
+// The scans in WaterSurfaceScans, on the same start and with the same
+// finish as the plain scans below.
+void fillRealizationFast(const BorderedGrid& z, StochasticState& state, float eps) {
+    const int rows = state.numRows;
+    const int cols = state.numCols;
+    state.waterSurface = stochasticFrame(state);
+    BorderedGrid& out = state.waterSurface;
+    WaterSurfaceScans surface(cols, rows, eps, kUnreached, z.data());
+    for (int r = 0; r < rows; ++r) {
+        WaterSurfaceScans::Cell* cell = surface.cellRow(r + 1) + 1;
+        for (int c = 0; c < cols; ++c) {
+            const bool edge = c == 0 || c == cols - 1 || r == 0 || r == rows - 1;
+            cell[c] = {(state.maskGrid(c, r) == 0.0f || edge) ? z(c, r) : kUnreached, 0.0f};
+        }
+    }
+    surface.run();
+    for (int r = -1; r <= rows; ++r)
+        for (int c = -1; c <= cols; ++c) {
+            const bool ring = r < 0 || r == rows || c < 0 || c == cols;
+            // The ring keeps its start (W at the ground where the mask is 0)
+            // and flats 0, as the plain scans leave it.
+            const WaterSurfaceScans::Cell cell =
+                ring ? WaterSurfaceScans::Cell{state.maskGrid(c, r) == 0.0f ? z(c, r) : kUnreached,
+                                               0.0f}
+                     : surface.cellRow(r + 1)[c + 1];
+            out(c, r) = state.includeFlats ? cell.w + cell.f : std::max(cell.w, z(c, r));
+        }
+}
+
+}  // namespace
+
 void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnchanged) {
     const int rows = state.numRows;
     const int cols = state.numCols;
+    if (skipUnchanged && !speed::plainPaths() && rows > 0 && cols > 0) {
+        const float eps = flatIncrementForMax(state.headerMax);
+        if (WaterSurfaceScans::handles(eps)) {
+            fillRealizationFast(z, state, eps);
+            return;
+        }
+    }
     state.waterSurface = stochasticFrame(state);
     BorderedGrid flats = stochasticFrame(state);
     BorderedGrid& w = state.waterSurface;
