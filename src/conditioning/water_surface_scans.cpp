@@ -76,18 +76,6 @@ void WaterSurfaceScans::orient(bool byRows) {
     lineWords_ = toWords;
 }
 
-namespace {
-
-// Sets the bits of a three-bit pattern in a line of marks from bit `at` on;
-// the pattern may run into the next word (which the line then has).
-inline void markThree(std::uint64_t* line, int at, std::uint64_t pattern) {
-    const int s = at & 63;
-    line[at >> 6] |= pattern << s;
-    line[(at + 2) >> 6] |= (pattern >> 1) >> (63 - s);
-}
-
-}  // namespace
-
 #if defined(__SSE2__)
 // W and flats of three cells side by side, in lanes 0..2 (lane 3 is 0).
 struct ThreeCells {
@@ -104,18 +92,31 @@ inline ThreeCells loadThree(const WaterSurfaceScans::Cell* left) {
 
 // Sets the marks of the neighbours of (c, r) given by three-bit masks of
 // the row above, the cell's own row and the row below (bit 0 column c - 1).
-void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mid, unsigned down) {
+// The three lines of marks (rows r - 1..r + 1, or columns c - 1..c + 1) take
+// their patterns at the same bit, which runs into the next word when it is
+// one of a word's last two.
+inline void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mid, unsigned down) {
+    std::uint64_t a, b, d;
+    int line0, at;
     if (byRows_) {
-        std::uint64_t* line = lines_ + static_cast<std::size_t>(r - 1) * lineWords_;
-        markThree(line, c - 1, up);
-        markThree(line + lineWords_, c - 1, mid);
-        markThree(line + 2 * lineWords_, c - 1, down);
+        a = up, b = mid, d = down;
+        line0 = r - 1, at = c - 1;
     } else {
-        std::uint64_t* line = lines_ + static_cast<std::size_t>(c - 1) * lineWords_;
-        markThree(line, r - 1, (up & 1) | (mid & 1) << 1 | (down & 1) << 2);
-        markThree(line + lineWords_, r - 1, (up >> 1 & 1) | (down >> 1 & 1) << 2);
-        markThree(line + 2 * lineWords_, r - 1,
-                  (up >> 2 & 1) | (mid >> 2 & 1) << 1 | (down >> 2 & 1) << 2);
+        a = (up & 1) | (mid & 1) << 1 | (down & 1) << 2;
+        b = (up >> 1 & 1) | (down >> 1 & 1) << 2;
+        d = (up >> 2 & 1) | (mid >> 2 & 1) << 1 | (down >> 2 & 1) << 2;
+        line0 = c - 1, at = r - 1;
+    }
+    std::uint64_t* word = lines_ + static_cast<std::size_t>(line0) * lineWords_ + (at >> 6);
+    const int s = at & 63;
+    word[0] |= a << s;
+    word[lineWords_] |= b << s;
+    word[2 * lineWords_] |= d << s;
+    if (s > 61) {
+        const int t = 64 - s;
+        word[1] |= a >> t;
+        word[lineWords_ + 1] |= b >> t;
+        word[2 * lineWords_ + 1] |= d >> t;
     }
 }
 
@@ -193,40 +194,71 @@ void WaterSurfaceScans::dryUpward(int c, int r) {
 }
 
 void WaterSurfaceScans::visit(int c, int r) {
-    ++visits_;
     const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
     Cell* C = cells_.data();
     const float zp = z_[p];
     float w = C[p].w;
     if (!(w > zp)) return;
+    ++visits_;
+#if defined(__SSE2__)
+    // Rows above, at and below the cell, columns c - 1..c + 1 in lanes
+    // 0..2 (the cell itself is lane 1 of the middle row): W, flats + ε and
+    // the level W + flats + ε.
+    alignas(16) float X[12], G[12], S[12];
+    __m128 rowW[3];
+    const __m128 e = _mm_set1_ps(epsilon_), zv = _mm_set1_ps(zp);
+    int dryLanes = 0;
+    for (int i = 0; i < 3; ++i) {
+        const ThreeCells t = loadThree(C + p + static_cast<std::size_t>((i - 1) * width_) - 1);
+        const __m128 level = _mm_add_ps(_mm_add_ps(t.w, t.f), e);
+        rowW[i] = t.w;
+        _mm_store_ps(X + 4 * i, t.w);
+        _mm_store_ps(G + 4 * i, _mm_add_ps(t.f, e));
+        _mm_store_ps(S + 4 * i, level);
+        dryLanes |= (_mm_movemask_ps(_mm_cmpge_ps(zv, level)) & (i == 1 ? 5 : 7)) << (4 * i);
+    }
+    // The neighbours whose W lies above their terrain and above the cell's
+    // new level (their W has not changed during the visit).
+    const auto markAbove = [&](float level) {
+        const __m128 l = _mm_set1_ps(level);
+        unsigned m[3];
+        for (int i = 0; i < 3; ++i) {
+            // c + 2 is at most the ring column.
+            const __m128 z = _mm_loadu_ps(z_ + p + static_cast<std::size_t>((i - 1) * width_) - 1);
+            m[i] = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(rowW[i], z), _mm_cmpgt_ps(rowW[i], l))));
+        }
+        const unsigned up = m[0] & 7u, mid = m[1] & 5u, down = m[2] & 7u;
+        if ((up | mid | down) != 0) markAround(c, r, up, mid, down);
+    };
+    if (dryLanes != 0) {
+        C[p].w = zp;
+        C[p].f = 0.0f;
+        changed_ = true;
+        markAbove((C[p].w + C[p].f) + epsilon_);
+        dryUpward(c, r);
+        return;
+    }
+    // In the order NE, E, SE, S, SW, W, NW, N.
+    constexpr int lane[8] = {2, 6, 10, 9, 8, 4, 0, 1};
+    float f = C[p].f;
+    bool lowered = false;
+    for (int k = 0; k < 8; ++k) {
+        const bool lower = w > S[lane[k]];
+        w = lower ? X[lane[k]] : w;
+        f = lower ? G[lane[k]] : f;
+        lowered |= lower;
+    }
+    if (!lowered) return;
+    C[p].w = w;
+    C[p].f = f;
+    changed_ = true;
+    markAbove((w + f) + epsilon_);
+#else
     // The neighbours' W, flats + ε and levels, in the order NE, E, SE, S,
     // SW, W, NW, N.
     float x[8], g[8], s[8];
     bool dry = false;
-#if defined(__SSE2__)
-    {
-        // Rows above, at and below the cell, columns c - 1..c + 1 in lanes
-        // 0..2; the cell itself is lane 1 of the middle row.
-        alignas(16) float X[12], G[12], S[12];
-        const __m128 e = _mm_set1_ps(epsilon_), zv = _mm_set1_ps(zp);
-        int dryLanes = 0;
-        for (int i = 0; i < 3; ++i) {
-            const ThreeCells t = loadThree(C + p + static_cast<std::size_t>((i - 1) * width_) - 1);
-            const __m128 level = _mm_add_ps(_mm_add_ps(t.w, t.f), e);
-            _mm_store_ps(X + 4 * i, t.w);
-            _mm_store_ps(G + 4 * i, _mm_add_ps(t.f, e));
-            _mm_store_ps(S + 4 * i, level);
-            dryLanes |= (_mm_movemask_ps(_mm_cmpge_ps(zv, level)) & (i == 1 ? 5 : 7)) << (4 * i);
-        }
-        dry = dryLanes != 0;
-        constexpr int lane[8] = {2, 6, 10, 9, 8, 4, 0, 1};
-        for (int k = 0; k < 8; ++k) {
-            x[k] = X[lane[k]];
-            g[k] = G[lane[k]];
-            s[k] = S[lane[k]];
-        }
-    }
-#else
     for (int k = 0; k < 8; ++k) {
         const Cell n = C[p + off_[k]];
         x[k] = n.w;
@@ -234,7 +266,6 @@ void WaterSurfaceScans::visit(int c, int r) {
         s[k] = (n.w + n.f) + epsilon_;
         dry |= zp >= s[k];
     }
-#endif
     if (dry) {
         C[p].w = zp;
         C[p].f = 0.0f;
@@ -256,6 +287,7 @@ void WaterSurfaceScans::visit(int c, int r) {
     C[p].f = f;
     changed_ = true;
     changedTo(c, r, (w + f) + epsilon_);
+#endif
 }
 
 // Visits the marked cells of one row (RowByRow) or column, forward (west to

@@ -63,7 +63,8 @@ class WaterSurfaceScans {
     // conditioning fill reports them.
     void run(const StepHooks* hooks = nullptr);
 
-    // Scans run and cells visited (for the benchmarks' notes).
+    // Scans run and visits to cells above their terrain (for the
+    // benchmarks' notes).
     long scans() const { return scans_; }
     long long visits() const { return visits_; }
 
