@@ -159,23 +159,33 @@ void fillRealizationFast(const BorderedGrid& z, StochasticState& state, float ep
     WaterSurfaceScans surface(cols, rows, eps, kUnreached, z.data());
     for (int r = 0; r < rows; ++r) {
         WaterSurfaceScans::Cell* cell = surface.cellRow(r + 1) + 1;
+        const float* zr = z.rowPtr(r) + 1;
+        const float* mask = state.maskGrid.rowPtr(r) + 1;
+        const bool edgeRow = r == 0 || r == rows - 1;
         for (int c = 0; c < cols; ++c) {
-            const bool edge = c == 0 || c == cols - 1 || r == 0 || r == rows - 1;
-            cell[c] = {(state.maskGrid(c, r) == 0.0f || edge) ? z(c, r) : kUnreached, 0.0f};
+            const bool edge = edgeRow || c == 0 || c == cols - 1;
+            cell[c] = {(mask[c] == 0.0f || edge) ? zr[c] : kUnreached, 0.0f};
         }
     }
     surface.run();
-    for (int r = -1; r <= rows; ++r)
+    // The ring keeps its start (W at the ground where the mask is 0) and
+    // flats 0, as the plain scans leave it.
+    const auto finish = [&](float w, float f, float ground) {
+        return state.includeFlats ? w + f : std::max(w, ground);
+    };
+    for (int r = -1; r <= rows; ++r) {
+        float* o = out.rowPtr(r) + 1;
+        const float* zr = z.rowPtr(r) + 1;
+        const float* mask = state.maskGrid.rowPtr(r) + 1;
+        const bool ringRow = r < 0 || r == rows;
+        const WaterSurfaceScans::Cell* cell = ringRow ? nullptr : surface.cellRow(r + 1) + 1;
         for (int c = -1; c <= cols; ++c) {
-            const bool ring = r < 0 || r == rows || c < 0 || c == cols;
-            // The ring keeps its start (W at the ground where the mask is 0)
-            // and flats 0, as the plain scans leave it.
-            const WaterSurfaceScans::Cell cell =
-                ring ? WaterSurfaceScans::Cell{state.maskGrid(c, r) == 0.0f ? z(c, r) : kUnreached,
-                                               0.0f}
-                     : surface.cellRow(r + 1)[c + 1];
-            out(c, r) = state.includeFlats ? cell.w + cell.f : std::max(cell.w, z(c, r));
+            if (ringRow || c < 0 || c == cols)
+                o[c] = finish(mask[c] == 0.0f ? zr[c] : kUnreached, 0.0f, zr[c]);
+            else
+                o[c] = finish(cell[c].w, cell[c].f, zr[c]);
         }
+    }
 }
 
 }  // namespace
