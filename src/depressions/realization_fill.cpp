@@ -111,8 +111,9 @@ namespace {
 void fillRealizationFast(const BorderedGrid& z, StochasticState& state, float eps) {
     const int rows = state.numRows;
     const int cols = state.numCols;
-    state.waterSurface = stochasticFrame(state);
+    // Every cell of the frame, ring and all, is set at the end.
     BorderedGrid& out = state.waterSurface;
+    out.allocateUnset(-1, cols, -1, rows);
     WaterSurfaceScans surface(cols, rows, eps, kUnreached, z.data());
     for (int r = 0; r < rows; ++r) {
         WaterSurfaceScans::Cell* cell = surface.cellRow(r + 1) + 1;
