@@ -7,6 +7,7 @@
 
 #include "analysis/cross_tab_code.h"
 #include "raster/number_text.h"
+#include "raster/row_blocks.h"
 
 namespace kuv {
 
@@ -109,6 +110,23 @@ void CrossTabRanges::addRow(const float* first, const float* second, const float
     }
 }
 
+void CrossTabRanges::merge(const CrossTabRanges& other) {
+    counted += other.counted;
+    unclassified += other.unclassified;
+    if (other.max1 < other.min1) return;  // no counted cell with classes there
+    if (max1 < min1) {
+        min1 = other.min1;
+        max1 = other.max1;
+        min2 = other.min2;
+        max2 = other.max2;
+        return;
+    }
+    min1 = std::min(min1, other.min1);
+    max1 = std::max(max1, other.max1);
+    min2 = std::min(min2, other.min2);
+    max2 = std::max(max2, other.max2);
+}
+
 CrossTable::CrossTable(const CrossTabRanges& ranges, CrossTableStorage storage) {
     if (ranges.any()) {
         min1_ = ranges.min1;
@@ -177,26 +195,35 @@ void denseOffsets(const float* first, const float* second, const float* mask, fl
 
 }  // namespace
 
+void CrossTable::denseOffsets(const float* first, const float* second, const float* mask,
+                              float background, std::size_t n, std::int32_t* offsets) const {
+    const auto notCounted = static_cast<std::int32_t>(entries_);
+    const auto width = static_cast<std::int32_t>(width_);
+    // An empty table: every counted cell is skipped.
+    const std::int64_t last1 = entries_ ? max1_ - min1_ : -1;
+    const std::int64_t last2 = entries_ ? max2_ - min2_ : -1;
+    constexpr std::int64_t kSingleExact = std::int64_t{1} << 23;
+    const bool single = -kSingleExact < min1_ && max1_ < kSingleExact && -kSingleExact < min2_ &&
+                        max2_ < kSingleExact;
+    if (single)
+        kuv::denseOffsets<float>(first, second, mask, background, n, min1_, min2_, last1, last2,
+                                 width, notCounted, offsets);
+    else
+        kuv::denseOffsets<double>(first, second, mask, background, n, min1_, min2_, last1, last2,
+                                  width, notCounted, offsets);
+}
+
+void CrossTable::addOffsets(const std::int32_t* offsets, std::size_t n) {
+    std::uint32_t* counts = counts_.data();
+    for (std::size_t c = 0; c < n; ++c) ++counts[offsets[c]];
+}
+
 void CrossTable::addRow(const float* first, const float* second, const float* mask,
                         float background, std::size_t n) {
     if (dense_) {
         if (offsets_.size() < n) offsets_.resize(n);
-        const auto notCounted = static_cast<std::int32_t>(entries_);
-        const auto width = static_cast<std::int32_t>(width_);
-        // An empty table: every counted cell is skipped.
-        const std::int64_t last1 = entries_ ? max1_ - min1_ : -1;
-        const std::int64_t last2 = entries_ ? max2_ - min2_ : -1;
-        constexpr std::int64_t kSingleExact = std::int64_t{1} << 23;
-        const bool single = -kSingleExact < min1_ && max1_ < kSingleExact &&
-                            -kSingleExact < min2_ && max2_ < kSingleExact;
-        if (single)
-            denseOffsets<float>(first, second, mask, background, n, min1_, min2_, last1, last2,
-                                width, notCounted, offsets_.data());
-        else
-            denseOffsets<double>(first, second, mask, background, n, min1_, min2_, last1, last2,
-                                 width, notCounted, offsets_.data());
-        std::uint32_t* counts = counts_.data();
-        for (std::size_t c = 0; c < n; ++c) ++counts[offsets_[c]];
+        denseOffsets(first, second, mask, background, n, offsets_.data());
+        addOffsets(offsets_.data(), n);
         return;
     }
     // Runs of cells with the same pair, as neighbouring cells of class
@@ -416,17 +443,34 @@ void writeTable(std::ostream& out, const CrossTable& table, bool proportions,
     for (std::int64_t j : table.columns()) line.append(std::to_string(j)).append("\t");
     line += "total";
     writeLine(out, line);
-    std::vector<std::int64_t> counts;
+    // The rows' lines are made in strips over the cores and written, and
+    // reported, in row order on the calling thread as they come.
     const std::size_t rows = table.rows().size();
-    for (std::size_t r = 0; r < rows; ++r) {
-        table.rowCounts(r, counts);
-        line = std::to_string(table.rows()[r]);
-        line += '\t';
-        for (std::int64_t n : counts) field(line, n);
-        field(line, table.rowTotals()[r]);
-        writeLine(out, line);
-        if (rowDone) rowDone(r + 1, rows);
-    }
+    std::vector<std::string> lines(rows);
+    speed::forEachStripInOrder(
+        static_cast<long long>(rows),
+        [&](long long first, long long end) {
+            std::vector<std::int64_t> counts;
+            for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(end); ++r) {
+                table.rowCounts(r, counts);
+                std::string& text = lines[r];
+                // Room for the fields at the width of the header's, so that
+                // the line seldom grows by copies.
+                text.reserve(line.size() + 16);
+                text = std::to_string(table.rows()[r]);
+                text += '\t';
+                for (std::int64_t n : counts) field(text, n);
+                field(text, table.rowTotals()[r]);
+            }
+        },
+        [&](long long first, long long end) {
+            for (auto r = static_cast<std::size_t>(first); r < static_cast<std::size_t>(end); ++r) {
+                writeLine(out, lines[r]);
+                std::string().swap(lines[r]);
+                if (rowDone) rowDone(r + 1, rows);
+            }
+            return true;
+        });
     if (total == 0) return;
     line = "total\t";
     for (std::int64_t n : table.columnTotals()) field(line, n);

@@ -48,6 +48,9 @@ struct CrossTabRanges {
     // Takes one row of n cells; `mask` may be null (every cell counts).
     void addRow(const float* first, const float* second, const float* mask, float background,
                 std::size_t n);
+    // Takes the figures of other rows (made by addRow on a ranges of their
+    // own): the same ranges and counts as those rows' addRow calls here.
+    void merge(const CrossTabRanges& other);
 };
 
 enum class CrossTableStorage { Automatic, Dense, Sparse };
@@ -68,6 +71,12 @@ class CrossTable {
     // tabulated but counted in skipped() (known once finish() has run).
     void addRow(const float* first, const float* second, const float* mask, float background,
                 std::size_t n);
+    // A dense table's addRow in two steps, so that the first can run on
+    // several threads at once: each cell's entry (denseOffsets, which
+    // changes nothing), then the counts (addOffsets, rows in any order).
+    void denseOffsets(const float* first, const float* second, const float* mask, float background,
+                      std::size_t n, std::int32_t* offsets) const;
+    void addOffsets(const std::int32_t* offsets, std::size_t n);
     // Forms the totals and the shown rows and columns; call once after the
     // last row.
     void finish();

@@ -1,6 +1,7 @@
 #pragma once
 // Overlay: two images of the same size combined cell by cell.
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 
@@ -35,5 +36,20 @@ struct OverlaySummary {
 OverlaySummary overlayImages(const LegacyGrid<float>& first, const LegacyGrid<float>& second,
                              OverlayOperation operation, LegacyGrid<float>& output,
                              const std::function<void(int row, int rows)>& rowDone = {});
+
+// One row of the overlay for a run that makes its output a strip of rows at
+// a time: out[c] = first[c] op second[c] for n cells, each result formed
+// as overlayImages forms it (`out` may be `first`), with the row's smallest
+// finite result (+inf when none) and count of other cells.
+struct OverlayRow {
+    double minimum = INFINITY;
+    std::size_t nonFinite = 0;
+};
+OverlayRow overlayRow(const float* first, const float* second, OverlayOperation operation,
+                      float* out, std::size_t n);
+
+// Takes the next row's figures into `summary`, rows in order from the first,
+// as overlayImages combines its rows.
+void addOverlayRow(OverlaySummary& summary, const OverlayRow& row);
 
 }  // namespace kuv

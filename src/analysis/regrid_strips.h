@@ -1,8 +1,8 @@
 #pragma once
-// The strips in which Resample and Crop make their output rows and hand
-// them to the writer: about 8 MiB of cells a strip, so that the output is
-// never held whole beside the input. Tests set smaller strips so that small
-// images take several.
+// The strips in which Resample, Crop and Overlay make their output rows and
+// hand them to the writer (and Cross Tabulation reads its images): about
+// 8 MiB of cells a strip, so that the output is never held whole beside the
+// input. Tests set smaller strips so that small images take several.
 
 #include <cstddef>
 

@@ -1,17 +1,19 @@
 #include "analysis/run_crosstab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "analysis/cross_tab_code.h"
 #include "analysis/cross_tab_statistics.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/image_row_reader.h"
+#include "analysis/regrid_strips.h"
 #include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/box_numbers.h"
@@ -21,6 +23,8 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/row_blocks.h"
+#include "raster/row_strips.h"
 #include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
@@ -47,61 +51,82 @@ bool refuseNoIcon(const char* text) {
     return false;
 }
 
-// The rows of the images, read in step from their data files, one row of
-// each in memory. A file that cannot be opened or read has shown "File not
-// read.".
-class RowStreams {
+// The data files of the images, any row of any of them read with pread on
+// any thread. A file that cannot be opened has shown "File not read.".
+class StripFiles {
   public:
-    RowStreams(const std::vector<fs::path>& headers, int rows, int cols)
-        : files_(headers.size()),
-          rows_(headers.size(), nullptr),
-          cols_(static_cast<std::size_t>(cols)) {
-        for (std::size_t k = 0; k < headers.size() && open_; ++k)
-            open_ = files_[k].open(headers[k], rows, cols);
+    StripFiles(const std::vector<fs::path>& headers, int rows, int cols)
+        : cols_(static_cast<std::size_t>(std::max(cols, 0))) {
+        for (const fs::path& header : headers) {
+            files_.push_back(detail::openDataFile(dataPathOf(header), rows, cols));
+            if (!files_.back()) {
+                detail::reportReadFailure();
+                open_ = false;
+                return;
+            }
+        }
     }
     bool open() const { return open_; }
-    // Reads the next row of every image; false on a failed read.
-    bool next() {
-        for (std::size_t k = 0; k < files_.size(); ++k)
-            if (!(rows_[k] = files_[k].next())) return false;
-        return true;
-    }
-    const float* row(std::size_t image) const {
-        return image < rows_.size() ? rows_[image] : nullptr;
-    }
+    std::size_t images() const { return files_.size(); }
     std::size_t cols() const { return cols_; }
+    // Row `row` (0 first) of image `image` into `into` (cols values); false
+    // on a failed read (nothing is shown: the calling thread says it).
+    bool read(std::size_t image, int row, float* into) const {
+        const std::size_t bytes = cols_ * sizeof(float);
+        return detail::preadAll(::fileno(files_[image].get()), reinterpret_cast<char*>(into), bytes,
+                                static_cast<long long>(row) * static_cast<long long>(bytes));
+    }
 
   private:
-    std::vector<ImageRows> files_;
-    std::vector<const float*> rows_;
+    std::vector<detail::FilePtr> files_;
     std::size_t cols_;
     bool open_ = true;
 };
 
-// Widens [low, high] by the finite values of `row`: eight lanes, so that
-// the comparisons do not wait on one another.
-void finiteRange(const std::vector<float>& row, float& low, float& high) {
-    constexpr std::size_t kLanes = 8;
+// The pair-code image's range over its finite cells is taken a row at a
+// time in eight lanes (so that the comparisons do not wait on one another),
+// each lane started from the range so far, and then the first smallest and
+// largest lane. A row made on another thread keeps its lanes started from
+// +inf and -inf (of), and the calling thread takes them into the range in
+// row order (into) with the same result.
+struct RowLanes {
+    static constexpr std::size_t kLanes = 8;
     float lo[kLanes], hi[kLanes];
-    std::fill(lo, lo + kLanes, low);
-    std::fill(hi, hi + kLanes, high);
-    std::size_t c = 0;
-    for (; c + kLanes <= row.size(); c += kLanes)
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const float v = row[c + k];
+
+    void of(const float* row, std::size_t n) {
+        // In locals, which the row cannot alias, so that they stay in registers.
+        float l[kLanes], h[kLanes];
+        std::fill(l, l + kLanes, std::numeric_limits<float>::infinity());
+        std::fill(h, h + kLanes, -std::numeric_limits<float>::infinity());
+        std::size_t c = 0;
+        for (; c + kLanes <= n; c += kLanes)
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                const float v = row[c + k];
+                const bool finite = v - v == 0.0f;
+                l[k] = finite & (v < l[k]) ? v : l[k];
+                h[k] = finite & (v > h[k]) ? v : h[k];
+            }
+        for (; c < n; ++c) {
+            const float v = row[c];
             const bool finite = v - v == 0.0f;
-            lo[k] = finite & (v < lo[k]) ? v : lo[k];
-            hi[k] = finite & (v > hi[k]) ? v : hi[k];
+            l[0] = finite & (v < l[0]) ? v : l[0];
+            h[0] = finite & (v > h[0]) ? v : h[0];
         }
-    for (; c < row.size(); ++c) {
-        const float v = row[c];
-        const bool finite = v - v == 0.0f;
-        lo[0] = finite & (v < lo[0]) ? v : lo[0];
-        hi[0] = finite & (v > hi[0]) ? v : hi[0];
+        std::copy(l, l + kLanes, lo);
+        std::copy(h, h + kLanes, hi);
     }
-    low = *std::min_element(lo, lo + kLanes);
-    high = *std::max_element(hi, hi + kLanes);
-}
+    // A lane started from `low` ends at its own first smallest value when
+    // that is below `low`, at `low` otherwise.
+    void into(float& low, float& high) const {
+        float l[kLanes], h[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            l[k] = lo[k] < low ? lo[k] : low;
+            h[k] = hi[k] > high ? hi[k] : high;
+        }
+        low = *std::min_element(l, l + kLanes);
+        high = *std::max_element(h, h + kLanes);
+    }
+};
 
 void showRowProgress(int row, int rows) {
     float fraction = static_cast<float>(row) / static_cast<float>(rows);
@@ -163,16 +188,51 @@ bool check(const CrossTabOptions& o, Accepted& in) {
     return true;
 }
 
-// First pass: the classes' range among the counted cells.
+// The rows of a strip of rows of cols cells, a quarter of the strips the
+// regridding tools write (regridStripRows): the second pass holds two
+// such buffers (the dense entries, the codes), or up to four (the images
+// and mask for a sparse table, the codes).
+int countStripRows(int cols) {
+    return std::max(1, regridStripRows(cols) / 4);
+}
+
+// First pass: the classes' range among the counted cells, the rows in
+// strips over the cores (each row read with pread on its strip's thread,
+// its figures kept) and taken in row order on the calling thread, which
+// reports them.
 bool classRanges(const Accepted& in, std::size_t maskImage, CrossTabRanges& ranges) {
     const ImageHeader& a = in.header;
-    RowStreams rows(in.inputs, a.rows, a.cols);
-    if (!rows.open()) return false;
-    for (int r = 1; r <= a.rows; ++r) {
-        if (!rows.next()) return false;
-        ranges.addRow(rows.row(0), rows.row(1), rows.row(maskImage), in.background, rows.cols());
-        showRowProgress(r, a.rows);
-    }
+    const StripFiles files(in.inputs, a.rows, a.cols);
+    if (!files.open()) return false;
+    const std::size_t n = files.cols();
+    std::vector<CrossTabRanges> rowRanges(static_cast<std::size_t>(std::max(a.rows, 0)));
+    std::atomic<bool> failed{false};
+    speed::forEachStripInOrder(
+        a.rows,
+        [&](long long first, long long end) {
+            // Left unset: every value is read before it is used (with one
+            // thread a strip is a row, and zeroing it cost more than the row).
+            const auto rows = std::make_unique_for_overwrite<float[]>(files.images() * n);
+            for (long long r = first; r < end; ++r) {
+                for (std::size_t k = 0; k < files.images(); ++k)
+                    if (!files.read(k, static_cast<int>(r), rows.get() + k * n)) {
+                        failed.store(true);
+                        return;
+                    }
+                rowRanges[static_cast<std::size_t>(r)].addRow(
+                    rows.get(), rows.get() + n,
+                    maskImage < files.images() ? rows.get() + 2 * n : nullptr, in.background, n);
+            }
+        },
+        [&](long long first, long long end) {
+            if (failed.load()) return false;
+            for (long long r = first; r < end; ++r) {
+                ranges.merge(rowRanges[static_cast<std::size_t>(r)]);
+                showRowProgress(static_cast<int>(r + 1), a.rows);
+            }
+            return true;
+        });
+    if (failed.load()) return showFileNotRead();
     return true;
 }
 
@@ -216,27 +276,85 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
 
     CrossTable table(ranges);
     bool readOk = true;
+    // Second pass: strips of rows read on the cores (each row with pread on
+    // its strip's thread), and there each cell's entry of a dense table and
+    // the pair codes with each row's lanes of their range; the calling
+    // thread then counts the strip's rows in order (the dense entries, or
+    // the sparse table's rows), takes their ranges, writes the codes in one
+    // write and reports the rows.
     auto countRows = [&](std::ostream* image, float* low, float* high) {
-        RowStreams in(inputs, a.rows, a.cols);
-        if (!in.open()) {
+        const StripFiles files(inputs, a.rows, a.cols);
+        if (!files.open()) {
             readOk = false;
             return;
         }
-        std::vector<float> codes(wantImage ? in.cols() : 0);
-        for (int r = 1; r <= a.rows; ++r) {
-            if (!in.next()) {
+        const std::size_t n = files.cols();
+        const int strip = std::clamp(countStripRows(a.cols), 1, std::max(a.rows, 1));
+        const auto stripCells = static_cast<std::size_t>(strip) * n;
+        // The images' rows stay for the calling thread only when it counts
+        // them into a sparse table; a dense table's rows are read into rows
+        // of each strip's own.
+        const bool keepRows = !table.dense();
+        // Left unset: each strip fills its rows before they are used.
+        const auto cells =
+            std::make_unique_for_overwrite<float[]>(keepRows ? files.images() * stripCells : 0);
+        const auto entries =
+            std::make_unique_for_overwrite<std::int32_t[]>(table.dense() ? stripCells : 0);
+        const auto codes = std::make_unique_for_overwrite<float[]>(image ? stripCells : 0);
+        std::vector<RowLanes> lanes(image ? static_cast<std::size_t>(strip) : 0);
+        for (int top = 0; top < a.rows; top += strip) {
+            const int rows = std::min(strip, a.rows - top);
+            std::atomic<bool> failed{false};
+            speed::forEachRowStrip(
+                rows,
+                [&](int from, int to) {
+                    const auto own =
+                        std::make_unique_for_overwrite<float[]>(keepRows ? 0 : files.images() * n);
+                    for (int i = from; i < to; ++i) {
+                        const std::size_t at = static_cast<std::size_t>(i) * n;
+                        const float* row[3] = {nullptr, nullptr, nullptr};
+                        for (std::size_t k = 0; k < files.images(); ++k) {
+                            float* into =
+                                keepRows ? cells.get() + k * stripCells + at : own.get() + k * n;
+                            if (!files.read(k, top + i, into)) {
+                                failed.store(true);
+                                return;
+                            }
+                            row[k] = into;
+                        }
+                        const float* maskRow = maskImage < files.images() ? row[2] : nullptr;
+                        if (table.dense())
+                            table.denseOffsets(row[0], row[1], maskRow, background, n,
+                                               entries.get() + at);
+                        if (image) {
+                            crossTabCodeRow(row[0], row[1], maskRow, background, digits,
+                                            codes.get() + at, n);
+                            lanes[static_cast<std::size_t>(i)].of(codes.get() + at, n);
+                        }
+                    }
+                },
+                16);
+            if (failed.load()) {
                 readOk = false;
+                showFileNotRead();
                 return;
             }
-            table.addRow(in.row(0), in.row(1), in.row(maskImage), background, in.cols());
-            if (image) {
-                crossTabCodeRow(in.row(0), in.row(1), in.row(maskImage), background, digits,
-                                codes.data(), codes.size());
-                finiteRange(codes, *low, *high);
-                image->write(reinterpret_cast<const char*>(codes.data()),
-                             static_cast<std::streamsize>(codes.size() * sizeof(float)));
+            for (int i = 0; i < rows; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i) * n;
+                if (table.dense())
+                    table.addOffsets(entries.get() + at, n);
+                else
+                    table.addRow(
+                        cells.get() + at, cells.get() + stripCells + at,
+                        maskImage < files.images() ? cells.get() + 2 * stripCells + at : nullptr,
+                        background, n);
+                if (image) lanes[static_cast<std::size_t>(i)].into(*low, *high);
+                showRowProgress(top + i + 1, a.rows);
             }
-            showRowProgress(r, a.rows);
+            if (image)
+                image->write(reinterpret_cast<const char*>(codes.get()),
+                             static_cast<std::streamsize>(static_cast<std::size_t>(rows) * n *
+                                                          sizeof(float)));
         }
     };
     if (wantImage) {

@@ -21,8 +21,9 @@ struct CrossTabOptions {
 // Refuses blank image names, a blank text-file name while a section is
 // wanted, a missing image or mask, a background box that holds no number
 // and images (or a mask) of other dimensions, all before anything is read
-// or written; calls `onAccepted`; then reads the images row by row twice:
-// once for the classes' range among the counted cells, once to count them
+// or written; calls `onAccepted`; then reads the images twice, in strips
+// of rows over the cores with the rows taken and reported in order: once
+// for the classes' range among the counted cells, once to count them
 // (and to write the pair-code image, named by resolveName, the first
 // image's header as template). A pair-code image the classes cannot be
 // coded in is refused before anything is written. The text file

@@ -1,12 +1,20 @@
 #include "analysis/run_overlay.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <vector>
 
+#include <stdio.h>
+
+#include "analysis/regrid_strips.h"
 #include "analysis/transforms_run_support.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
+#include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
+#include "raster/image_pair_writer.h"
 #include "raster/legacy_image_io.h"
 #include "raster/ring_value.h"
 #include "raster/tool_input.h"
@@ -31,15 +39,50 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
     StatusForRun status("Running: Overlay");
     OverlaySummary summary;
     const bool written = withMemoryGuard([&] {
-        LegacyGrid<float> one(a.rows, a.cols), two(a.rows, a.cols);
-        if (!readLegacyImage(first, one, kRingValue, 1.0, a.rows, a.cols)) return false;
-        if (!readLegacyImage(second, two, kRingValue, 1.0, a.rows, a.cols)) return false;
-        LegacyGrid<float> result(a.rows, a.cols);
-        summary = overlayImages(one, two, o.operation, result, hostRowProgress());
-        one.release();
-        two.release();
-        return writeLegacyImageRounded(first, result, output, 1, a.rows, 1, a.cols,
-                                       summary.minimum);
+        // The output is made a strip of rows at a time from the two data
+        // files (each row read with pread on its strip's thread) straight
+        // into the writer's strip, so no image is held whole; the rows'
+        // figures are combined in row order as they are written.
+        const detail::FilePtr fileOne = detail::openDataFile(dataPathOf(first), a.rows, a.cols);
+        const detail::FilePtr fileTwo =
+            fileOne ? detail::openDataFile(dataPathOf(second), a.rows, a.cols) : nullptr;
+        if (!fileOne || !fileTwo) {
+            detail::reportReadFailure();
+            return false;
+        }
+        const int fdOne = ::fileno(fileOne.get()), fdTwo = ::fileno(fileTwo.get());
+        const auto n = static_cast<std::size_t>(std::max(a.cols, 0));
+        std::vector<OverlayRow> rowFigures(static_cast<std::size_t>(std::max(a.rows, 0)));
+        std::atomic<bool> readFailed{false};
+        int reported = 0;
+        const auto progress = hostRowProgress();
+        const bool ok = writeLegacyRowsRounded(
+            first, output, a.rows, a.cols, regridStripRows(a.cols),
+            [&](int from, int to, float* out) {
+                std::vector<float> one(n), two(n);
+                const std::size_t bytes = n * sizeof(float);
+                for (int r = from; r < to; ++r, out += n) {
+                    const long long at = static_cast<long long>(r) * static_cast<long long>(bytes);
+                    if (!detail::preadAll(fdOne, reinterpret_cast<char*>(one.data()), bytes, at) ||
+                        !detail::preadAll(fdTwo, reinterpret_cast<char*>(two.data()), bytes, at)) {
+                        readFailed.store(true);
+                        return false;
+                    }
+                    rowFigures[static_cast<std::size_t>(r)] =
+                        overlayRow(one.data(), two.data(), o.operation, out, n);
+                }
+                return true;
+            },
+            [&](int end) {
+                for (; reported < end; ++reported) {
+                    addOverlayRow(summary, rowFigures[static_cast<std::size_t>(reported)]);
+                    progress(reported + 1, a.rows);
+                }
+            },
+            [&] { return summary.minimum; });
+        // A file that could not be read to its end stopped the write.
+        if (readFailed.load()) detail::reportReadFailure();
+        return ok;
     });
     if (written && summary.nonFinite > 0)
         h.message(MessageIcon::Exclamation, kTitleWarning,

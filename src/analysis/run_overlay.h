@@ -18,8 +18,9 @@ struct OverlayOptions {
 
 // Refuses blank names, a missing image and images whose rows and columns
 // differ before anything is read (the dialog stays open); calls
-// `onAccepted`; reads both images as stored, combines them with progress
-// per row and writes the output (named by resolveName) with the first
+// `onAccepted`; reads both images as stored a strip of rows at a time,
+// combines them with progress per row and writes each strip of the output
+// (named by resolveName; it replaces nothing until it is whole) with the first
 // image's header lines, the minimum at 15 digits and the maximum in single
 // precision, both over the finite cells. An output holding cells that are
 // not finite numbers is written, then a warning says how many. The status

@@ -1,5 +1,7 @@
 #include "raster/legacy_image_io.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -216,6 +218,91 @@ bool writeLegacyImageRounded(const fs::path& templateHeader, const LegacyGrid<fl
                              int lastCol, double exactMinimum, std::string_view dataType) {
     return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
                             dataType, formatDouble(exactMinimum));
+}
+
+bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader, int rows, int cols,
+                            int stripRows,
+                            const std::function<bool(int first, int end, float* out)>& makeRows,
+                            const std::function<void(int end)>& rowsDone,
+                            const std::function<double()>& exactMinimum,
+                            std::string_view dataType) {
+    checkOutputName(outHeader, kLegacyNameCharacters);
+    detail::ensureHeaderExtension(outHeader);
+    const auto lines = detail::templateLines(templateHeader);
+    if (!lines) {
+        detail::reportTemplateFailure(templateHeader, outHeader);
+        return false;
+    }
+    // Each row's first largest finite cell, found on the row's thread right
+    // after it is made, and the rows combined in order with the walk's
+    // strictly-larger rule, as writeLegacyBlock does for a grid.
+    struct RowHigh {
+        bool any = false;
+        float hi = 0.0f;
+    };
+    bool any = false;
+    float hi = 0.0f;
+    bool stopped = false;
+    const bool ok = detail::writeImagePair(
+        outHeader,
+        [&](std::ostream& out) {
+            if (rows <= 0 || cols <= 0) {
+                for (int r = 1; r <= rows && rowsDone; ++r) rowsDone(r);
+                return;
+            }
+            const auto n = static_cast<std::size_t>(cols);
+            const int strip = std::clamp(stripRows, 1, rows);
+            std::vector<float> cells(static_cast<std::size_t>(strip) * n);
+            std::vector<RowHigh> highs(static_cast<std::size_t>(strip));
+            for (int first = 0; first < rows && out; first += strip) {
+                const int end = std::min(rows, first + strip);
+                std::atomic<bool> failed{false};
+                speed::forEachRowStrip(
+                    end - first,
+                    [&](int from, int to) {
+                        float* at = cells.data() + static_cast<std::size_t>(from) * n;
+                        if (!makeRows(first + from, first + to, at)) {
+                            failed.store(true, std::memory_order_relaxed);
+                            return;
+                        }
+                        for (int i = from; i < to; ++i, at += n) {
+                            RowHigh h;
+                            for (std::size_t c = 0; c < n; ++c) {
+                                const float v = at[c];
+                                if (!std::isfinite(v)) continue;
+                                if (!h.any || v > h.hi) h.hi = v;
+                                h.any = true;
+                            }
+                            highs[static_cast<std::size_t>(i)] = h;
+                        }
+                    },
+                    16);
+                if (failed.load()) {
+                    // The data file is left unfinished, so nothing is replaced.
+                    stopped = true;
+                    out.setstate(std::ios::badbit);
+                    return;
+                }
+                for (int i = 0; i < end - first; ++i) {
+                    const RowHigh& h = highs[static_cast<std::size_t>(i)];
+                    if (!h.any) continue;
+                    if (!any || h.hi > hi) hi = h.hi;
+                    any = true;
+                }
+                out.write(reinterpret_cast<const char*>(cells.data()),
+                          static_cast<std::streamsize>(static_cast<std::size_t>(end - first) * n *
+                                                       sizeof(float)));
+                if (rowsDone) rowsDone(end);
+            }
+        },
+        [&] {
+            const std::string minText =
+                any ? formatDouble(exactMinimum()) : formatSingle(9999999.0f);
+            const std::string maxText = formatHeaderSingle(any ? hi : -9999999.0f);
+            return detail::headerText("     ", minText, maxText, *lines, dataType);
+        });
+    if (!ok && !stopped) detail::reportWriteFailure(outHeader);
+    return ok;
 }
 
 template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, double, double, int,

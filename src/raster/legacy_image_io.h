@@ -3,6 +3,7 @@
 // any numeric element type, rows 0..rows+1 and columns 0..cols+1.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "raster/grid.h"
@@ -42,6 +43,24 @@ bool writeLegacyImageRounded(const std::filesystem::path& templateHeader,
                              const LegacyGrid<float>& grid, std::filesystem::path& outHeader,
                              int firstRow, int lastRow, int firstCol, int lastCol,
                              double exactMinimum, std::string_view dataType = "float");
+
+// The rounded writer for an image made a strip of rows at a time and never
+// held whole: rows first..end-1 (0 first) of the `rows` × `cols` cells are
+// made by makeRows(first, end, out) into `out` (cols values a row, one row
+// after another) for strips of up to `stripRows` rows, each strip's rows
+// over the cores (makeRows must not call the host), and written once the
+// strip is done; rowsDone(end) follows each strip on the calling thread.
+// exactMinimum() is asked once every row is made. The name check, the
+// template, the header and the bytes are writeLegacyImageRounded's for a
+// grid holding those rows. A makeRows that gives false (a failed read)
+// stops the write: nothing is replaced, no message is shown (the caller
+// says why) and the call returns false.
+bool writeLegacyRowsRounded(const std::filesystem::path& templateHeader,
+                            std::filesystem::path& outHeader, int rows, int cols, int stripRows,
+                            const std::function<bool(int first, int end, float* out)>& makeRows,
+                            const std::function<void(int end)>& rowsDone,
+                            const std::function<double()>& exactMinimum,
+                            std::string_view dataType = "float");
 
 extern template bool readLegacyImage<double>(const std::filesystem::path&, LegacyGrid<double>&,
                                              double, double, int, int);
