@@ -1,5 +1,6 @@
 // The stochastic depression analysis's two heavy steps at 4,000 × 4,000:
-// the realization fill of the synthetic DEM plus normal errors of RMSE 1,
+// the realization fill of the synthetic DEM plus normal errors of RMSE 1
+// (also at 1,000 × 1,000, the size for instruction counts under callgrind),
 // and the Gaussian error filter for the three window sizes.
 
 #include <benchmark/benchmark.h>
@@ -19,36 +20,37 @@ using kuv::StochasticState;
 
 constexpr int kSize = 4000;
 
-StochasticState state() {
+StochasticState state(int size = kSize) {
     StochasticState s;
-    s.numCols = s.numRows = kSize;
+    s.numCols = s.numRows = size;
     s.headerMax = 500.0f;
     s.maskGrid = kuv::stochasticFrame(s);
-    for (int r = 0; r < kSize; ++r)
-        for (int c = 0; c < kSize; ++c) s.maskGrid(c, r) = 1.0f;
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c) s.maskGrid(c, r) = 1.0f;
     return s;
 }
 
 // The synthetic DEM on the analysis's frame plus one realization's errors.
 BorderedGrid perturbedDem(const StochasticState& s) {
-    const BorderedGrid dem = kuv::bench::syntheticDem(kSize);
+    const BorderedGrid dem = kuv::bench::syntheticDem(s.numCols);
     const kuv::NormalErrorTable table = kuv::normalErrorTable(1.0f);
     std::mt19937 gen(1);
     BorderedGrid z = kuv::stochasticFrame(s, 999999.0f);
-    for (int r = 0; r < kSize; ++r)
-        for (int c = 0; c < kSize; ++c)
+    for (int r = 0; r < s.numRows; ++r)
+        for (int c = 0; c < s.numCols; ++c)
             z(c, r) = dem(c + 1, r + 1) + kuv::drawNormalError(table, kuv::uniformSingle(gen));
     return z;
 }
 
 void FillRealization(benchmark::State& st) {
-    StochasticState s = state();
+    const int size = static_cast<int>(st.range(0));
+    StochasticState s = state(size);
     const BorderedGrid z = perturbedDem(s);
     for (auto _ : st) {
         kuv::fillRealization(z, s);
         benchmark::DoNotOptimize(s.waterSurface.data());
     }
-    st.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize,
+    st.counters["cells/s"] = benchmark::Counter(static_cast<double>(size) * size,
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -67,7 +69,7 @@ void GaussianFilter(benchmark::State& st) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(FillRealization)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FillRealization)->Arg(4000)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(GaussianFilter)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace

@@ -13,9 +13,11 @@
 
 #include "conditioning/flat_increment.h"
 #include "conditioning/scan_orders.h"
+#include "conditioning/water_surface_scans.h"
 #include "raster/neighbours.h"
 #include "raster/row_blocks.h"
 #include "raster/row_strips.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -653,9 +655,38 @@ void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks) {
     priorityFloodFillInStrips(dem, std::min(2 * threads, dem.rows() / kFewestStripRows), hooks);
 }
 
-void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
+void planchonDarbouxPlainScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
     if (dem.cols() <= 0 || dem.rows() <= 0) return;
     WaterSurface(dem, epsilon, hooks).run();
+}
+
+void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
+    const int cols = dem.cols(), rows = dem.rows();
+    if (cols <= 0 || rows <= 0) return;
+    if (speed::plainPaths() || !WaterSurfaceScans::handles(epsilon)) {
+        WaterSurface(dem, epsilon, hooks).run();
+        return;
+    }
+    WaterSurfaceScans surface(cols, rows, epsilon, kUnreached, dem.data());
+    for (int r = 1; r <= rows; ++r) {
+        const float* z = dem.rowPtr(r);
+        WaterSurfaceScans::Cell* cell = surface.cellRow(r);
+        const bool edgeRow = r == 1 || r == rows;
+        for (int c = 1; c <= cols; ++c)
+            cell[c] = {(edgeRow || c == 1 || c == cols) ? z[c] : kUnreached, 0.0f};
+    }
+    surface.run(&hooks);
+    if (epsilon != 0.0f && hooks.caption) hooks.caption("Running: Fill Depressions (fixing flats)");
+    for (int r = 1; r <= rows; ++r) {
+        const WaterSurfaceScans::Cell* cell = surface.cellRow(r);
+        float* out = dem.rowPtr(r);
+        if (epsilon != 0.0f) {
+            for (int c = 1; c <= cols; ++c) out[c] = cell[c].w + cell[c].f;
+            report(hooks, static_cast<float>(r) / static_cast<float>(rows));
+        } else {
+            for (int c = 1; c <= cols; ++c) out[c] = cell[c].w;
+        }
+    }
 }
 
 void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "conditioning/flat_increment.h"
+#include "conditioning/water_surface_scans.h"
 #include "raster/neighbours.h"
+#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -18,13 +20,6 @@ struct Fill {
     const float* z;
     float* w;
     float* flats;
-    std::uint8_t* dirty;  // null: every cell is visited
-    // A mark per row and per column (index + 1, with a spare at each end)
-    // set whenever a cell in it is made dirty and cleared when a scan
-    // starts on it: a row (column) without its mark holds no dirty cell and
-    // its visits would change nothing, so the scans pass over it.
-    std::uint8_t* rowMarked;
-    std::uint8_t* colMarked;
     std::ptrdiff_t width;
     int rows;
     int cols;
@@ -41,16 +36,6 @@ struct Fill {
         return static_cast<std::ptrdiff_t>(r + 1) * width + (c + 1);
     }
     bool isData(int c, int r) const { return c >= 0 && c < cols && r >= 0 && r < rows; }
-
-    // A cell's surface changed: it and its neighbours are visited again.
-    void touched(int c, int r) {
-        if (!dirty) return;
-        const std::ptrdiff_t i = at(c, r);
-        dirty[i] = 1;
-        for (const std::ptrdiff_t o : off) dirty[i + o] = 1;
-        rowMarked[r] = rowMarked[r + 1] = rowMarked[r + 2] = 1;
-        colMarked[c] = colMarked[c + 1] = colMarked[c + 2] = 1;
-    }
 
     // The dry-upward step on (c, r), depth first, on an explicit stack: a
     // frame is a cell and the next neighbour to look at. A step entered
@@ -75,7 +60,6 @@ struct Fill {
                 w[n] = z[n];
                 flats[n] = 0.0f;
                 changed = true;
-                touched(nc, nr);
                 stack.push_back({nc, nr, 0});
             }
         }
@@ -83,10 +67,6 @@ struct Fill {
 
     void visit(int c, int r) {
         const std::ptrdiff_t p = at(c, r);
-        if (dirty) {
-            if (!dirty[p]) return;
-            dirty[p] = 0;
-        }
         if (!(w[p] > z[p])) return;
         for (int k = 0; k < 8; ++k) {
             const std::ptrdiff_t n = p + off[k];
@@ -95,7 +75,6 @@ struct Fill {
                 w[p] = z[p];
                 flats[p] = 0.0f;
                 changed = true;
-                touched(c, r);
                 dryUpward(c, r);
                 return;
             }
@@ -103,7 +82,6 @@ struct Fill {
                 w[p] = w[n];
                 flats[p] = flats[n] + eps;
                 changed = true;
-                touched(c, r);
             }
         }
     }
@@ -113,31 +91,12 @@ struct Fill {
     bool scan(int stRow, int endRow, int stCol, int endCol, int stepRow, int stepCol,
               bool colsFirst) {
         changed = false;
-        if (!dirty) {
-            if (colsFirst) {
-                for (int r = stRow; r != endRow + stepRow; r += stepRow)
-                    for (int c = stCol; c != endCol + stepCol; c += stepCol) visit(c, r);
-            } else {
-                for (int c = stCol; c != endCol + stepCol; c += stepCol)
-                    for (int r = stRow; r != endRow + stepRow; r += stepRow) visit(c, r);
-            }
-            return changed;
-        }
-        // A row (column) is cleared as the scan starts on it and marked
-        // again by any cell made dirty in it later, so a dirty cell always
-        // has its row and its column marked.
         if (colsFirst) {
-            for (int r = stRow; r != endRow + stepRow; r += stepRow) {
-                if (!rowMarked[r + 1]) continue;
-                rowMarked[r + 1] = 0;
+            for (int r = stRow; r != endRow + stepRow; r += stepRow)
                 for (int c = stCol; c != endCol + stepCol; c += stepCol) visit(c, r);
-            }
         } else {
-            for (int c = stCol; c != endCol + stepCol; c += stepCol) {
-                if (!colMarked[c + 1]) continue;
-                colMarked[c + 1] = 0;
+            for (int c = stCol; c != endCol + stepCol; c += stepCol)
                 for (int r = stRow; r != endRow + stepRow; r += stepRow) visit(c, r);
-            }
         }
         return changed;
     }
@@ -145,29 +104,67 @@ struct Fill {
 
 }  // namespace
 
+namespace {
+
+// The scans in WaterSurfaceScans, on the same start and with the same
+// finish as the plain scans below.
+void fillRealizationFast(const BorderedGrid& z, StochasticState& state, float eps) {
+    const int rows = state.numRows;
+    const int cols = state.numCols;
+    // Every cell of the frame, ring and all, is set at the end.
+    BorderedGrid& out = state.waterSurface;
+    out.allocateUnset(-1, cols, -1, rows);
+    WaterSurfaceScans surface(cols, rows, eps, kUnreached, z.data());
+    for (int r = 0; r < rows; ++r) {
+        WaterSurfaceScans::Cell* cell = surface.cellRow(r + 1) + 1;
+        const float* zr = z.rowPtr(r) + 1;
+        const float* mask = state.maskGrid.rowPtr(r) + 1;
+        const bool edgeRow = r == 0 || r == rows - 1;
+        for (int c = 0; c < cols; ++c) {
+            const bool edge = edgeRow || c == 0 || c == cols - 1;
+            cell[c] = {(mask[c] == 0.0f || edge) ? zr[c] : kUnreached, 0.0f};
+        }
+    }
+    surface.run();
+    // The ring keeps its start (W at the ground where the mask is 0) and
+    // flats 0, as the plain scans leave it.
+    const auto finish = [&](float w, float f, float ground) {
+        return state.includeFlats ? w + f : std::max(w, ground);
+    };
+    for (int r = -1; r <= rows; ++r) {
+        float* o = out.rowPtr(r) + 1;
+        const float* zr = z.rowPtr(r) + 1;
+        const float* mask = state.maskGrid.rowPtr(r) + 1;
+        const bool ringRow = r < 0 || r == rows;
+        const WaterSurfaceScans::Cell* cell = ringRow ? nullptr : surface.cellRow(r + 1) + 1;
+        for (int c = -1; c <= cols; ++c) {
+            if (ringRow || c < 0 || c == cols)
+                o[c] = finish(mask[c] == 0.0f ? zr[c] : kUnreached, 0.0f, zr[c]);
+            else
+                o[c] = finish(cell[c].w, cell[c].f, zr[c]);
+        }
+    }
+}
+
+}  // namespace
+
 void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnchanged) {
     const int rows = state.numRows;
     const int cols = state.numCols;
+    if (skipUnchanged && !speed::plainPaths() && rows > 0 && cols > 0) {
+        const float eps = flatIncrementForMax(state.headerMax);
+        if (WaterSurfaceScans::handles(eps)) {
+            fillRealizationFast(z, state, eps);
+            return;
+        }
+    }
     state.waterSurface = stochasticFrame(state);
     BorderedGrid flats = stochasticFrame(state);
     BorderedGrid& w = state.waterSurface;
-    // A cell is visited again by the scans only once its surface or a
-    // neighbour's has changed since its last visit: a visit with nothing
-    // changed around it changes nothing, so the scans skip it and keep
-    // their order and their result.
-    Grid<std::uint8_t> dirty;
-    std::vector<std::uint8_t> rowMarked, colMarked;
-    if (skipUnchanged) {
-        dirty = Grid<std::uint8_t>(-1, cols, -1, rows, 1);
-        rowMarked.assign(static_cast<std::size_t>(std::max(rows, 0) + 2), 1);
-        colMarked.assign(static_cast<std::size_t>(std::max(cols, 0) + 2), 1);
-    }
+    // The plain scans: every cell visited in every scan.
     Fill fill{z.data(),
               w.data(),
               flats.data(),
-              skipUnchanged ? dirty.data() : nullptr,
-              rowMarked.data(),
-              colMarked.data(),
               w.width(),
               rows,
               cols,

@@ -15,10 +15,11 @@ inline constexpr int kMaxDryDepth = 1500;
 
 // Fills the perturbed DEM `z` (a frame of the state's size, only read) into
 // state.waterSurface: W + flats with includeFlats, max(W, Z) cell by cell
-// without it, so that no cell ends below its own elevation. The scans pass
-// over cells around which nothing has changed since their last visit;
-// `skipUnchanged` false visits every cell, as the plain rule does, with the
-// same result; a row or column without such a cell is passed over whole.
+// without it, so that no cell ends below its own elevation. The scans run
+// in WaterSurfaceScans (conditioning/water_surface_scans.h), which visits a
+// cell only when a neighbour's level has dropped below its W since its last
+// visit; `skipUnchanged` false (and KUV_PLAIN_PATHS) visits every cell in
+// every scan, as the plain rule does, with the same result.
 void fillRealization(const BorderedGrid& z, StochasticState& state, bool skipUnchanged = true);
 
 }  // namespace kuv

@@ -1,0 +1,400 @@
+#include "conditioning/water_surface_scans.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "conditioning/scan_orders.h"
+#include "raster/neighbours.h"
+
+namespace kuv {
+
+namespace {
+
+// The dry-upward step nests at most this deep; the scans reach the rest.
+constexpr std::size_t kMaxDryUpwardDepth = 1500;
+// The ring's W: never unreached, never above a terrain, so the dry-upward
+// step and the marks pass over the ring without an edge test.
+constexpr float kRingSurface = -std::numeric_limits<float>::infinity();
+
+}  // namespace
+
+WaterSurfaceScans::WaterSurfaceScans(int cols, int rows, float epsilon, float unreached,
+                                     const float* z)
+    : cols_(cols),
+      rows_(rows),
+      width_(cols + 2),
+      height_(rows + 2),
+      epsilon_(epsilon),
+      unreached_(unreached),
+      z_(z),
+      rowWords_((cols + 2 + 63) / 64),
+      colWords_((rows + 2 + 63) / 64) {
+    for (int k = 0; k < 8; ++k)
+        off_[k] = d8::dc[k] + d8::dr[k] * static_cast<std::ptrdiff_t>(width_);
+    cells_.allocateUnset(0, cols + 1, 0, rows + 1);
+    cells_.setRing(Cell{kRingSurface, 0.0f});
+    rowBits_.assign(static_cast<std::size_t>(height_) * rowWords_, 0);
+    colBits_.assign(static_cast<std::size_t>(width_) * colWords_, 0);
+    lines_ = rowBits_.data();
+    lineWords_ = rowWords_;
+    stack_.reserve(kMaxDryUpwardDepth);
+}
+
+void WaterSurfaceScans::mark(int c, int r) {
+    if (byRows_)
+        lines_[static_cast<std::size_t>(r) * lineWords_ + (c >> 6)] |= std::uint64_t{1} << (c & 63);
+    else
+        lines_[static_cast<std::size_t>(c) * lineWords_ + (r >> 6)] |= std::uint64_t{1} << (r & 63);
+}
+
+// The marks in rows become marks in columns or the other way round.
+void WaterSurfaceScans::orient(bool byRows) {
+    if (byRows == byRows_) return;
+    std::vector<std::uint64_t>& from = byRows ? colBits_ : rowBits_;
+    std::vector<std::uint64_t>& to = byRows ? rowBits_ : colBits_;
+    const int fromLines = byRows ? width_ : height_, fromWords = byRows ? colWords_ : rowWords_;
+    const int toWords = byRows ? rowWords_ : colWords_;
+    std::fill(to.begin(), to.end(), 0);
+    for (int line = 0; line < fromLines; ++line) {
+        std::uint64_t* words = from.data() + static_cast<std::size_t>(line) * fromWords;
+        for (int i = 0; i < fromWords; ++i) {
+            for (std::uint64_t b = words[i]; b != 0; b &= b - 1) {
+                const int at = i * 64 + __builtin_ctzll(b);
+                to[static_cast<std::size_t>(at) * toWords + (line >> 6)] |= std::uint64_t{1}
+                                                                            << (line & 63);
+            }
+            words[i] = 0;
+        }
+    }
+    byRows_ = byRows;
+    lines_ = to.data();
+    lineWords_ = toWords;
+}
+
+#if defined(__SSE2__)
+// W and flats of three cells side by side, in lanes 0..2 (lane 3 is 0).
+struct ThreeCells {
+    __m128 w, f;
+};
+inline ThreeCells loadThree(const WaterSurfaceScans::Cell* left) {
+    const float* a = &left->w;
+    const __m128 u = _mm_loadu_ps(a);
+    const __m128 v = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a + 4));
+    return {_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_ps(u, v, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+#endif
+
+// Sets the marks of the neighbours of (c, r) given by three-bit masks of
+// the row above, the cell's own row and the row below (bit 0 column c - 1).
+// The three lines of marks (rows r - 1..r + 1, or columns c - 1..c + 1) take
+// their patterns at the same bit, which runs into the next word when it is
+// one of a word's last two.
+inline void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mid, unsigned down) {
+    std::uint64_t a, b, d;
+    int line0, at;
+    if (byRows_) {
+        a = up, b = mid, d = down;
+        line0 = r - 1, at = c - 1;
+    } else {
+        a = (up & 1) | (mid & 1) << 1 | (down & 1) << 2;
+        b = (up >> 1 & 1) | (down >> 1 & 1) << 2;
+        d = (up >> 2 & 1) | (mid >> 2 & 1) << 1 | (down >> 2 & 1) << 2;
+        line0 = c - 1, at = r - 1;
+    }
+    std::uint64_t* word = lines_ + static_cast<std::size_t>(line0) * lineWords_ + (at >> 6);
+    const int s = at & 63;
+    word[0] |= a << s;
+    word[lineWords_] |= b << s;
+    word[2 * lineWords_] |= d << s;
+    if (s > 61) {
+        const int t = 64 - s;
+        word[1] |= a >> t;
+        word[lineWords_ + 1] |= b >> t;
+        word[2 * lineWords_ + 1] |= d >> t;
+    }
+}
+
+// Cell (c, r) has a new level: a neighbour whose W lies above it takes a
+// lower W at its next visit (or goes dry), so it is marked; any other
+// neighbour's visit would not look at this cell's change. (c, r) is no edge
+// cell, so its neighbours are data cells.
+void WaterSurfaceScans::changedTo(int c, int r, float level) {
+    const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
+    const Cell* C = cells_.data();
+    unsigned m[3];
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(level);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t left = p + static_cast<std::size_t>((i - 1) * width_) - 1;
+        const __m128 w = loadThree(C + left).w;
+        const __m128 z = _mm_loadu_ps(z_ + left);  // c + 2 is at most the ring column
+        m[i] = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w, z), _mm_cmpgt_ps(w, l))));
+    }
+#else
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t left = p + static_cast<std::size_t>((i - 1) * width_) - 1;
+        m[i] = 0;
+        for (int j = 0; j < 3; ++j) {
+            const float w = C[left + j].w;
+            m[i] |= static_cast<unsigned>((w > z_[left + j]) & (w > level)) << j;
+        }
+    }
+#endif
+    const unsigned up = m[0] & 7u, mid = m[1] & 5u, down = m[2] & 7u;
+    if ((up | mid | down) != 0) markAround(c, r, up, mid, down);
+}
+
+unsigned WaterSurfaceScans::risingNeighbours(std::size_t p, float level) const {
+    const Cell* C = cells_.data();
+    unsigned m = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::size_t q = p + off_[k];
+        m |= static_cast<unsigned>(C[q].w == unreached_ && z_[q] >= level) << k;
+    }
+    return m;
+}
+
+// The dry-upward step from a cell that has just come to rest on the
+// terrain: every unreached neighbour whose terrain is not below the cell's
+// level comes to rest too, and the step continues from it at once. Whether a
+// neighbour's terrain is at or above the level never changes, so it is
+// found once a cell; whether the neighbour is still unreached is looked at
+// when the step comes to it, as a deeper step may have reached it first.
+void WaterSurfaceScans::dryUpward(int c, int r) {
+    Cell* C = cells_.data();
+    const std::size_t start = static_cast<std::size_t>(r) * width_ + c;
+    const float level0 = (C[start].w + C[start].f) + epsilon_;
+    stack_.push_back({start, c, r, level0, risingNeighbours(start, level0)});
+    while (!stack_.empty()) {
+        Frame& f = stack_.back();
+        if (f.pending == 0) {
+            stack_.pop_back();
+            continue;
+        }
+        const int k = __builtin_ctz(f.pending);
+        f.pending &= f.pending - 1;
+        const std::size_t q = f.cell + off_[k];
+        if (C[q].w != unreached_) continue;
+        C[q].w = z_[q];
+        C[q].f = 0.0f;
+        changed_ = true;
+        const int qc = f.c + d8::dc[k], qr = f.r + d8::dr[k];
+        const float level = (C[q].w + C[q].f) + epsilon_;
+        changedTo(qc, qr, level);
+        if (stack_.size() < kMaxDryUpwardDepth)
+            stack_.push_back({q, qc, qr, level, risingNeighbours(q, level)});
+    }
+}
+
+void WaterSurfaceScans::visit(int c, int r) {
+    const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
+    Cell* C = cells_.data();
+    const float zp = z_[p];
+    float w = C[p].w;
+    if (!(w > zp)) return;
+    ++visits_;
+#if defined(__SSE2__)
+    // Rows above, at and below the cell, columns c - 1..c + 1 in lanes
+    // 0..2 (the cell itself is lane 1 of the middle row): W, flats + ε and
+    // the level W + flats + ε.
+    alignas(16) float X[12], G[12], S[12];
+    __m128 rowW[3];
+    const __m128 e = _mm_set1_ps(epsilon_), zv = _mm_set1_ps(zp);
+    int dryLanes = 0;
+    for (int i = 0; i < 3; ++i) {
+        const ThreeCells t = loadThree(C + p + static_cast<std::size_t>((i - 1) * width_) - 1);
+        const __m128 level = _mm_add_ps(_mm_add_ps(t.w, t.f), e);
+        rowW[i] = t.w;
+        _mm_store_ps(X + 4 * i, t.w);
+        _mm_store_ps(G + 4 * i, _mm_add_ps(t.f, e));
+        _mm_store_ps(S + 4 * i, level);
+        dryLanes |= (_mm_movemask_ps(_mm_cmpge_ps(zv, level)) & (i == 1 ? 5 : 7)) << (4 * i);
+    }
+    // The neighbours whose W lies above their terrain and above the cell's
+    // new level (their W has not changed during the visit).
+    const auto markAbove = [&](float level) {
+        const __m128 l = _mm_set1_ps(level);
+        unsigned m[3];
+        for (int i = 0; i < 3; ++i) {
+            // c + 2 is at most the ring column.
+            const __m128 z = _mm_loadu_ps(z_ + p + static_cast<std::size_t>((i - 1) * width_) - 1);
+            m[i] = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(rowW[i], z), _mm_cmpgt_ps(rowW[i], l))));
+        }
+        const unsigned up = m[0] & 7u, mid = m[1] & 5u, down = m[2] & 7u;
+        if ((up | mid | down) != 0) markAround(c, r, up, mid, down);
+    };
+    if (dryLanes != 0) {
+        C[p].w = zp;
+        C[p].f = 0.0f;
+        changed_ = true;
+        markAbove((C[p].w + C[p].f) + epsilon_);
+        dryUpward(c, r);
+        return;
+    }
+    // In the order NE, E, SE, S, SW, W, NW, N.
+    constexpr int lane[8] = {2, 6, 10, 9, 8, 4, 0, 1};
+    float f = C[p].f;
+    bool lowered = false;
+    for (int k = 0; k < 8; ++k) {
+        const bool lower = w > S[lane[k]];
+        w = lower ? X[lane[k]] : w;
+        f = lower ? G[lane[k]] : f;
+        lowered |= lower;
+    }
+    if (!lowered) return;
+    C[p].w = w;
+    C[p].f = f;
+    changed_ = true;
+    markAbove((w + f) + epsilon_);
+#else
+    // The neighbours' W, flats + ε and levels, in the order NE, E, SE, S,
+    // SW, W, NW, N.
+    float x[8], g[8], s[8];
+    bool dry = false;
+    for (int k = 0; k < 8; ++k) {
+        const Cell n = C[p + off_[k]];
+        x[k] = n.w;
+        g[k] = n.f + epsilon_;
+        s[k] = (n.w + n.f) + epsilon_;
+        dry |= zp >= s[k];
+    }
+    if (dry) {
+        C[p].w = zp;
+        C[p].f = 0.0f;
+        changed_ = true;
+        changedTo(c, r, (C[p].w + C[p].f) + epsilon_);
+        dryUpward(c, r);
+        return;
+    }
+    float f = C[p].f;
+    bool lowered = false;
+    for (int k = 0; k < 8; ++k) {
+        const bool lower = w > s[k];
+        w = lower ? x[k] : w;
+        f = lower ? g[k] : f;
+        lowered |= lower;
+    }
+    if (!lowered) return;
+    C[p].w = w;
+    C[p].f = f;
+    changed_ = true;
+    changedTo(c, r, (w + f) + epsilon_);
+#endif
+}
+
+// Visits the marked cells of one row (RowByRow) or column, forward (west to
+// east, north to south) or backward; a cell marked ahead of the visit
+// during the line is visited in the same line.
+template <bool RowByRow, bool Forward>
+void WaterSurfaceScans::scanLine(int line) {
+    std::uint64_t* bits = lines_ + static_cast<std::size_t>(line) * lineWords_;
+    const auto visitAt = [&](int i) {
+        if (RowByRow)
+            visit(i, line);
+        else
+            visit(line, i);
+    };
+    // Only the marks ahead of the last visit are taken: a cell behind it
+    // that is marked during the line waits for the next scan.
+    if (Forward) {
+        for (int i = 0; i < lineWords_; ++i)
+            for (std::uint64_t ahead = ~std::uint64_t{0};;) {
+                const std::uint64_t b = bits[i] & ahead;
+                if (b == 0) break;
+                const int at = __builtin_ctzll(b);
+                bits[i] &= ~(std::uint64_t{1} << at);
+                ahead = ~((std::uint64_t{2} << at) - 1);
+                visitAt(i * 64 + at);
+            }
+    } else {
+        for (int i = lineWords_ - 1; i >= 0; --i)
+            for (std::uint64_t ahead = ~std::uint64_t{0};;) {
+                const std::uint64_t b = bits[i] & ahead;
+                if (b == 0) break;
+                const int at = 63 - __builtin_clzll(b);
+                bits[i] &= ~(std::uint64_t{1} << at);
+                ahead = (std::uint64_t{1} << at) - 1;
+                visitAt(i * 64 + at);
+            }
+    }
+}
+
+bool WaterSurfaceScans::scan(int order, const StepHooks* hooks) {
+    changed_ = false;
+    ++scans_;
+    const ScanOrder& o = kScanOrders[order];
+    orient(o.rowByRow);
+    const int r0 = o.rowsForward ? 1 : rows_, r1 = o.rowsForward ? rows_ : 1;
+    const int c0 = o.colsForward ? 1 : cols_, c1 = o.colsForward ? cols_ : 1;
+    const int dr = o.rowsForward ? 1 : -1, dc = o.colsForward ? 1 : -1;
+    const int first = o.rowByRow ? r0 : c0, last = o.rowByRow ? r1 : c1;
+    const int span = last > first ? last - first : first - last;
+    const bool report = hooks && hooks->progress && span > 0;
+    const int outer0 = o.rowByRow ? r0 : c0, outer1 = o.rowByRow ? r1 : c1,
+              step = o.rowByRow ? dr : dc;
+    const bool inner = o.rowByRow ? o.colsForward : o.rowsForward;
+    for (int line = outer0;; line += step) {
+        if (o.rowByRow) {
+            if (inner)
+                scanLine<true, true>(line);
+            else
+                scanLine<true, false>(line);
+        } else {
+            if (inner)
+                scanLine<false, true>(line);
+            else
+                scanLine<false, false>(line);
+        }
+        if (report)
+            hooks->progress(static_cast<float>(line > first ? line - first : first - line) / span);
+        if (line == outer1) break;
+    }
+    return changed_;
+}
+
+void WaterSurfaceScans::run(const StepHooks* hooks) {
+    const Cell* C = cells_.data();
+    // Every wet cell is visited by the first scan; a cell not above its
+    // terrain never changes (the dry-upward step reaches only unreached
+    // cells, which are wet).
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= cols_; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
+            if (C[i].w > z_[i]) mark(c, r);
+        }
+    const auto caption = [hooks](long pass) {
+        if (hooks && hooks->caption)
+            hooks->caption("Running: Fill Depressions (pass: " + std::to_string(pass) + ")");
+    };
+    caption(1);
+    for (int r = 1; r <= rows_; ++r) {
+        if (r == 1 || r == rows_) {
+            for (int c = 1; c <= cols_; ++c) dryUpward(c, r);
+        } else {
+            dryUpward(1, r);
+            if (cols_ > 1) dryUpward(cols_, r);
+        }
+        if (hooks && hooks->progress)
+            hooks->progress(static_cast<float>(r) / static_cast<float>(rows_));
+    }
+    int order = 1;
+    long pass = 2;
+    bool changed;
+    do {
+        caption(pass);
+        if (order == 9) order = 1;
+        changed = scan(order - 1, hooks);
+        ++order;
+        ++pass;
+    } while (changed);
+}
+
+}  // namespace kuv

@@ -1,0 +1,109 @@
+#pragma once
+// The water-surface scans with flat increments (the dry-upward step from the
+// edge, then the eight scan orders in their cycle until a scan changes
+// nothing), laid out for speed and giving the plain scans' bits. The
+// conditioning fill (planchonDarbouxScans) and the stochastic analysis's
+// realization fill (fillRealization) run their scans here and keep their
+// plain visit-every-cell scans beside it as the rule.
+//
+// What makes it faster, none of it changing a visit's outcome:
+// - W and flats of a cell lie side by side, so a neighbour's surface is one
+//   load from one cache line; the terrain is a grid of its own.
+// - A visit finds its eight neighbours' levels W + flats + ε first; the cell
+//   goes dry when any of them is at or below its terrain (the step at which
+//   the plain visit looks does not matter: the levels do not change while
+//   the cell is visited, and a dry cell takes its terrain whatever it took
+//   before), and otherwise takes W and flats through the eight neighbours in
+//   order as the plain visit does, without a branch a neighbour.
+// - A cell is visited only when a neighbour's level has dropped below the
+//   cell's W since its last visit (or it was never visited): after a visit
+//   a cell's W is at or below every neighbour's level and above its terrain
+//   or it is dry for good (W at or below its terrain), so a visit without
+//   such a drop changes nothing. The marks are bits in rows for the scans
+//   row by row and in columns for the others (turned over when the scans
+//   change), so a scan passes over 64 unmarked cells with one word.
+// - The dry-upward step finds the neighbours whose terrain is at or above a
+//   cell's level once a cell (that test never changes) and then takes them
+//   in order while they are still unreached.
+// These need ε ≥ 0 (a neighbour's level is never below its W); a negative or
+// NaN ε takes the plain scans.
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/grid.h"
+#include "raster/step_hooks.h"
+
+namespace kuv {
+
+class WaterSurfaceScans {
+  public:
+    struct Cell {
+        float w;  // the water surface
+        float f;  // the flat increments gathered on the way to the cell
+    };
+
+    // A surface over cols × rows data cells on the terrain `z`, a ringed
+    // grid of (cols + 2) × (rows + 2) values with the data cells at columns
+    // 1..cols and rows 1..rows (its ring is not read), which must outlive
+    // the surface. `unreached` is the W that the dry-upward step fills in;
+    // it must not be -infinity (the ring's W).
+    WaterSurfaceScans(int cols, int rows, float epsilon, float unreached, const float* z);
+
+    static bool handles(float epsilon) { return epsilon >= 0.0f; }
+
+    // The caller sets every data cell's initial W, with flats 0, before
+    // run(); the result is read from the same rows.
+    Cell* cellRow(int r) { return cells_.rowPtr(r); }
+    const Cell* cellRow(int r) const { return cells_.rowPtr(r); }
+
+    // The dry-upward step from every edge cell, then the scans. With
+    // `hooks` the captions "Running: Fill Depressions (pass: n)" and the
+    // fraction of each pass, row by row (column by column), as the
+    // conditioning fill reports them.
+    void run(const StepHooks* hooks = nullptr);
+
+    // Scans run and visits to cells above their terrain (for the
+    // benchmarks' notes).
+    long scans() const { return scans_; }
+    long long visits() const { return visits_; }
+
+  private:
+    struct Frame {
+        std::size_t cell;
+        int c, r;
+        float level;       // W + flats + ε of the cell
+        unsigned pending;  // unreached neighbours whose terrain is at or above level
+    };
+
+    void dryUpward(int c, int r);
+    unsigned risingNeighbours(std::size_t p, float level) const;
+    void visit(int c, int r);
+    void changedTo(int c, int r, float level);
+    void markAround(int c, int r, unsigned up, unsigned mid, unsigned down);
+    void mark(int c, int r);
+    void orient(bool byRows);
+    bool scan(int order, const StepHooks* hooks);
+    template <bool RowByRow, bool Forward>
+    void scanLine(int line);
+
+    int cols_, rows_, width_, height_;
+    float epsilon_, unreached_;
+    std::ptrdiff_t off_[8];
+    const float* z_;
+    Grid<Cell> cells_;
+    // Marks of the cells to visit, in rows (bit c of row r's words) for
+    // the scans row by row and in columns (bit r of column c's words) for
+    // the others; orient() turns them over between the two.
+    int rowWords_, colWords_;
+    std::vector<std::uint64_t> rowBits_, colBits_;
+    bool byRows_ = true;
+    std::uint64_t* lines_ = nullptr;
+    int lineWords_ = 0;
+    std::vector<Frame> stack_;
+    bool changed_ = false;
+    long scans_ = 0;
+    long long visits_ = 0;
+};
+
+}  // namespace kuv
