@@ -1,6 +1,7 @@
 #include "terrain/viewshed.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -311,10 +313,7 @@ class Sweeper {
             for (int k = 0; k < 8; ++k) octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
             return;
         }
-        speed::forEachStrip(8, 1, [&](long long first, long long end) {
-            for (long long k = first; k < end; ++k)
-                octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
-        });
+        octantsOnThreads<Shortcut>(c0, r0, octants, eye, visit);
     }
 
   private:
@@ -406,7 +405,67 @@ class Sweeper {
         // lane of whole rings.
         const int width = o.majorRows ? static_cast<int>(rings.cells.size()) : lane_;
         const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
-        for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, width, eye, visit);
+        const auto none = [](int) {};
+        for (int l = 0; l < lanes; ++l)
+            lane<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), l, width, eye, visit, none,
+                           none);
+    }
+
+    // The lanes of one octant on threads: lane l may form ring d once lane
+    // l − 1 has formed it (the cells of lane l at ring d need only lane
+    // l − 1's last offset at ring d − 1, which that lane leaves in `edge`
+    // when it forms ring d). Every thread takes the next lane of an octant
+    // as it comes free, starting from an octant of its own and going on to
+    // the others, so that a lane's predecessor is always taken already and
+    // each octant's lanes follow one another outward on a few threads. The
+    // cells and their values are those of the one lane loop.
+    template <bool Shortcut, class Visit>
+    void octantsOnThreads(int c0, int r0, const Octant (&octants)[8], float eye, Visit& visit) {
+        struct alignas(64) Progress {
+            std::atomic<int> ring{0};
+        };
+        int width[8], lanes[8];
+        std::vector<Progress> progress[8];
+        std::atomic<int> next[8];
+        for (int k = 0; k < 8; ++k) {
+            const Octant& o = octants[k];
+            next[k].store(0, std::memory_order_relaxed);
+            lanes[k] = 0;
+            width[k] = o.majorRows ? kRowLane : lane_;
+            if (o.majorLength < 2 || o.minorLength < 1) continue;
+            startOctant(o, ring_[k]);
+            lanes[k] = (std::min(o.minorLength, o.majorLength) + width[k] - 1) / width[k];
+            progress[k] = std::vector<Progress>(static_cast<std::size_t>(lanes[k]));
+        }
+        const int workers = speed::threadCount();
+        speed::forEachStrip(workers, 1, [&](long long first, long long end) {
+            std::vector<Horizon> cells(ring_[0].cells.size());
+            for (long long w = first; w < end; ++w) {
+                for (int j = 0; j < 8; ++j) {
+                    const int k = static_cast<int>((w + j) % 8);
+                    for (;;) {
+                        const int l = next[k].fetch_add(1, std::memory_order_relaxed);
+                        if (l >= lanes[k]) break;
+                        std::atomic<int>* before = l > 0 ? &progress[k][l - 1].ring : nullptr;
+                        std::atomic<int>& mine = progress[k][l].ring;
+                        int known = 0;
+                        const auto wait = [&](int dd) {
+                            int d = dd;
+                            if (!before || known >= d) return;
+                            d = std::min(d + kLag, octants[k].majorLength);
+                            for (int spin = 0;
+                                 (known = before->load(std::memory_order_acquire)) < d; ++spin) {
+                                if (spin > 4096) std::this_thread::yield();
+                            }
+                        };
+                        const auto done = [&](int d) { mine.store(d, std::memory_order_release); };
+                        lane<Shortcut>(c0, r0, octants[k], ring_[k].edge, cells.data(), l, width[k],
+                                       eye, visit, wait, done);
+                        mine.store(std::numeric_limits<int>::max(), std::memory_order_release);
+                    }
+                }
+            }
+        });
     }
 
     // An octant is taken in lanes of `width` cells across its rings: a lane
@@ -424,12 +483,11 @@ class Sweeper {
         for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
     }
 
-    // Lane l of an octant, after the lanes before it.
-    template <bool Shortcut, class Visit>
-    void lane(int c0, int r0, const Octant& o, Rings& rings, int l, int width, float eye,
-              Visit& visit) {
-        std::vector<Horizon>& edge = rings.edge;
-        Horizon* cells = rings.cells.data();
+    // Lane l of an octant, after the lanes before it (wait(d) returns once
+    // the lane before has formed ring d; done(d) tells that this lane has).
+    template <bool Shortcut, class Visit, class Wait, class Done>
+    void lane(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells, int l,
+              int width, float eye, Visit& visit, Wait&& wait, Done&& done) {
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
         const int first = 1 + l * width;
@@ -439,6 +497,7 @@ class Sweeper {
         // seed.
         if (first == 1) cells[0] = o.diagonalSeed;
         for (int d = std::max(2, first); d <= rings_; ++d) {
+            wait(d);
             const Horizon below = edge[d - 1];
             // The last offset's horizon at ring d − 1, for the next lane.
             if (d - 1 >= last) edge[d - 1] = cells[last - first];
@@ -448,8 +507,13 @@ class Sweeper {
                 cells[e - first] =
                     octantCell<Shortcut>(c0, r0, o, d, e, cells[e - first], diagonal, eye, visit);
             }
+            done(d);
         }
     }
+
+    // The lane width of an octant whose rings are rows, on threads.
+    static constexpr int kRowLane = 128;
+    static constexpr int kLag = 32;
 
     const float* z_;
     std::size_t width_;
@@ -464,16 +528,21 @@ class Sweeper {
 
 std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, float background) {
     const int cols = stations.cols(), rows = stations.rows();
-    // The grid is read once, by rows; the stations found are then put in
-    // column order by a count of each column's, which keeps each column's
-    // from north to south.
-    std::vector<ViewshedStation> byRows;
-    for (int r = 1; r <= rows; ++r) {
-        const float* s = stations.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) {
-            if (s[c] != background) byRows.push_back({c, r});
+    // The grid is read once, by rows (strips of rows on threads, each row
+    // its own list); the stations found are then put in column order by a
+    // count of each column's, which keeps each column's from north to south.
+    std::vector<std::vector<ViewshedStation>> rowLists(static_cast<std::size_t>(rows));
+    speed::forEachRowStrip(rows, [&](int firstRow, int endRow) {
+        for (int r = firstRow + 1; r <= endRow; ++r) {
+            const float* s = stations.rowPtr(r);
+            std::vector<ViewshedStation>& mine = rowLists[static_cast<std::size_t>(r - 1)];
+            for (int c = 1; c <= cols; ++c) {
+                if (s[c] != background) mine.push_back({c, r});
+            }
         }
-    }
+    });
+    std::vector<ViewshedStation> byRows;
+    for (const auto& row : rowLists) byRows.insert(byRows.end(), row.begin(), row.end());
     std::vector<std::size_t> before(static_cast<std::size_t>(cols) + 2, 0);
     for (const ViewshedStation& at : byRows) ++before[static_cast<std::size_t>(at.col) + 1];
     for (std::size_t c = 1; c < before.size(); ++c) before[c] += before[c - 1];
@@ -493,7 +562,11 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
                              float observerHeight, float gridRes, ViewshedOutput type,
                              const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
-    BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
+    // The output's pages are first touched by the threads that clear it.
+    BorderedGrid out = BorderedGrid::withRingUnset(cols, rows);
+    speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
+        std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
+    });
     const DirectDistance distance{gridRes};
     // Lanes of 32 cells: the rows of a lane stay in the cache while it
     // walks outward.
