@@ -225,6 +225,40 @@ inline float floatAtOrBelow(double x) {
 // over the reach, so the lower of two cuts is the cut of the lower bound,
 // and −∞ (out of reach) is below every cut: a horizon between two others
 // may take the lower of their cuts.
+inline float cutFromSlope(float q);
+
+// atan(k/64), 1/(1 + c²) and −c/(1 + c²)² for c = k/64, k = 0..64: the
+// value and the first two Taylor terms of the arctangent at c.
+struct ArctangentTable {
+    double value[65], first[65], second[65];
+    ArctangentTable() {
+        for (int k = 0; k <= 64; ++k) {
+            const double c = k / 64.0, w = 1.0 / (1.0 + c * c);
+            value[k] = std::atan(c);
+            first[k] = w;
+            second[k] = -c * w * w;
+        }
+    }
+};
+const ArctangentTable kArctangent;
+
+// A value at or above the stored view angle of slope q (viewAngle's
+// single of atan(q) × 180 / π), without the arctangent: for |q| ≤ 1 the
+// second-order Taylor sum at the nearest c = k/64 (|q − c| ≤ 1/128), which
+// lies within |q − c|³ / 3 < 2e-7 of atan(q) (the arctangent's third
+// derivative is at most 2 in size), raised by 1e-6 radians and then by
+// 1e-5 degrees, far more than the library's arctangent and the rounding to
+// single (3.9e-6 degrees at most) can add; +∞ beyond (NaN included), which
+// decides nothing.
+inline double angleAbove(float q) {
+    const double x = q, ax = std::fabs(x);
+    if (!(ax <= 1.0)) return std::numeric_limits<double>::infinity();
+    const int k = static_cast<int>(ax * 64.0 + 0.5);
+    const double h = ax - k / 64.0;
+    const double t = kArctangent.value[k] + h * (kArctangent.first[k] + h * kArctangent.second[k]);
+    return ((x < 0.0 ? -t : t) + 1e-6) * kViewDegrees + 1e-5;
+}
+
 inline float cutFromSlope(float q) {
     constexpr float none = -std::numeric_limits<float>::infinity();
     const double x = q;
@@ -384,8 +418,16 @@ class Sweeper {
         const float cut = e < d ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
         Horizon hv;
         float a;
+        float v;
         if (Shortcut && q < cut) {
             hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
+            hv.cut = cut;
+            a = std::numeric_limits<float>::quiet_NaN();
+        } else if (Shortcut && static_cast<double>(v = octantHorizonValue(straight.h, diagonal.h, e,
+                                                                          d)) > angleAbove(q)) {
+            // The stored interpolation lies above the stored angle, so the
+            // cell is hidden and its horizon is that interpolation.
+            hv.h = v;
             hv.cut = cut;
             a = std::numeric_limits<float>::quiet_NaN();
         } else {
