@@ -155,6 +155,7 @@ namespace {
 // The stored distances by offset: D depends only on (|c − c0|, |r − r0|).
 class DistanceTable {
   public:
+    static constexpr bool kBoundAngles = false;
     DistanceTable(int cols, int rows, float gridRes)
         : cols_(cols), table_(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)) {
         for (int dr = 0; dr < rows; ++dr) {
@@ -171,8 +172,12 @@ class DistanceTable {
     std::vector<float> table_;
 };
 
-// The distances formed cell by cell, for a single station's sweep.
+// The distances formed cell by cell, for a single station's sweep, which
+// also bounds a cell's angle before forming its arctangent (see
+// angleAbove): on the index's small grids the bound costs more than the
+// arctangents it saves.
 struct DirectDistance {
+    static constexpr bool kBoundAngles = true;
     float gridRes;
     float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
 };
@@ -423,8 +428,9 @@ class Sweeper {
             hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
             hv.cut = cut;
             a = std::numeric_limits<float>::quiet_NaN();
-        } else if (Shortcut && static_cast<double>(v = octantHorizonValue(straight.h, diagonal.h, e,
-                                                                          d)) > angleAbove(q)) {
+        } else if (Shortcut && Distance::kBoundAngles &&
+                   static_cast<double>(v = octantHorizonValue(straight.h, diagonal.h, e, d)) >
+                       angleAbove(q)) {
             // The stored interpolation lies above the stored angle, so the
             // cell is hidden and its horizon is that interpolation.
             hv.h = v;
