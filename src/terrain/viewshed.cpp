@@ -411,13 +411,12 @@ class Sweeper {
     // and diagonal predecessors of ring d − 1; visited unless it is a
     // diagonal cell the octant leaves to another.
     template <bool Shortcut, class Visit>
-    Horizon octantCell(int c0, int r0, const Octant& o, int d, int e, const Horizon& straight,
+    // The cell is i; its distance depends only on |dc| and |dr|, which are
+    // (e, d) where the rings are rows and (d, e) where they are columns.
+    Horizon octantCell(std::size_t i, const Octant& o, int d, int e, const Horizon& straight,
                        const Horizon& diagonal, float eye, Visit& visit) const {
-        const int dc = o.majorRows ? o.sm * e : o.sM * d;
-        const int dr = o.majorRows ? o.sM * d : o.sm * e;
-        const std::size_t i = index(c0 + dc, r0 + dr);
         float D;
-        const float q = slopeAt(i, dc, dr, eye, D);
+        const float q = o.majorRows ? slopeAt(i, e, d, eye, D) : slopeAt(i, d, e, eye, D);
         // The interpolated horizon lies between its two predecessors, so it
         // may take the lower of their cuts.
         const float cut = e < d ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
@@ -544,16 +543,23 @@ class Sweeper {
         // offset e begins at ring max(2, e), offset 1 after the diagonal
         // seed.
         if (first == 1) cells[0] = o.diagonalSeed;
+        // The index step from offset e to e − 1 (unsigned arithmetic wraps
+        // for a negative step).
+        const std::size_t step =
+            o.majorRows ? static_cast<std::size_t>(o.sm) : static_cast<std::size_t>(o.sm) * width_;
         for (int d = std::max(2, first); d <= rings_; ++d) {
             wait(d);
             const Horizon below = edge[d - 1];
             // The last offset's horizon at ring d − 1, for the next lane.
             if (d - 1 >= last) edge[d - 1] = cells[last - first];
             const int top = std::min(last, d);
-            for (int e = top; e >= first; --e) {
+            // The cells of the ring from offset top down, one step apart.
+            std::size_t i = o.majorRows ? index(c0 + o.sm * top, r0 + o.sM * d)
+                                        : index(c0 + o.sM * d, r0 + o.sm * top);
+            for (int e = top; e >= first; --e, i -= step) {
                 const Horizon& diagonal = e > first ? cells[e - 1 - first] : below;
                 cells[e - first] =
-                    octantCell<Shortcut>(c0, r0, o, d, e, cells[e - first], diagonal, eye, visit);
+                    octantCell<Shortcut>(i, o, d, e, cells[e - first], diagonal, eye, visit);
             }
             done(d);
         }
