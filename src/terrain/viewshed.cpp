@@ -1,6 +1,7 @@
 #include "terrain/viewshed.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,7 @@ namespace {
 // The stored distances by offset: D depends only on (|c − c0|, |r − r0|).
 class DistanceTable {
   public:
+    static constexpr bool kBoundAngles = false;
     DistanceTable(int cols, int rows, float gridRes)
         : cols_(cols), table_(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)) {
         for (int dr = 0; dr < rows; ++dr) {
@@ -169,8 +172,12 @@ class DistanceTable {
     std::vector<float> table_;
 };
 
-// The distances formed cell by cell, for a single station's sweep.
+// The distances formed cell by cell, for a single station's sweep, which
+// also bounds a cell's angle before forming its arctangent (see
+// angleAbove): on the index's small grids the bound costs more than the
+// arctangents it saves.
 struct DirectDistance {
+    static constexpr bool kBoundAngles = true;
     float gridRes;
     float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
 };
@@ -223,6 +230,40 @@ inline float floatAtOrBelow(double x) {
 // over the reach, so the lower of two cuts is the cut of the lower bound,
 // and −∞ (out of reach) is below every cut: a horizon between two others
 // may take the lower of their cuts.
+inline float cutFromSlope(float q);
+
+// atan(k/64), 1/(1 + c²) and −c/(1 + c²)² for c = k/64, k = 0..64: the
+// value and the first two Taylor terms of the arctangent at c.
+struct ArctangentTable {
+    double value[65], first[65], second[65];
+    ArctangentTable() {
+        for (int k = 0; k <= 64; ++k) {
+            const double c = k / 64.0, w = 1.0 / (1.0 + c * c);
+            value[k] = std::atan(c);
+            first[k] = w;
+            second[k] = -c * w * w;
+        }
+    }
+};
+const ArctangentTable kArctangent;
+
+// A value at or above the stored view angle of slope q (viewAngle's
+// single of atan(q) × 180 / π), without the arctangent: for |q| ≤ 1 the
+// second-order Taylor sum at the nearest c = k/64 (|q − c| ≤ 1/128), which
+// lies within |q − c|³ / 3 < 2e-7 of atan(q) (the arctangent's third
+// derivative is at most 2 in size), raised by 1e-6 radians and then by
+// 1e-5 degrees, far more than the library's arctangent and the rounding to
+// single (3.9e-6 degrees at most) can add; +∞ beyond (NaN included), which
+// decides nothing.
+inline double angleAbove(float q) {
+    const double x = q, ax = std::fabs(x);
+    if (!(ax <= 1.0)) return std::numeric_limits<double>::infinity();
+    const int k = static_cast<int>(ax * 64.0 + 0.5);
+    const double h = ax - k / 64.0;
+    const double t = kArctangent.value[k] + h * (kArctangent.first[k] + h * kArctangent.second[k]);
+    return ((x < 0.0 ? -t : t) + 1e-6) * kViewDegrees + 1e-5;
+}
+
 inline float cutFromSlope(float q) {
     constexpr float none = -std::numeric_limits<float>::infinity();
     const double x = q;
@@ -311,10 +352,7 @@ class Sweeper {
             for (int k = 0; k < 8; ++k) octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
             return;
         }
-        speed::forEachStrip(8, 1, [&](long long first, long long end) {
-            for (long long k = first; k < end; ++k)
-                octant<Shortcut>(c0, r0, octants[k], ring_[k], eye, visit);
-        });
+        octantsOnThreads<Shortcut>(c0, r0, octants, eye, visit);
     }
 
   private:
@@ -373,20 +411,28 @@ class Sweeper {
     // and diagonal predecessors of ring d − 1; visited unless it is a
     // diagonal cell the octant leaves to another.
     template <bool Shortcut, class Visit>
-    Horizon octantCell(int c0, int r0, const Octant& o, int d, int e, const Horizon& straight,
+    // The cell is i; its distance depends only on |dc| and |dr|, which are
+    // (e, d) where the rings are rows and (d, e) where they are columns.
+    Horizon octantCell(std::size_t i, const Octant& o, int d, int e, const Horizon& straight,
                        const Horizon& diagonal, float eye, Visit& visit) const {
-        const int dc = o.majorRows ? o.sm * e : o.sM * d;
-        const int dr = o.majorRows ? o.sM * d : o.sm * e;
-        const std::size_t i = index(c0 + dc, r0 + dr);
         float D;
-        const float q = slopeAt(i, dc, dr, eye, D);
+        const float q = o.majorRows ? slopeAt(i, e, d, eye, D) : slopeAt(i, d, e, eye, D);
         // The interpolated horizon lies between its two predecessors, so it
         // may take the lower of their cuts.
         const float cut = e < d ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
         Horizon hv;
         float a;
+        float v;
         if (Shortcut && q < cut) {
             hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
+            hv.cut = cut;
+            a = std::numeric_limits<float>::quiet_NaN();
+        } else if (Shortcut && Distance::kBoundAngles &&
+                   static_cast<double>(v = octantHorizonValue(straight.h, diagonal.h, e, d)) >
+                       angleAbove(q)) {
+            // The stored interpolation lies above the stored angle, so the
+            // cell is hidden and its horizon is that interpolation.
+            hv.h = v;
             hv.cut = cut;
             a = std::numeric_limits<float>::quiet_NaN();
         } else {
@@ -406,7 +452,67 @@ class Sweeper {
         // lane of whole rings.
         const int width = o.majorRows ? static_cast<int>(rings.cells.size()) : lane_;
         const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
-        for (int l = 0; l < lanes; ++l) lane<Shortcut>(c0, r0, o, rings, l, width, eye, visit);
+        const auto none = [](int) {};
+        for (int l = 0; l < lanes; ++l)
+            lane<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), l, width, eye, visit, none,
+                           none);
+    }
+
+    // The lanes of one octant on threads: lane l may form ring d once lane
+    // l − 1 has formed it (the cells of lane l at ring d need only lane
+    // l − 1's last offset at ring d − 1, which that lane leaves in `edge`
+    // when it forms ring d). Every thread takes the next lane of an octant
+    // as it comes free, starting from an octant of its own and going on to
+    // the others, so that a lane's predecessor is always taken already and
+    // each octant's lanes follow one another outward on a few threads. The
+    // cells and their values are those of the one lane loop.
+    template <bool Shortcut, class Visit>
+    void octantsOnThreads(int c0, int r0, const Octant (&octants)[8], float eye, Visit& visit) {
+        struct alignas(64) Progress {
+            std::atomic<int> ring{0};
+        };
+        int width[8], lanes[8];
+        std::vector<Progress> progress[8];
+        std::atomic<int> next[8];
+        for (int k = 0; k < 8; ++k) {
+            const Octant& o = octants[k];
+            next[k].store(0, std::memory_order_relaxed);
+            lanes[k] = 0;
+            width[k] = o.majorRows ? kRowLane : lane_;
+            if (o.majorLength < 2 || o.minorLength < 1) continue;
+            startOctant(o, ring_[k]);
+            lanes[k] = (std::min(o.minorLength, o.majorLength) + width[k] - 1) / width[k];
+            progress[k] = std::vector<Progress>(static_cast<std::size_t>(lanes[k]));
+        }
+        const int workers = speed::threadCount();
+        speed::forEachStrip(workers, 1, [&](long long first, long long end) {
+            std::vector<Horizon> cells(ring_[0].cells.size());
+            for (long long w = first; w < end; ++w) {
+                for (int j = 0; j < 8; ++j) {
+                    const int k = static_cast<int>((w + j) % 8);
+                    for (;;) {
+                        const int l = next[k].fetch_add(1, std::memory_order_relaxed);
+                        if (l >= lanes[k]) break;
+                        std::atomic<int>* before = l > 0 ? &progress[k][l - 1].ring : nullptr;
+                        std::atomic<int>& mine = progress[k][l].ring;
+                        int known = 0;
+                        const auto wait = [&](int dd) {
+                            int d = dd;
+                            if (!before || known >= d) return;
+                            d = std::min(d + kLag, octants[k].majorLength);
+                            for (int spin = 0;
+                                 (known = before->load(std::memory_order_acquire)) < d; ++spin) {
+                                if (spin > 4096) std::this_thread::yield();
+                            }
+                        };
+                        const auto done = [&](int d) { mine.store(d, std::memory_order_release); };
+                        lane<Shortcut>(c0, r0, octants[k], ring_[k].edge, cells.data(), l, width[k],
+                                       eye, visit, wait, done);
+                        mine.store(std::numeric_limits<int>::max(), std::memory_order_release);
+                    }
+                }
+            }
+        });
     }
 
     // An octant is taken in lanes of `width` cells across its rings: a lane
@@ -424,12 +530,11 @@ class Sweeper {
         for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
     }
 
-    // Lane l of an octant, after the lanes before it.
-    template <bool Shortcut, class Visit>
-    void lane(int c0, int r0, const Octant& o, Rings& rings, int l, int width, float eye,
-              Visit& visit) {
-        std::vector<Horizon>& edge = rings.edge;
-        Horizon* cells = rings.cells.data();
+    // Lane l of an octant, after the lanes before it (wait(d) returns once
+    // the lane before has formed ring d; done(d) tells that this lane has).
+    template <bool Shortcut, class Visit, class Wait, class Done>
+    void lane(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells, int l,
+              int width, float eye, Visit& visit, Wait&& wait, Done&& done) {
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
         const int first = 1 + l * width;
@@ -438,18 +543,31 @@ class Sweeper {
         // offset e begins at ring max(2, e), offset 1 after the diagonal
         // seed.
         if (first == 1) cells[0] = o.diagonalSeed;
+        // The index step from offset e to e − 1 (unsigned arithmetic wraps
+        // for a negative step).
+        const std::size_t step =
+            o.majorRows ? static_cast<std::size_t>(o.sm) : static_cast<std::size_t>(o.sm) * width_;
         for (int d = std::max(2, first); d <= rings_; ++d) {
+            wait(d);
             const Horizon below = edge[d - 1];
             // The last offset's horizon at ring d − 1, for the next lane.
             if (d - 1 >= last) edge[d - 1] = cells[last - first];
             const int top = std::min(last, d);
-            for (int e = top; e >= first; --e) {
+            // The cells of the ring from offset top down, one step apart.
+            std::size_t i = o.majorRows ? index(c0 + o.sm * top, r0 + o.sM * d)
+                                        : index(c0 + o.sM * d, r0 + o.sm * top);
+            for (int e = top; e >= first; --e, i -= step) {
                 const Horizon& diagonal = e > first ? cells[e - 1 - first] : below;
                 cells[e - first] =
-                    octantCell<Shortcut>(c0, r0, o, d, e, cells[e - first], diagonal, eye, visit);
+                    octantCell<Shortcut>(i, o, d, e, cells[e - first], diagonal, eye, visit);
             }
+            done(d);
         }
     }
+
+    // The lane width of an octant whose rings are rows, on threads.
+    static constexpr int kRowLane = 128;
+    static constexpr int kLag = 32;
 
     const float* z_;
     std::size_t width_;
@@ -464,16 +582,21 @@ class Sweeper {
 
 std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, float background) {
     const int cols = stations.cols(), rows = stations.rows();
-    // The grid is read once, by rows; the stations found are then put in
-    // column order by a count of each column's, which keeps each column's
-    // from north to south.
-    std::vector<ViewshedStation> byRows;
-    for (int r = 1; r <= rows; ++r) {
-        const float* s = stations.rowPtr(r);
-        for (int c = 1; c <= cols; ++c) {
-            if (s[c] != background) byRows.push_back({c, r});
+    // The grid is read once, by rows (strips of rows on threads, each row
+    // its own list); the stations found are then put in column order by a
+    // count of each column's, which keeps each column's from north to south.
+    std::vector<std::vector<ViewshedStation>> rowLists(static_cast<std::size_t>(rows));
+    speed::forEachRowStrip(rows, [&](int firstRow, int endRow) {
+        for (int r = firstRow + 1; r <= endRow; ++r) {
+            const float* s = stations.rowPtr(r);
+            std::vector<ViewshedStation>& mine = rowLists[static_cast<std::size_t>(r - 1)];
+            for (int c = 1; c <= cols; ++c) {
+                if (s[c] != background) mine.push_back({c, r});
+            }
         }
-    }
+    });
+    std::vector<ViewshedStation> byRows;
+    for (const auto& row : rowLists) byRows.insert(byRows.end(), row.begin(), row.end());
     std::vector<std::size_t> before(static_cast<std::size_t>(cols) + 2, 0);
     for (const ViewshedStation& at : byRows) ++before[static_cast<std::size_t>(at.col) + 1];
     for (std::size_t c = 1; c < before.size(); ++c) before[c] += before[c - 1];
@@ -493,7 +616,11 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
                              float observerHeight, float gridRes, ViewshedOutput type,
                              const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
-    BorderedGrid out = BorderedGrid::withRing(cols, rows, 0.0f);
+    // The output's pages are first touched by the threads that clear it.
+    BorderedGrid out = BorderedGrid::withRingUnset(cols, rows);
+    speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
+        std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
+    });
     const DirectDistance distance{gridRes};
     // Lanes of 32 cells: the rows of a lane stay in the cache while it
     // walks outward.

@@ -13,6 +13,7 @@
 
 #include "raster/d8_pointer.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 #include "support/grid_builders.h"
 #include "terrain/landscape_position.h"
 
@@ -156,21 +157,29 @@ TEST(ChannelDivide, LongPathsAndFarDividesEqualTheWalksAsWritten) {
     // large cell sizes, distances reach the start value 1e8 and single sums
     // of unequal distances meet.
     std::mt19937 gen(8);
-    const std::vector<BorderedGrid> dems = {test::serpentineDem(30, 24, 1.0f),
-                                            test::roughDem(70, 50, 3),
-                                            test::randomDem(gen, 64, 48, 0.5f)};
+    const std::vector<BorderedGrid> dems = {
+        test::serpentineDem(30, 24, 1.0f), test::roughDem(70, 50, 3),
+        test::randomDem(gen, 64, 48, 0.5f), test::serpentineDem(300, 200, 0.5f)};
     for (const BorderedGrid& dem : dems) {
         BorderedGrid ch = BorderedGrid::withRing(dem.cols(), dem.rows(), 999999.0f);
         for (int r = 1; r <= dem.rows(); ++r)
             for (int c = 1; c <= dem.cols(); ++c)
                 ch(c, r) = (c * 7 + r * 3) % 41 == 0 ? 1.0f : 0.0f;
         for (const float cs : {1.0f, 0.7071f, 1.4142f, 99999.9f, 2.5e6f}) {
-            EXPECT_TRUE(sameBits(channelDivideGrid(dem, ch, cs), plainChannelDivide(dem, ch, cs)))
-                << dem.cols() << "x" << dem.rows() << " cell size " << cs;
+            const BorderedGrid plain = plainChannelDivide(dem, ch, cs);
+            for (const int threads : {1, 2, 0}) {
+                const speed::ScopedThreadCount count(threads);
+                EXPECT_TRUE(sameBits(channelDivideGrid(dem, ch, cs), plain))
+                    << dem.cols() << "x" << dem.rows() << " cell size " << cs << " threads "
+                    << threads;
+            }
         }
     }
 }
 
+// With more than one thread the divides' walks go by groups of cells that
+// drain to one cell, and the walks that leave a group go on below in column
+// order: 1, 2 and all threads give the bits of the walks as written.
 TEST(ChannelDivide, KeptEndsAndStoppedWalksEqualTheWalksAsWrittenOnThinGridsCliffsAndFlats) {
     std::mt19937 gen(69);
     std::uniform_int_distribution<int> coin(0, 30);
@@ -193,9 +202,13 @@ TEST(ChannelDivide, KeptEndsAndStoppedWalksEqualTheWalksAsWrittenOnThinGridsClif
             for (int r = 1; r <= rows; ++r)
                 for (int c = 1; c <= cols; ++c) ch(c, r) = coin(gen) == 0 ? 1.0f : 0.0f;
             for (const float cs : {1.0f, 2.8284f, 30.0f}) {
-                EXPECT_TRUE(
-                    sameBits(channelDivideGrid(dem, ch, cs), plainChannelDivide(dem, ch, cs)))
-                    << cols << "x" << rows << " kind " << kind << " cell size " << cs;
+                const BorderedGrid plain = plainChannelDivide(dem, ch, cs);
+                for (const int threads : {1, 2, 0}) {
+                    const speed::ScopedThreadCount count(threads);
+                    EXPECT_TRUE(sameBits(channelDivideGrid(dem, ch, cs), plain))
+                        << cols << "x" << rows << " kind " << kind << " cell size " << cs
+                        << " threads " << threads;
+                }
             }
         }
     }

@@ -223,7 +223,9 @@ std::vector<std::pair<int, int>> edgeStations(int cols, int rows) {
 
 TEST(ViewshedSweep, LanesAndThreadsEqualTheStepsAsWrittenOnEdgesCornersCliffsAndFlats) {
     std::mt19937 gen(69);
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 40}, {40, 1}, {300, 200}};
+    // The grids of 2^14 cells and more sweep on threads, the thin ones too.
+    const std::vector<std::pair<int, int>> sizes = {{1, 1},     {1, 40},    {40, 1},
+                                                    {300, 200}, {1, 17000}, {6000, 3}};
     for (const auto& [cols, rows] : sizes) {
         for (int kind = 0; kind < 3; ++kind) {
             const BorderedGrid dem = sweepDem(gen, cols, rows, kind);
