@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "raster/grid_memory.h"
@@ -34,6 +35,51 @@ using Front = std::vector<std::vector<Index>>;
 // The least cells of a front a thread takes at a time.
 constexpr long long kFrontPerStrip = 16384;
 
+// The rest of a level growth once its front is small, over the cores: the
+// front is cut into pieces and each piece grows on its own thread, layer by
+// layer, as far as it reaches. A cell takes a level when it is still at 0
+// or holds a greater level (in magnitude) of this growth, set by a piece
+// that came from farther away, and the piece that lowered it grows on from
+// it; a cell whose level was lowered after it was queued is left to the
+// piece that lowered it. Every level set is the length of a path from a
+// seed plus one, and every level is grown on from, so once no piece can
+// lower a level each cell holds its distance: the layers' levels, whatever
+// the threads did. `level` of the front's cells is sign · (k - 1).
+template <class Index>
+void growRest(std::int32_t* level, const std::uint8_t* equal, const std::ptrdiff_t (&offset)[8],
+              const Front<Index>& front, int k, int sign) {
+    std::vector<Index> all;
+    for (const auto& part : front) all.insert(all.end(), part.begin(), part.end());
+    const auto magnitude = [sign](std::int32_t v) { return sign * v; };
+    speed::forEachStrip(
+        static_cast<long long>(all.size()), 64, [&](long long first, long long end) {
+            std::vector<Index> layer(all.begin() + first, all.begin() + end), next;
+            for (int at = k; !layer.empty(); ++at) {
+                next.clear();
+                const std::int32_t value = sign * at;
+                for (const Index p : layer) {
+                    if (magnitude(std::atomic_ref<std::int32_t>(level[p]).load(
+                            std::memory_order_relaxed)) < at - 1)
+                        continue;
+                    for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
+                        const std::size_t q =
+                            p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
+                        std::atomic_ref<std::int32_t> cell(level[q]);
+                        std::int32_t seen = cell.load(std::memory_order_relaxed);
+                        while (seen == 0 || magnitude(seen) > at) {
+                            if (cell.compare_exchange_weak(seen, value,
+                                                           std::memory_order_relaxed)) {
+                                next.push_back(static_cast<Index>(q));
+                                break;
+                            }
+                        }
+                    }
+                }
+                layer.swap(next);
+            }
+        });
+}
+
 // Grows a level array (cells of rows 0..rows+1, columns 0..cols+1 in one
 // row-major array) across equal cells by breadth-first layers: every cell
 // still at 0 that is an equal basin neighbour (a bit of `equal`) of a cell
@@ -41,7 +87,9 @@ constexpr long long kFrontPerStrip = 16384;
 // distance, -1 for the higher one. Each layer is exactly the set a
 // whole-grid sweep for level k would label, because a sweep labels a cell
 // only from neighbours labelled earlier. Returns the deepest level reached
-// (1 when nothing grew past the seeds, 0 without seeds).
+// (1 when nothing grew past the seeds, 0 without seeds), or -1 when the
+// rest of the growth went over the cores (growRest), which does not know
+// it.
 template <class Index>
 int growLevels(std::int32_t* level, const std::uint8_t* equal, const std::ptrdiff_t (&offset)[8],
                Front<Index> front, int sign) {
@@ -55,7 +103,11 @@ int growLevels(std::int32_t* level, const std::uint8_t* equal, const std::ptrdif
     Front<Index> next;
     for (int k = 2; count != 0; ++k) {
         const std::int32_t value = sign * k;
-        if (count < 2 * kFrontPerStrip || speed::threadCount() == 1) {
+        if (count < 2 * kFrontPerStrip && speed::threadCount() > 1) {
+            growRest(level, equal, offset, front, k, sign);
+            return -1;
+        }
+        if (count < 2 * kFrontPerStrip) {
             // A small front on the calling thread, without atomics.
             next.resize(1);
             std::vector<Index>& out = next[0];
@@ -249,8 +301,21 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
         }
     });
     growLevels(lower.data(), equalBits.data(), offset, std::move(lowerSeeds), 1);
-    const int depth =
-        growLevels(higher.data(), equalBits.data(), offset, std::move(higherSeeds), -1);
+    int depth = growLevels(higher.data(), equalBits.data(), offset, std::move(higherSeeds), -1);
+    if (depth < 0) {
+        // The deepest higher level, over the cores.
+        std::mutex joining;
+        depth = 0;
+        speed::forEachRowStrip(rows, [&](int first, int end) {
+            std::int32_t most = 0;
+            for (std::size_t i = static_cast<std::size_t>(first + 1) * width,
+                             stop = static_cast<std::size_t>(end + 1) * width;
+                 i < stop; ++i)
+                most = std::max(most, -higher[i]);
+            const std::lock_guard<std::mutex> hold(joining);
+            depth = std::max(depth, static_cast<int>(most));
+        });
+    }
     equalBits = {};
 
     // Reversal over every data cell: the cells next to higher ground get the

@@ -385,6 +385,11 @@ TEST(BasinFlowPaths, OneTwoAndAllThreadsMatchTheOracles) {
     add(
         "a bump every six cells", 400, 400,
         [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 6.0f : 5.0f; }, oneBasin);
+    // Scattered pits on a wide flat: the growths from the pits meet all
+    // over the flat, in pieces on different threads.
+    add(
+        "scattered pits on a wide flat", 300, 300,
+        [&](int, int) { return gen() % 450 == 0 ? 4.0f : 5.0f; }, oneBasin);
     // Drained: a tilted plane with noise and no flat; a cliff between two
     // flats, the upper draining over it; flats high above the datum, where
     // the raises round to the same values and the settling lifts cells.
