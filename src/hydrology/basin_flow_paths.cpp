@@ -495,7 +495,26 @@ void lengthWalks(int rows, int cols, const std::uint8_t* flow, std::uint8_t* sta
         else
             return (state[j] -= kPerGiver) < kPerGiver;
     };
+    // On one thread the lengths are pushed instead: each cell, once its
+    // last giver has come, hands its length plus the step on to the cell
+    // its path goes on into, which keeps the greatest; the same greatest
+    // of the same lengths, without looking at the eight neighbours.
+    const auto pushFrom = [&](std::size_t x) {
+        for (;;) {
+            const std::uint8_t d = kDirectionOfState.of[state[x]];
+            if (d == kNoMove) return;
+            const std::size_t t = x + static_cast<std::size_t>(offset[d]);
+            const double l = sm[x] + step[d];
+            if (l > sm[t]) sm[t] = l;
+            if ((state[t] -= kPerGiver) >= kPerGiver) return;
+            x = t;
+        }
+    };
     const auto walkFrom = [&](std::size_t x) {
+        if constexpr (!Threaded) {
+            pushFrom(x);
+            return;
+        }
         for (;;) {
             double length = sm[x];
             for (int n = 0; n < 8; ++n) {
@@ -556,15 +575,22 @@ void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const Leg
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            // The givers, direction by direction over the row's bytes.
+            std::uint8_t* st = state.data() + i0;
+            std::fill(st, st + width, std::uint8_t{0});
+            for (int n = 0; n < 8; ++n) {
+                const std::uint8_t* f = flow + i0 + offset[n];
+                const std::uint8_t in = d8::inflowCode[n];
+                for (int c = 1; c <= cols; ++c)
+                    st[c] = static_cast<std::uint8_t>(st[c] + (f[c] == in));
+            }
             for (int c = 1; c <= cols; ++c) {
                 const std::size_t i = i0 + static_cast<std::size_t>(c);
                 if (!basin[i]) {
                     state[i] = 0;
                     continue;
                 }
-                unsigned givers = 0;
-                for (int n = 0; n < 8; ++n)
-                    givers += flow[i + static_cast<std::size_t>(offset[n])] == d8::inflowCode[n];
+                const unsigned givers = st[c];
                 std::uint8_t d = kDirectionOfCode.of[flow[i]];
                 if (d != kNoMove) {
                     const int tr = r + d8::dr[d], tc = c + d8::dc[d];
