@@ -152,13 +152,16 @@ int growLevels(std::int32_t* level, const std::uint8_t* equal, const std::ptrdif
                         std::vector<Index>& out = next[static_cast<std::size_t>(j)];
                         out.clear();
                         auto [pi, pa] = starts[static_cast<std::size_t>(j)];
-                        for (std::size_t left = static_cast<std::size_t>(kFrontPerStrip);
-                             left > 0 && pi < front.size(); --left) {
-                            const std::size_t p = front[pi][pa];
-                            if (++pa == front[pi].size()) {
+                        for (std::size_t left = static_cast<std::size_t>(kFrontPerStrip); left > 0;
+                             --left) {
+                            // Parts may be empty (a chunk of rows without
+                            // seeds).
+                            while (pi < front.size() && pa == front[pi].size()) {
                                 ++pi;
                                 pa = 0;
                             }
+                            if (pi == front.size()) break;
+                            const std::size_t p = front[pi][pa++];
                             for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
                                 const std::size_t q =
                                     p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);

@@ -382,6 +382,15 @@ TEST(BasinFlowPaths, OneTwoAndAllThreadsMatchTheOracles) {
     add(
         "a pit every six cells", 400, 400,
         [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 4.0f : 5.0f; }, oneBasin);
+    // A pit every four cells with a band of sloping rows and no flat, whose
+    // chunks of rows hold no seed of the large first front.
+    add(
+        "pits and a sloping band", 400, 400,
+        [](int r, int c) {
+            if (r >= 150 && r < 230) return 100.0f + static_cast<float>(r) + c * 0.5f;
+            return r % 4 == 2 && c % 4 == 2 ? 4.0f : 5.0f;
+        },
+        oneBasin);
     add(
         "a bump every six cells", 400, 400,
         [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 6.0f : 5.0f; }, oneBasin);
