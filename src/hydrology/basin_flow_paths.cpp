@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-#include "raster/grid_memory.h"
 #include "raster/neighbours.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
@@ -23,9 +23,25 @@ bool basinCell(const LegacyGrid<M>& matMask, const BasinFrame& frame, int r, int
 }
 
 // Cell arrays of the grid's shape that are made unset: the pass that fills
-// them writes every cell that is read, on the threads that use them.
+// them writes every cell that is read, on the threads that use them. Plain
+// heap blocks rather than huge pages, which would round each array up to
+// whole 2 MiB pages of resident memory.
 template <class T>
-using Cells = std::vector<T, GridAllocator<T>>;
+class Cells {
+  public:
+    Cells() = default;
+    explicit Cells(std::size_t size) : cells_(new T[size]), size_(size) {}
+    T* data() { return cells_.get(); }
+    const T* data() const { return cells_.get(); }
+    T* begin() { return cells_.get(); }
+    T* end() { return cells_.get() + size_; }
+    T& operator[](std::size_t i) { return cells_[i]; }
+    const T& operator[](std::size_t i) const { return cells_[i]; }
+
+  private:
+    std::unique_ptr<T[]> cells_;
+    std::size_t size_ = 0;
+};
 
 // A front of a level growth, in parts (each part one strip's or chunk's
 // cells); the parts' order does not matter, only the set of cells.
