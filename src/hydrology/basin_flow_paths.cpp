@@ -596,11 +596,12 @@ void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const Leg
             const std::size_t i0 = static_cast<std::size_t>(r) * width;
             // The givers, direction by direction over the row's bytes.
             std::uint8_t* st = state.data() + i0;
+            const std::size_t last = width - 1;  // a local bound: the byte stores alias
             std::fill(st, st + width, std::uint8_t{0});
             for (int n = 0; n < 8; ++n) {
                 const std::uint8_t* f = flow + i0 + offset[n];
                 const std::uint8_t in = d8::inflowCode[n];
-                for (int c = 1; c <= cols; ++c)
+                for (std::size_t c = 1; c < last; ++c)
                     st[c] = static_cast<std::uint8_t>(st[c] + (f[c] == in));
             }
             for (int c = 1; c <= cols; ++c) {
