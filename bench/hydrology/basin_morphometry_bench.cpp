@@ -7,7 +7,9 @@
 // passes, and the landed D8 pointer they start from), and each whole run
 // through its run procedure (reading, the report text built, no window)
 // with the run's peak bytes a cell (run one alone with --benchmark_filter
-// for a clean peak).
+// for a clean peak). The basin pointer, its longest paths and the shape run
+// also at 1,000² (4 basins), small enough to count instructions with
+// callgrind.
 
 #include <benchmark/benchmark.h>
 
@@ -348,12 +350,12 @@ void MainChannelRun(benchmark::State& state) {
 
 BENCHMARK(D8PointerLanded)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasinPointer)
-    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgsProduct({{4000, 1000}, {1, 0}})
     ->ArgNames({"size", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BasinFlowPaths)
-    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgsProduct({{4000, 1000}, {1, 0}})
     ->ArgNames({"size", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -367,7 +369,7 @@ BENCHMARK(HypsometricPasses)
 BENCHMARK(DrainageDensityPass)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MainChannelPasses)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ShapeIndicesRun)
-    ->ArgsProduct({{4000}, {1, 0}})
+    ->ArgsProduct({{4000, 1000}, {1, 0}})
     ->ArgNames({"size", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,80 @@ bool basinCell(const LegacyGrid<M>& matMask, const BasinFrame& frame, int r, int
     return std::isfinite(v) && v != frame.background;
 }
 
+// Cell arrays of the grid's shape that are made unset: the pass that fills
+// them writes every cell that is read, on the threads that use them. Plain
+// heap blocks rather than huge pages, which would round each array up to
+// whole 2 MiB pages of resident memory.
+template <class T>
+class Cells {
+  public:
+    Cells() = default;
+    explicit Cells(std::size_t size) : cells_(new T[size]), size_(size) {}
+    T* data() { return cells_.get(); }
+    const T* data() const { return cells_.get(); }
+    T* begin() { return cells_.get(); }
+    T* end() { return cells_.get() + size_; }
+    T& operator[](std::size_t i) { return cells_[i]; }
+    const T& operator[](std::size_t i) const { return cells_[i]; }
+
+  private:
+    std::unique_ptr<T[]> cells_;
+    std::size_t size_ = 0;
+};
+
+// A front of a level growth, in parts (each part one strip's or chunk's
+// cells); the parts' order does not matter, only the set of cells.
+template <class Index>
+using Front = std::vector<std::vector<Index>>;
+
+// The least cells of a front a thread takes at a time.
+constexpr long long kFrontPerStrip = 16384;
+
+// The rest of a level growth once its front is small, over the cores: the
+// front is cut into pieces and each piece grows on its own thread, layer by
+// layer, as far as it reaches. A cell takes a level when it is still at 0
+// or holds a greater level (in magnitude) of this growth, set by a piece
+// that came from farther away, and the piece that lowered it grows on from
+// it; a cell whose level was lowered after it was queued is left to the
+// piece that lowered it. Every level set is the length of a path from a
+// seed plus one, and every level is grown on from, so once no piece can
+// lower a level each cell holds its distance: the layers' levels, whatever
+// the threads did. `level` of the front's cells is sign · (k - 1).
+template <class Index>
+void growRest(std::int32_t* level, const std::uint8_t* equal, const std::ptrdiff_t (&offset)[8],
+              const Front<Index>& front, int k, int sign) {
+    std::vector<Index> all;
+    for (const auto& part : front) all.insert(all.end(), part.begin(), part.end());
+    const auto magnitude = [sign](std::int32_t v) { return sign * v; };
+    speed::forEachStrip(
+        static_cast<long long>(all.size()), 64, [&](long long first, long long end) {
+            std::vector<Index> layer(all.begin() + first, all.begin() + end), next;
+            for (int at = k; !layer.empty(); ++at) {
+                next.clear();
+                const std::int32_t value = sign * at;
+                for (const Index p : layer) {
+                    if (magnitude(std::atomic_ref<std::int32_t>(level[p]).load(
+                            std::memory_order_relaxed)) < at - 1)
+                        continue;
+                    for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
+                        const std::size_t q =
+                            p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
+                        std::atomic_ref<std::int32_t> cell(level[q]);
+                        std::int32_t seen = cell.load(std::memory_order_relaxed);
+                        while (seen == 0 || magnitude(seen) > at) {
+                            if (cell.compare_exchange_weak(seen, value,
+                                                           std::memory_order_relaxed)) {
+                                next.push_back(static_cast<Index>(q));
+                                break;
+                            }
+                        }
+                    }
+                }
+                layer.swap(next);
+            }
+        });
+}
+
 // Grows a level array (cells of rows 0..rows+1, columns 0..cols+1 in one
 // row-major array) across equal cells by breadth-first layers: every cell
 // still at 0 that is an equal basin neighbour (a bit of `equal`) of a cell
@@ -28,57 +103,99 @@ bool basinCell(const LegacyGrid<M>& matMask, const BasinFrame& frame, int r, int
 // distance, -1 for the higher one. Each layer is exactly the set a
 // whole-grid sweep for level k would label, because a sweep labels a cell
 // only from neighbours labelled earlier. Returns the deepest level reached
-// (1 when nothing grew past the seeds).
-// The least cells of a front a thread takes at a time.
-constexpr long long kFrontPerStrip = 16384;
-
+// (1 when nothing grew past the seeds, 0 without seeds), or -1 when the
+// rest of the growth went over the cores (growRest), which does not know
+// it.
 template <class Index>
-int growLevels(std::vector<std::int32_t>& level, const std::vector<std::uint8_t>& equal,
-               const std::ptrdiff_t (&offset)[8], std::vector<Index> frontier, int sign) {
-    int k = 2;
-    int deepest = frontier.empty() ? 0 : 1;
-    std::vector<Index> next;
-    std::mutex joining;
-    while (!frontier.empty()) {
-        next.clear();
-        if (frontier.size() < 2 * kFrontPerStrip || speed::threadCount() == 1) {
-            for (const Index p : frontier) {
-                for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
-                    const std::size_t q = p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
-                    if (level[q] != 0) continue;
-                    level[q] = sign * k;
-                    next.push_back(static_cast<Index>(q));
+int growLevels(std::int32_t* level, const std::uint8_t* equal, const std::ptrdiff_t (&offset)[8],
+               Front<Index> front, int sign) {
+    const auto cellsOf = [](const Front<Index>& f) {
+        std::size_t n = 0;
+        for (const auto& part : f) n += part.size();
+        return n;
+    };
+    std::size_t count = cellsOf(front);
+    int deepest = count == 0 ? 0 : 1;
+    Front<Index> next;
+    for (int k = 2; count != 0; ++k) {
+        const std::int32_t value = sign * k;
+        if (count < 2 * kFrontPerStrip && speed::threadCount() > 1) {
+            growRest(level, equal, offset, front, k, sign);
+            return -1;
+        }
+        if (count < 2 * kFrontPerStrip) {
+            // A small front on the calling thread, without atomics.
+            next.resize(1);
+            std::vector<Index>& out = next[0];
+            out.clear();
+            for (const auto& part : front)
+                for (const Index p : part) {
+                    for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
+                        const std::size_t q =
+                            p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
+                        if (level[q] != 0) continue;
+                        level[q] = value;
+                        out.push_back(static_cast<Index>(q));
+                    }
+                }
+            next.resize(out.empty() ? 0 : 1);
+        } else {
+            // A large front splits over the cores in chunks of its cells:
+            // a cell's level is its distance whichever neighbour reaches
+            // it, so each cell is claimed once, by whichever thread comes
+            // first, and each chunk keeps what it claimed.
+            const std::size_t chunks = (count + kFrontPerStrip - 1) / kFrontPerStrip;
+            std::vector<std::pair<std::size_t, std::size_t>> starts;  // part, offset
+            starts.reserve(chunks);
+            std::size_t part = 0, at = 0;
+            for (std::size_t j = 0; j < chunks; ++j) {
+                starts.emplace_back(part, at);
+                for (std::size_t left = static_cast<std::size_t>(kFrontPerStrip); left > 0;) {
+                    if (part == front.size()) break;
+                    const std::size_t take = std::min(left, front[part].size() - at);
+                    left -= take;
+                    at += take;
+                    if (at == front[part].size()) {
+                        ++part;
+                        at = 0;
+                    }
                 }
             }
-        } else {
-            // A large front splits over the cores: a cell's level is its
-            // distance whichever neighbour reaches it, so each cell is
-            // claimed once, by whichever thread comes first.
+            next.resize(chunks);
             speed::forEachStrip(
-                static_cast<long long>(frontier.size()), kFrontPerStrip,
-                [&](long long first, long long end) {
-                    std::vector<Index> found;
-                    for (long long f = first; f < end; ++f) {
-                        const std::size_t p = frontier[static_cast<std::size_t>(f)];
-                        for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
-                            const std::size_t q =
-                                p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
-                            std::atomic_ref<std::int32_t> cell(level[q]);
-                            std::int32_t none = 0;
-                            if (cell.load(std::memory_order_relaxed) != 0 ||
-                                !cell.compare_exchange_strong(none, sign * k,
-                                                              std::memory_order_relaxed))
-                                continue;
-                            found.push_back(static_cast<Index>(q));
+                static_cast<long long>(chunks), 1, [&](long long first, long long end) {
+                    for (long long j = first; j < end; ++j) {
+                        std::vector<Index>& out = next[static_cast<std::size_t>(j)];
+                        out.clear();
+                        auto [pi, pa] = starts[static_cast<std::size_t>(j)];
+                        for (std::size_t left = static_cast<std::size_t>(kFrontPerStrip); left > 0;
+                             --left) {
+                            // Parts may be empty (a chunk of rows without
+                            // seeds).
+                            while (pi < front.size() && pa == front[pi].size()) {
+                                ++pi;
+                                pa = 0;
+                            }
+                            if (pi == front.size()) break;
+                            const std::size_t p = front[pi][pa++];
+                            for (unsigned bits = equal[p]; bits; bits &= bits - 1) {
+                                const std::size_t q =
+                                    p + static_cast<std::size_t>(offset[__builtin_ctz(bits)]);
+                                std::atomic_ref<std::int32_t> cell(level[q]);
+                                std::int32_t none = 0;
+                                if (cell.load(std::memory_order_relaxed) != 0 ||
+                                    !cell.compare_exchange_strong(none, value,
+                                                                  std::memory_order_relaxed))
+                                    continue;
+                                out.push_back(static_cast<Index>(q));
+                            }
                         }
                     }
-                    const std::lock_guard<std::mutex> lock(joining);
-                    next.insert(next.end(), found.begin(), found.end());
                 });
         }
-        if (!next.empty()) deepest = k;
-        frontier.swap(next);
-        ++k;
+        count = cellsOf(next);
+        if (count != 0) deepest = k;
+        front.swap(next);
     }
     return deepest;
 }
@@ -93,11 +210,49 @@ namespace {
 
 // The cells of a strip of one row whose codes are found together.
 constexpr int kStrip = 256;
+// The rows a thread takes at a time in the seed pass, whose seeds are kept
+// by these chunks.
+constexpr int kSeedRows = 16;
 
-// createPointer over `z`, which becomes the working copy.
+// One row of the seed pass: which neighbours are equal (bit n of `bits`:
+// neighbour n is a basin cell with the same elevation), and the starting
+// lower and higher levels, over the row's contiguous cells; the ring cells
+// of the row get 0.
+void seedRow(const double* up, const double* mid, const double* down, const std::uint8_t* bu,
+             const std::uint8_t* bm, const std::uint8_t* bd, int cols, bool edgeRow,
+             std::uint8_t* bits, std::int32_t* lower, std::int32_t* higher) {
+    for (int c = 1; c <= cols; ++c) {
+        const double z = mid[c];
+        const double v[8] = {up[c + 1],   mid[c + 1], down[c + 1], down[c],
+                             down[c - 1], mid[c - 1], up[c - 1],   up[c]};
+        const std::uint8_t b[8] = {bu[c + 1], bm[c + 1], bd[c + 1], bd[c],
+                                   bd[c - 1], bm[c - 1], bu[c - 1], bu[c]};
+        unsigned eq = 0, eqBasin = 0, lo = 0, hi = 0;
+        for (int n = 0; n < 8; ++n) {
+            const unsigned e = v[n] == z;
+            eq |= e;
+            eqBasin |= (e & b[n]) << n;
+            lo |= v[n] < z;
+            hi |= v[n] > z;
+        }
+        const unsigned basin = bm[c];
+        bits[c] = static_cast<std::uint8_t>(basin ? eqBasin : 0u);
+        const bool onEdge = edgeRow || c == 1 || c == cols;
+        const std::int32_t low = !eq ? -99 : (lo || onEdge) ? 1 : 0;
+        const std::int32_t high = !eq ? 99 : !hi ? 0 : !lo ? -1 : 99;
+        lower[c] = basin ? low : 0;
+        higher[c] = basin ? high : 0;
+    }
+    bits[0] = bits[cols + 1] = 0;
+    lower[0] = lower[cols + 1] = higher[0] = higher[cols + 1] = 0;
+}
+
+// createPointer over `z`, which becomes the working copy; the basin cells
+// (1) are left in `basinOut` when it is given.
 template <class M, class Index>
 void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
-                    const LegacyGrid<M>& matMask, const BasinFrame& frame) {
+                    const LegacyGrid<M>& matMask, const BasinFrame& frame,
+                    Cells<std::uint8_t>* basinOut) {
     const int rows = frame.rows, cols = frame.cols;
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
@@ -109,12 +264,15 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
     // the ring is never one.
     // The passes below that write only their own row's cells split their
     // rows over the cores.
-    std::vector<std::uint8_t> isBasin(size, 0);
+    Cells<std::uint8_t> isBasin(size);
+    std::fill(isBasin.begin(), isBasin.begin() + static_cast<std::ptrdiff_t>(width), 0);
+    std::fill(isBasin.end() - static_cast<std::ptrdiff_t>(width), isBasin.end(), 0);
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = static_cast<std::size_t>(r) * width;
             const M* m = matMask.data() + i0;
             std::uint8_t* b = isBasin.data() + i0;
+            b[0] = b[cols + 1] = 0;
             for (int c = 1; c <= cols; ++c) {
                 const double v = m[c];
                 b[c] = std::isfinite(v) && v != frame.background;
@@ -122,96 +280,113 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
         }
     });
     const auto basin = [&](std::size_t i) { return isBasin[i] != 0; };
-    std::vector<std::int32_t> lower(size, 0), higher(size, 0);
-    // Bit n of a basin cell: its neighbour n is a basin cell with the same
-    // elevation (where the levels grow).
-    std::vector<std::uint8_t> equalBits(size, 0);
+    Cells<std::int32_t> lower(size), higher(size);
+    Cells<std::uint8_t> equalBits(size);
+    for (const std::size_t i0 : {std::size_t{0}, static_cast<std::size_t>(rows + 1) * width}) {
+        std::fill_n(lower.data() + i0, width, 0);
+        std::fill_n(higher.data() + i0, width, 0);
+        std::fill_n(equalBits.data() + i0, width, 0);
+    }
 
     // Seeds: which neighbours are equal, lower and higher, a row at a time
-    // over contiguous cells; the seeds are then listed in scan order (the
-    // levels are distances from them, whatever their order).
-    speed::forEachRowStrip(rows, [&](int first, int end) {
-        std::vector<std::uint8_t> anyEqual(width), anyLower(width), anyHigher(width);
-        for (int r = first + 1; r <= end; ++r) {
-            const std::size_t i0 = static_cast<std::size_t>(r) * width;
-            const double* mid = zz + i0;
-            std::uint8_t* bits = equalBits.data() + i0;
-            std::fill(anyEqual.begin(), anyEqual.end(), 0);
-            std::fill(anyLower.begin(), anyLower.end(), 0);
-            std::fill(anyHigher.begin(), anyHigher.end(), 0);
-            for (int n = 0; n < 8; ++n) {
-                const double* nz = mid + offset[n];
-                const std::uint8_t* nb = isBasin.data() + i0 + offset[n];
-                const auto bit = static_cast<std::uint8_t>(1u << n);
+    // over contiguous cells, and the seeds of each chunk of rows listed in
+    // scan order (the levels are distances from them, whatever their
+    // order).
+    const int seedChunks = (rows + kSeedRows - 1) / kSeedRows;
+    Front<Index> lowerSeeds(static_cast<std::size_t>(seedChunks)),
+        higherSeeds(static_cast<std::size_t>(seedChunks));
+    speed::forEachStrip(seedChunks, 1, [&](long long firstChunk, long long endChunk) {
+        for (long long chunk = firstChunk; chunk < endChunk; ++chunk) {
+            std::vector<Index>& lows = lowerSeeds[static_cast<std::size_t>(chunk)];
+            std::vector<Index>& highs = higherSeeds[static_cast<std::size_t>(chunk)];
+            const int first = static_cast<int>(chunk) * kSeedRows + 1;
+            const int last = std::min(rows, first + kSeedRows - 1);
+            for (int r = first; r <= last; ++r) {
+                const std::size_t i0 = static_cast<std::size_t>(r) * width;
+                const std::uint8_t* b = isBasin.data() + i0;
+                seedRow(zz + i0 - width, zz + i0, zz + i0 + width, b - width, b, b + width, cols,
+                        r == 1 || r == rows, equalBits.data() + i0, lower.data() + i0,
+                        higher.data() + i0);
+                const std::int32_t* lo = lower.data() + i0;
+                const std::int32_t* hi = higher.data() + i0;
                 for (int c = 1; c <= cols; ++c) {
-                    const bool e = nz[c] == mid[c];
-                    anyEqual[c] = static_cast<std::uint8_t>(anyEqual[c] | e);
-                    anyLower[c] = static_cast<std::uint8_t>(anyLower[c] | (nz[c] < mid[c]));
-                    anyHigher[c] = static_cast<std::uint8_t>(anyHigher[c] | (nz[c] > mid[c]));
-                    bits[c] = static_cast<std::uint8_t>(bits[c] | (e && nb[c] ? bit : 0));
+                    if (lo[c] == 1) lows.push_back(static_cast<Index>(i0 + c));
+                    if (hi[c] == -1) highs.push_back(static_cast<Index>(i0 + c));
                 }
             }
-            for (int c = 1; c <= cols; ++c) {
-                const std::size_t i = i0 + static_cast<std::size_t>(c);
-                if (!basin(i)) {
-                    bits[c] = 0;
-                    continue;
-                }
-                const bool low = anyLower[c], high = anyHigher[c];
-                if (!anyEqual[c]) {
-                    lower[i] = -99;
-                    higher[i] = 99;
-                    continue;
-                }
-                const bool onEdge = r == 1 || r == rows || c == 1 || c == cols;
-                if (low || onEdge) lower[i] = 1;
-                if (!high)
-                    higher[i] = 0;
-                else if (!low)
-                    higher[i] = -1;
-                else
-                    higher[i] = 99;
-            }
+            // No spare room: the seeds of every chunk are held at once.
+            lows.shrink_to_fit();
+            highs.shrink_to_fit();
         }
     });
-    std::vector<Index> lowerSeeds, higherSeeds;
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t i0 = static_cast<std::size_t>(r) * width;
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = i0 + static_cast<std::size_t>(c);
-            if (lower[i] == 1) lowerSeeds.push_back(static_cast<Index>(i));
-            if (higher[i] == -1) higherSeeds.push_back(static_cast<Index>(i));
-        }
+    growLevels(lower.data(), equalBits.data(), offset, std::move(lowerSeeds), 1);
+    int depth = growLevels(higher.data(), equalBits.data(), offset, std::move(higherSeeds), -1);
+    if (depth < 0) {
+        // The deepest higher level, over the cores.
+        std::mutex joining;
+        depth = 0;
+        speed::forEachRowStrip(rows, [&](int first, int end) {
+            std::int32_t most = 0;
+            for (std::size_t i = static_cast<std::size_t>(first + 1) * width,
+                             stop = static_cast<std::size_t>(end + 1) * width;
+                 i < stop; ++i)
+                most = std::max(most, -higher[i]);
+            const std::lock_guard<std::mutex> hold(joining);
+            depth = std::max(depth, static_cast<int>(most));
+        });
     }
-    growLevels(lower, equalBits, offset, std::move(lowerSeeds), 1);
-    const int depth = growLevels(higher, equalBits, offset, std::move(higherSeeds), -1);
     equalBits = {};
 
     // Reversal over every data cell: the cells next to higher ground get the
-    // global depth, the deepest level 1, everything else -1.
-    speed::forEachRowStrip(rows, [&](int first, int end) {
-        for (int r = first + 1; r <= end; ++r) {
-            std::int32_t* h = higher.data() + static_cast<std::size_t>(r) * width;
-            for (int c = 1; c <= cols; ++c) h[c] = h[c] >= 0 ? -1 : depth + 1 + h[c];
-        }
-    });
-
-    // The raise of the flats that have a way down.
+    // global depth, the deepest level 1, everything else -1; then the raise
+    // of the flats that have a way down.
     double* zw = z.data();
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            std::int32_t* h = higher.data() + i0;
+            const std::int32_t* lo = lower.data() + i0;
+            const std::uint8_t* b = isBasin.data() + i0;
+            double* zr = zw + i0;
             for (int c = 1; c <= cols; ++c) {
-                const std::size_t i =
-                    static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-                if (lower[i] <= 1 || !basin(i)) continue;
-                zw[i] = zw[i] + (static_cast<double>(lower[i]) - 1.0) * 0.00002 +
-                        static_cast<double>(higher[i]) * 0.00001;
+                h[c] = h[c] >= 0 ? -1 : depth + 1 + h[c];
+                if (lo[c] <= 1 || !b[c]) continue;
+                zr[c] = zr[c] + (static_cast<double>(lo[c]) - 1.0) * 0.00002 +
+                        static_cast<double>(h[c]) * 0.00001;
             }
         }
     });
     // Settling in place, in scan order: a raised cell still level with or
-    // below its lowest neighbour is lifted just above it.
-    for (int r = 1; r <= rows; ++r) {
+    // below its lowest neighbour is lifted just above it. A cell changes
+    // only when it is at or below its lowest neighbour as the scan sees
+    // them, and the first cell to change sees every neighbour as raised; so
+    // the scan changes nothing before the first raised cell that is at or
+    // below its lowest raised neighbour. Those cells are looked for over
+    // the cores, and the scan starts at the row of the first one (none:
+    // nothing to settle).
+    const auto settles = [&](std::size_t i) {
+        double m = std::numeric_limits<double>::infinity();
+        for (int n = 0; n < 8; ++n) {
+            const double zn = zw[i + static_cast<std::size_t>(offset[n])];
+            if (zn < m) m = zn;
+        }
+        return !(m < zw[i]);
+    };
+    std::atomic<int> firstRow{rows + 1};
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end && r < firstRow.load(std::memory_order_relaxed); ++r) {
+            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            for (int c = 1; c <= cols; ++c) {
+                const std::size_t i = i0 + static_cast<std::size_t>(c);
+                if (lower[i] <= 1 || !basin(i) || !settles(i)) continue;
+                for (int seen = firstRow.load(std::memory_order_relaxed);
+                     r < seen && !firstRow.compare_exchange_weak(seen, r);) {
+                }
+                return;
+            }
+        }
+    });
+    for (int r = firstRow.load(); r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
             if (lower[i] <= 1 || !basin(i)) continue;
@@ -269,17 +444,129 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
             }
         }
     });
+    if (basinOut) *basinOut = std::move(isBasin);
 }
 
 template <class M>
 void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
-                    const LegacyGrid<M>& matMask, const BasinFrame& frame) {
+                    const LegacyGrid<M>& matMask, const BasinFrame& frame,
+                    Cells<std::uint8_t>* basinOut = nullptr) {
     const std::size_t size =
         static_cast<std::size_t>(frame.rows + 2) * (static_cast<std::size_t>(frame.cols) + 2);
     if (size <= std::numeric_limits<std::uint32_t>::max())
-        pointerInPlace<M, std::uint32_t>(z, matrixFlow, matMask, frame);
+        pointerInPlace<M, std::uint32_t>(z, matrixFlow, matMask, frame, basinOut);
     else
-        pointerInPlace<M, std::size_t>(z, matrixFlow, matMask, frame);
+        pointerInPlace<M, std::size_t>(z, matrixFlow, matMask, frame, basinOut);
+}
+
+// The walk states of the longest paths, a byte a cell: the direction (0..7)
+// a basin cell's path goes on in, kNoMove when it goes on into no basin
+// cell, plus kPerGiver for each basin cell that drains into it still to be
+// taken; a head (no cell drains into it) holds kHead plus its direction.
+constexpr std::uint8_t kNoMove = 8;
+constexpr std::uint8_t kPerGiver = 10;
+constexpr std::uint8_t kHead = 100;
+
+struct DirectionOfCode {
+    std::uint8_t of[256] = {};
+    constexpr DirectionOfCode() {
+        for (int b = 0; b < 256; ++b) of[b] = kNoMove;
+        for (int n = 0; n < 8; ++n) of[d8::code[n]] = static_cast<std::uint8_t>(n);
+    }
+};
+constexpr DirectionOfCode kDirectionOfCode;
+
+struct DirectionOfState {
+    std::uint8_t of[256] = {};
+    constexpr DirectionOfState() {
+        for (int b = 0; b < 256; ++b)
+            of[b] = static_cast<std::uint8_t>(b >= kHead ? b - kHead : b % kPerGiver);
+    }
+};
+constexpr DirectionOfState kDirectionOfState;
+
+// The longest paths from the walk states: a walk starts at every head and
+// takes each cell once every basin cell draining into it has been taken
+// (the codes point strictly downhill, so there is no cycle): the cell's
+// length is the greatest, over those cells, of their length plus the step
+// (adding a step is monotone, so this gives the bits of the longest
+// per-head trace; the greatest of a set is the same in any order). Then the
+// walk takes one giver off the cell its path goes on into and goes on there
+// once that was the last, otherwise stops. With several threads the heads
+// are taken in row strips and a count is taken off atomically, so exactly
+// one walk goes on into each cell, after all its givers are written.
+template <bool Threaded>
+void lengthWalks(int rows, int cols, const std::uint8_t* flow, std::uint8_t* state, double* sm,
+                 const std::ptrdiff_t (&offset)[8]) {
+    const double step[8] = {std::sqrt(2.0), 1.0, std::sqrt(2.0), 1.0,
+                            std::sqrt(2.0), 1.0, std::sqrt(2.0), 1.0};
+    const auto direction = [state](std::size_t i) {
+        if constexpr (Threaded)
+            return kDirectionOfState
+                .of[std::atomic_ref<std::uint8_t>(state[i]).load(std::memory_order_relaxed)];
+        else
+            return kDirectionOfState.of[state[i]];
+    };
+    const auto lastGiver = [state](std::size_t j) {
+        if constexpr (Threaded)
+            return std::atomic_ref<std::uint8_t>(state[j]).fetch_sub(
+                       kPerGiver, std::memory_order_acq_rel) < 2 * kPerGiver;
+        else
+            return (state[j] -= kPerGiver) < kPerGiver;
+    };
+    // On one thread the lengths are pushed instead: each cell, once its
+    // last giver has come, hands its length plus the step on to the cell
+    // its path goes on into, which keeps the greatest; the same greatest
+    // of the same lengths, without looking at the eight neighbours.
+    const auto pushFrom = [&](std::size_t x) {
+        for (;;) {
+            const std::uint8_t d = kDirectionOfState.of[state[x]];
+            if (d == kNoMove) return;
+            const std::size_t t = x + static_cast<std::size_t>(offset[d]);
+            const double l = sm[x] + step[d];
+            if (l > sm[t]) sm[t] = l;
+            if ((state[t] -= kPerGiver) >= kPerGiver) return;
+            x = t;
+        }
+    };
+    const auto walkFrom = [&](std::size_t x) {
+        if constexpr (!Threaded) {
+            pushFrom(x);
+            return;
+        }
+        for (;;) {
+            double length = sm[x];
+            for (int n = 0; n < 8; ++n) {
+                const std::size_t j = x + static_cast<std::size_t>(offset[n]);
+                if (flow[j] != d8::inflowCode[n]) continue;
+                const double l = sm[j] + step[n];
+                if (l > length) length = l;
+            }
+            sm[x] = length;
+            const std::uint8_t d = direction(x);
+            if (d == kNoMove) return;
+            const std::size_t t = x + static_cast<std::size_t>(offset[d]);
+            if (!lastGiver(t)) return;
+            x = t;
+        }
+    };
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const auto heads = [&](int first, int end) {
+        for (std::size_t r = static_cast<std::size_t>(first) + 1;
+             r <= static_cast<std::size_t>(end); ++r)
+            for (std::size_t i = r * width + 1; i < r * width + width - 1; ++i) {
+                // A head's byte is never changed by another walk.
+                const std::uint8_t b =
+                    Threaded
+                        ? std::atomic_ref<std::uint8_t>(state[i]).load(std::memory_order_relaxed)
+                        : state[i];
+                if (b >= kHead) walkFrom(i);
+            }
+    };
+    if constexpr (Threaded)
+        speed::forEachRowStrip(rows, heads);
+    else
+        heads(0, rows);
 }
 
 // maxFlowpath over `z`, which becomes the working copy.
@@ -287,66 +574,88 @@ template <class M>
 void flowpathInPlace(LegacyGrid<double>& z, LegacyGrid<double>& matSM, const LegacyGrid<M>& matMask,
                      const BasinFrame& frame, const std::function<void(float)>& progress) {
     const int rows = frame.rows, cols = frame.cols;
-    LegacyGrid<std::uint8_t> flow;
-    pointerInPlace(z, flow, matMask, frame);
+    LegacyGrid<std::uint8_t> matrixFlow;
+    Cells<std::uint8_t> isBasin;
+    pointerInPlace(z, matrixFlow, matMask, frame, &isBasin);
     if (matSM.rows() != rows || matSM.cols() != cols) matSM.allocate(rows, cols, 0.0);
 
-    // The longest path reaching a cell is the greatest, over its inflowing
-    // basin cells, of their longest path plus the step: adding a step is
-    // monotone, so this gives the bits of the longest per-head trace. The
-    // cells are taken in upslope-first order: a basin cell once every basin
-    // cell draining into it has been taken (the codes point strictly
-    // downhill, so there is no cycle). The heads, with no inflow, hold 0.
-    const double diagonalStep = std::sqrt(2.0);
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    // The inflow counts write only their own row's cells, so the rows split
-    // over the cores; the progress follows, row by row, on the calling
-    // thread.
-    std::vector<std::uint8_t> inflows(static_cast<std::size_t>(rows + 2) * width, 0);
+    std::ptrdiff_t offset[8];
+    for (int n = 0; n < 8; ++n)
+        offset[n] = d8::dr[n] * static_cast<std::ptrdiff_t>(width) + d8::dc[n];
+    const std::uint8_t* flow = matrixFlow.data();
+    const std::uint8_t* basin = isBasin.data();
+    double* sm = matSM.data();
+    // The walk states (the heads hold 0) write only their own row's cells,
+    // so the rows split over the cores; the progress follows, row by row,
+    // on the calling thread. A path goes on only into a basin cell of
+    // rows 1..rows and columns 1..cols.
+    Cells<std::uint8_t> state(static_cast<std::size_t>(rows + 2) * width);
     speed::forEachRowStrip(rows, [&](int first, int end) {
-        for (int r = first + 1; r <= end; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                if (!basinCell(matMask, frame, r, c)) continue;
-                std::uint8_t count = 0;
-                for (int n = 0; n < 8; ++n)
-                    count += flow(r + d8::dr[n], c + d8::dc[n]) == d8::inflowCode[n];
-                inflows[static_cast<std::size_t>(r) * width + c] = count;
-                if (count == 0) matSM(r, c) = 0.0;
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            // The givers, direction by direction over the row's bytes.
+            std::uint8_t* st = state.data() + i0;
+            const std::size_t last = width - 1;  // a local bound: the byte stores alias
+            std::fill(st, st + width, std::uint8_t{0});
+            for (int n = 0; n < 8; ++n) {
+                const std::uint8_t* f = flow + i0 + offset[n];
+                const std::uint8_t in = d8::inflowCode[n];
+                for (std::size_t c = 1; c < last; ++c)
+                    st[c] = static_cast<std::uint8_t>(st[c] + (f[c] == in));
             }
+            for (int c = 1; c <= cols; ++c) {
+                const std::size_t i = i0 + static_cast<std::size_t>(c);
+                if (!basin[i]) {
+                    state[i] = 0;
+                    continue;
+                }
+                const unsigned givers = st[c];
+                std::uint8_t d = kDirectionOfCode.of[flow[i]];
+                if (d != kNoMove) {
+                    const int tr = r + d8::dr[d], tc = c + d8::dc[d];
+                    if (tr < 1 || tr > rows || tc < 1 || tc > cols ||
+                        !basin[i + static_cast<std::size_t>(offset[d])])
+                        d = kNoMove;
+                }
+                state[i] =
+                    static_cast<std::uint8_t>(givers == 0 ? kHead + d : givers * kPerGiver + d);
+                if (givers == 0) sm[i] = 0.0;
+            }
+        }
     });
     if (progress)
         for (int r = 1; r <= rows; ++r) progress(static_cast<float>(r) / static_cast<float>(rows));
-    // In scan order: a cell whose inflows have all come is taken when the
-    // scan reaches it, or at once when the last comes from ahead of the scan
-    // (taken cells are marked 0xFF).
-    constexpr std::uint8_t kTaken = 0xFF;
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            const std::size_t scan = static_cast<std::size_t>(r) * width + c;
-            if (inflows[scan] != 0 || !basinCell(matMask, frame, r, c)) continue;
-            int pr = r, pc = c;
-            for (std::size_t p = scan;;) {
-                inflows[p] = kTaken;
-                const std::uint8_t code = flow(pr, pc);
-                int n = 0;
-                while (n < 8 && d8::code[n] != code) ++n;
-                if (n == 8) break;  // code 0: the paths end here
-                const int tr = pr + d8::dr[n], tc = pc + d8::dc[n];
-                if (tr < 1 || tr > rows || tc < 1 || tc > cols) break;  // never into the ring
-                const double length = matSM(pr, pc) + (d8::diagonal[n] ? diagonalStep : 1.0);
-                if (length > matSM(tr, tc)) matSM(tr, tc) = length;
-                // A path that leaves the basin cells stores its length in the
-                // first cell it enters and goes no further.
-                const std::size_t t = static_cast<std::size_t>(tr) * width + tc;
-                if (!basinCell(matMask, frame, tr, tc) || --inflows[t] != 0 || t > scan) break;
-                p = t;
-                pr = tr;
-                pc = tc;
+    if (speed::threadCount() > 1)
+        lengthWalks<true>(rows, cols, flow, state.data(), sm, offset);
+    else
+        lengthWalks<false>(rows, cols, flow, state.data(), sm, offset);
+    state = {};
+
+    // A path that leaves the basin cells stores its length in the first
+    // cell it enters and goes no further: each cell that is not a basin
+    // cell takes the greatest length arriving from its basin neighbours;
+    // then every length in map units, rounded.
+    const double cellSize = static_cast<double>(frame.gridRes);
+    const double step[8] = {std::sqrt(2.0), 1.0, std::sqrt(2.0), 1.0,
+                            std::sqrt(2.0), 1.0, std::sqrt(2.0), 1.0};
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r) {
+            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            for (int c = 1; c <= cols; ++c) {
+                const std::size_t i = i0 + static_cast<std::size_t>(c);
+                if (basin[i]) continue;
+                double length = sm[i];
+                for (int n = 0; n < 8; ++n) {
+                    const std::size_t j = i + static_cast<std::size_t>(offset[n]);
+                    if (flow[j] != d8::inflowCode[n]) continue;
+                    const double l = sm[j] + step[n];
+                    if (l > length) length = l;
+                }
+                sm[i] = length;
             }
         }
-    }
-
-    const double cellSize = static_cast<double>(frame.gridRes);
+    });
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r)
             for (int c = 1; c <= cols; ++c)

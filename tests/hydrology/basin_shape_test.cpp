@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -330,8 +331,10 @@ TEST(BasinFlowPaths, WideGridsAndTheInPlaceFormMatchTheOracles) {
 
 // The passes that split their rows over the cores, with one thread, two and
 // all: a row, a column, a grid flat as a whole, terraces nested ten deep
-// around a pit, and random reliefs of many rows with flats, several basins
-// and background cells.
+// around a pit, random reliefs of many rows with flats, several basins and
+// background cells, fronts large enough to split, a drained relief, a cliff
+// and flats where the settling lifts cells (from the first rows, and from
+// the last rows only), in the public form and in the shape run's.
 TEST(BasinFlowPaths, OneTwoAndAllThreadsMatchTheOracles) {
     std::mt19937 gen(4749);
     struct Shape {
@@ -379,9 +382,47 @@ TEST(BasinFlowPaths, OneTwoAndAllThreadsMatchTheOracles) {
     add(
         "a pit every six cells", 400, 400,
         [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 4.0f : 5.0f; }, oneBasin);
+    // A pit every four cells with a band of sloping rows and no flat, whose
+    // chunks of rows hold no seed of the large first front.
+    add(
+        "pits and a sloping band", 400, 400,
+        [](int r, int c) {
+            if (r >= 150 && r < 230) return 100.0f + static_cast<float>(r) + c * 0.5f;
+            return r % 4 == 2 && c % 4 == 2 ? 4.0f : 5.0f;
+        },
+        oneBasin);
     add(
         "a bump every six cells", 400, 400,
         [](int r, int c) { return r % 6 == 3 && c % 6 == 3 ? 6.0f : 5.0f; }, oneBasin);
+    // Scattered pits on a wide flat: the growths from the pits meet all
+    // over the flat, in pieces on different threads.
+    add(
+        "scattered pits on a wide flat", 300, 300,
+        [&](int, int) { return gen() % 450 == 0 ? 4.0f : 5.0f; }, oneBasin);
+    // Drained: a tilted plane with noise and no flat; a cliff between two
+    // flats, the upper draining over it; flats high above the datum, where
+    // the raises round to the same values and the settling lifts cells.
+    add(
+        "drained", 70, 60,
+        [&](int r, int c) { return static_cast<float>(r * 0.75 + c * 0.5) + (gen() % 7) * 0.01f; },
+        oneBasin);
+    add(
+        "a cliff", 60, 80, [](int, int c) { return c < 40 ? 50.0f : 2.0f; },
+        [](int r, int) { return static_cast<float>(r / 20); });
+    add(
+        "flats high above the datum", 90, 70,
+        [&](int r, int c) {
+            return 1.0e11f + static_cast<float>(((r / 9 + c / 7) % 3) * 65536 * (gen() % 5 == 0));
+        },
+        [&](int, int c) { return static_cast<float>(c * 2 / 70 + (gen() % 23 == 0 ? 9 : 0)); });
+    add(
+        "high flats in the last rows only", 200, 40,
+        [&](int r, int c) {
+            return r < 150 ? 2.0e11f + static_cast<float>(r * 65536 + c * 4096)
+                           : 1.0e11f + static_cast<float>(((r / 9 + c / 7) % 3) * 65536 *
+                                                          (gen() % 5 == 0));
+        },
+        oneBasin);
     for (const Shape& sh : shapes) {
         const Codes sweep = sweepCodes(sh.dem, sh.mask, 9.0);
         std::optional<Lengths> first;
@@ -394,8 +435,182 @@ TEST(BasinFlowPaths, OneTwoAndAllThreadsMatchTheOracles) {
                 << sh.name << ", threads " << threads;
             if (!first) first = traced;
             EXPECT_EQ(traced, *first) << sh.name << ", threads " << threads;
+            const BasinFrame f = frameOf(sh.dem, 2.0f, 9.0);
+            LegacyGrid<double> z = legacy(sh.dem), sm;
+            LegacyGrid<float> single(f.rows, f.cols, 999999.0f);
+            for (int r = 1; r <= f.rows; ++r)
+                for (int c = 1; c <= f.cols; ++c) single(r, c) = sh.mask[r - 1][c - 1];
+            basin::maxFlowpathInPlace(z, sm, single, f);
+            for (int r = 1; r <= f.rows; ++r)
+                for (int c = 1; c <= f.cols; ++c)
+                    ASSERT_EQ(sm(r, c), traced[r - 1][c - 1])
+                        << sh.name << ", threads " << threads << " at " << r << "," << c;
         }
     }
+}
+
+// The four passes as plain row loops in scan order, each basin's sums
+// taken cell by cell: the rule the strips of basinMetrics must give.
+basin::BasinTable plainMetrics(const LegacyGrid<float>& mask, LegacyGrid<double>& dem,
+                               const BasinFrame& frame, const basin::BasinPassHooks& hooks) {
+    const int rows = frame.rows, cols = frame.cols;
+    const double g = static_cast<double>(frame.gridRes);
+    const auto basinCell = [&](int r, int c) {
+        const double v = mask(r, c);
+        return std::isfinite(v) && v != frame.background;
+    };
+    const auto divide = [&](int r, int c) {
+        const double own = mask(r, c);
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const double v = mask(r + dr, c + dc);
+                if ((dr || dc) && v != 999999.0 && v != own) return true;
+            }
+        return false;
+    };
+    const auto progress = [&](int r) {
+        if (hooks.progress) hooks.progress(static_cast<float>(r) / static_cast<float>(rows));
+    };
+    basin::BasinTable table;
+    hooks.pass(1);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if (!basinCell(r, c)) continue;
+            basin::BasinMetrics& b = table[basin::basinKey(mask(r, c))];
+            b.area += g * g;
+            if (!divide(r, c)) continue;
+            const double z = dem(r, c);
+            b.perimeter += g;
+            b.divideZSum += z;
+            b.divideCount += 1.0;
+            if (z < b.outletZ) {
+                b.outletZ = z;
+                b.outletRow = r;
+                b.outletCol = c;
+            }
+            if (z > b.divideMaxZ) {
+                b.divideMaxZ = z;
+                b.divideMaxRow = r;
+                b.divideMaxCol = c;
+            }
+        }
+        progress(r);
+    }
+    if (table.empty()) return table;
+    hooks.pass(2);
+    LegacyGrid<double> lengths;
+    basin::maxFlowpathInPlace(dem, lengths, mask, frame, hooks.progress);
+    hooks.pass(3);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if (!basinCell(r, c)) continue;
+            basin::BasinMetrics& b = table[basin::basinKey(mask(r, c))];
+            if (lengths(r, c) > b.flowLength) b.flowLength = lengths(r, c);
+        }
+        progress(r);
+    }
+    hooks.pass(4);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if (!basinCell(r, c) || !divide(r, c)) continue;
+            basin::BasinMetrics& b = table[basin::basinKey(mask(r, c))];
+            const double dy = g * std::abs(r - b.outletRow);
+            const double dx = g * std::abs(c - b.outletCol);
+            const double d = std::sqrt(dy * dy + dx * dx);
+            if (d > b.length) b.length = d;
+        }
+        progress(r);
+    }
+    return table;
+}
+
+// The records as bits, field by field.
+std::vector<std::uint64_t> bitsOf(const basin::BasinTable& table) {
+    std::vector<std::uint64_t> out;
+    const auto put = [&](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        out.push_back(u);
+    };
+    for (const auto& [key, b] : table) {
+        put(key);
+        for (double v : {b.area, b.perimeter, b.length, b.flowLength, b.outletZ, b.divideMaxZ,
+                         b.divideZSum, b.divideCount})
+            put(v);
+        for (int v : {b.outletRow, b.outletCol, b.divideMaxRow, b.divideMaxCol})
+            out.push_back(static_cast<std::uint64_t>(v));
+    }
+    return out;
+}
+
+// The passes over strips of rows with one thread, two and all against the
+// plain loops: the same records to the bit, the same captions and progress
+// in order, on a row, a column, a flat grid, a cliff, a drained relief and
+// random basins with background; cell sizes whose repeated sums are exact
+// (1, 30) and not (0.1, 1/3).
+TEST(BasinMetricsStrips, OneTwoAndAllThreadsMatchThePlainPasses) {
+    std::mt19937 gen(4750);
+    struct Shape {
+        const char* name;
+        Rows dem, mask;
+    };
+    std::vector<Shape> shapes;
+    const auto add = [&](const char* name, int rows, int cols, auto z, auto m) {
+        Rows dem(rows, std::vector<float>(cols)), mask(rows, std::vector<float>(cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                dem[r][c] = z(r, c);
+                mask[r][c] = m(r, c);
+            }
+        shapes.push_back({name, dem, mask});
+    };
+    add(
+        "one row", 1, 500, [&](int, int c) { return static_cast<float>(gen() % 9) + c * 0.5f; },
+        [&](int, int c) { return static_cast<float>(c / 70 + (gen() % 11 == 0 ? 9 : 0)); });
+    add(
+        "one column", 500, 1, [&](int r, int) { return static_cast<float>(gen() % 9) + r * 0.5f; },
+        [&](int r, int) { return static_cast<float>(r / 90); });
+    add(
+        "flat", 60, 70, [](int, int) { return 4.0f; },
+        [](int r, int c) { return static_cast<float>(r / 20 * 4 + c / 20); });
+    add(
+        "a cliff", 80, 90, [](int, int c) { return c < 45 ? 40.0f : 3.0f; },
+        [](int r, int c) { return static_cast<float>(r / 27 * 3 + c / 31); });
+    add(
+        "drained", 90, 80,
+        [&](int r, int c) { return static_cast<float>(r * 0.7 + c * 0.3) + (gen() % 5) * 0.1f; },
+        [](int r, int c) { return static_cast<float>((r / 30) * 3 + c / 27) - 2.5f; });
+    add(
+        "random basins and background", 150, 80,
+        [&](int r, int c) { return static_cast<float>(gen() % 4) + (r + c) * 0.25f; },
+        [&](int r, int c) {
+            return static_cast<float>((r * 3 / 150) * 3 + (c * 3 / 80) + (gen() % 13 == 0 ? 9 : 0));
+        });
+    for (const Shape& sh : shapes)
+        for (const float cellSize : {1.0f, 30.0f, 0.1f, 1.0f / 3.0f}) {
+            const BasinFrame f = frameOf(sh.dem, cellSize, 9.0);
+            LegacyGrid<float> mask(f.rows, f.cols, 999999.0f);
+            for (int r = 1; r <= f.rows; ++r)
+                for (int c = 1; c <= f.cols; ++c) mask(r, c) = sh.mask[r - 1][c - 1];
+            std::vector<std::string> plainCalls;
+            basin::BasinPassHooks plainHooks{
+                [&](int p) { plainCalls.push_back("pass " + std::to_string(p)); },
+                [&](float v) { plainCalls.push_back(std::to_string(v)); }};
+            LegacyGrid<double> plainDem = legacy(sh.dem);
+            const auto plain = bitsOf(plainMetrics(mask, plainDem, f, plainHooks));
+            ASSERT_FALSE(plain.empty()) << sh.name;
+            for (const int threads : {1, 2, 0}) {
+                speed::ScopedThreadCount count(threads);
+                std::vector<std::string> calls;
+                basin::BasinPassHooks hooks{
+                    [&](int p) { calls.push_back("pass " + std::to_string(p)); },
+                    [&](float v) { calls.push_back(std::to_string(v)); }};
+                LegacyGrid<double> dem = legacy(sh.dem);
+                EXPECT_EQ(bitsOf(basin::basinMetrics(mask, dem, f, hooks)), plain)
+                    << sh.name << ", cell size " << cellSize << ", threads " << threads;
+                EXPECT_EQ(calls, plainCalls) << sh.name << ", threads " << threads;
+            }
+        }
 }
 
 class ShapeIndices : public ::testing::Test, public AnalysisFixture {
