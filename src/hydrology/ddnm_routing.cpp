@@ -133,46 +133,50 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     // Bit k of a cell: its neighbour k has the same elevation (where the
     // levels grow; the ring's −1 keeps them inside).
     std::vector<std::uint8_t> equalBits(level.size(), 0);
-    // Bits gathered in lanes as wide as the elevations, so that the
-    // comparisons run on vectors, then narrowed; each row writes only its
-    // own cells, so the rows split over the cores.
+    // Bits gathered in lanes of doubles, as wide as the elevations, so that
+    // the comparisons run on vectors (the compiler vectorizes double lanes,
+    // not integer ones fed by double comparisons), then narrowed: the sums
+    // of distinct powers of 2 below 256 and the counts up to 8 are exact.
+    // Each row writes only its own cells, so the rows split over the cores;
+    // each strip gathers its outlet cells (level 1), which start the
+    // breadth-first pass. Their order changes no level: a level is a
+    // distance.
+    std::mutex joining;
     speed::forEachRowStrip(rows, [&](int first, int end) {
-        std::vector<std::int64_t> equalRow(width), lowerRow(width);
+        std::vector<double> equalRow(width), lowerRow(width);
+        std::vector<Index> outlets;
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = static_cast<std::size_t>(r) * width;
             const double* mid = z + i0;
-            std::int64_t* eq = equalRow.data();
-            std::int64_t* low = lowerRow.data();
-            std::fill(equalRow.begin(), equalRow.end(), 0);
-            std::fill(lowerRow.begin(), lowerRow.end(), 0);
+            double* eq = equalRow.data();
+            double* low = lowerRow.data();
+            std::fill(equalRow.begin(), equalRow.end(), 0.0);
+            std::fill(lowerRow.begin(), lowerRow.end(), 0.0);
             for (int k = 0; k < 8; ++k) {
                 const double* nz = mid + nb[k];
-                const std::int64_t bit = std::int64_t{1} << k;
+                const double bit = static_cast<double>(1 << k);
                 for (int c = 1; c <= cols; ++c) {
-                    eq[c] |= nz[c] == mid[c] ? bit : 0;
-                    low[c] |= nz[c] < mid[c] ? 1 : 0;
+                    eq[c] += nz[c] == mid[c] ? bit : 0.0;
+                    low[c] += nz[c] < mid[c] ? 1.0 : 0.0;
                 }
             }
             std::uint8_t* bits = equalBits.data() + i0;
             std::int32_t* lv = level.data() + i0;
             for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
-            for (int c = 1; c <= cols; ++c) lv[c] = eq[c] && low[c] ? 1 : 0;
+            for (int c = 1; c <= cols; ++c) lv[c] = eq[c] != 0 && low[c] != 0 ? 1 : 0;
+            for (int c = 1; c <= cols; ++c)
+                if (lv[c] == 1)
+                    outlets.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
         }
+        const std::lock_guard<std::mutex> lock(joining);
+        queue.insert(queue.end(), outlets.begin(), outlets.end());
     });
-    // The outlet cells in scan order start the breadth-first pass.
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t i0 = static_cast<std::size_t>(r) * width;
-        const std::int32_t* lv = level.data() + i0;
-        for (int c = 1; c <= cols; ++c)
-            if (lv[c] == 1) queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
-    }
     // Level by level: the cells of level k give their unlevelled equal
     // neighbours level k + 1. A cell's level is its distance from the
     // outlet cells, whichever neighbour reaches it first, so a large front
     // splits over the cores, each cell claimed by one thread at once.
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
     std::vector<Index> front = std::move(queue), ahead;
-    std::mutex joining;
     for (std::int32_t next = 2; !front.empty(); ++next) {
         ahead.clear();
         if (front.size() < kFrontPerStrip * 2 || speed::threadCount() == 1) {
