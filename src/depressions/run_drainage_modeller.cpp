@@ -275,6 +275,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
             } else {
                 if (options.pointerFile)
                     ok = ddnm::createFRho8Pointer(run, matrixB, matrixFlow, field);
+                matrixFlow.release();  // written; the area needs no codes
                 if (ok && options.catchmentArea)
                     ok = ddnm::FRho8catchArea(run, matrixB, matrixCatchArea, field);
             }
@@ -283,6 +284,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
         case FlowAlgorithm::FD8: {
             LegacyGrid<double> matrixFlow;
             if (options.pointerFile) ok = ddnm::createPointer(run, matrixB, matrixFlow);
+            matrixFlow.release();  // written; the area needs no codes
             if (ok && options.catchmentArea) ok = ddnm::catchArea(run, matrixB, matrixCatchArea);
             break;
         }
