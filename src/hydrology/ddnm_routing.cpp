@@ -258,16 +258,21 @@ std::vector<std::uint8_t> donorCounts(const LegacyGrid<double>& matrixB) {
     const double* z = matrixB.data();
     std::vector<std::uint8_t> pending(static_cast<std::size_t>(rows + 2) * width, 0);
     markRing(pending, rows, cols, kDoneBit);
+    // Counted in a row of doubles, which the comparisons fill on vectors,
+    // then narrowed (counts up to 8 are exact).
     speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<double> count(width);
         for (int r = first + 1; r <= end; ++r) {
             const double* mid = z + static_cast<std::size_t>(r) * width;
-            std::uint8_t* p = pending.data() + static_cast<std::size_t>(r) * width;
+            std::fill(count.begin(), count.end(), 0.0);
+            double* n = count.data();
             for (int k = 0; k < 8; ++k) {
                 const double* nz = mid + nb[k];
                 for (int c = 1; c <= cols; ++c)
-                    p[c] = static_cast<std::uint8_t>(p[c] +
-                                                     ((nz[c] != kRingValue) & (nz[c] > mid[c])));
+                    n[c] += nz[c] > mid[c] && nz[c] != kRingValue ? 1.0 : 0.0;
             }
+            std::uint8_t* p = pending.data() + static_cast<std::size_t>(r) * width;
+            for (int c = 1; c <= cols; ++c) p[c] = static_cast<std::uint8_t>(n[c]);
         }
     });
     return pending;
@@ -773,20 +778,18 @@ LegacyGrid<double> dispersivePointer(const LegacyGrid<double>& matrixB) {
     LegacyGrid<double> pointer(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
+    // The codes summed straight into the pointer's row of doubles (sums of
+    // distinct powers of 2, exact), which the comparisons fill on vectors.
     speed::forEachRowStrip(rows, [&](int first, int end) {
-        std::vector<int> code(static_cast<std::size_t>(cols) + 2);
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = matrixB.index(r, 0);
             const double* mid = z + i0;
-            std::fill(code.begin(), code.end(), 0);
+            double* out = pointer.data() + i0;
             for (int k = 0; k < 8; ++k) {
                 const double* nz = mid + nb[k];
-                const int bit = d8::code[k];
-                for (int c = 1; c <= cols; ++c)
-                    code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
+                const double bit = d8::code[k];
+                for (int c = 1; c <= cols; ++c) out[c] += nz[c] < mid[c] ? bit : 0.0;
             }
-            double* out = pointer.data() + i0;
-            for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
         }
     });
     return pointer;
