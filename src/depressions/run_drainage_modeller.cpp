@@ -1,5 +1,6 @@
 #include "depressions/run_drainage_modeller.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "depressions/depression_names.h"
@@ -17,6 +18,7 @@
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -116,9 +118,15 @@ bool FRho8catchArea(const ModellerRun& run, const LegacyGrid<double>& matrixB,
 LegacyGrid<double> randomFieldFor(int totalRow, int totalCol) {
     const Grid<float> drawn = drawRandomField(totalCol, totalRow, host().random());
     LegacyGrid<double> field(totalRow, totalCol, 0.0);
-    for (int r = 1; r <= totalRow; ++r)
-        for (int c = 1; c <= totalCol; ++c)
-            field(r, c) = static_cast<double>(std::lround(drawn(c, r) * 1000.0)) / 1000.0;
+    // The draws are made in order above; each cell's rounding is its own.
+    speed::forEachRowStrip(
+        totalRow,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r)
+                for (int c = 1; c <= totalCol; ++c)
+                    field(r, c) = static_cast<double>(std::lround(drawn(c, r) * 1000.0)) / 1000.0;
+        },
+        16);
     return field;
 }
 
@@ -214,9 +222,16 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     if (!readLegacyImage(in.asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))
         return false;
-    for (int r = 1; r <= run.totalRow; ++r)
-        for (int c = 1; c <= run.totalCol; ++c)
-            if (matrixB(r, c) >= kRingValue) return showRingReached();
+    std::atomic<bool> ringReached{false};
+    speed::forEachRowStrip(
+        run.totalRow,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r)
+                for (int c = 1; c <= run.totalCol; ++c)
+                    if (matrixB(r, c) >= kRingValue) ringReached.store(true);
+        },
+        16);
+    if (ringReached.load()) return showRingReached();
     LegacyGrid<double> matrixB_2 = matrixB;
     LegacyGrid<std::uint8_t> matOutletCA;
     if (in.outletId) matOutletCA.allocate(run.totalRow, run.totalCol, 0);
@@ -251,8 +266,13 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     checkOutputName(probe, kLegacyNameCharacters);
     {
         LegacyGrid<float> flooded(run.totalRow, run.totalCol, 0.0f);
-        for (int r = 1; r <= run.totalRow; ++r)
-            for (int c = 1; c <= run.totalCol; ++c) flooded(r, c) = matrixFlatAreas(r, c);
+        speed::forEachRowStrip(
+            run.totalRow,
+            [&](int first, int end) {
+                for (int r = first + 1; r <= end; ++r)
+                    for (int c = 1; c <= run.totalCol; ++c) flooded(r, c) = matrixFlatAreas(r, c);
+            },
+            16);
         if (!ddnm::writeImage(run, flooded, "_floodedAreas.dep")) return false;
     }
     matrixFlatAreas.release();
@@ -295,9 +315,14 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     }
     if (!ok) return false;
     if (in.outletId && options.catchmentArea) {
-        for (int r = 1; r <= run.totalRow; ++r)
-            for (int c = 1; c <= run.totalCol; ++c)
-                matrixCatchArea(r, c) = matOutletCA(r, c) * matrixCatchArea(r, c);
+        speed::forEachRowStrip(
+            run.totalRow,
+            [&](int first, int end) {
+                for (int r = first + 1; r <= end; ++r)
+                    for (int c = 1; c <= run.totalCol; ++c)
+                        matrixCatchArea(r, c) = matOutletCA(r, c) * matrixCatchArea(r, c);
+            },
+            16);
         if (!ddnm::writeImage(run, matrixCatchArea, "_MaskedCA.dep")) return false;
     }
     return true;

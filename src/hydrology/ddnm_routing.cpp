@@ -837,11 +837,18 @@ LegacyGrid<double> dispersiveArea(const LegacyGrid<double>& matrixB, double grid
 
 void finishArea(LegacyGrid<double>& area, double gridRes, bool lnOutput) {
     const double g2 = gridRes * gridRes;
-    for (int r = 1; r <= area.rows(); ++r)
-        for (int c = 1; c <= area.cols(); ++c) {
-            double& a = area(r, c);
-            a = lnOutput ? roundToDecimals(std::log(g2 * a), 2) : roundToDecimals(g2 * a, 1);
-        }
+    // Each cell its own: the rows split over the cores.
+    speed::forEachRowStrip(
+        area.rows(),
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r)
+                for (int c = 1; c <= area.cols(); ++c) {
+                    double& a = area(r, c);
+                    a = lnOutput ? roundToDecimals(std::log(g2 * a), 2)
+                                 : roundToDecimals(g2 * a, 1);
+                }
+        },
+        16);
 }
 
 }  // namespace kuv::ddnm

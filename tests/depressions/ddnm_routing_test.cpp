@@ -567,14 +567,15 @@ std::vector<std::pair<std::string, LegacyGrid<double>>> reliefs(std::mt19937& ge
 
 // The D8, Rho8, FD8 and FRho8 areas split over the cores give the plain
 // rules' bits (the traces and the sweeps) and, ring included, the bits of
-// the scan on one thread, with one thread, two and all.
+// the scan on one thread, with one thread, two and all; so do their
+// scalings.
 TEST(DdnmCores, AreasEqualThePlainRulesWithOneTwoAndAllThreads) {
     std::mt19937 gen(123);
     for (const auto& [name, z] : reliefs(gen)) {
         const auto field = randomField(gen, z.rows(), z.cols());
         const auto d8 = traces(z, 1.5, nullptr), rho8 = traces(z, 1.5, &field);
         const auto fd8 = sweeps(z, 1.5, 5, nullptr), frho8 = sweeps(z, 1.5, 100, &field);
-        LegacyGrid<double> one[4];
+        LegacyGrid<double> one[4], oneScaled[4];
         for (const int threads : {1, 2, 0}) {
             speed::ScopedThreadCount count(threads);
             const std::string what = name + ", threads " + std::to_string(threads);
@@ -587,8 +588,15 @@ TEST(DdnmCores, AreasEqualThePlainRulesWithOneTwoAndAllThreads) {
             expectSame(got[2], fd8, (what + ", FD8").c_str());
             expectSame(got[3], frho8, (what + ", FRho8").c_str());
             for (int a = 0; a < 4; ++a) {
-                if (threads == 1) one[a] = got[a];
+                // Scaled (odd areas logged) in row strips too.
+                LegacyGrid<double> scaled = got[a];
+                ddnm::finishArea(scaled, 1.5, a % 2 == 1);
+                if (threads == 1) {
+                    one[a] = got[a];
+                    oneScaled[a] = scaled;
+                }
                 expectSameBits(got[a], one[a], what + ", area " + std::to_string(a));
+                expectSameBits(scaled, oneScaled[a], what + ", scaled area " + std::to_string(a));
             }
         }
     }
