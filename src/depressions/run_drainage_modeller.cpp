@@ -122,9 +122,12 @@ LegacyGrid<double> randomFieldFor(int totalRow, int totalCol) {
     speed::forEachRowStrip(
         totalRow,
         [&](int first, int end) {
-            for (int r = first + 1; r <= end; ++r)
-                for (int c = 1; c <= totalCol; ++c)
-                    field(r, c) = static_cast<double>(std::lround(drawn(c, r) * 1000.0)) / 1000.0;
+            for (int r = first + 1; r <= end; ++r) {
+                const float* from = drawn.rowPtr(r);
+                double* to = &field(r, 1);
+                for (int c = 0; c < totalCol; ++c)
+                    to[c] = static_cast<double>(std::lround(from[c] * 1000.0)) / 1000.0;
+            }
         },
         16);
     return field;
@@ -223,12 +226,16 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
                          run.totalRow, run.totalCol))
         return false;
     std::atomic<bool> ringReached{false};
+    const int cols = run.totalCol;
     speed::forEachRowStrip(
         run.totalRow,
         [&](int first, int end) {
-            for (int r = first + 1; r <= end; ++r)
-                for (int c = 1; c <= run.totalCol; ++c)
-                    if (matrixB(r, c) >= kRingValue) ringReached.store(true);
+            bool reached = false;
+            for (int r = first + 1; r <= end; ++r) {
+                const double* row = &matrixB(r, 1);
+                for (int c = 0; c < cols; ++c) reached |= row[c] >= kRingValue;
+            }
+            if (reached) ringReached.store(true);
         },
         16);
     if (ringReached.load()) return showRingReached();
@@ -269,8 +276,11 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
         speed::forEachRowStrip(
             run.totalRow,
             [&](int first, int end) {
-                for (int r = first + 1; r <= end; ++r)
-                    for (int c = 1; c <= run.totalCol; ++c) flooded(r, c) = matrixFlatAreas(r, c);
+                for (int r = first + 1; r <= end; ++r) {
+                    const std::uint8_t* from = &matrixFlatAreas(r, 1);
+                    float* to = &flooded(r, 1);
+                    for (int c = 0; c < cols; ++c) to[c] = from[c];
+                }
             },
             16);
         if (!ddnm::writeImage(run, flooded, "_floodedAreas.dep")) return false;
@@ -318,9 +328,11 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
         speed::forEachRowStrip(
             run.totalRow,
             [&](int first, int end) {
-                for (int r = first + 1; r <= end; ++r)
-                    for (int c = 1; c <= run.totalCol; ++c)
-                        matrixCatchArea(r, c) = matOutletCA(r, c) * matrixCatchArea(r, c);
+                for (int r = first + 1; r <= end; ++r) {
+                    const std::uint8_t* mask = &matOutletCA(r, 1);
+                    double* to = &matrixCatchArea(r, 1);
+                    for (int c = 0; c < cols; ++c) to[c] = mask[c] * to[c];
+                }
             },
             16);
         if (!ddnm::writeImage(run, matrixCatchArea, "_MaskedCA.dep")) return false;

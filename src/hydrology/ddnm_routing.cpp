@@ -837,16 +837,17 @@ LegacyGrid<double> dispersiveArea(const LegacyGrid<double>& matrixB, double grid
 
 void finishArea(LegacyGrid<double>& area, double gridRes, bool lnOutput) {
     const double g2 = gridRes * gridRes;
+    const int cols = area.cols();
     // Each cell its own: the rows split over the cores.
     speed::forEachRowStrip(
         area.rows(),
         [&](int first, int end) {
-            for (int r = first + 1; r <= end; ++r)
-                for (int c = 1; c <= area.cols(); ++c) {
-                    double& a = area(r, c);
-                    a = lnOutput ? roundToDecimals(std::log(g2 * a), 2)
-                                 : roundToDecimals(g2 * a, 1);
-                }
+            for (int r = first + 1; r <= end; ++r) {
+                double* row = &area(r, 1);
+                for (int c = 0; c < cols; ++c)
+                    row[c] = lnOutput ? roundToDecimals(std::log(g2 * row[c]), 2)
+                                      : roundToDecimals(g2 * row[c], 1);
+            }
         },
         16);
 }
