@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -40,27 +41,31 @@ void pitFill(LegacyGrid<double>& matrixB) {
         // cores, the pits raised after. A NaN cell breaks the argument (every
         // comparison with it is false), so a grid holding one takes the
         // in-place pass.
-        std::vector<std::vector<std::pair<std::size_t, double>>> found(
-            static_cast<std::size_t>(rows));
+        std::vector<std::pair<std::size_t, double>> found;
+        std::mutex joining;
         std::atomic<bool> nan{false};
         speed::forEachRowStrip(
             rows,
             [&](int first, int end) {
+                std::vector<std::pair<std::size_t, double>> pits;
+                bool anyNan = false;
                 for (int r = first + 1; r <= end; ++r) {
-                    auto& pits = found[static_cast<std::size_t>(r - 1)];
                     const std::size_t i0 = matrixB.index(r, 0);
                     for (int c = 1; c <= cols; ++c) {
                         const std::size_t i = i0 + static_cast<std::size_t>(c);
                         double lowest;
-                        if (std::isnan(z[i])) nan.store(true, std::memory_order_relaxed);
+                        anyNan |= std::isnan(z[i]);
                         if (isPit(z, off, i, lowest)) pits.emplace_back(i, lowest);
                     }
                 }
+                if (anyNan) nan.store(true, std::memory_order_relaxed);
+                // Each pit's raise is its own, so their order is free.
+                const std::lock_guard<std::mutex> lock(joining);
+                found.insert(found.end(), pits.begin(), pits.end());
             },
             16);
         if (!nan.load()) {
-            for (const auto& pits : found)
-                for (const auto& [i, lowest] : pits) z[i] = lowest;
+            for (const auto& [i, lowest] : found) z[i] = lowest;
             return;
         }
     }
