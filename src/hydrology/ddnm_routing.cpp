@@ -107,7 +107,7 @@ void forStripsOnCores(int rows, int cols, Body&& body) {
 
 // Marks every ring cell of a (rows + 2) × (cols + 2) array with `mark`.
 template <class T>
-void markRing(std::vector<T>& a, int rows, int cols, T mark) {
+void markRing(T* a, int rows, int cols, T mark) {
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     for (std::size_t c = 0; c < width; ++c) {
         a[c] = mark;
@@ -127,12 +127,18 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     double* z = matrixB.data();
     // The level of each cell; the ring holds −1 so that no level grows
     // into it.
-    std::vector<std::int32_t> level(static_cast<std::size_t>(rows + 2) * width, 0);
+    // Left unset: the first pass below sets every interior cell on the
+    // threads that then work on its row.
+    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+    const std::unique_ptr<std::int32_t[]> levelCells(new std::int32_t[size]);
+    std::int32_t* level = levelCells.get();
     markRing(level, rows, cols, std::int32_t{-1});
     std::vector<Index> queue;
     // Bit k of a cell: its neighbour k has the same elevation (where the
     // levels grow; the ring's −1 keeps them inside).
-    std::vector<std::uint8_t> equalBits(level.size(), 0);
+    // Read only at interior cells, each set by the first pass.
+    std::unique_ptr<std::uint8_t[]> equalBitsCells(new std::uint8_t[size]);
+    std::uint8_t* equalBits = equalBitsCells.get();
     // Bits gathered in lanes of doubles, as wide as the elevations, so that
     // the comparisons run on vectors (the compiler vectorizes double lanes,
     // not integer ones fed by double comparisons), then narrowed: the sums
@@ -160,8 +166,8 @@ int flatsWith(LegacyGrid<double>& matrixB) {
                     low[c] += nz[c] < mid[c] ? 1.0 : 0.0;
                 }
             }
-            std::uint8_t* bits = equalBits.data() + i0;
-            std::int32_t* lv = level.data() + i0;
+            std::uint8_t* bits = equalBits + i0;
+            std::int32_t* lv = level + i0;
             for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
             for (int c = 1; c <= cols; ++c) lv[c] = eq[c] != 0 && low[c] != 0 ? 1 : 0;
             for (int c = 1; c <= cols; ++c)
@@ -212,13 +218,13 @@ int flatsWith(LegacyGrid<double>& matrixB) {
         if (!ahead.empty()) maxLevel = next;
         front.swap(ahead);
     }
-    equalBits = {};
+    equalBitsCells.reset();
     // The raises, row by row (each cell's own, so the order is free).
     queue = {};
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             double* row = z + static_cast<std::size_t>(r) * width;
-            const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
+            const std::int32_t* lv = level + static_cast<std::size_t>(r) * width;
             for (int c = 1; c <= cols; ++c)
                 if (lv[c] > 0) {
                     const double k = lv[c];
@@ -257,7 +263,7 @@ std::vector<std::uint8_t> donorCounts(const LegacyGrid<double>& matrixB) {
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
     std::vector<std::uint8_t> pending(static_cast<std::size_t>(rows + 2) * width, 0);
-    markRing(pending, rows, cols, kDoneBit);
+    markRing(pending.data(), rows, cols, kDoneBit);
     // Counted in a row of doubles, which the comparisons fill on vectors,
     // then narrowed (counts up to 8 are exact).
     speed::forEachRowStrip(rows, [&](int first, int end) {
@@ -562,7 +568,9 @@ LegacyGrid<double> dispersiveOnCores(const LegacyGrid<double>& matrixB, double g
     const double* z = matrixB.data();
     double* a = area.data();
     std::vector<std::uint8_t> pending = donorCounts(matrixB);
-    std::vector<std::uint32_t> slot(size, 0);
+    // Set by each donor with a slot before any receiver reads it.
+    const std::unique_ptr<std::uint32_t[]> slots(new std::uint32_t[size]);
+    std::uint32_t* slot = slots.get();
     SharePool shares(size, rows);
     const double sourceExponent = partitionExponent(ceiling, 1.0);
     scanStripsOnCores<Index>(rows, cols, pending, [&] {
@@ -649,7 +657,7 @@ void singleFlowOnCores(int rows, int cols, const std::vector<std::uint8_t>& rece
         return rec[j + static_cast<std::size_t>(nb[d])] == d8::opposite(d);
     };
     std::vector<std::uint8_t> pending(receiver.size(), 0);
-    markRing(pending, rows, cols, kRing);
+    markRing(pending.data(), rows, cols, kRing);
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r)
             for (int c = 1; c <= cols; ++c) {
