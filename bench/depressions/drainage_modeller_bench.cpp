@@ -219,7 +219,8 @@ void Pointer(benchmark::State& state) {
 }
 
 // The area in cells, with its peak bytes a cell beyond the surface (and the
-// random field) resident before. 0 D8, 1 Rho8, 2 FD8, 3 FRho8.
+// random field) resident before. 0 D8, 1 Rho8, 2 FD8, 3 FRho8; one thread
+// (the scans) or all (the strips).
 void Area(benchmark::State& state) {
     Prepared& p = preparedOrSkip(state);
     const LegacyGrid<double>& z = routed(p);
@@ -227,6 +228,7 @@ void Area(benchmark::State& state) {
     const LegacyGrid<double> field = fieldOf(p.run.totalRow);
     const double cells = static_cast<double>(p.run.totalRow) * p.run.totalCol;
     double peak = 0;
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         const long before = bench::statusKiB("VmRSS");
         bench::resetPeak();
@@ -283,12 +285,14 @@ BENCHMARK(Pointer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Area)
-    ->ArgsProduct({{4000}, {0, 1, 2, 3}})
-    ->ArgNames({"size", "alg"})
+    ->ArgsProduct({{4000}, {0, 1, 2, 3}, {1, 0}})
+    ->ArgNames({"size", "alg", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// 1,000² (625 bowls) for instruction counts under callgrind, where the
+// 4,000² runs take too long.
 BENCHMARK(WholeRun)
-    ->ArgsProduct({{4000}, {0, 1, 2, 3}, {1, 0}})
+    ->ArgsProduct({{1000, 4000}, {0, 1, 2, 3}, {1, 0}})
     ->ArgNames({"size", "alg", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

@@ -1,9 +1,11 @@
 #include "depressions/ddnm_flooding.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "depressions/outlet_ids.h"
+#include "raster/row_strips.h"
 
 namespace kuv::ddnm {
 
@@ -144,60 +146,88 @@ bool depressFill(const LegacyGrid<int>& matrixDepExtent, LegacyGrid<double>& mat
     const int totalRow = matrixDepExtent.rows(), totalCol = matrixDepExtent.cols();
     // One row-major scan gathers the extent cells, refusing ids the file
     // does not list at this level; a counting sort then buckets them by
-    // depression, each bucket in row-major order.
-    std::vector<std::pair<std::size_t, std::int32_t>> found;
-    for (int r = 1; r <= totalRow; ++r) {
-        const std::size_t i0 = matrixDepExtent.index(r, 0);
-        const int* row = matrixDepExtent.data() + i0;
-        for (int c = 1; c <= totalCol; ++c)
-            if (row[c] != 0) found.emplace_back(i0 + static_cast<std::size_t>(c), row[c]);
+    // depression, each bucket in row-major order. The strips of the scan
+    // run on the cores; their finds are taken in row order, as one scan
+    // finds them.
+    using Found = std::vector<std::pair<std::size_t, std::int32_t>>;
+    std::vector<std::pair<int, Found>> strips;
+    {
+        std::mutex joining;
+        speed::forEachRowStrip(
+            totalRow,
+            [&](int first, int end) {
+                Found part;
+                for (int r = first + 1; r <= end; ++r) {
+                    const std::size_t i0 = matrixDepExtent.index(r, 0);
+                    const int* row = matrixDepExtent.data() + i0;
+                    for (int c = 1; c <= totalCol; ++c)
+                        if (row[c] != 0)
+                            part.emplace_back(i0 + static_cast<std::size_t>(c), row[c]);
+                }
+                const std::lock_guard<std::mutex> lock(joining);
+                strips.emplace_back(first, std::move(part));
+            },
+            16);
     }
+    std::sort(strips.begin(), strips.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::size_t> start(size + 1, 0);
-    for (const auto& [cell, d] : found) {
-        if (d < 1 || static_cast<std::size_t>(d) >= size ||
-            rows[static_cast<std::size_t>(d)].nestingLevel != static_cast<double>(j)) {
-            badId = d;
-            return false;
+    for (const auto& strip : strips)
+        for (const auto& [cell, d] : strip.second) {
+            if (d < 1 || static_cast<std::size_t>(d) >= size ||
+                rows[static_cast<std::size_t>(d)].nestingLevel != static_cast<double>(j)) {
+                badId = d;
+                return false;
+            }
+            ++start[static_cast<std::size_t>(d) + 1];
         }
-        ++start[static_cast<std::size_t>(d) + 1];
-    }
     for (std::size_t k = 1; k <= size; ++k) start[k] += start[k - 1];
     std::vector<std::size_t> cells(start[size]);
     {
         std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-        for (const auto& [cell, d] : found) cells[fill[static_cast<std::size_t>(d)]++] = cell;
+        for (auto& strip : strips) {
+            for (const auto& [cell, d] : strip.second)
+                cells[fill[static_cast<std::size_t>(d)]++] = cell;
+            strip.second = {};
+        }
     }
-    found = {};
+    strips = {};
     const double cellArea = gridRes * gridRes;
     double* b = matrixB.data();
     const double* b2 = matrixB_2.data();
     std::uint8_t* flat = matrixFlatAreas.data();
-    std::vector<double> elevations;
-    for (std::size_t d = 1; d < size; ++d) {
-        if (start[d] == start[d + 1]) continue;
-        const DifLine& dep = rows[d];
-        if (!notNested(dep) || dep.edgeType == EdgeType::Exterior) continue;
-        const double balance = matRunoff[d].balance;
-        if (balance >= 0) {
-            for (std::size_t e = start[d]; e < start[d + 1]; ++e) {
-                b[cells[e]] = dep.outletElevation;
-                flat[cells[e]] = 1;
+    // Each depression writes only its own cells and reads matrixB_2 alone,
+    // so the depressions split over the cores.
+    speed::forEachStrip(static_cast<long long>(size) - 1, 64, [&](long long first, long long end) {
+        std::vector<double> elevations;
+        for (auto d = static_cast<std::size_t>(first) + 1; d <= static_cast<std::size_t>(end);
+             ++d) {
+            if (start[d] == start[d + 1]) continue;
+            const DifLine& dep = rows[d];
+            if (!notNested(dep) || dep.edgeType == EdgeType::Exterior) continue;
+            const double balance = matRunoff[d].balance;
+            if (balance >= 0) {
+                for (std::size_t e = start[d]; e < start[d + 1]; ++e) {
+                    b[cells[e]] = dep.outletElevation;
+                    flat[cells[e]] = 1;
+                }
+                continue;
             }
-            continue;
+            const double volume = dep.depressionVolume;
+            const double stored = volume + balance;
+            if (!(volume > 0) || !(stored / volume > 0.1)) continue;
+            elevations.clear();
+            for (std::size_t e = start[d]; e < start[d + 1]; ++e)
+                elevations.push_back(b2[cells[e]]);
+            std::sort(elevations.begin(), elevations.end());
+            const double level = waterLevel(elevations, cellArea, stored, dep.outletElevation);
+            for (std::size_t e = start[d]; e < start[d + 1]; ++e)
+                if (b2[cells[e]] <= level) {
+                    b[cells[e]] = level;
+                    flat[cells[e]] = 1;
+                }
         }
-        const double volume = dep.depressionVolume;
-        const double stored = volume + balance;
-        if (!(volume > 0) || !(stored / volume > 0.1)) continue;
-        elevations.clear();
-        for (std::size_t e = start[d]; e < start[d + 1]; ++e) elevations.push_back(b2[cells[e]]);
-        std::sort(elevations.begin(), elevations.end());
-        const double level = waterLevel(elevations, cellArea, stored, dep.outletElevation);
-        for (std::size_t e = start[d]; e < start[d + 1]; ++e)
-            if (b2[cells[e]] <= level) {
-                b[cells[e]] = level;
-                flat[cells[e]] = 1;
-            }
-    }
+    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "depressions/run_drainage_modeller.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "depressions/depression_names.h"
@@ -17,6 +18,7 @@
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
+#include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -116,9 +118,18 @@ bool FRho8catchArea(const ModellerRun& run, const LegacyGrid<double>& matrixB,
 LegacyGrid<double> randomFieldFor(int totalRow, int totalCol) {
     const Grid<float> drawn = drawRandomField(totalCol, totalRow, host().random());
     LegacyGrid<double> field(totalRow, totalCol, 0.0);
-    for (int r = 1; r <= totalRow; ++r)
-        for (int c = 1; c <= totalCol; ++c)
-            field(r, c) = static_cast<double>(std::lround(drawn(c, r) * 1000.0)) / 1000.0;
+    // The draws are made in order above; each cell's rounding is its own.
+    speed::forEachRowStrip(
+        totalRow,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) {
+                const float* from = drawn.rowPtr(r);
+                double* to = &field(r, 1);
+                for (int c = 0; c < totalCol; ++c)
+                    to[c] = static_cast<double>(std::lround(from[c] * 1000.0)) / 1000.0;
+            }
+        },
+        16);
     return field;
 }
 
@@ -214,9 +225,20 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     if (!readLegacyImage(in.asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))
         return false;
-    for (int r = 1; r <= run.totalRow; ++r)
-        for (int c = 1; c <= run.totalCol; ++c)
-            if (matrixB(r, c) >= kRingValue) return showRingReached();
+    std::atomic<bool> ringReached{false};
+    const int cols = run.totalCol;
+    speed::forEachRowStrip(
+        run.totalRow,
+        [&](int first, int end) {
+            bool reached = false;
+            for (int r = first + 1; r <= end; ++r) {
+                const double* row = &matrixB(r, 1);
+                for (int c = 0; c < cols; ++c) reached |= row[c] >= kRingValue;
+            }
+            if (reached) ringReached.store(true);
+        },
+        16);
+    if (ringReached.load()) return showRingReached();
     LegacyGrid<double> matrixB_2 = matrixB;
     LegacyGrid<std::uint8_t> matOutletCA;
     if (in.outletId) matOutletCA.allocate(run.totalRow, run.totalCol, 0);
@@ -251,8 +273,16 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     checkOutputName(probe, kLegacyNameCharacters);
     {
         LegacyGrid<float> flooded(run.totalRow, run.totalCol, 0.0f);
-        for (int r = 1; r <= run.totalRow; ++r)
-            for (int c = 1; c <= run.totalCol; ++c) flooded(r, c) = matrixFlatAreas(r, c);
+        speed::forEachRowStrip(
+            run.totalRow,
+            [&](int first, int end) {
+                for (int r = first + 1; r <= end; ++r) {
+                    const std::uint8_t* from = &matrixFlatAreas(r, 1);
+                    float* to = &flooded(r, 1);
+                    for (int c = 0; c < cols; ++c) to[c] = from[c];
+                }
+            },
+            16);
         if (!ddnm::writeImage(run, flooded, "_floodedAreas.dep")) return false;
     }
     matrixFlatAreas.release();
@@ -275,6 +305,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
             } else {
                 if (options.pointerFile)
                     ok = ddnm::createFRho8Pointer(run, matrixB, matrixFlow, field);
+                matrixFlow.release();  // written; the area needs no codes
                 if (ok && options.catchmentArea)
                     ok = ddnm::FRho8catchArea(run, matrixB, matrixCatchArea, field);
             }
@@ -283,6 +314,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
         case FlowAlgorithm::FD8: {
             LegacyGrid<double> matrixFlow;
             if (options.pointerFile) ok = ddnm::createPointer(run, matrixB, matrixFlow);
+            matrixFlow.release();  // written; the area needs no codes
             if (ok && options.catchmentArea) ok = ddnm::catchArea(run, matrixB, matrixCatchArea);
             break;
         }
@@ -293,9 +325,16 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     }
     if (!ok) return false;
     if (in.outletId && options.catchmentArea) {
-        for (int r = 1; r <= run.totalRow; ++r)
-            for (int c = 1; c <= run.totalCol; ++c)
-                matrixCatchArea(r, c) = matOutletCA(r, c) * matrixCatchArea(r, c);
+        speed::forEachRowStrip(
+            run.totalRow,
+            [&](int first, int end) {
+                for (int r = first + 1; r <= end; ++r) {
+                    const std::uint8_t* mask = &matOutletCA(r, 1);
+                    double* to = &matrixCatchArea(r, 1);
+                    for (int c = 0; c < cols; ++c) to[c] = mask[c] * to[c];
+                }
+            },
+            16);
         if (!ddnm::writeImage(run, matrixCatchArea, "_MaskedCA.dep")) return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -106,7 +107,7 @@ void forStripsOnCores(int rows, int cols, Body&& body) {
 
 // Marks every ring cell of a (rows + 2) × (cols + 2) array with `mark`.
 template <class T>
-void markRing(std::vector<T>& a, int rows, int cols, T mark) {
+void markRing(T* a, int rows, int cols, T mark) {
     const std::size_t width = static_cast<std::size_t>(cols) + 2;
     for (std::size_t c = 0; c < width; ++c) {
         a[c] = mark;
@@ -126,52 +127,62 @@ int flatsWith(LegacyGrid<double>& matrixB) {
     double* z = matrixB.data();
     // The level of each cell; the ring holds −1 so that no level grows
     // into it.
-    std::vector<std::int32_t> level(static_cast<std::size_t>(rows + 2) * width, 0);
+    // Left unset: the first pass below sets every interior cell on the
+    // threads that then work on its row.
+    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+    const std::unique_ptr<std::int32_t[]> levelCells(new std::int32_t[size]);
+    std::int32_t* level = levelCells.get();
     markRing(level, rows, cols, std::int32_t{-1});
     std::vector<Index> queue;
     // Bit k of a cell: its neighbour k has the same elevation (where the
     // levels grow; the ring's −1 keeps them inside).
-    std::vector<std::uint8_t> equalBits(level.size(), 0);
-    // Bits gathered in lanes as wide as the elevations, so that the
-    // comparisons run on vectors, then narrowed; each row writes only its
-    // own cells, so the rows split over the cores.
+    // Read only at interior cells, each set by the first pass.
+    std::unique_ptr<std::uint8_t[]> equalBitsCells(new std::uint8_t[size]);
+    std::uint8_t* equalBits = equalBitsCells.get();
+    // Bits gathered in lanes of doubles, as wide as the elevations, so that
+    // the comparisons run on vectors (the compiler vectorizes double lanes,
+    // not integer ones fed by double comparisons), then narrowed: the sums
+    // of distinct powers of 2 below 256 and the counts up to 8 are exact.
+    // Each row writes only its own cells, so the rows split over the cores;
+    // each strip gathers its outlet cells (level 1), which start the
+    // breadth-first pass. Their order changes no level: a level is a
+    // distance.
+    std::mutex joining;
     speed::forEachRowStrip(rows, [&](int first, int end) {
-        std::vector<std::int64_t> equalRow(width), lowerRow(width);
+        std::vector<double> equalRow(width), lowerRow(width);
+        std::vector<Index> outlets;
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = static_cast<std::size_t>(r) * width;
             const double* mid = z + i0;
-            std::int64_t* eq = equalRow.data();
-            std::int64_t* low = lowerRow.data();
-            std::fill(equalRow.begin(), equalRow.end(), 0);
-            std::fill(lowerRow.begin(), lowerRow.end(), 0);
+            double* eq = equalRow.data();
+            double* low = lowerRow.data();
+            std::fill(equalRow.begin(), equalRow.end(), 0.0);
+            std::fill(lowerRow.begin(), lowerRow.end(), 0.0);
             for (int k = 0; k < 8; ++k) {
                 const double* nz = mid + nb[k];
-                const std::int64_t bit = std::int64_t{1} << k;
+                const double bit = static_cast<double>(1 << k);
                 for (int c = 1; c <= cols; ++c) {
-                    eq[c] |= nz[c] == mid[c] ? bit : 0;
-                    low[c] |= nz[c] < mid[c] ? 1 : 0;
+                    eq[c] += nz[c] == mid[c] ? bit : 0.0;
+                    low[c] += nz[c] < mid[c] ? 1.0 : 0.0;
                 }
             }
-            std::uint8_t* bits = equalBits.data() + i0;
-            std::int32_t* lv = level.data() + i0;
+            std::uint8_t* bits = equalBits + i0;
+            std::int32_t* lv = level + i0;
             for (int c = 1; c <= cols; ++c) bits[c] = static_cast<std::uint8_t>(eq[c]);
-            for (int c = 1; c <= cols; ++c) lv[c] = eq[c] && low[c] ? 1 : 0;
+            for (int c = 1; c <= cols; ++c) lv[c] = eq[c] != 0 && low[c] != 0 ? 1 : 0;
+            for (int c = 1; c <= cols; ++c)
+                if (lv[c] == 1)
+                    outlets.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
         }
+        const std::lock_guard<std::mutex> lock(joining);
+        queue.insert(queue.end(), outlets.begin(), outlets.end());
     });
-    // The outlet cells in scan order start the breadth-first pass.
-    for (int r = 1; r <= rows; ++r) {
-        const std::size_t i0 = static_cast<std::size_t>(r) * width;
-        const std::int32_t* lv = level.data() + i0;
-        for (int c = 1; c <= cols; ++c)
-            if (lv[c] == 1) queue.push_back(static_cast<Index>(i0 + static_cast<std::size_t>(c)));
-    }
     // Level by level: the cells of level k give their unlevelled equal
     // neighbours level k + 1. A cell's level is its distance from the
     // outlet cells, whichever neighbour reaches it first, so a large front
     // splits over the cores, each cell claimed by one thread at once.
     std::int32_t maxLevel = queue.empty() ? 0 : 1;
     std::vector<Index> front = std::move(queue), ahead;
-    std::mutex joining;
     for (std::int32_t next = 2; !front.empty(); ++next) {
         ahead.clear();
         if (front.size() < kFrontPerStrip * 2 || speed::threadCount() == 1) {
@@ -207,13 +218,13 @@ int flatsWith(LegacyGrid<double>& matrixB) {
         if (!ahead.empty()) maxLevel = next;
         front.swap(ahead);
     }
-    equalBits = {};
+    equalBitsCells.reset();
     // The raises, row by row (each cell's own, so the order is free).
     queue = {};
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             double* row = z + static_cast<std::size_t>(r) * width;
-            const std::int32_t* lv = level.data() + static_cast<std::size_t>(r) * width;
+            const std::int32_t* lv = level + static_cast<std::size_t>(r) * width;
             for (int c = 1; c <= cols; ++c)
                 if (lv[c] > 0) {
                     const double k = lv[c];
@@ -235,10 +246,94 @@ struct alignas(64) DonorShares {
 // (0 .. 8); a done cell holds kDoneBit plus the count of its lower
 // neighbours still to take their flow from it, with kSingle when it has
 // exactly one lower neighbour (its flow is then its whole area: the share
-// of a lone lower neighbour is x / x = 1 in every branch of fracFlow).
+// of a lone lower neighbour is x / x = 1 in every branch of fracFlow). On
+// the cores a cell whose last donor is done by a thread that takes it at
+// once holds kClaimed until it is done.
 constexpr std::uint8_t kDoneBit = 0x80;
 constexpr std::uint8_t kSingle = 0x40;
+constexpr std::uint8_t kClaimed = 0x20;
 constexpr std::uint8_t kLeft = 0x0F;
+
+// The donor counts of the interior cells (strictly higher neighbours that
+// are not 999999), the ring done from the start: it never takes a flow.
+// Each cell counts its own, so the rows split over the cores.
+std::vector<std::uint8_t> donorCounts(const LegacyGrid<double>& matrixB) {
+    const int rows = matrixB.rows(), cols = matrixB.cols();
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const d8::Offsets nb(cols + 2);
+    const double* z = matrixB.data();
+    std::vector<std::uint8_t> pending(static_cast<std::size_t>(rows + 2) * width, 0);
+    markRing(pending.data(), rows, cols, kDoneBit);
+    // Counted in a row of doubles, which the comparisons fill on vectors,
+    // then narrowed (counts up to 8 are exact).
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        std::vector<double> count(width);
+        for (int r = first + 1; r <= end; ++r) {
+            const double* mid = z + static_cast<std::size_t>(r) * width;
+            std::fill(count.begin(), count.end(), 0.0);
+            double* n = count.data();
+            for (int k = 0; k < 8; ++k) {
+                const double* nz = mid + nb[k];
+                for (int c = 1; c <= cols; ++c)
+                    n[c] += nz[c] > mid[c] && nz[c] != kRingValue ? 1.0 : 0.0;
+            }
+            std::uint8_t* p = pending.data() + static_cast<std::size_t>(r) * width;
+            for (int c = 1; c <= cols; ++c) p[c] = static_cast<std::uint8_t>(n[c]);
+        }
+    });
+    return pending;
+}
+
+// The flows out of cell j, whose area is `sum`, with fracFlow's
+// arithmetic: its slopes, exponent and powered sum found once, each lower
+// neighbour k for which receives(k) holds given its flow in out[k]. A
+// slope that rounds to 0 takes the branch's rule like any other.
+template <class Receives>
+void donorFlows(const double* z, const d8::Offsets& nb, std::size_t j, double sum, double diag,
+                double gridRes, double mu, const Receives& receives, double out[8]) {
+    double s[8];
+    slopes(z, nb, j, diag, gridRes, s);
+    // Equal slopes (common on the flats' even steps) have equal powers:
+    // each distinct slope is raised once.
+    double power[8];
+    double powered = 0;
+    int found[8], distinct = 0;
+    for (int k = 0; k < 8; ++k)
+        if (s[k] < 0) {
+            const double a = std::fabs(s[k]);
+            int same = 0;
+            while (same < distinct && std::fabs(s[found[same]]) != a) ++same;
+            if (same < distinct) {
+                power[k] = power[found[same]];
+            } else {
+                power[k] = std::pow(a, mu);
+                found[distinct++] = k;
+            }
+            powered += power[k];
+        }
+    if (powered == 0) {
+        const double plain = plainSum(s);
+        for (int k = 0; k < 8; ++k)
+            if (receives(k)) out[k] = std::fabs(s[k]) / plain * sum;
+    } else if (!std::isfinite(powered)) {
+        const double m = steepest(s);
+        const double scaled = scaledSum(s, m, mu);
+        for (int k = 0; k < 8; ++k)
+            if (receives(k)) out[k] = std::pow(std::fabs(s[k]) / m, mu) / scaled * sum;
+    } else {
+        for (int k = 0; k < 8; ++k)
+            if (receives(k))
+                out[k] = (s[k] < 0 ? power[k] : std::pow(std::fabs(s[k]), mu)) / powered * sum;
+    }
+}
+
+// Whether a donor with exactly one lower neighbour, that in direction
+// `last`, passes its whole area there (its slope is below 0 once divided).
+inline bool singleReceiver(const double* z, const d8::Offsets& nb, std::size_t j, int last,
+                           double diag, double gridRes) {
+    const std::size_t n = j + static_cast<std::size_t>(nb[last]);
+    return (z[n] - z[j]) / (d8::isDiagonal(last) ? diag : gridRes) < 0;
+}
 
 template <class Index>
 LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double gridRes, double ceiling,
@@ -250,19 +345,7 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
     double* a = area.data();
-    // Donors: strictly higher neighbours that are not 999999. The ring is
-    // done from the start and never takes a flow.
-    std::vector<std::uint8_t> pending(size, 0);
-    markRing(pending, rows, cols, kDoneBit);
-    for (int r = 1; r <= rows; ++r) {
-        const double* mid = z + static_cast<std::size_t>(r) * width;
-        std::uint8_t* p = pending.data() + static_cast<std::size_t>(r) * width;
-        for (int k = 0; k < 8; ++k) {
-            const double* nz = mid + nb[k];
-            for (int c = 1; c <= cols; ++c)
-                p[c] = static_cast<std::uint8_t>(p[c] + ((nz[c] != kRingValue) & (nz[c] > mid[c])));
-        }
-    }
+    std::vector<std::uint8_t> pending = donorCounts(matrixB);
     // The slot of a donor's flows while some lower neighbour still waits.
     std::vector<std::uint32_t> slot(size, 0);
     std::vector<DonorShares> shares;
@@ -272,8 +355,7 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
     std::size_t scan = 0;  // the cell the scan has reached
 
     // Cell j once every donor is done: 1 plus the donors' flows in the
-    // order north-east … north; then its own flows, its slopes, exponent
-    // and powered sum found once, with fracFlow's arithmetic.
+    // order north-east … north; then its own flows.
     const auto finish = [&](std::size_t j) {
         const double zj = z[j];
         double sum = 1;
@@ -307,32 +389,10 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
         if (receivers) {
             const double rn = randomField ? randomField->data()[j] : 0.0;
             const double diag = std::sqrt(2.0 - rn) * gridRes;
-            const std::size_t n = j + static_cast<std::size_t>(nb[last]);
-            if (lower == 1 && receivers == 1 &&
-                (z[n] - zj) / (d8::isDiagonal(last) ? diag : gridRes) < 0) {
+            if (lower == 1 && receivers == 1 && singleReceiver(z, nb, j, last, diag, gridRes)) {
                 mark |= kSingle;
             } else {
-                double s[8];
-                slopes(z, nb, j, diag, gridRes, s);
                 const double mu = sum == 1.0 ? sourceExponent : partitionExponent(ceiling, sum);
-                // Equal slopes (common on the flats' even steps) have equal
-                // powers: each distinct slope is raised once.
-                double power[8];
-                double powered = 0;
-                int found[8], distinct = 0;
-                for (int k = 0; k < 8; ++k)
-                    if (s[k] < 0) {
-                        const double a = std::fabs(s[k]);
-                        int same = 0;
-                        while (same < distinct && std::fabs(s[found[same]]) != a) ++same;
-                        if (same < distinct) {
-                            power[k] = power[found[same]];
-                        } else {
-                            power[k] = std::pow(a, mu);
-                            found[distinct++] = k;
-                        }
-                        powered += power[k];
-                    }
                 std::uint32_t at;
                 if (!freeSlots.empty()) {
                     at = freeSlots.back();
@@ -342,28 +402,13 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
                     shares.emplace_back();
                 }
                 slot[j] = at;
-                double* out = shares[at].flow;
-                // Each lower neighbour's flow as fracFlow gives it; a slope
-                // that rounds to 0 takes the branch's rule like any other.
-                const auto receives = [&](int k) {
-                    const std::size_t m = j + static_cast<std::size_t>(nb[k]);
-                    return z[m] < zj && !(pending[m] & kDoneBit);
-                };
-                if (powered == 0) {
-                    const double plain = plainSum(s);
-                    for (int k = 0; k < 8; ++k)
-                        if (receives(k)) out[k] = std::fabs(s[k]) / plain * sum;
-                } else if (!std::isfinite(powered)) {
-                    const double m = steepest(s);
-                    const double scaled = scaledSum(s, m, mu);
-                    for (int k = 0; k < 8; ++k)
-                        if (receives(k)) out[k] = std::pow(std::fabs(s[k]) / m, mu) / scaled * sum;
-                } else {
-                    for (int k = 0; k < 8; ++k)
-                        if (receives(k))
-                            out[k] = (s[k] < 0 ? power[k] : std::pow(std::fabs(s[k]), mu)) /
-                                     powered * sum;
-                }
+                donorFlows(
+                    z, nb, j, sum, diag, gridRes, mu,
+                    [&](int k) {
+                        const std::size_t m = j + static_cast<std::size_t>(nb[k]);
+                        return z[m] < zj && !(pending[m] & kDoneBit);
+                    },
+                    shares[at].flow);
             }
             mark = static_cast<std::uint8_t>(mark | receivers);
         }
@@ -391,10 +436,261 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
     return area;
 }
 
+// A scan over one strip of rows on the cores, and the hand-over of the
+// cells it makes ready. pending holds, for a cell not yet taken, the count
+// of its donors not yet done; the thread whose decrement brings it to 0
+// takes the cell: a cell of its own strip ahead of its scan is left at 0
+// for the scan (so the scan meets it in order, as on one thread), any
+// other is marked kClaimed and done from the thread's own stack at once.
+// A scan takes only the 0 cells of its own strip, so every cell is done
+// once, by one thread, after all its donors. Every access to pending goes
+// through atomics: a cell on a strip's edge, or one reached by another
+// strip's cascade, is touched by more than one thread.
+template <class Index>
+struct StripScan {
+    std::uint8_t* pending;
+    std::size_t end;   // one past the strip's last cell
+    std::size_t scan;  // the cell the scan has reached
+    std::vector<Index> ready;
+
+    std::atomic_ref<std::uint8_t> at(std::size_t i) const {
+        return std::atomic_ref<std::uint8_t>(pending[i]);
+    }
+    // One donor of interior cell n is done (its results written before).
+    void handOn(std::size_t n) {
+        const auto p = at(n);
+        const bool ahead = n > scan && n < end;
+        std::uint8_t old = p.load(std::memory_order_relaxed), next;
+        do {
+            next = old == 1 ? (ahead ? std::uint8_t{0} : kClaimed)
+                            : static_cast<std::uint8_t>(old - 1);
+        } while (!p.compare_exchange_weak(old, next, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed));
+        if (next == kClaimed) ready.push_back(static_cast<Index>(n));
+    }
+};
+
+// Runs a scan over every strip of rows on the cores: each cell of the strip
+// whose pending is 0 in scan order, then at once the cells its doing makes
+// ready behind the scan or outside the strip. makeWorker() gives each strip
+// a callable worker(j, strip) that does cell j, stores its own pending mark
+// (never 0) and calls strip.handOn for each cell it is a donor of.
+template <class Index, class MakeWorker>
+void scanStripsOnCores(int rows, int cols, std::vector<std::uint8_t>& pending,
+                       const MakeWorker& makeWorker) {
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        StripScan<Index> strip{pending.data(), static_cast<std::size_t>(end + 1) * width, 0, {}};
+        auto worker = makeWorker();
+        for (int r = first + 1; r <= end; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                strip.scan = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+                if (strip.at(strip.scan).load(std::memory_order_acquire) != 0) continue;
+                worker(strip.scan, strip);
+                while (!strip.ready.empty()) {
+                    const std::size_t j = strip.ready.back();
+                    strip.ready.pop_back();
+                    worker(j, strip);
+                }
+            }
+    });
+}
+
+// Donor shares for the threads: chunks of slots that never move, taken by
+// a thread a chunk at a time. A slot freed by whichever thread takes its
+// last flow goes to that thread's own free list; a strip done hands its
+// free slots back, and the next strip to start takes them.
+class SharePool {
+  public:
+    static constexpr std::uint32_t kShift = 10, kChunk = 1u << kShift;
+    // At most one slot a cell, plus a part-used chunk for each strip.
+    SharePool(std::size_t cells, int rows)
+        : chunks_(cells / kChunk + static_cast<std::size_t>(rows) + 2) {}
+    DonorShares& operator[](std::uint32_t s) const {
+        return chunks_[s >> kShift][s & (kChunk - 1)];
+    }
+    // One strip's slots.
+    class Taker {
+      public:
+        explicit Taker(SharePool& pool) : pool_(pool) {
+            const std::lock_guard<std::mutex> lock(pool_.spareLock_);
+            freed.swap(pool_.spare_);
+        }
+        Taker(const Taker&) = delete;
+        Taker& operator=(const Taker&) = delete;
+        ~Taker() {
+            while (left_) freed.push_back(next_ + --left_);
+            const std::lock_guard<std::mutex> lock(pool_.spareLock_);
+            pool_.spare_.insert(pool_.spare_.end(), freed.begin(), freed.end());
+        }
+        std::uint32_t take() {
+            if (!freed.empty()) {
+                const std::uint32_t s = freed.back();
+                freed.pop_back();
+                return s;
+            }
+            if (left_ == 0) {
+                const std::uint32_t c = pool_.used_.fetch_add(1, std::memory_order_relaxed);
+                pool_.chunks_[c] = std::make_unique_for_overwrite<DonorShares[]>(kChunk);
+                next_ = c << kShift;
+                left_ = kChunk;
+            }
+            --left_;
+            return next_++;
+        }
+        std::vector<std::uint32_t> freed;
+
+      private:
+        SharePool& pool_;
+        std::uint32_t next_ = 0, left_ = 0;
+    };
+
+  private:
+    std::vector<std::unique_ptr<DonorShares[]>> chunks_;
+    std::atomic<std::uint32_t> used_{0};
+    std::mutex spareLock_;
+    std::vector<std::uint32_t> spare_;
+};
+
+// dispersiveWith on the cores. Each cell's area is 1 plus its donors'
+// flows in direction order, and each flow depends only on its donor's area
+// and slopes, so the cells may be done in any order that keeps every donor
+// before its receivers: the strips scan at once and hand cells over as
+// their last donor is done, and every sum is added as on one thread.
+template <class Index>
+LegacyGrid<double> dispersiveOnCores(const LegacyGrid<double>& matrixB, double gridRes,
+                                     double ceiling, const LegacyGrid<double>* randomField) {
+    const int rows = matrixB.rows(), cols = matrixB.cols();
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+    LegacyGrid<double> area(rows, cols, 0.0);
+    const d8::Offsets nb(cols + 2);
+    const double* z = matrixB.data();
+    double* a = area.data();
+    std::vector<std::uint8_t> pending = donorCounts(matrixB);
+    // Set by each donor with a slot before any receiver reads it.
+    const std::unique_ptr<std::uint32_t[]> slots(new std::uint32_t[size]);
+    std::uint32_t* slot = slots.get();
+    SharePool shares(size, rows);
+    const double sourceExponent = partitionExponent(ceiling, 1.0);
+    scanStripsOnCores<Index>(rows, cols, pending, [&] {
+        return [&, taker = SharePool::Taker(shares)](std::size_t j,
+                                                     StripScan<Index>& strip) mutable {
+            const double zj = z[j];
+            double sum = 1;
+            for (int d = 0; d < 8; ++d) {
+                const std::size_t n = j + static_cast<std::size_t>(nb[d]);
+                const double v = z[n];
+                if (v == kRingValue || !(v > zj)) continue;
+                const auto from = strip.at(n);
+                if (from.load(std::memory_order_relaxed) & kSingle) {
+                    sum += a[n];
+                } else {
+                    sum += shares[slot[n]].flow[d8::opposite(d)];
+                    // The last to take its flow frees the slot.
+                    if (((from.fetch_sub(1, std::memory_order_acq_rel) - 1) & kLeft) == 0)
+                        taker.freed.push_back(slot[n]);
+                }
+            }
+            a[j] = sum;
+            std::uint8_t mark = kDoneBit;
+            int receivers = 0, lower = 0, last = 0;
+            std::uint8_t receiving = 0;  // bit k: neighbour k takes a flow
+            if (zj != kRingValue) {
+                for (int k = 0; k < 8; ++k) {
+                    const std::size_t n = j + static_cast<std::size_t>(nb[k]);
+                    const bool below = z[n] < zj;
+                    lower += below;
+                    if (below && !(strip.at(n).load(std::memory_order_relaxed) & kDoneBit)) {
+                        ++receivers;
+                        last = k;
+                        receiving = static_cast<std::uint8_t>(receiving | (1u << k));
+                    }
+                }
+            }
+            if (receivers) {
+                const double rn = randomField ? randomField->data()[j] : 0.0;
+                const double diag = std::sqrt(2.0 - rn) * gridRes;
+                if (lower == 1 && receivers == 1 && singleReceiver(z, nb, j, last, diag, gridRes)) {
+                    mark |= kSingle;
+                } else {
+                    const double mu = sum == 1.0 ? sourceExponent : partitionExponent(ceiling, sum);
+                    const std::uint32_t at = taker.take();
+                    slot[j] = at;
+                    donorFlows(
+                        z, nb, j, sum, diag, gridRes, mu,
+                        [&](int k) { return (receiving >> k) & 1; }, shares[at].flow);
+                }
+                mark = static_cast<std::uint8_t>(mark | receivers);
+            }
+            // The mark first: a receiver made ready below may be done on
+            // another thread at once, and reads it.
+            strip.at(j).store(mark, std::memory_order_relaxed);
+            for (unsigned bits = receiving; bits; bits &= bits - 1)
+                strip.handOn(j + static_cast<std::size_t>(nb[__builtin_ctz(bits)]));
+        };
+    });
+    return area;
+}
+
 // Whether every cell of a grid with its ring has a 32-bit index.
 bool fitsUint32(const LegacyGrid<double>& g) {
     return static_cast<std::size_t>(g.rows() + 2) * (static_cast<std::size_t>(g.cols()) + 2) <=
            std::numeric_limits<std::uint32_t>::max();
+}
+
+// singleFlowArea's accumulation on the cores, from the receivers (8:
+// none) and the areas at 1: each interior cell, once every cell draining
+// into it is done, takes 1 plus their areas; the areas are whole numbers,
+// so neither the order of the cells nor that of the additions changes a
+// bit. A ring cell takes the areas of the cells draining into it at the
+// end, as the scan on one thread gives it.
+template <class Index>
+void singleFlowOnCores(int rows, int cols, const std::vector<std::uint8_t>& receiver,
+                       LegacyGrid<double>& area) {
+    const std::size_t width = static_cast<std::size_t>(cols) + 2;
+    const d8::Offsets nb(cols + 2);
+    const std::uint8_t* rec = receiver.data();
+    double* a = area.data();
+    constexpr std::uint8_t kRing = 0xFF, kFinished = 0x40;
+    const auto drainsInto = [&](std::size_t j, int d) {
+        return rec[j + static_cast<std::size_t>(nb[d])] == d8::opposite(d);
+    };
+    std::vector<std::uint8_t> pending(receiver.size(), 0);
+    markRing(pending.data(), rows, cols, kRing);
+    speed::forEachRowStrip(rows, [&](int first, int end) {
+        for (int r = first + 1; r <= end; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                const std::size_t j =
+                    static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+                int inflows = 0;
+                for (int d = 0; d < 8; ++d) inflows += drainsInto(j, d);
+                pending[j] = static_cast<std::uint8_t>(inflows);
+            }
+    });
+    scanStripsOnCores<Index>(rows, cols, pending, [&] {
+        return [&](std::size_t j, StripScan<Index>& strip) {
+            double sum = a[j];
+            for (int d = 0; d < 8; ++d)
+                if (drainsInto(j, d)) sum += a[j + static_cast<std::size_t>(nb[d])];
+            a[j] = sum;
+            strip.at(j).store(kFinished, std::memory_order_relaxed);
+            if (rec[j] == 8) return;
+            const std::size_t m = j + static_cast<std::size_t>(nb[rec[j]]);
+            if (strip.at(m).load(std::memory_order_relaxed) != kRing) strip.handOn(m);
+        };
+    });
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            if (r != 1 && r != rows && c != 1 && c != cols) {
+                c = cols - 1;  // only the cells beside the ring can drain into it
+                continue;
+            }
+            const std::size_t i = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+            if (rec[i] == 8) continue;
+            const std::size_t m = i + static_cast<std::size_t>(nb[rec[i]]);
+            if (pending[m] == kRing) a[m] += a[i];
+        }
 }
 
 }  // namespace
@@ -428,9 +724,8 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
     const std::size_t size = static_cast<std::size_t>(rows + 2) * (cols + 2);
     LegacyGrid<double> area(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
-    // The first-steepest receiver (8: none) and the count of cells draining
-    // into each cell; kDone once the cell has passed its area on.
-    std::vector<std::uint8_t> receiver(size, 8), indegree(size, 0);
+    // The first-steepest receiver of each cell (8: none).
+    std::vector<std::uint8_t> receiver(size, 8);
     forStripsOnCores(rows, cols, [&](RowSlopes& rs, int r, int c0, int n) {
         rs.compute(matrixB, r, c0, n, gridRes, randomField);
         const std::size_t i0 = matrixB.index(r, c0);
@@ -448,7 +743,17 @@ LegacyGrid<double> singleFlowArea(const LegacyGrid<double>& matrixB, double grid
             rec[t] = m < 0 ? static_cast<std::uint8_t>(best) : std::uint8_t{8};
         }
     });
-    // The counts cross rows, so they are made on the calling thread.
+    if (speed::threadCount() > 1) {
+        if (fitsUint32(matrixB))
+            singleFlowOnCores<std::uint32_t>(rows, cols, receiver, area);
+        else
+            singleFlowOnCores<std::size_t>(rows, cols, receiver, area);
+        return area;
+    }
+    // The count of cells draining into each cell, kDone once the cell has
+    // passed its area on. The counts cross rows, so they are made on the
+    // calling thread.
+    std::vector<std::uint8_t> indegree(size, 0);
     for (int r = 1; r <= rows; ++r) {
         const std::size_t i0 = matrixB.index(r, 1);
         const std::uint8_t* rec = receiver.data() + i0;
@@ -481,20 +786,18 @@ LegacyGrid<double> dispersivePointer(const LegacyGrid<double>& matrixB) {
     LegacyGrid<double> pointer(rows, cols, 0.0);
     const d8::Offsets nb(cols + 2);
     const double* z = matrixB.data();
+    // The codes summed straight into the pointer's row of doubles (sums of
+    // distinct powers of 2, exact), which the comparisons fill on vectors.
     speed::forEachRowStrip(rows, [&](int first, int end) {
-        std::vector<int> code(static_cast<std::size_t>(cols) + 2);
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = matrixB.index(r, 0);
             const double* mid = z + i0;
-            std::fill(code.begin(), code.end(), 0);
+            double* out = pointer.data() + i0;
             for (int k = 0; k < 8; ++k) {
                 const double* nz = mid + nb[k];
-                const int bit = d8::code[k];
-                for (int c = 1; c <= cols; ++c)
-                    code[static_cast<std::size_t>(c)] += nz[c] < mid[c] ? bit : 0;
+                const double bit = d8::code[k];
+                for (int c = 1; c <= cols; ++c) out[c] += nz[c] < mid[c] ? bit : 0.0;
             }
-            double* out = pointer.data() + i0;
-            for (int c = 1; c <= cols; ++c) out[c] = code[static_cast<std::size_t>(c)];
         }
     });
     return pointer;
@@ -531,6 +834,10 @@ FlowShare fracFlow(const LegacyGrid<double>& matrixB, int X, int Y, int directio
 
 LegacyGrid<double> dispersiveArea(const LegacyGrid<double>& matrixB, double gridRes, double ceiling,
                                   const LegacyGrid<double>* randomField) {
+    if (speed::threadCount() > 1)
+        return fitsUint32(matrixB)
+                   ? dispersiveOnCores<std::uint32_t>(matrixB, gridRes, ceiling, randomField)
+                   : dispersiveOnCores<std::size_t>(matrixB, gridRes, ceiling, randomField);
     return fitsUint32(matrixB)
                ? dispersiveWith<std::uint32_t>(matrixB, gridRes, ceiling, randomField)
                : dispersiveWith<std::size_t>(matrixB, gridRes, ceiling, randomField);
@@ -538,11 +845,19 @@ LegacyGrid<double> dispersiveArea(const LegacyGrid<double>& matrixB, double grid
 
 void finishArea(LegacyGrid<double>& area, double gridRes, bool lnOutput) {
     const double g2 = gridRes * gridRes;
-    for (int r = 1; r <= area.rows(); ++r)
-        for (int c = 1; c <= area.cols(); ++c) {
-            double& a = area(r, c);
-            a = lnOutput ? roundToDecimals(std::log(g2 * a), 2) : roundToDecimals(g2 * a, 1);
-        }
+    const int cols = area.cols();
+    // Each cell its own: the rows split over the cores.
+    speed::forEachRowStrip(
+        area.rows(),
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) {
+                double* row = &area(r, 1);
+                for (int c = 0; c < cols; ++c)
+                    row[c] = lnOutput ? roundToDecimals(std::log(g2 * row[c]), 2)
+                                      : roundToDecimals(g2 * row[c], 1);
+            }
+        },
+        16);
 }
 
 }  // namespace kuv::ddnm

@@ -1,14 +1,16 @@
 // The drainage network modeller's flooding: the fill-and-spill cascade's
 // cases, the outlet's connected depressions and watershed mask, and the
 // raising of full and partly filled depressions against direct
-// computations.
+// computations, with one thread, two and all.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "depressions/ddnm_flooding.h"
+#include "raster/row_strips.h"
 
 namespace kuv::test {
 namespace {
@@ -304,51 +306,87 @@ void wholeGridFill(const LegacyGrid<int>& extent, LegacyGrid<double>& b,
     }
 }
 
-TEST(DdnmFlooding, BucketedFloodingEqualsWholeGridPasses) {
-    std::mt19937 gen(122);
-    for (int t = 0; t < 40; ++t) {
-        const int rows = 3 + t % 7, cols = 4 + t % 11, n = 1 + t % 9;
-        std::uniform_int_distribution<int> id(0, n), level(1, 2), kind(0, 5);
-        std::uniform_real_distribution<double> z(0, 10), volume(0, 30), balance(-30, 5);
-        std::vector<Dep> deps;
-        for (int k = 0; k < n; ++k) {
-            Dep d{10, volume(gen), number(0)};
-            d.level = level(gen);
-            d.outletZ = 10 + z(gen);
-            const int what = kind(gen);
-            if (what == 0) d.nestedIn = number(1);
-            if (what == 1) d.edge = EdgeType::Exterior;
-            deps.push_back(d);
+// A random table of n depressions on two levels (some nested, some
+// exterior), random balances, and a random extent over a rows × cols grid
+// with ties between elevations; the bucketed flooding of each level
+// against the whole-grid passes, and a stray id in the last row refused
+// with the grid unchanged.
+void expectBucketedEqualsWholeGrid(std::mt19937& gen, int rows, int cols, int n,
+                                   const std::string& what) {
+    std::uniform_int_distribution<int> id(0, n), level(1, 2), kind(0, 5);
+    std::uniform_real_distribution<double> z(0, 10), volume(0, 30), balance(-30, 5);
+    std::vector<Dep> deps;
+    for (int k = 0; k < n; ++k) {
+        Dep d{10, volume(gen), number(0)};
+        d.level = level(gen);
+        d.outletZ = 10 + z(gen);
+        const int which = kind(gen);
+        if (which == 0) d.nestedIn = number(1);
+        if (which == 1) d.edge = EdgeType::Exterior;
+        deps.push_back(d);
+    }
+    const auto info = table(deps);
+    RunoffTable run(info.size());
+    for (std::size_t k = 1; k < run.size(); ++k) run[k].balance = balance(gen);
+    LegacyGrid<double> dem(rows, cols, 999999.0);
+    LegacyGrid<int> extent(rows, cols, 0);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            dem(r, c) = std::floor(z(gen) * 4) / 4;  // ties between cells
+            extent(r, c) = id(gen);
         }
-        const auto info = table(deps);
-        RunoffTable run(info.size());
-        for (std::size_t k = 1; k < run.size(); ++k) run[k].balance = balance(gen);
-        LegacyGrid<double> dem(rows, cols, 999999.0);
-        LegacyGrid<int> extent(rows, cols, 0);
+    for (int j = 1; j <= 2; ++j) {
+        LegacyGrid<int> level_j = extent;
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) {
-                dem(r, c) = std::floor(z(gen) * 4) / 4;  // ties between cells
-                extent(r, c) = id(gen);
+                const int d = level_j(r, c);
+                if (d && info[static_cast<std::size_t>(d)].nestingLevel != j) level_j(r, c) = 0;
             }
-        for (int j = 1; j <= 2; ++j) {
-            LegacyGrid<int> level_j = extent;
-            for (int r = 1; r <= rows; ++r)
-                for (int c = 1; c <= cols; ++c) {
-                    const int d = level_j(r, c);
-                    if (d && info[static_cast<std::size_t>(d)].nestingLevel != j) level_j(r, c) = 0;
-                }
-            LegacyGrid<double> fast = dem, plain = dem;
-            LegacyGrid<std::uint8_t> fastFlat(rows, cols, 0), plainFlat(rows, cols, 0);
-            std::int32_t bad = 0;
-            ASSERT_TRUE(ddnm::depressFill(level_j, fast, dem, info, j, fastFlat, run, 1.5, bad));
-            wholeGridFill(level_j, plain, dem, info, j, plainFlat, run, 1.5);
-            for (int r = 1; r <= rows; ++r)
-                for (int c = 1; c <= cols; ++c) {
-                    ASSERT_EQ(fast(r, c), plain(r, c)) << t << " " << j << " at " << r << "," << c;
-                    ASSERT_EQ(fastFlat(r, c), plainFlat(r, c)) << t << " at " << r << "," << c;
-                }
-        }
+        LegacyGrid<double> fast = dem, plain = dem;
+        LegacyGrid<std::uint8_t> fastFlat(rows, cols, 0), plainFlat(rows, cols, 0);
+        std::int32_t bad = 0;
+        ASSERT_TRUE(ddnm::depressFill(level_j, fast, dem, info, j, fastFlat, run, 1.5, bad))
+            << what;
+        wholeGridFill(level_j, plain, dem, info, j, plainFlat, run, 1.5);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                ASSERT_EQ(fast(r, c), plain(r, c)) << what << " " << j << " at " << r << "," << c;
+                ASSERT_EQ(fastFlat(r, c), plainFlat(r, c)) << what << " at " << r << "," << c;
+            }
+        // An id past the table in the middle row and a negative one at the
+        // start of the last: the first in row-major order is named.
+        level_j((rows + 1) / 2, cols) = static_cast<int>(info.size());
+        level_j(rows, 1) = -7;
+        LegacyGrid<double> refused = dem;
+        ASSERT_FALSE(ddnm::depressFill(level_j, refused, dem, info, j, fastFlat, run, 1.5, bad));
+        EXPECT_EQ(bad, rows == 1 ? -7 : static_cast<int>(info.size())) << what;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) ASSERT_EQ(refused(r, c), dem(r, c)) << what;
     }
+}
+
+TEST(DdnmFlooding, BucketedFloodingEqualsWholeGridPasses) {
+    std::mt19937 gen(122);
+    for (int t = 0; t < 40; ++t)
+        expectBucketedEqualsWholeGrid(gen, 3 + t % 7, 4 + t % 11, 1 + t % 9, std::to_string(t));
+}
+
+// Grids of many rows and tables of hundreds of depressions, whose extent
+// rows and depressions split over the cores: the same bits with one
+// thread, two and all, on a single row and a single column too.
+TEST(DdnmFlooding, BucketedFloodingOnTheCoresEqualsWholeGridPasses) {
+    std::mt19937 gen(126);
+    struct Case {
+        int rows, cols, n;
+    };
+    for (const Case& k :
+         std::vector<Case>{{90, 70, 400}, {200, 30, 150}, {1, 500, 300}, {500, 1, 300}})
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            expectBucketedEqualsWholeGrid(gen, k.rows, k.cols, k.n,
+                                          std::to_string(k.rows) + "x" + std::to_string(k.cols) +
+                                              ", threads " + std::to_string(threads));
+        }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The drainage network modeller's routing: the flat gradient, the D8 and
-// Rho8 pointers and areas and the FD8 and FRho8 areas, each against a plain
-// transcription of the rule it replaces (level passes, source traces,
-// repeated sweeps) on small and random DEMs.
+// Rho8 pointers and areas, the FD8 and FRho8 areas and the single-cell pit
+// filling, each against a plain transcription of the rule it replaces
+// (level passes, source traces, repeated sweeps, the in-place pass) on
+// small and random DEMs, with one thread, two and all.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
+#include "depressions/pit_fill.h"
 #include "hydrology/ddnm_routing.h"
 #include "raster/neighbours.h"
 #include "raster/row_strips.h"
@@ -481,6 +485,175 @@ TEST(DdnmStrips, LargeExponentsOverflowAndUnderflowAsTheSweeps) {
         for (int c = 1; c <= 300; ++c) large += ddnm::partitionExponent(100, frho8(2, c)) > 11;
         EXPECT_GT(large, 10);
     }
+}
+
+}  // namespace
+}  // namespace kuv::test
+
+// ---- The areas and the pit filling on the cores ----
+
+namespace kuv::test {
+namespace {
+
+// Every cell, the ring included, bit for bit.
+void expectSameBits(const LegacyGrid<double>& a, const LegacyGrid<double>& b,
+                    const std::string& what) {
+    ASSERT_EQ(a.rows(), b.rows()) << what;
+    ASSERT_EQ(a.cols(), b.cols()) << what;
+    for (int r = 0; r <= a.rows() + 1; ++r)
+        for (int c = 0; c <= a.cols() + 1; ++c)
+            ASSERT_EQ(std::memcmp(&a(r, c), &b(r, c), sizeof(double)), 0)
+                << what << " at " << r << "," << c << ": " << a(r, c) << " " << b(r, c);
+}
+
+// The single-cell pit filling as one in-place row-major pass: a cell
+// strictly lower than its eight neighbours takes the lowest of them, and
+// the cells after it see the raised value.
+void plainPitFill(LegacyGrid<double>& z) {
+    if (z.rows() == 1 && z.cols() == 1) return;
+    for (int r = 1; r <= z.rows(); ++r)
+        for (int c = 1; c <= z.cols(); ++c) {
+            bool pit = true;
+            double lowest = 9999999.0;
+            for (int k = 0; k < 8; ++k) {
+                const double v = z(r + d8::dr[k], c + d8::dc[k]);
+                if (v <= z(r, c)) pit = false;
+                if (v < lowest) lowest = v;
+            }
+            if (pit) z(r, c) = lowest;
+        }
+}
+
+// The reliefs the passes on the cores meet: rough and smooth random ones,
+// one drained (every flat given its gradient), a grid flat as a whole and
+// one flat but for a single outlet in its north-west corner (its gradient
+// crosses every strip against the scan), cliffs across the rows and the
+// columns, planes falling north and south, a cone, a single row and a
+// single column. With all threads most of these grids make strips of one
+// row, so nearly every cascade crosses from strip to strip.
+std::vector<std::pair<std::string, LegacyGrid<double>>> reliefs(std::mt19937& gen) {
+    std::vector<std::pair<std::string, LegacyGrid<double>>> grids;
+    const auto shaped = [&](const char* name, int rows, int cols, auto height) {
+        LegacyGrid<double> g(rows, cols, kRing);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) g(r, c) = height(r, c);
+        grids.emplace_back(name, std::move(g));
+    };
+    std::uniform_int_distribution<int> bump(0, 3);
+    grids.emplace_back("random, rough", randomDem(gen, 97, 83, 40));
+    grids.emplace_back("random, two levels", randomDem(gen, 75, 90, 1));
+    LegacyGrid<double> drained = randomDem(gen, 80, 70, 2);
+    flatPasses(drained);
+    grids.emplace_back("drained", std::move(drained));
+    shaped("flat as a whole", 70, 60, [](int, int) { return 7.0; });
+    LegacyGrid<double> corner(64, 72, kRing);
+    for (int r = 1; r <= 64; ++r)
+        for (int c = 1; c <= 72; ++c) corner(r, c) = r == 1 && c == 1 ? 6.0 : 7.0;
+    flatPasses(corner);
+    grids.emplace_back("flat, drained through a corner", std::move(corner));
+    shaped("cliff across the rows", 90, 70,
+           [&](int r, int) { return (r <= 45 ? 1000.0 : 0.0) + bump(gen) + 0.5 * r; });
+    shaped("cliff across the columns", 70, 90,
+           [&](int, int c) { return (c > 30 ? 5000.0 : 0.0) + 0.125 * bump(gen) - 0.01 * c; });
+    shaped("plane falling north", 66, 50, [&](int r, int) { return r + 0.25 * bump(gen); });
+    shaped("plane falling south", 66, 50, [&](int r, int) { return -r + 0.25 * bump(gen); });
+    shaped("cone", 61, 61, [&](int r, int c) {
+        return std::max(std::abs(r - 31), std::abs(c - 31)) + 0.1 * bump(gen);
+    });
+    grids.emplace_back("one row", randomDem(gen, 1, 300, 3));
+    grids.emplace_back("one column", randomDem(gen, 300, 1, 3));
+    return grids;
+}
+
+// The D8, Rho8, FD8 and FRho8 areas split over the cores give the plain
+// rules' bits (the traces and the sweeps) and, ring included, the bits of
+// the scan on one thread, with one thread, two and all; so do their
+// scalings.
+TEST(DdnmCores, AreasEqualThePlainRulesWithOneTwoAndAllThreads) {
+    std::mt19937 gen(123);
+    for (const auto& [name, z] : reliefs(gen)) {
+        const auto field = randomField(gen, z.rows(), z.cols());
+        const auto d8 = traces(z, 1.5, nullptr), rho8 = traces(z, 1.5, &field);
+        const auto fd8 = sweeps(z, 1.5, 5, nullptr), frho8 = sweeps(z, 1.5, 100, &field);
+        LegacyGrid<double> one[4], oneScaled[4];
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            const std::string what = name + ", threads " + std::to_string(threads);
+            const LegacyGrid<double> got[4] = {ddnm::singleFlowArea(z, 1.5, nullptr),
+                                               ddnm::singleFlowArea(z, 1.5, &field),
+                                               ddnm::dispersiveArea(z, 1.5, 5, nullptr),
+                                               ddnm::dispersiveArea(z, 1.5, 100, &field)};
+            expectSame(got[0], d8, (what + ", D8").c_str());
+            expectSame(got[1], rho8, (what + ", Rho8").c_str());
+            expectSame(got[2], fd8, (what + ", FD8").c_str());
+            expectSame(got[3], frho8, (what + ", FRho8").c_str());
+            for (int a = 0; a < 4; ++a) {
+                // Scaled (odd areas logged) in row strips too.
+                LegacyGrid<double> scaled = got[a];
+                ddnm::finishArea(scaled, 1.5, a % 2 == 1);
+                if (threads == 1) {
+                    one[a] = got[a];
+                    oneScaled[a] = scaled;
+                }
+                expectSameBits(got[a], one[a], what + ", area " + std::to_string(a));
+                expectSameBits(scaled, oneScaled[a], what + ", scaled area " + std::to_string(a));
+            }
+        }
+    }
+}
+
+// Thousands of donors in flight on every strip (the shares' slots run to
+// several chunks, handed from strip to strip) on a wide relief, against
+// the scan on one thread.
+TEST(DdnmCores, ManySharesInFlightEqualTheScanOnOneThread) {
+    std::mt19937 gen(124);
+    auto z = randomDem(gen, 240, 1500, 2);
+    flatPasses(z);
+    const auto field = randomField(gen, z.rows(), z.cols());
+    LegacyGrid<double> fd8, frho8;
+    {
+        speed::ScopedThreadCount count(1);
+        fd8 = ddnm::dispersiveArea(z, 1.0, 5, nullptr);
+        frho8 = ddnm::dispersiveArea(z, 1.0, 100, &field);
+    }
+    for (const int threads : {2, 0}) {
+        speed::ScopedThreadCount count(threads);
+        const std::string what = "threads " + std::to_string(threads);
+        expectSameBits(ddnm::dispersiveArea(z, 1.0, 5, nullptr), fd8, what + ", FD8");
+        expectSameBits(ddnm::dispersiveArea(z, 1.0, 100, &field), frho8, what + ", FRho8");
+    }
+}
+
+// The pit filling searched on the cores gives the in-place pass's bits on
+// every relief, on pits beside pits' neighbours, and on grids holding NaN
+// cells (which take the in-place pass).
+TEST(DdnmCores, PitFillingEqualsTheInPlacePass) {
+    std::mt19937 gen(125);
+    auto grids = reliefs(gen);
+    grids.emplace_back("one cell", dem({{5}}));
+    grids.emplace_back("pits beside each other",
+                       dem({{9, 9, 9, 9, 9}, {9, 1, 2, 1, 9}, {9, 2, 9, 2, 9}, {9, 1, 2, 1, 9}}));
+    auto withNan = randomDem(gen, 70, 50, 30);
+    for (int r = 3; r <= 70; r += 7) withNan(r, 1 + r % 50) = std::nan("");
+    grids.emplace_back("NaN cells", withNan);
+    auto nanPit = dem({{5, 5, 5}, {5, 0, 5}, {5, 5, 5}, {5, 5, 5}});
+    nanPit(2, 2) = std::nan("");
+    grids.emplace_back("a NaN pit", nanPit);
+    int raised = 0;
+    for (const auto& [name, z] : grids) {
+        auto plain = z;
+        plainPitFill(plain);
+        for (int r = 1; r <= z.rows(); ++r)
+            for (int c = 1; c <= z.cols(); ++c)
+                raised += std::memcmp(&plain(r, c), &z(r, c), sizeof(double)) != 0;
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            auto fast = z;
+            pitFill(fast);
+            expectSameBits(fast, plain, name + ", threads " + std::to_string(threads));
+        }
+    }
+    EXPECT_GT(raised, 100);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The drainage network modeller's run on files: the refusals in the order
 // they are made (each before the dialog would hide, nothing written), the
-// flooded images, the outputs of the four algorithms and the masked area.
+// flooded images, the outputs of the four algorithms and the masked area,
+// and the same files with one thread, two and all.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <string>
 
 #include "conditioning/file_fixtures.h"
 #include "conditioning/fill_planchon_darboux.h"
@@ -15,6 +20,7 @@
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
+#include "raster/row_strips.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -316,6 +322,63 @@ TEST_F(DrainageModellerRun, ADemReachingTheRingIsRefusedAfterReadingAndWritesNot
     EXPECT_FALSE(run(options("1")));
     EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kRingReached}));
     EXPECT_EQ(files(), before);
+}
+
+}  // namespace
+}  // namespace kuv::test
+
+namespace kuv::test {
+namespace {
+
+// Every file of the run's outputs, by name, byte for byte.
+std::map<std::string, std::string> outputsOf(const std::filesystem::path& dir,
+                                             const std::string& prefix) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// The whole run on the sample DEM, every algorithm with its pointer, the
+// pits filled and an outlet's mask: the files of one thread, two and all
+// are the same bytes (the random field drawn from the same seed).
+TEST_F(DrainageModellerRun, TheFilesAreTheSameWithOneTwoAndAllThreads) {
+    std::filesystem::copy_file(std::filesystem::path(KUV_SAMPLES_DIR) / "sample_dem.dep",
+                               dir / "sample_dem.dep");
+    std::filesystem::copy_file(std::filesystem::path(KUV_SAMPLES_DIR) / "sample_dem.kuv",
+                               dir / "sample_dem.kuv");
+    DepressionMorphometricsOptions m;
+    m.demName = "sample_dem";
+    ASSERT_TRUE(runDepressionMorphometrics(m));
+    const auto before = outputsOf(dir.path(), "sample_dem");
+    for (const FlowAlgorithm algorithm :
+         {FlowAlgorithm::D8, FlowAlgorithm::Rho8, FlowAlgorithm::FD8, FlowAlgorithm::FRho8}) {
+        std::map<std::string, std::string> one;
+        for (const int threads : {1, 2, 0}) {
+            speed::ScopedThreadCount count(threads);
+            DrainageModellerOptions o = options("0.02", "2");
+            o.demName = "sample_dem";
+            o.infoFileName = "sample_dem";
+            o.algorithm = algorithm;
+            o.pointerFile = true;
+            o.fillSinglePixelPits = true;
+            host.seedRandom(29);
+            ASSERT_TRUE(run(o));
+            const auto files = outputsOf(dir.path(), "sample_dem");
+            ASSERT_GT(files.size(), before.size() + 4);
+            if (threads == 1) one = files;
+            for (const auto& [name, bytes] : one)
+                EXPECT_TRUE(files.count(name) && files.at(name) == bytes)
+                    << name << ", algorithm " << static_cast<int>(algorithm) << ", threads "
+                    << threads;
+        }
+        for (const auto& [name, bytes] : one)
+            if (!before.count(name)) std::filesystem::remove(dir / name);
+    }
 }
 
 }  // namespace
