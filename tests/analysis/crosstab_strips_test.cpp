@@ -110,7 +110,9 @@ TEST_F(CrossTabStrips, RunsOverStripsEqualTheRuleOnGrids) {
                                gm = gridOf(m, cols, rows);
             const speed::ScopedThreadCount plain(1);  // the sections' rows one by one
             const CrossTable table = crossTabulate(ga, gb, masked ? &gm : nullptr, background);
-            if (kind == Wide && n > 50) EXPECT_FALSE(table.dense());
+            if (kind == Wide && n > 50) {
+                EXPECT_FALSE(table.dense());
+            }
             std::ostringstream text;
             writeCrossTabTables(text, table, "a", "b", masked ? "m" : "");
             writeCrossTabStatistics(text, table);
