@@ -161,7 +161,8 @@ TEST(WaterSurfaceScans, WavefrontGivesThePlainScansBitsCaptionsAndProgress) {
                 }
             WaterSurfaceScans::setWavefrontShape(saved);
         }
-    EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
+    // KUV_PLAIN_PATHS=1 runs the plain scans only.
+    if (!speed::plainPaths()) EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
 }
 
 // A long winding ramp makes the dry-upward step nest past its bound of

@@ -16,6 +16,7 @@
 #include "conditioning/water_surface_scans.h"
 #include "depressions/realization_fill.h"
 #include "raster/row_strips.h"
+#include "raster/speed_paths.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -137,7 +138,8 @@ TEST(RealizationFillSpeed, WavefrontGivesThePlainScansBits) {
                                     std::to_string(shape.chunk));
             WaterSurfaceScans::setWavefrontShape(saved);
         }
-    EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
+    // KUV_PLAIN_PATHS=1 runs the plain scans only.
+    if (!speed::plainPaths()) EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
 }
 
 }  // namespace
