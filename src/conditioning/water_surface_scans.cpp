@@ -31,9 +31,8 @@ constexpr int kRowsPerStrip = 16;
 WaterSurfaceScans::WavefrontShape wavefrontShape{16, 64};
 std::atomic<long long> wavefrontScansRun{0};
 
-inline std::uint64_t loadBits(const std::uint64_t& word, bool shared) {
-    return shared ? std::atomic_ref<const std::uint64_t>(word).load(std::memory_order_relaxed)
-                  : word;
+inline std::uint64_t loadBits(std::uint64_t& word, bool shared) {
+    return shared ? std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed) : word;
 }
 
 inline void clearBit(std::uint64_t& word, std::uint64_t bit, bool shared) {
