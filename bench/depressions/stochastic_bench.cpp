@@ -11,6 +11,7 @@
 #include "depressions/error_table.h"
 #include "depressions/realization_fill.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/synthetic_dem.h"
 
 namespace {
@@ -54,6 +55,12 @@ void FillRealization(benchmark::State& st) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same with a thread count (1 one, 0 all).
+void FillRealizationThreads(benchmark::State& st) {
+    kuv::speed::ScopedThreadCount threads(static_cast<int>(st.range(1)));
+    FillRealization(st);
+}
+
 void GaussianFilter(benchmark::State& st) {
     StochasticState s = state();
     BorderedGrid noise = kuv::stochasticFrame(s);
@@ -70,6 +77,11 @@ void GaussianFilter(benchmark::State& st) {
 }
 
 BENCHMARK(FillRealization)->Arg(4000)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(FillRealizationThreads)
+    ->ArgNames({"size", "threads"})
+    ->ArgsProduct({{1000, 4000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(GaussianFilter)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace

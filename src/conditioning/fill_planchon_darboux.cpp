@@ -86,6 +86,8 @@ class RadixHeap {
 // The water surface before it reaches a cell. Infinity can meet no terrain
 // value, so a DEM of any finite range behaves as the method intends.
 constexpr float kUnreached = std::numeric_limits<float>::infinity();
+// Rows a strip at the least in the fast scans' start and finish.
+constexpr int kFinishRowsPerStrip = 16;
 // The dry-upward step nests at most this deep; the scans reach the rest.
 constexpr std::size_t kMaxDryUpwardDepth = 1500;
 
@@ -668,25 +670,40 @@ void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hoo
         return;
     }
     WaterSurfaceScans surface(cols, rows, epsilon, kUnreached, dem.data());
-    for (int r = 1; r <= rows; ++r) {
-        const float* z = dem.rowPtr(r);
-        WaterSurfaceScans::Cell* cell = surface.cellRow(r);
-        const bool edgeRow = r == 1 || r == rows;
-        for (int c = 1; c <= cols; ++c)
-            cell[c] = {(edgeRow || c == 1 || c == cols) ? z[c] : kUnreached, 0.0f};
-    }
+    // The start and the finish go row by row, over row strips on the cores;
+    // the finish's fractions come from this thread, row by row in order.
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r) {
+                const float* z = dem.rowPtr(r);
+                WaterSurfaceScans::Cell* cell = surface.cellRow(r);
+                const bool edgeRow = r == 1 || r == rows;
+                for (int c = 1; c <= cols; ++c)
+                    cell[c] = {(edgeRow || c == 1 || c == cols) ? z[c] : kUnreached, 0.0f};
+            }
+        },
+        kFinishRowsPerStrip);
     surface.run(&hooks);
     if (epsilon != 0.0f && hooks.caption) hooks.caption("Running: Fill Depressions (fixing flats)");
-    for (int r = 1; r <= rows; ++r) {
-        const WaterSurfaceScans::Cell* cell = surface.cellRow(r);
-        float* out = dem.rowPtr(r);
-        if (epsilon != 0.0f) {
-            for (int c = 1; c <= cols; ++c) out[c] = cell[c].w + cell[c].f;
-            report(hooks, static_cast<float>(r) / static_cast<float>(rows));
-        } else {
-            for (int c = 1; c <= cols; ++c) out[c] = cell[c].w;
-        }
-    }
+    speed::forEachStripInOrder(
+        rows,
+        [&](long long first, long long end) {
+            for (int r = static_cast<int>(first) + 1; r <= end; ++r) {
+                const WaterSurfaceScans::Cell* cell = surface.cellRow(r);
+                float* out = dem.rowPtr(r);
+                if (epsilon != 0.0f)
+                    for (int c = 1; c <= cols; ++c) out[c] = cell[c].w + cell[c].f;
+                else
+                    for (int c = 1; c <= cols; ++c) out[c] = cell[c].w;
+            }
+        },
+        [&](long long first, long long end) {
+            if (epsilon != 0.0f)
+                for (long long r = first + 1; r <= end; ++r)
+                    report(hooks, static_cast<float>(r) / static_cast<float>(rows));
+            return true;
+        });
 }
 
 void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {

@@ -1,8 +1,10 @@
 #include "conditioning/water_surface_scans.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +12,7 @@
 
 #include "conditioning/scan_orders.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -21,7 +24,53 @@ constexpr std::size_t kMaxDryUpwardDepth = 1500;
 // step and the marks pass over the ring without an edge test.
 constexpr float kRingSurface = -std::numeric_limits<float>::infinity();
 
+// Lines of at least this many rows make the start, the finish and the check
+// before the wavefront worth a strip.
+constexpr int kRowsPerStrip = 16;
+
+WaterSurfaceScans::WavefrontShape wavefrontShape{16, 64};
+std::atomic<long long> wavefrontScansRun{0};
+
+inline std::uint64_t loadBits(std::uint64_t& word, bool shared) {
+    return shared ? std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed) : word;
+}
+
+inline void clearBit(std::uint64_t& word, std::uint64_t bit, bool shared) {
+    if (shared)
+        std::atomic_ref<std::uint64_t>(word).fetch_and(~bit, std::memory_order_relaxed);
+    else
+        word &= ~bit;
+}
+
+inline void orBits(std::uint64_t& word, std::uint64_t bits, bool shared) {
+    if (!shared)
+        word |= bits;
+    else if (bits != 0)
+        std::atomic_ref<std::uint64_t>(word).fetch_or(bits, std::memory_order_relaxed);
+}
+
+// A pause while spinning on another thread's progress.
+inline void cpuRelax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+// The bits of word i that lie in positions a..b.
+inline std::uint64_t spanMask(int i, int a, int b) {
+    const int lo = std::max(a - 64 * i, 0), hi = std::min(b - 64 * i, 63);
+    if (lo > hi) return 0;
+    return (~std::uint64_t{0} >> (63 - hi)) & (~std::uint64_t{0} << lo);
+}
+
 }  // namespace
+
+WaterSurfaceScans::WavefrontShape WaterSurfaceScans::setWavefrontShape(WavefrontShape shape) {
+    const WavefrontShape before = wavefrontShape;
+    wavefrontShape = {std::max(1, shape.linesPerStrip), std::max(1, shape.chunk),
+                      shape.evenOnOneThread};
+    return before;
+}
 
 WaterSurfaceScans::WaterSurfaceScans(int cols, int rows, float epsilon, float unreached,
                                      const float* z)
@@ -95,7 +144,9 @@ inline ThreeCells loadThree(const WaterSurfaceScans::Cell* left) {
 // The three lines of marks (rows r - 1..r + 1, or columns c - 1..c + 1) take
 // their patterns at the same bit, which runs into the next word when it is
 // one of a word's last two.
-inline void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mid, unsigned down) {
+template <bool Wave>
+inline void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mid, unsigned down,
+                                          Strip strip) {
     std::uint64_t a, b, d;
     int line0, at;
     if (byRows_) {
@@ -109,14 +160,16 @@ inline void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mi
     }
     std::uint64_t* word = lines_ + static_cast<std::size_t>(line0) * lineWords_ + (at >> 6);
     const int s = at & 63;
-    word[0] |= a << s;
-    word[lineWords_] |= b << s;
-    word[2 * lineWords_] |= d << s;
+    const bool s0 = Wave && strip.shared(line0), s1 = Wave && strip.shared(line0 + 1),
+               s2 = Wave && strip.shared(line0 + 2);
+    orBits(word[0], a << s, s0);
+    orBits(word[lineWords_], b << s, s1);
+    orBits(word[2 * lineWords_], d << s, s2);
     if (s > 61) {
         const int t = 64 - s;
-        word[1] |= a >> t;
-        word[lineWords_ + 1] |= b >> t;
-        word[2 * lineWords_ + 1] |= d >> t;
+        orBits(word[1], a >> t, s0);
+        orBits(word[lineWords_ + 1], b >> t, s1);
+        orBits(word[2 * lineWords_ + 1], d >> t, s2);
     }
 }
 
@@ -124,7 +177,8 @@ inline void WaterSurfaceScans::markAround(int c, int r, unsigned up, unsigned mi
 // lower W at its next visit (or goes dry), so it is marked; any other
 // neighbour's visit would not look at this cell's change. (c, r) is no edge
 // cell, so its neighbours are data cells.
-void WaterSurfaceScans::changedTo(int c, int r, float level) {
+template <bool Wave>
+void WaterSurfaceScans::changedTo(int c, int r, float level, Strip strip) {
     const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
     const Cell* C = cells_.data();
     unsigned m[3];
@@ -148,7 +202,7 @@ void WaterSurfaceScans::changedTo(int c, int r, float level) {
     }
 #endif
     const unsigned up = m[0] & 7u, mid = m[1] & 5u, down = m[2] & 7u;
-    if ((up | mid | down) != 0) markAround(c, r, up, mid, down);
+    if ((up | mid | down) != 0) markAround<Wave>(c, r, up, mid, down, strip);
 }
 
 unsigned WaterSurfaceScans::risingNeighbours(std::size_t p, float level) const {
@@ -184,22 +238,25 @@ void WaterSurfaceScans::dryUpward(int c, int r) {
         if (C[q].w != unreached_) continue;
         C[q].w = z_[q];
         C[q].f = 0.0f;
-        changed_ = true;
+        tally_.changed = true;
         const int qc = f.c + d8::dc[k], qr = f.r + d8::dr[k];
         const float level = (C[q].w + C[q].f) + epsilon_;
-        changedTo(qc, qr, level);
+        changedTo<false>(qc, qr, level, {});
         if (stack_.size() < kMaxDryUpwardDepth)
             stack_.push_back({q, qc, qr, level, risingNeighbours(q, level)});
     }
 }
 
-void WaterSurfaceScans::visit(int c, int r) {
+// In the wavefront (Wave) the dry-upward step is left out: no cell is
+// unreached, so it would write nothing.
+template <bool Wave>
+void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
     const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
     Cell* C = cells_.data();
     const float zp = z_[p];
     float w = C[p].w;
     if (!(w > zp)) return;
-    ++visits_;
+    ++tally.visits;
 #if defined(__SSE2__)
     // Rows above, at and below the cell, columns c - 1..c + 1 in lanes
     // 0..2 (the cell itself is lane 1 of the middle row): W, flats + ε and
@@ -229,14 +286,14 @@ void WaterSurfaceScans::visit(int c, int r) {
                 _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(rowW[i], z), _mm_cmpgt_ps(rowW[i], l))));
         }
         const unsigned up = m[0] & 7u, mid = m[1] & 5u, down = m[2] & 7u;
-        if ((up | mid | down) != 0) markAround(c, r, up, mid, down);
+        if ((up | mid | down) != 0) markAround<Wave>(c, r, up, mid, down, strip);
     };
     if (dryLanes != 0) {
         C[p].w = zp;
         C[p].f = 0.0f;
-        changed_ = true;
+        tally.changed = true;
         markAbove((C[p].w + C[p].f) + epsilon_);
-        dryUpward(c, r);
+        if (!Wave) dryUpward(c, r);
         return;
     }
     // In the order NE, E, SE, S, SW, W, NW, N.
@@ -252,7 +309,7 @@ void WaterSurfaceScans::visit(int c, int r) {
     if (!lowered) return;
     C[p].w = w;
     C[p].f = f;
-    changed_ = true;
+    tally.changed = true;
     markAbove((w + f) + epsilon_);
 #else
     // The neighbours' W, flats + ε and levels, in the order NE, E, SE, S,
@@ -269,9 +326,9 @@ void WaterSurfaceScans::visit(int c, int r) {
     if (dry) {
         C[p].w = zp;
         C[p].f = 0.0f;
-        changed_ = true;
-        changedTo(c, r, (C[p].w + C[p].f) + epsilon_);
-        dryUpward(c, r);
+        tally.changed = true;
+        changedTo<Wave>(c, r, (C[p].w + C[p].f) + epsilon_, strip);
+        if (!Wave) dryUpward(c, r);
         return;
     }
     float f = C[p].f;
@@ -285,8 +342,8 @@ void WaterSurfaceScans::visit(int c, int r) {
     if (!lowered) return;
     C[p].w = w;
     C[p].f = f;
-    changed_ = true;
-    changedTo(c, r, (w + f) + epsilon_);
+    tally.changed = true;
+    changedTo<Wave>(c, r, (w + f) + epsilon_, strip);
 #endif
 }
 
@@ -298,9 +355,9 @@ void WaterSurfaceScans::scanLine(int line) {
     std::uint64_t* bits = lines_ + static_cast<std::size_t>(line) * lineWords_;
     const auto visitAt = [&](int i) {
         if (RowByRow)
-            visit(i, line);
+            visit<false>(i, line, tally_, {});
         else
-            visit(line, i);
+            visit<false>(line, i, tally_, {});
     };
     // Only the marks ahead of the last visit are taken: a cell behind it
     // that is marked during the line waits for the next scan.
@@ -327,8 +384,145 @@ void WaterSurfaceScans::scanLine(int line) {
     }
 }
 
+// Visits the marked cells of one line at the positions q0..q1 - 1 of the
+// scan's order within the line (position 0 is the first cell the line
+// takes), as scanLine does over the whole line.
+template <bool RowByRow, bool Forward>
+void WaterSurfaceScans::scanSpan(int line, int q0, int q1, Tally& tally, Strip strip) {
+    std::uint64_t* bits = lines_ + static_cast<std::size_t>(line) * lineWords_;
+    const bool shared = strip.shared(line);
+    const int n = RowByRow ? cols_ : rows_;
+    const int a = Forward ? 1 + q0 : n - q1 + 1, b = Forward ? q1 : n - q0;
+    const auto visitAt = [&](int i) {
+        if (RowByRow)
+            visit<true>(i, line, tally, strip);
+        else
+            visit<true>(line, i, tally, strip);
+    };
+    if (Forward) {
+        for (int i = a >> 6; i <= b >> 6; ++i)
+            for (std::uint64_t ahead = spanMask(i, a, b);;) {
+                const std::uint64_t m = loadBits(bits[i], shared) & ahead;
+                if (m == 0) break;
+                const int at = __builtin_ctzll(m);
+                clearBit(bits[i], std::uint64_t{1} << at, shared);
+                ahead &= ~((std::uint64_t{2} << at) - 1);
+                visitAt(i * 64 + at);
+            }
+    } else {
+        for (int i = b >> 6; i >= a >> 6; --i)
+            for (std::uint64_t ahead = spanMask(i, a, b);;) {
+                const std::uint64_t m = loadBits(bits[i], shared) & ahead;
+                if (m == 0) break;
+                const int at = 63 - __builtin_clzll(m);
+                clearBit(bits[i], std::uint64_t{1} << at, shared);
+                ahead &= (std::uint64_t{1} << at) - 1;
+                visitAt(i * 64 + at);
+            }
+    }
+}
+
+// One strip of the wavefront: the lines first..end - 1 of the scan's order
+// (line k is outer0 + k × step), in chunks of positions. In chunk j the
+// strip's line i takes the positions j × chunk - i .. (j + 1) × chunk - i - 1,
+// so the line before has done the two positions beyond each visit; the
+// first line waits until the strip before has done as much.
+template <bool RowByRow, bool Forward>
+void WaterSurfaceScans::wavefrontStrip(int first, int end, int outer0, int step, Tally& tally) {
+    const int n = RowByRow ? cols_ : rows_;
+    const int h = end - first, chunk = wavefrontShape.chunk;
+    const int lineA = outer0 + first * step, lineB = outer0 + (end - 1) * step;
+    const Strip strip{std::min(lineA, lineB), std::max(lineA, lineB)};
+    const int chunks = (n + h - 1 + chunk - 1) / chunk;
+    for (int j = 0; j < chunks; ++j) {
+        if (first > 0) {
+            // Line 0 takes positions up to (j + 1) × chunk - 1; the last
+            // line before must be done up to one position beyond that.
+            const int need = std::min((j + 1) * chunk + 1, n);
+            const std::atomic<int>& done = lineDone_[static_cast<std::size_t>(first - 1)];
+            for (int spins = 0; done.load(std::memory_order_acquire) < need; ++spins) {
+                if (spins < 4096)
+                    cpuRelax();
+                else
+                    std::this_thread::yield();
+            }
+        }
+        for (int i = 0; i < h; ++i) {
+            const int q0 = std::max(j * chunk - i, 0), q1 = std::min((j + 1) * chunk - i, n);
+            if (q0 < q1)
+                scanSpan<RowByRow, Forward>(outer0 + (first + i) * step, q0, q1, tally, strip);
+        }
+        const int done = std::clamp((j + 1) * chunk - (h - 1), 0, n);
+        lineDone_[static_cast<std::size_t>(end - 1)].store(j + 1 == chunks ? n : done,
+                                                           std::memory_order_release);
+    }
+}
+
+// No cell is unreached and no terrain is the unreached W, so no W becomes
+// unreached: the dry-upward step has nothing left to write.
+bool WaterSurfaceScans::wavefrontHolds() const {
+    std::atomic<bool> holds{true};
+    speed::forEachRowStrip(
+        rows_,
+        [&](int r0, int r1) {
+            for (int r = r0 + 1; r <= r1; ++r) {
+                const Cell* cell = cells_.rowPtr(r);
+                const float* z = z_ + static_cast<std::size_t>(r) * width_;
+                bool ok = true;
+                for (int c = 1; c <= cols_; ++c)
+                    ok &= (cell[c].w != unreached_) & (z[c] != unreached_);
+                if (!ok) holds.store(false, std::memory_order_relaxed);
+            }
+        },
+        kRowsPerStrip);
+    return holds.load();
+}
+
+long long WaterSurfaceScans::wavefrontScans() {
+    return wavefrontScansRun.load();
+}
+
+bool WaterSurfaceScans::scanWavefront(int order, const StepHooks* hooks) {
+    ++scans_;
+    wavefrontScansRun.fetch_add(1, std::memory_order_relaxed);
+    const ScanOrder& o = kScanOrders[order];
+    orient(o.rowByRow);
+    const int r0 = o.rowsForward ? 1 : rows_, c0 = o.colsForward ? 1 : cols_;
+    const int outer0 = o.rowByRow ? r0 : c0;
+    const int step = (o.rowByRow ? o.rowsForward : o.colsForward) ? 1 : -1;
+    const int lines = o.rowByRow ? rows_ : cols_;
+    const bool inner = o.rowByRow ? o.colsForward : o.rowsForward;
+    if (!lineDone_) lineDone_ = std::make_unique<std::atomic<int>[]>(std::max(rows_, cols_));
+    for (int k = 0; k < lines; ++k) lineDone_[static_cast<std::size_t>(k)].store(0);
+    std::atomic<bool> changed{false};
+    std::atomic<long long> visits{0};
+    speed::forEachStrip(lines, wavefrontShape.linesPerStrip, [&](long long first, long long end) {
+        Tally tally;
+        const int f = static_cast<int>(first), e = static_cast<int>(end);
+        if (o.rowByRow) {
+            if (inner)
+                wavefrontStrip<true, true>(f, e, outer0, step, tally);
+            else
+                wavefrontStrip<true, false>(f, e, outer0, step, tally);
+        } else {
+            if (inner)
+                wavefrontStrip<false, true>(f, e, outer0, step, tally);
+            else
+                wavefrontStrip<false, false>(f, e, outer0, step, tally);
+        }
+        if (tally.changed) changed.store(true, std::memory_order_relaxed);
+        visits.fetch_add(tally.visits, std::memory_order_relaxed);
+    });
+    visits_ += visits.load();
+    // The fractions the sequential scan reports after each line.
+    const int span = lines - 1;
+    if (hooks && hooks->progress && span > 0)
+        for (int k = 0; k < lines; ++k) hooks->progress(static_cast<float>(k) / span);
+    return changed.load();
+}
+
 bool WaterSurfaceScans::scan(int order, const StepHooks* hooks) {
-    changed_ = false;
+    tally_.changed = false;
     ++scans_;
     const ScanOrder& o = kScanOrders[order];
     orient(o.rowByRow);
@@ -357,19 +551,26 @@ bool WaterSurfaceScans::scan(int order, const StepHooks* hooks) {
             hooks->progress(static_cast<float>(line > first ? line - first : first - line) / span);
         if (line == outer1) break;
     }
-    return changed_;
+    visits_ += tally_.visits;
+    tally_.visits = 0;
+    return tally_.changed;
 }
 
 void WaterSurfaceScans::run(const StepHooks* hooks) {
     const Cell* C = cells_.data();
     // Every wet cell is visited by the first scan; a cell not above its
     // terrain never changes (the dry-upward step reaches only unreached
-    // cells, which are wet).
-    for (int r = 1; r <= rows_; ++r)
-        for (int c = 1; c <= cols_; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
-            if (C[i].w > z_[i]) mark(c, r);
-        }
+    // cells, which are wet). Each row's marks are words of their own.
+    speed::forEachRowStrip(
+        rows_,
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end; ++r)
+                for (int c = 1; c <= cols_; ++c) {
+                    const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
+                    if (C[i].w > z_[i]) mark(c, r);
+                }
+        },
+        kRowsPerStrip);
     const auto caption = [hooks](long pass) {
         if (hooks && hooks->caption)
             hooks->caption("Running: Fill Depressions (pass: " + std::to_string(pass) + ")");
@@ -388,10 +589,16 @@ void WaterSurfaceScans::run(const StepHooks* hooks) {
     int order = 1;
     long pass = 2;
     bool changed;
+    // Settled after the first scan: whether the later ones run as a
+    // wavefront.
+    bool wavefront = false;
     do {
         caption(pass);
         if (order == 9) order = 1;
-        changed = scan(order - 1, hooks);
+        if (pass == 3)
+            wavefront =
+                (speed::threadCount() > 1 || wavefrontShape.evenOnOneThread) && wavefrontHolds();
+        changed = wavefront ? scanWavefront(order - 1, hooks) : scan(order - 1, hooks);
         ++order;
         ++pass;
     } while (changed);

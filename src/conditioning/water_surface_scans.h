@@ -27,8 +27,27 @@
 //   in order while they are still unreached.
 // These need ε ≥ 0 (a neighbour's level is never below its W); a negative or
 // NaN ε takes the plain scans.
+//
+// With more than one thread, the scans after the first run as a wavefront
+// once no cell is unreached and no terrain equals the unreached W: then the
+// dry-upward step writes nothing, a visit reads its 3 × 3 block and writes
+// only its own cell and marks, and a scan is a sweep whose visit to a cell
+// must come after the visits to the cell before it in its line and to the
+// three cells beside it in the line before, and before the others. The
+// lines are split into strips on the threads; a strip takes its lines in
+// chunks of positions, each line of the strip one position behind the line
+// before (so a visit finds the line before done two positions ahead), and
+// the first line of a strip waits until the last line of the strip before
+// has passed two positions beyond the chunk. Each visit then reads what it
+// reads in the sequential scan and the same cells are visited: a mark from
+// the line before lands ahead of the line's position, one from the line
+// after lands behind it (for the next scan), as in the sequential scan. The
+// marks of a strip's first and last line, which another strip also sets,
+// are set and taken with atomic operations.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "raster/grid.h"
@@ -51,6 +70,20 @@ class WaterSurfaceScans {
     WaterSurfaceScans(int cols, int rows, float epsilon, float unreached, const float* z);
 
     static bool handles(float epsilon) { return epsilon >= 0.0f; }
+
+    // The strips of the wavefront: at least `linesPerStrip` lines a strip
+    // and `chunk` positions a step (tests take tiny ones to put many strip
+    // boundaries on small grids, and run the wavefront on one thread too, a
+    // single strip in chunks). Returns the shape it replaces.
+    struct WavefrontShape {
+        int linesPerStrip;
+        int chunk;
+        bool evenOnOneThread = false;
+    };
+    static WavefrontShape setWavefrontShape(WavefrontShape shape);
+    // The scans run as a wavefront so far in this process (tests look
+    // that the wavefront was taken).
+    static long long wavefrontScans();
 
     // The caller sets every data cell's initial W, with flats 0, before
     // run(); the result is read from the same rows.
@@ -76,16 +109,37 @@ class WaterSurfaceScans {
         unsigned pending;  // unreached neighbours whose terrain is at or above level
     };
 
+    // What the visits of one thread did.
+    struct Tally {
+        bool changed = false;
+        long long visits = 0;
+    };
+    // The lines lo..hi (in marks' lines) of a wavefront strip: the marks of
+    // lo and hi and of the lines outside are shared with other strips.
+    struct Strip {
+        int lo, hi;
+        bool shared(int line) const { return line <= lo || line >= hi; }
+    };
+
     void dryUpward(int c, int r);
     unsigned risingNeighbours(std::size_t p, float level) const;
-    void visit(int c, int r);
-    void changedTo(int c, int r, float level);
-    void markAround(int c, int r, unsigned up, unsigned mid, unsigned down);
+    template <bool Wave>
+    void visit(int c, int r, Tally& tally, Strip strip);
+    template <bool Wave>
+    void changedTo(int c, int r, float level, Strip strip);
+    template <bool Wave>
+    void markAround(int c, int r, unsigned up, unsigned mid, unsigned down, Strip strip);
     void mark(int c, int r);
     void orient(bool byRows);
     bool scan(int order, const StepHooks* hooks);
+    bool scanWavefront(int order, const StepHooks* hooks);
+    bool wavefrontHolds() const;
     template <bool RowByRow, bool Forward>
     void scanLine(int line);
+    template <bool RowByRow, bool Forward>
+    void scanSpan(int line, int q0, int q1, Tally& tally, Strip strip);
+    template <bool RowByRow, bool Forward>
+    void wavefrontStrip(int first, int end, int outer0, int step, Tally& tally);
 
     int cols_, rows_, width_, height_;
     float epsilon_, unreached_;
@@ -101,7 +155,10 @@ class WaterSurfaceScans {
     std::uint64_t* lines_ = nullptr;
     int lineWords_ = 0;
     std::vector<Frame> stack_;
-    bool changed_ = false;
+    Tally tally_;  // the sequential scans' and the dry-upward step's
+    // The wavefront's progress: for the last line of each strip (by its
+    // place in the scan's order), the positions before which it is done.
+    std::unique_ptr<std::atomic<int>[]> lineDone_;
     long scans_ = 0;
     long long visits_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "conditioning/flat_increment.h"
 #include "conditioning/water_surface_scans.h"
 #include "raster/neighbours.h"
+#include "raster/row_strips.h"
 #include "raster/speed_paths.h"
 
 namespace kuv {
@@ -15,6 +16,8 @@ namespace kuv {
 namespace {
 
 constexpr float kUnreached = 9999999.0f;
+// Rows a strip at the least in the fast scans' start and finish.
+constexpr int kRowsPerStrip = 16;
 
 struct Fill {
     const float* z;
@@ -115,23 +118,29 @@ void fillRealizationFast(const BorderedGrid& z, StochasticState& state, float ep
     BorderedGrid& out = state.waterSurface;
     out.allocateUnset(-1, cols, -1, rows);
     WaterSurfaceScans surface(cols, rows, eps, kUnreached, z.data());
-    for (int r = 0; r < rows; ++r) {
-        WaterSurfaceScans::Cell* cell = surface.cellRow(r + 1) + 1;
-        const float* zr = z.rowPtr(r) + 1;
-        const float* mask = state.maskGrid.rowPtr(r) + 1;
-        const bool edgeRow = r == 0 || r == rows - 1;
-        for (int c = 0; c < cols; ++c) {
-            const bool edge = edgeRow || c == 0 || c == cols - 1;
-            cell[c] = {(mask[c] == 0.0f || edge) ? zr[c] : kUnreached, 0.0f};
-        }
-    }
+    // The start and the finish go row by row, over row strips on the cores.
+    speed::forEachRowStrip(
+        rows,
+        [&](int first, int end) {
+            for (int r = first; r < end; ++r) {
+                WaterSurfaceScans::Cell* cell = surface.cellRow(r + 1) + 1;
+                const float* zr = z.rowPtr(r) + 1;
+                const float* mask = state.maskGrid.rowPtr(r) + 1;
+                const bool edgeRow = r == 0 || r == rows - 1;
+                for (int c = 0; c < cols; ++c) {
+                    const bool edge = edgeRow || c == 0 || c == cols - 1;
+                    cell[c] = {(mask[c] == 0.0f || edge) ? zr[c] : kUnreached, 0.0f};
+                }
+            }
+        },
+        kRowsPerStrip);
     surface.run();
     // The ring keeps its start (W at the ground where the mask is 0) and
     // flats 0, as the plain scans leave it.
     const auto finish = [&](float w, float f, float ground) {
         return state.includeFlats ? w + f : std::max(w, ground);
     };
-    for (int r = -1; r <= rows; ++r) {
+    const auto finishRow = [&](int r) {
         float* o = out.rowPtr(r) + 1;
         const float* zr = z.rowPtr(r) + 1;
         const float* mask = state.maskGrid.rowPtr(r) + 1;
@@ -143,7 +152,13 @@ void fillRealizationFast(const BorderedGrid& z, StochasticState& state, float ep
             else
                 o[c] = finish(cell[c].w, cell[c].f, zr[c]);
         }
-    }
+    };
+    speed::forEachRowStrip(
+        rows + 2,
+        [&](int first, int end) {
+            for (int r = first - 1; r < end - 1; ++r) finishRow(r);
+        },
+        kRowsPerStrip);
 }
 
 }  // namespace

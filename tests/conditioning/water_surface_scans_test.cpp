@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "conditioning/fill_planchon_darboux.h"
+#include "conditioning/water_surface_scans.h"
+#include "raster/row_strips.h"
 #include "raster/speed_paths.h"
 #include "support/filled_dem.h"
 #include "support/grid_builders.h"
@@ -124,6 +126,43 @@ TEST(WaterSurfaceScans, GiveThePlainScansBitsCaptionsAndProgress) {
             ASSERT_EQ(fastRecord.captions, plainRecord.captions) << d.name << ", ε " << eps;
             ASSERT_EQ(fastRecord.fractions, plainRecord.fractions) << d.name << ", ε " << eps;
         }
+}
+
+// The scans after the first as a wavefront over strips of lines: with 1, 2
+// and all threads, with the default strips and with tiny ones (one or two
+// lines a strip, chunks of one to three positions, so that every line is a
+// strip boundary and a chunk ends at nearly every cell), and on one thread
+// as a single strip in chunks, which runs every line one position behind
+// the line before in a fixed order.
+TEST(WaterSurfaceScans, WavefrontGivesThePlainScansBitsCaptionsAndProgress) {
+    const WaterSurfaceScans::WavefrontShape shapes[] = {
+        {16, 64, false}, {1, 1, true}, {2, 3, true}, {1, 2, false}, {3, 1, true}};
+    const std::vector<NamedDem> all = dems();
+    const long long before = WaterSurfaceScans::wavefrontScans();
+    for (const int threads : {1, 2, 0})
+        for (const WaterSurfaceScans::WavefrontShape& shape : shapes) {
+            speed::ScopedThreadCount count(threads);
+            const WaterSurfaceScans::WavefrontShape saved =
+                WaterSurfaceScans::setWavefrontShape(shape);
+            for (const NamedDem& d : all)
+                for (const float eps : {0.0f, 0.001f, 0.3f}) {
+                    BorderedGrid plain = d.dem, fast = d.dem;
+                    Record plainRecord, fastRecord;
+                    planchonDarbouxPlainScans(plain, eps, plainRecord.hooks());
+                    planchonDarbouxScans(fast, eps, fastRecord.hooks());
+                    std::string where;
+                    const std::string what = d.name + ", ε " + std::to_string(eps) + ", threads " +
+                                             std::to_string(threads) + ", strips " +
+                                             std::to_string(shape.linesPerStrip) + " x " +
+                                             std::to_string(shape.chunk);
+                    ASSERT_TRUE(sameBits(fast, plain, &where)) << what << ": " << where;
+                    ASSERT_EQ(fastRecord.captions, plainRecord.captions) << what;
+                    ASSERT_EQ(fastRecord.fractions, plainRecord.fractions) << what;
+                }
+            WaterSurfaceScans::setWavefrontShape(saved);
+        }
+    // KUV_PLAIN_PATHS=1 runs the plain scans only.
+    if (!speed::plainPaths()) EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
 }
 
 // A long winding ramp makes the dry-upward step nest past its bound of

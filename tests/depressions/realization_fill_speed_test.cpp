@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "conditioning/water_surface_scans.h"
 #include "depressions/realization_fill.h"
+#include "raster/row_strips.h"
+#include "raster/speed_paths.h"
 #include "support/filled_dem.h"
 #include "support/synthetic_dem.h"
 
@@ -72,6 +75,9 @@ std::vector<Shape> shapes() {
     out.push_back(
         {"3 x N", 3, 300, [](int c, int r) { return static_cast<float>((c + r * 5) % 6); }});
     out.push_back(
+        {"2 x N", 2, 300, [](int c, int r) { return static_cast<float>((c + r * 3) % 5); }});
+    out.push_back({"2 x 2", 2, 2, [](int c, int r) { return static_cast<float>(c - r); }});
+    out.push_back(
         {"N x 2", 300, 2, [](int c, int r) { return static_cast<float>((c * r + c) % 3); }});
     out.push_back({"odd values", 40, 35, [](int c, int r) {
                        const int k = (c * 11 + r * 7) % 23;
@@ -85,7 +91,7 @@ std::vector<Shape> shapes() {
     return out;
 }
 
-TEST(RealizationFillSpeed, SkippingScansGiveThePlainScansBits) {
+void expectThePlainScansBits(const std::string& what) {
     for (const Shape& sh : shapes())
         for (int variant = 0; variant < 6; ++variant) {
             StochasticState s;
@@ -107,8 +113,33 @@ TEST(RealizationFillSpeed, SkippingScansGiveThePlainScansBits) {
             ASSERT_EQ(plain.size(), s.waterSurface.size());
             ASSERT_EQ(
                 std::memcmp(plain.data(), s.waterSurface.data(), plain.size() * sizeof(float)), 0)
-                << sh.name << ", variant " << variant;
+                << sh.name << ", variant " << variant << ", " << what;
         }
+}
+
+TEST(RealizationFillSpeed, SkippingScansGiveThePlainScansBits) {
+    expectThePlainScansBits("default");
+}
+
+// The scans after the first as a wavefront, with 1, 2 and all threads and
+// with tiny strips and chunks (see water_surface_scans_test.cpp), masks
+// among the grids.
+TEST(RealizationFillSpeed, WavefrontGivesThePlainScansBits) {
+    const WaterSurfaceScans::WavefrontShape shapes[] = {
+        {16, 64, false}, {1, 1, true}, {2, 3, true}, {1, 2, false}};
+    const long long before = WaterSurfaceScans::wavefrontScans();
+    for (const int threads : {1, 2, 0})
+        for (const WaterSurfaceScans::WavefrontShape& shape : shapes) {
+            speed::ScopedThreadCount count(threads);
+            const WaterSurfaceScans::WavefrontShape saved =
+                WaterSurfaceScans::setWavefrontShape(shape);
+            expectThePlainScansBits("threads " + std::to_string(threads) + ", strips " +
+                                    std::to_string(shape.linesPerStrip) + " x " +
+                                    std::to_string(shape.chunk));
+            WaterSurfaceScans::setWavefrontShape(saved);
+        }
+    // KUV_PLAIN_PATHS=1 runs the plain scans only.
+    if (!speed::plainPaths()) EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
 }
 
 }  // namespace
