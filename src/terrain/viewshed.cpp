@@ -86,6 +86,27 @@ inline float octantHorizonValue(float straight, float diagonal, int e, int d) {
     return diagonal;
 }
 
+// octantHorizonValue and octantHorizon with the fraction t = e / d formed
+// before (the same double quotient); `inner` is e < d.
+inline float interpolatedValue(float straight, float diagonal, bool inner, double t) {
+    if (inner) {
+        const double st = straight;
+        return static_cast<float>(st + t * (diagonal - st));
+    }
+    return diagonal;
+}
+inline float interpolatedOrAngle(float straight, float diagonal, bool inner, double t,
+                                 float angle) {
+    double v;
+    if (inner) {
+        const double s = straight;
+        v = s + t * (diagonal - s);
+    } else {
+        v = diagonal;
+    }
+    return v > static_cast<double>(angle) ? static_cast<float>(v) : angle;
+}
+
 }  // namespace
 
 void calcHorizon(BorderedGrid& H, const BorderedGrid& A, int c0, int r0) {
@@ -156,6 +177,7 @@ namespace {
 class DistanceTable {
   public:
     static constexpr bool kBoundAngles = false;
+    static constexpr bool kDirect = false;
     DistanceTable(int cols, int rows, float gridRes)
         : cols_(cols), table_(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)) {
         for (int dr = 0; dr < rows; ++dr) {
@@ -178,6 +200,7 @@ class DistanceTable {
 // arctangents it saves.
 struct DirectDistance {
     static constexpr bool kBoundAngles = true;
+    static constexpr bool kDirect = true;
     float gridRes;
     float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
 };
@@ -299,6 +322,8 @@ class Sweeper {
             r.cells.assign(n, Horizon{});
         }
         lane_ = laneWidth > 0 ? laneWidth : static_cast<int>(n);
+        exactSquares_ = std::max(cols_, rows_) < (1 << 26);
+        ringValues_ = RingValues(n);
     }
 
     // With `parallel` the eight octants go over the row strips' threads once
@@ -406,29 +431,34 @@ class Sweeper {
         std::vector<Horizon> edge;
         std::vector<Horizon> cells;  // the lane's horizons at the ring before
     };
+    // A ring's per-cell values within a lane (see formRing).
+    struct RingValues {
+        explicit RingValues(std::size_t n) : slope(n), distance(n), fraction(n) {}
+        std::vector<float> slope, distance;
+        std::vector<double> fraction;
+    };
 
     // One cell of an octant at ring d and minor offset e, from its straight
     // and diagonal predecessors of ring d − 1; visited unless it is a
-    // diagonal cell the octant leaves to another.
-    template <bool Shortcut, class Visit>
-    // The cell is i; its distance depends only on |dc| and |dr|, which are
-    // (e, d) where the rings are rows and (d, e) where they are columns.
-    Horizon octantCell(std::size_t i, const Octant& o, int d, int e, const Horizon& straight,
-                       const Horizon& diagonal, float eye, Visit& visit) const {
-        float D;
-        const float q = o.majorRows ? slopeAt(i, e, d, eye, D) : slopeAt(i, d, e, eye, D);
+    // diagonal cell the octant leaves to another. The cell is i; its slope
+    // q, distance D and fraction t = e / d come from formRing. Only a cell
+    // with `MayBeDiagonal` may have e = d.
+    template <bool Shortcut, bool MayBeDiagonal, class Visit>
+    Horizon octantCell(std::size_t i, const Octant& o, int d, int e, float q, float D, double t,
+                       const Horizon& straight, const Horizon& diagonal, Visit& visit) const {
+        const bool inner = !MayBeDiagonal || e < d;
         // The interpolated horizon lies between its two predecessors, so it
         // may take the lower of their cuts.
-        const float cut = e < d ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
+        const float cut = inner ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
         Horizon hv;
         float a;
         float v;
         if (Shortcut && q < cut) {
-            hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
+            hv.h = interpolatedValue(straight.h, diagonal.h, inner, t);
             hv.cut = cut;
             a = std::numeric_limits<float>::quiet_NaN();
         } else if (Shortcut && Distance::kBoundAngles &&
-                   static_cast<double>(v = octantHorizonValue(straight.h, diagonal.h, e, d)) >
+                   static_cast<double>(v = interpolatedValue(straight.h, diagonal.h, inner, t)) >
                        angleAbove(q)) {
             // The stored interpolation lies above the stored angle, so the
             // cell is hidden and its horizon is that interpolation.
@@ -437,11 +467,49 @@ class Sweeper {
             a = std::numeric_limits<float>::quiet_NaN();
         } else {
             a = angleOf(q);
-            hv.h = octantHorizon(straight.h, diagonal.h, e, d, a);
+            hv.h = interpolatedOrAngle(straight.h, diagonal.h, inner, t, a);
             hv.cut = hv.h == a ? cutFromSlope(q) : cut;
         }
-        if (e < d || o.visitDiagonal) visit(i, hv.h, a, D);
+        if (inner || o.visitDiagonal) visit(i, hv.h, a, D);
         return hv;
+    }
+
+    // The slope, distance and fraction e / d of the cells of ring d from
+    // offset top down (count cells, the first at index i, each `step` before
+    // the last) into q, D and t by their place k = top − e, in a loop of
+    // their own: it holds the ring's square roots and divisions, which then
+    // run on vectors and out of the horizons' chain. The operations and
+    // their order are those of viewDistance and slopeAt, so the values are.
+    void formRing(const Octant& o, int d, int top, int count, std::size_t i, std::size_t step,
+                  float eye, RingValues& ring) const {
+        float* q = ring.slope.data();
+        float* D = ring.distance.data();
+        double* t = ring.fraction.data();
+        const double dd = static_cast<double>(d);
+        if constexpr (Distance::kDirect) {
+            if (exactSquares_) {
+                // d² + e² in double is the integer sum exactly (both below
+                // 2^26), as viewDistance's conversion of it.
+                const double squaresD = dd * dd;
+                const double res = static_cast<double>(distance_.gridRes);
+                for (int k = 0; k < count; ++k) {
+                    const double e = static_cast<double>(top - k);
+                    const float r = static_cast<float>(res * std::sqrt(squaresD + e * e));
+                    const float dist = r == 0.0f ? kStationDistance : r;
+                    D[k] = dist;
+                    q[k] = (z_[i - static_cast<std::size_t>(k) * step] - eye) / dist;
+                    t[k] = e / dd;
+                }
+                return;
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            const int e = top - k;
+            const float dist = o.majorRows ? distance_(e, d) : distance_(d, e);
+            D[k] = dist;
+            q[k] = (z_[i - static_cast<std::size_t>(k) * step] - eye) / dist;
+            t[k] = static_cast<double>(e) / dd;
+        }
     }
 
     template <bool Shortcut, class Visit>
@@ -454,8 +522,8 @@ class Sweeper {
         const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
         const auto none = [](int) {};
         for (int l = 0; l < lanes; ++l)
-            lane<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), l, width, eye, visit, none,
-                           none);
+            lane<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), ringValues_, l, width, eye,
+                           visit, none, none);
     }
 
     // The lanes of one octant on threads: lane l may form ring d once lane
@@ -487,6 +555,7 @@ class Sweeper {
         const int workers = speed::threadCount();
         speed::forEachStrip(workers, 1, [&](long long first, long long end) {
             std::vector<Horizon> cells(ring_[0].cells.size());
+            RingValues values(ring_[0].cells.size());
             for (long long w = first; w < end; ++w) {
                 for (int j = 0; j < 8; ++j) {
                     const int k = static_cast<int>((w + j) % 8);
@@ -506,8 +575,8 @@ class Sweeper {
                             }
                         };
                         const auto done = [&](int d) { mine.store(d, std::memory_order_release); };
-                        lane<Shortcut>(c0, r0, octants[k], ring_[k].edge, cells.data(), l, width[k],
-                                       eye, visit, wait, done);
+                        lane<Shortcut>(c0, r0, octants[k], ring_[k].edge, cells.data(), values, l,
+                                       width[k], eye, visit, wait, done);
                         mine.store(std::numeric_limits<int>::max(), std::memory_order_release);
                     }
                 }
@@ -533,8 +602,9 @@ class Sweeper {
     // Lane l of an octant, after the lanes before it (wait(d) returns once
     // the lane before has formed ring d; done(d) tells that this lane has).
     template <bool Shortcut, class Visit, class Wait, class Done>
-    void lane(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells, int l,
-              int width, float eye, Visit& visit, Wait&& wait, Done&& done) {
+    void lane(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells,
+              RingValues& ring, int l, int width, float eye, Visit& visit, Wait&& wait,
+              Done&& done) {
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
         const int first = 1 + l * width;
@@ -556,11 +626,30 @@ class Sweeper {
             // The cells of the ring from offset top down, one step apart.
             std::size_t i = o.majorRows ? index(c0 + o.sm * top, r0 + o.sM * d)
                                         : index(c0 + o.sM * d, r0 + o.sm * top);
-            for (int e = top; e >= first; --e, i -= step) {
-                const Horizon& diagonal = e > first ? cells[e - 1 - first] : below;
-                cells[e - first] =
-                    octantCell<Shortcut>(i, o, d, e, cells[e - first], diagonal, eye, visit);
+            const int count = top - first + 1;
+            formRing(o, d, top, count, i, step, eye, ring);
+            const float* q = ring.slope.data();
+            const float* D = ring.distance.data();
+            const double* t = ring.fraction.data();
+            // The diagonal cell (e = d) first, then the inner cells whose
+            // diagonal predecessor is the lane's own, then offset `first`,
+            // whose diagonal predecessor is the lane before's.
+            int k = 0;
+            if (top == d) {
+                const Horizon& diagonal = top > first ? cells[top - 1 - first] : below;
+                cells[top - first] = octantCell<Shortcut, true>(
+                    i, o, d, top, q[0], D[0], t[0], cells[top - first], diagonal, visit);
+                k = 1;
+                i -= step;
             }
+            for (; k < count - 1; ++k, i -= step) {
+                Horizon* at = cells + (top - k - first);
+                *at = octantCell<Shortcut, false>(i, o, d, top - k, q[k], D[k], t[k], *at, at[-1],
+                                                  visit);
+            }
+            if (k == count - 1)
+                cells[0] = octantCell<Shortcut, false>(i, o, d, first, q[k], D[k], t[k], cells[0],
+                                                       below, visit);
             done(d);
         }
     }
@@ -576,6 +665,10 @@ class Sweeper {
     std::vector<Horizon> north_, south_, east_, west_;
     Rings ring_[8];
     int lane_ = 0;
+    // Whether every d² + e² of the grid is exact in double as a sum of two
+    // squares formed in double.
+    bool exactSquares_ = true;
+    RingValues ringValues_{0};
 };
 
 }  // namespace
