@@ -683,8 +683,17 @@ std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, floa
         for (int r = firstRow + 1; r <= endRow; ++r) {
             const float* s = stations.rowPtr(r);
             std::vector<ViewshedStation>& mine = rowLists[static_cast<std::size_t>(r - 1)];
-            for (int c = 1; c <= cols; ++c) {
-                if (s[c] != background) mine.push_back({c, r});
+            // Blocks of 64 cells are tested whole first (a test that runs on
+            // vectors); only a block holding a station is looked at cell by
+            // cell.
+            for (int c = 1; c <= cols; c += 64) {
+                const int end = std::min(cols + 1, c + 64);
+                int found = 0;
+                for (int k = c; k < end; ++k) found += s[k] != background ? 1 : 0;
+                if (found == 0) continue;
+                for (int k = c; k < end; ++k) {
+                    if (s[k] != background) mine.push_back({k, r});
+                }
             }
         }
     });
@@ -709,11 +718,20 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
                              float observerHeight, float gridRes, ViewshedOutput type,
                              const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
-    // The output's pages are first touched by the threads that clear it.
+    // A sweep visits every data cell once. With one station, or below the
+    // horizon (where each station sets every cell), the visits set every
+    // cell, so only the ring is set here; otherwise the output is cleared
+    // first, its pages first touched by the threads that clear it.
+    const bool visitsSetEveryCell =
+        !stations.empty() && (stations.size() == 1 || type == ViewshedOutput::BelowHorizon);
     BorderedGrid out = BorderedGrid::withRingUnset(cols, rows);
-    speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
-        std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
-    });
+    if (visitsSetEveryCell) {
+        out.setRing(0.0f);
+    } else {
+        speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
+            std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
+        });
+    }
     const DirectDistance distance{gridRes};
     // Lanes of 32 cells: the rows of a lane stay in the cache while it
     // walks outward.
@@ -735,6 +753,13 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
                         o[i] = static_cast<float>(dd * std::tan(h * kViewRadians) -
                                                   dd * std::tan(a * kViewRadians));
                     },
+                    parallel);
+            } else if (visitsSetEveryCell) {
+                // One station: 1 where it sees the cell, 0 elsewhere, for a
+                // Boolean output and a count alike.
+                sweep.template run<true>(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float) { o[i] = h == a ? 1.0f : 0.0f; },
                     parallel);
             } else if (type == ViewshedOutput::Boolean) {
                 // The finishing makes every count above 0 a 1: a visible
