@@ -520,64 +520,98 @@ class Sweeper {
         // lane of whole rings.
         const int width = o.majorRows ? static_cast<int>(rings.cells.size()) : lane_;
         const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
-        const auto none = [](int) {};
         for (int l = 0; l < lanes; ++l)
-            lane<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), ringValues_, l, width, eye,
-                           visit, none, none);
+            laneRings<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), ringValues_, l, width, 2,
+                                o.majorLength, eye, visit);
     }
 
-    // The lanes of one octant on threads: lane l may form ring d once lane
-    // l − 1 has formed it (the cells of lane l at ring d need only lane
-    // l − 1's last offset at ring d − 1, which that lane leaves in `edge`
-    // when it forms ring d). Every thread takes the next lane of an octant
-    // as it comes free, starting from an octant of its own and going on to
-    // the others, so that a lane's predecessor is always taken already and
-    // each octant's lanes follow one another outward on a few threads. The
-    // cells and their values are those of the one lane loop.
+    // The lanes of the octants on threads, in tiles: tile b of lane l forms
+    // the lane's rings b × kTileRings to b × kTileRings + kTileRings − 1,
+    // and may run once the lane's tile b − 1 and lane l − 1's tile b are
+    // done (the cells of lane l at ring d need only its own cells at ring
+    // d − 1 and lane l − 1's last offset at ring d − 1, which that lane
+    // leaves in `edge` when it forms ring d). A thread takes the lowest
+    // ready lane of an octant, starting from an octant of its own and going
+    // on to the others, runs one tile of it and looks again, so no thread
+    // waits on a lane while another tile is ready, and a thread that the
+    // system stops holds up only the tiles that follow its own. Each lane
+    // keeps its cells between its tiles; the cells and their values are
+    // those of the one lane loop.
     template <bool Shortcut, class Visit>
     void octantsOnThreads(int c0, int r0, const Octant (&octants)[8], float eye, Visit& visit) {
-        struct alignas(64) Progress {
-            std::atomic<int> ring{0};
+        struct alignas(64) LaneState {
+            std::atomic<int> done{0};  // the next tile to run
+            std::atomic<bool> busy{false};
         };
-        int width[8], lanes[8];
-        std::vector<Progress> progress[8];
-        std::atomic<int> next[8];
+        int width[8], lanes[8], lastTile[8];
+        std::vector<LaneState> state[8];
+        std::vector<Horizon> laneCells[8];
+        std::atomic<int> lowest[8];
+        long long tiles = 0;
         for (int k = 0; k < 8; ++k) {
             const Octant& o = octants[k];
-            next[k].store(0, std::memory_order_relaxed);
+            lowest[k].store(0, std::memory_order_relaxed);
             lanes[k] = 0;
+            lastTile[k] = o.majorLength / kTileRings;
             width[k] = o.majorRows ? kRowLane : lane_;
             if (o.majorLength < 2 || o.minorLength < 1) continue;
             startOctant(o, ring_[k]);
             lanes[k] = (std::min(o.minorLength, o.majorLength) + width[k] - 1) / width[k];
-            progress[k] = std::vector<Progress>(static_cast<std::size_t>(lanes[k]));
+            state[k] = std::vector<LaneState>(static_cast<std::size_t>(lanes[k]));
+            laneCells[k].assign(static_cast<std::size_t>(lanes[k]) * width[k], Horizon{});
+            for (int l = 0; l < lanes[k]; ++l) {
+                const int firstTile = laneStart(l, width[k]) / kTileRings;
+                state[k][l].done.store(firstTile, std::memory_order_relaxed);
+                tiles += lastTile[k] - firstTile + 1;
+            }
         }
+        std::atomic<long long> remaining{tiles};
         const int workers = speed::threadCount();
         speed::forEachStrip(workers, 1, [&](long long first, long long end) {
-            std::vector<Horizon> cells(ring_[0].cells.size());
             RingValues values(ring_[0].cells.size());
+            // One ready tile of octant k run, if there is one.
+            const auto runOne = [&](int k) {
+                const int low = lowest[k].load(std::memory_order_acquire);
+                for (int l = low; l < lanes[k]; ++l) {
+                    LaneState& mine = state[k][l];
+                    const int b = mine.done.load(std::memory_order_acquire);
+                    const bool started = b > laneStart(l, width[k]) / kTileRings;
+                    if (b > lastTile[k]) continue;
+                    const bool ready =
+                        l == 0 || state[k][l - 1].done.load(std::memory_order_acquire) > b;
+                    if (!ready) {
+                        // A lane not started has no ready lane after it.
+                        if (!started) return false;
+                        continue;
+                    }
+                    if (mine.busy.load(std::memory_order_relaxed) ||
+                        mine.busy.exchange(true, std::memory_order_acq_rel))
+                        continue;
+                    // Claimed: the tile is still the next of this lane.
+                    if (mine.done.load(std::memory_order_acquire) != b) {
+                        mine.busy.store(false, std::memory_order_release);
+                        continue;
+                    }
+                    laneRings<Shortcut>(
+                        c0, r0, octants[k], ring_[k].edge,
+                        laneCells[k].data() + static_cast<std::size_t>(l) * width[k], values, l,
+                        width[k], b * kTileRings, b * kTileRings + kTileRings - 1, eye, visit);
+                    if (b == lastTile[k]) lowest[k].store(l + 1, std::memory_order_release);
+                    mine.done.store(b + 1, std::memory_order_release);
+                    mine.busy.store(false, std::memory_order_release);
+                    remaining.fetch_sub(1, std::memory_order_acq_rel);
+                    return true;
+                }
+                return false;
+            };
             for (long long w = first; w < end; ++w) {
-                for (int j = 0; j < 8; ++j) {
-                    const int k = static_cast<int>((w + j) % 8);
-                    for (;;) {
-                        const int l = next[k].fetch_add(1, std::memory_order_relaxed);
-                        if (l >= lanes[k]) break;
-                        std::atomic<int>* before = l > 0 ? &progress[k][l - 1].ring : nullptr;
-                        std::atomic<int>& mine = progress[k][l].ring;
-                        int known = 0;
-                        const auto wait = [&](int dd) {
-                            int d = dd;
-                            if (!before || known >= d) return;
-                            d = std::min(d + kLag, octants[k].majorLength);
-                            for (int spin = 0;
-                                 (known = before->load(std::memory_order_acquire)) < d; ++spin) {
-                                if (spin > 4096) std::this_thread::yield();
-                            }
-                        };
-                        const auto done = [&](int d) { mine.store(d, std::memory_order_release); };
-                        lane<Shortcut>(c0, r0, octants[k], ring_[k].edge, cells.data(), values, l,
-                                       width[k], eye, visit, wait, done);
-                        mine.store(std::numeric_limits<int>::max(), std::memory_order_release);
+                for (int spin = 0; remaining.load(std::memory_order_acquire) > 0;) {
+                    bool ran = false;
+                    for (int j = 0; j < 8 && !ran; ++j) ran = runOne(static_cast<int>((w + j) % 8));
+                    if (ran) {
+                        spin = 0;
+                    } else if (++spin > 64) {
+                        std::this_thread::yield();
                     }
                 }
             }
@@ -599,26 +633,28 @@ class Sweeper {
         for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
     }
 
-    // Lane l of an octant, after the lanes before it (wait(d) returns once
-    // the lane before has formed ring d; done(d) tells that this lane has).
-    template <bool Shortcut, class Visit, class Wait, class Done>
-    void lane(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells,
-              RingValues& ring, int l, int width, float eye, Visit& visit, Wait&& wait,
-              Done&& done) {
+    // The first ring of lane l.
+    static int laneStart(int l, int width) { return std::max(2, 1 + l * width); }
+
+    // Rings from through to (within the octant's) of lane l of an octant,
+    // after the lane before has formed them and this lane the rings before.
+    template <bool Shortcut, class Visit>
+    void laneRings(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells,
+                   RingValues& ring, int l, int width, int from, int to, float eye, Visit& visit) {
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
         const int first = 1 + l * width;
         const int last = std::min(first + width - 1, minor);
+        const int start = laneStart(l, width);
         // cells[e − first] holds offset e's horizon at the ring before;
         // offset e begins at ring max(2, e), offset 1 after the diagonal
         // seed.
-        if (first == 1) cells[0] = o.diagonalSeed;
+        if (first == 1 && from <= start) cells[0] = o.diagonalSeed;
         // The index step from offset e to e − 1 (unsigned arithmetic wraps
         // for a negative step).
         const std::size_t step =
             o.majorRows ? static_cast<std::size_t>(o.sm) : static_cast<std::size_t>(o.sm) * width_;
-        for (int d = std::max(2, first); d <= rings_; ++d) {
-            wait(d);
+        for (int d = std::max(start, from); d <= std::min(rings_, to); ++d) {
             const Horizon below = edge[d - 1];
             // The last offset's horizon at ring d − 1, for the next lane.
             if (d - 1 >= last) edge[d - 1] = cells[last - first];
@@ -650,13 +686,13 @@ class Sweeper {
             if (k == count - 1)
                 cells[0] = octantCell<Shortcut, false>(i, o, d, first, q[k], D[k], t[k], cells[0],
                                                        below, visit);
-            done(d);
         }
     }
 
     // The lane width of an octant whose rings are rows, on threads.
     static constexpr int kRowLane = 128;
-    static constexpr int kLag = 32;
+    // The rings of a tile on threads.
+    static constexpr int kTileRings = 64;
 
     const float* z_;
     std::size_t width_;
