@@ -762,7 +762,20 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
         !stations.empty() && (stations.size() == 1 || type == ViewshedOutput::BelowHorizon);
     BorderedGrid out = BorderedGrid::withRingUnset(cols, rows);
     if (visitsSetEveryCell) {
-        out.setRing(0.0f);
+        // The ring over strips of rows: its cells lie on a page of their
+        // own a row, whose first touch would take a while on one thread.
+        const long long w = out.width(), h = out.height();
+        float* cells = out.data();
+        speed::forEachStrip(h, 16, [&](long long first, long long end) {
+            for (long long r = first; r < end; ++r) {
+                if (r == 0 || r == h - 1) {
+                    std::fill(cells + r * w, cells + (r + 1) * w, 0.0f);
+                } else {
+                    cells[r * w] = 0.0f;
+                    cells[r * w + w - 1] = 0.0f;
+                }
+            }
+        });
     } else {
         speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
             std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
