@@ -86,6 +86,27 @@ inline float octantHorizonValue(float straight, float diagonal, int e, int d) {
     return diagonal;
 }
 
+// octantHorizonValue and octantHorizon with the fraction t = e / d formed
+// before (the same double quotient); `inner` is e < d.
+inline float interpolatedValue(float straight, float diagonal, bool inner, double t) {
+    if (inner) {
+        const double st = straight;
+        return static_cast<float>(st + t * (diagonal - st));
+    }
+    return diagonal;
+}
+inline float interpolatedOrAngle(float straight, float diagonal, bool inner, double t,
+                                 float angle) {
+    double v;
+    if (inner) {
+        const double s = straight;
+        v = s + t * (diagonal - s);
+    } else {
+        v = diagonal;
+    }
+    return v > static_cast<double>(angle) ? static_cast<float>(v) : angle;
+}
+
 }  // namespace
 
 void calcHorizon(BorderedGrid& H, const BorderedGrid& A, int c0, int r0) {
@@ -156,6 +177,7 @@ namespace {
 class DistanceTable {
   public:
     static constexpr bool kBoundAngles = false;
+    static constexpr bool kDirect = false;
     DistanceTable(int cols, int rows, float gridRes)
         : cols_(cols), table_(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)) {
         for (int dr = 0; dr < rows; ++dr) {
@@ -178,6 +200,7 @@ class DistanceTable {
 // arctangents it saves.
 struct DirectDistance {
     static constexpr bool kBoundAngles = true;
+    static constexpr bool kDirect = true;
     float gridRes;
     float operator()(int dc, int dr) const { return viewDistance(dc, dr, gridRes); }
 };
@@ -299,6 +322,8 @@ class Sweeper {
             r.cells.assign(n, Horizon{});
         }
         lane_ = laneWidth > 0 ? laneWidth : static_cast<int>(n);
+        exactSquares_ = std::max(cols_, rows_) < (1 << 26);
+        ringValues_ = RingValues(n);
     }
 
     // With `parallel` the eight octants go over the row strips' threads once
@@ -406,29 +431,34 @@ class Sweeper {
         std::vector<Horizon> edge;
         std::vector<Horizon> cells;  // the lane's horizons at the ring before
     };
+    // A ring's per-cell values within a lane (see formRing).
+    struct RingValues {
+        explicit RingValues(std::size_t n) : slope(n), distance(n), fraction(n) {}
+        std::vector<float> slope, distance;
+        std::vector<double> fraction;
+    };
 
     // One cell of an octant at ring d and minor offset e, from its straight
     // and diagonal predecessors of ring d − 1; visited unless it is a
-    // diagonal cell the octant leaves to another.
-    template <bool Shortcut, class Visit>
-    // The cell is i; its distance depends only on |dc| and |dr|, which are
-    // (e, d) where the rings are rows and (d, e) where they are columns.
-    Horizon octantCell(std::size_t i, const Octant& o, int d, int e, const Horizon& straight,
-                       const Horizon& diagonal, float eye, Visit& visit) const {
-        float D;
-        const float q = o.majorRows ? slopeAt(i, e, d, eye, D) : slopeAt(i, d, e, eye, D);
+    // diagonal cell the octant leaves to another. The cell is i; its slope
+    // q, distance D and fraction t = e / d come from formRing. Only a cell
+    // with `MayBeDiagonal` may have e = d.
+    template <bool Shortcut, bool MayBeDiagonal, class Visit>
+    Horizon octantCell(std::size_t i, const Octant& o, int d, int e, float q, float D, double t,
+                       const Horizon& straight, const Horizon& diagonal, Visit& visit) const {
+        const bool inner = !MayBeDiagonal || e < d;
         // The interpolated horizon lies between its two predecessors, so it
         // may take the lower of their cuts.
-        const float cut = e < d ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
+        const float cut = inner ? std::min(straight.cut, diagonal.cut) : diagonal.cut;
         Horizon hv;
         float a;
         float v;
         if (Shortcut && q < cut) {
-            hv.h = octantHorizonValue(straight.h, diagonal.h, e, d);
+            hv.h = interpolatedValue(straight.h, diagonal.h, inner, t);
             hv.cut = cut;
             a = std::numeric_limits<float>::quiet_NaN();
         } else if (Shortcut && Distance::kBoundAngles &&
-                   static_cast<double>(v = octantHorizonValue(straight.h, diagonal.h, e, d)) >
+                   static_cast<double>(v = interpolatedValue(straight.h, diagonal.h, inner, t)) >
                        angleAbove(q)) {
             // The stored interpolation lies above the stored angle, so the
             // cell is hidden and its horizon is that interpolation.
@@ -437,11 +467,49 @@ class Sweeper {
             a = std::numeric_limits<float>::quiet_NaN();
         } else {
             a = angleOf(q);
-            hv.h = octantHorizon(straight.h, diagonal.h, e, d, a);
+            hv.h = interpolatedOrAngle(straight.h, diagonal.h, inner, t, a);
             hv.cut = hv.h == a ? cutFromSlope(q) : cut;
         }
-        if (e < d || o.visitDiagonal) visit(i, hv.h, a, D);
+        if (inner || o.visitDiagonal) visit(i, hv.h, a, D);
         return hv;
+    }
+
+    // The slope, distance and fraction e / d of the cells of ring d from
+    // offset top down (count cells, the first at index i, each `step` before
+    // the last) into q, D and t by their place k = top − e, in a loop of
+    // their own: it holds the ring's square roots and divisions, which then
+    // run on vectors and out of the horizons' chain. The operations and
+    // their order are those of viewDistance and slopeAt, so the values are.
+    void formRing(const Octant& o, int d, int top, int count, std::size_t i, std::size_t step,
+                  float eye, RingValues& ring) const {
+        float* q = ring.slope.data();
+        float* D = ring.distance.data();
+        double* t = ring.fraction.data();
+        const double dd = static_cast<double>(d);
+        if constexpr (Distance::kDirect) {
+            if (exactSquares_) {
+                // d² + e² in double is the integer sum exactly (both below
+                // 2^26), as viewDistance's conversion of it.
+                const double squaresD = dd * dd;
+                const double res = static_cast<double>(distance_.gridRes);
+                for (int k = 0; k < count; ++k) {
+                    const double e = static_cast<double>(top - k);
+                    const float r = static_cast<float>(res * std::sqrt(squaresD + e * e));
+                    const float dist = r == 0.0f ? kStationDistance : r;
+                    D[k] = dist;
+                    q[k] = (z_[i - static_cast<std::size_t>(k) * step] - eye) / dist;
+                    t[k] = e / dd;
+                }
+                return;
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            const int e = top - k;
+            const float dist = o.majorRows ? distance_(e, d) : distance_(d, e);
+            D[k] = dist;
+            q[k] = (z_[i - static_cast<std::size_t>(k) * step] - eye) / dist;
+            t[k] = static_cast<double>(e) / dd;
+        }
     }
 
     template <bool Shortcut, class Visit>
@@ -452,63 +520,98 @@ class Sweeper {
         // lane of whole rings.
         const int width = o.majorRows ? static_cast<int>(rings.cells.size()) : lane_;
         const int lanes = (std::min(o.minorLength, o.majorLength) + width - 1) / width;
-        const auto none = [](int) {};
         for (int l = 0; l < lanes; ++l)
-            lane<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), l, width, eye, visit, none,
-                           none);
+            laneRings<Shortcut>(c0, r0, o, rings.edge, rings.cells.data(), ringValues_, l, width, 2,
+                                o.majorLength, eye, visit);
     }
 
-    // The lanes of one octant on threads: lane l may form ring d once lane
-    // l − 1 has formed it (the cells of lane l at ring d need only lane
-    // l − 1's last offset at ring d − 1, which that lane leaves in `edge`
-    // when it forms ring d). Every thread takes the next lane of an octant
-    // as it comes free, starting from an octant of its own and going on to
-    // the others, so that a lane's predecessor is always taken already and
-    // each octant's lanes follow one another outward on a few threads. The
-    // cells and their values are those of the one lane loop.
+    // The lanes of the octants on threads, in tiles: tile b of lane l forms
+    // the lane's rings b × kTileRings to b × kTileRings + kTileRings − 1,
+    // and may run once the lane's tile b − 1 and lane l − 1's tile b are
+    // done (the cells of lane l at ring d need only its own cells at ring
+    // d − 1 and lane l − 1's last offset at ring d − 1, which that lane
+    // leaves in `edge` when it forms ring d). A thread takes the lowest
+    // ready lane of an octant, starting from an octant of its own and going
+    // on to the others, runs one tile of it and looks again, so no thread
+    // waits on a lane while another tile is ready, and a thread that the
+    // system stops holds up only the tiles that follow its own. Each lane
+    // keeps its cells between its tiles; the cells and their values are
+    // those of the one lane loop.
     template <bool Shortcut, class Visit>
     void octantsOnThreads(int c0, int r0, const Octant (&octants)[8], float eye, Visit& visit) {
-        struct alignas(64) Progress {
-            std::atomic<int> ring{0};
+        struct alignas(64) LaneState {
+            std::atomic<int> done{0};  // the next tile to run
+            std::atomic<bool> busy{false};
         };
-        int width[8], lanes[8];
-        std::vector<Progress> progress[8];
-        std::atomic<int> next[8];
+        int width[8], lanes[8], lastTile[8];
+        std::vector<LaneState> state[8];
+        std::vector<Horizon> laneCells[8];
+        std::atomic<int> lowest[8];
+        long long tiles = 0;
         for (int k = 0; k < 8; ++k) {
             const Octant& o = octants[k];
-            next[k].store(0, std::memory_order_relaxed);
+            lowest[k].store(0, std::memory_order_relaxed);
             lanes[k] = 0;
+            lastTile[k] = o.majorLength / kTileRings;
             width[k] = o.majorRows ? kRowLane : lane_;
             if (o.majorLength < 2 || o.minorLength < 1) continue;
             startOctant(o, ring_[k]);
             lanes[k] = (std::min(o.minorLength, o.majorLength) + width[k] - 1) / width[k];
-            progress[k] = std::vector<Progress>(static_cast<std::size_t>(lanes[k]));
+            state[k] = std::vector<LaneState>(static_cast<std::size_t>(lanes[k]));
+            laneCells[k].assign(static_cast<std::size_t>(lanes[k]) * width[k], Horizon{});
+            for (int l = 0; l < lanes[k]; ++l) {
+                const int firstTile = laneStart(l, width[k]) / kTileRings;
+                state[k][l].done.store(firstTile, std::memory_order_relaxed);
+                tiles += lastTile[k] - firstTile + 1;
+            }
         }
+        std::atomic<long long> remaining{tiles};
         const int workers = speed::threadCount();
         speed::forEachStrip(workers, 1, [&](long long first, long long end) {
-            std::vector<Horizon> cells(ring_[0].cells.size());
+            RingValues values(ring_[0].cells.size());
+            // One ready tile of octant k run, if there is one.
+            const auto runOne = [&](int k) {
+                const int low = lowest[k].load(std::memory_order_acquire);
+                for (int l = low; l < lanes[k]; ++l) {
+                    LaneState& mine = state[k][l];
+                    const int b = mine.done.load(std::memory_order_acquire);
+                    const bool started = b > laneStart(l, width[k]) / kTileRings;
+                    if (b > lastTile[k]) continue;
+                    const bool ready =
+                        l == 0 || state[k][l - 1].done.load(std::memory_order_acquire) > b;
+                    if (!ready) {
+                        // A lane not started has no ready lane after it.
+                        if (!started) return false;
+                        continue;
+                    }
+                    if (mine.busy.load(std::memory_order_relaxed) ||
+                        mine.busy.exchange(true, std::memory_order_acq_rel))
+                        continue;
+                    // Claimed: the tile is still the next of this lane.
+                    if (mine.done.load(std::memory_order_acquire) != b) {
+                        mine.busy.store(false, std::memory_order_release);
+                        continue;
+                    }
+                    laneRings<Shortcut>(
+                        c0, r0, octants[k], ring_[k].edge,
+                        laneCells[k].data() + static_cast<std::size_t>(l) * width[k], values, l,
+                        width[k], b * kTileRings, b * kTileRings + kTileRings - 1, eye, visit);
+                    if (b == lastTile[k]) lowest[k].store(l + 1, std::memory_order_release);
+                    mine.done.store(b + 1, std::memory_order_release);
+                    mine.busy.store(false, std::memory_order_release);
+                    remaining.fetch_sub(1, std::memory_order_acq_rel);
+                    return true;
+                }
+                return false;
+            };
             for (long long w = first; w < end; ++w) {
-                for (int j = 0; j < 8; ++j) {
-                    const int k = static_cast<int>((w + j) % 8);
-                    for (;;) {
-                        const int l = next[k].fetch_add(1, std::memory_order_relaxed);
-                        if (l >= lanes[k]) break;
-                        std::atomic<int>* before = l > 0 ? &progress[k][l - 1].ring : nullptr;
-                        std::atomic<int>& mine = progress[k][l].ring;
-                        int known = 0;
-                        const auto wait = [&](int dd) {
-                            int d = dd;
-                            if (!before || known >= d) return;
-                            d = std::min(d + kLag, octants[k].majorLength);
-                            for (int spin = 0;
-                                 (known = before->load(std::memory_order_acquire)) < d; ++spin) {
-                                if (spin > 4096) std::this_thread::yield();
-                            }
-                        };
-                        const auto done = [&](int d) { mine.store(d, std::memory_order_release); };
-                        lane<Shortcut>(c0, r0, octants[k], ring_[k].edge, cells.data(), l, width[k],
-                                       eye, visit, wait, done);
-                        mine.store(std::numeric_limits<int>::max(), std::memory_order_release);
+                for (int spin = 0; remaining.load(std::memory_order_acquire) > 0;) {
+                    bool ran = false;
+                    for (int j = 0; j < 8 && !ran; ++j) ran = runOne(static_cast<int>((w + j) % 8));
+                    if (ran) {
+                        spin = 0;
+                    } else if (++spin > 64) {
+                        std::this_thread::yield();
                     }
                 }
             }
@@ -530,25 +633,28 @@ class Sweeper {
         for (int d = 1; d <= o.majorLength; ++d) rings.edge[d] = axis[d];
     }
 
-    // Lane l of an octant, after the lanes before it (wait(d) returns once
-    // the lane before has formed ring d; done(d) tells that this lane has).
-    template <bool Shortcut, class Visit, class Wait, class Done>
-    void lane(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells, int l,
-              int width, float eye, Visit& visit, Wait&& wait, Done&& done) {
+    // The first ring of lane l.
+    static int laneStart(int l, int width) { return std::max(2, 1 + l * width); }
+
+    // Rings from through to (within the octant's) of lane l of an octant,
+    // after the lane before has formed them and this lane the rings before.
+    template <bool Shortcut, class Visit>
+    void laneRings(int c0, int r0, const Octant& o, std::vector<Horizon>& edge, Horizon* cells,
+                   RingValues& ring, int l, int width, int from, int to, float eye, Visit& visit) {
         const int rings_ = o.majorLength;
         const int minor = std::min(o.minorLength, rings_);
         const int first = 1 + l * width;
         const int last = std::min(first + width - 1, minor);
+        const int start = laneStart(l, width);
         // cells[e − first] holds offset e's horizon at the ring before;
         // offset e begins at ring max(2, e), offset 1 after the diagonal
         // seed.
-        if (first == 1) cells[0] = o.diagonalSeed;
+        if (first == 1 && from <= start) cells[0] = o.diagonalSeed;
         // The index step from offset e to e − 1 (unsigned arithmetic wraps
         // for a negative step).
         const std::size_t step =
             o.majorRows ? static_cast<std::size_t>(o.sm) : static_cast<std::size_t>(o.sm) * width_;
-        for (int d = std::max(2, first); d <= rings_; ++d) {
-            wait(d);
+        for (int d = std::max(start, from); d <= std::min(rings_, to); ++d) {
             const Horizon below = edge[d - 1];
             // The last offset's horizon at ring d − 1, for the next lane.
             if (d - 1 >= last) edge[d - 1] = cells[last - first];
@@ -556,18 +662,37 @@ class Sweeper {
             // The cells of the ring from offset top down, one step apart.
             std::size_t i = o.majorRows ? index(c0 + o.sm * top, r0 + o.sM * d)
                                         : index(c0 + o.sM * d, r0 + o.sm * top);
-            for (int e = top; e >= first; --e, i -= step) {
-                const Horizon& diagonal = e > first ? cells[e - 1 - first] : below;
-                cells[e - first] =
-                    octantCell<Shortcut>(i, o, d, e, cells[e - first], diagonal, eye, visit);
+            const int count = top - first + 1;
+            formRing(o, d, top, count, i, step, eye, ring);
+            const float* q = ring.slope.data();
+            const float* D = ring.distance.data();
+            const double* t = ring.fraction.data();
+            // The diagonal cell (e = d) first, then the inner cells whose
+            // diagonal predecessor is the lane's own, then offset `first`,
+            // whose diagonal predecessor is the lane before's.
+            int k = 0;
+            if (top == d) {
+                const Horizon& diagonal = top > first ? cells[top - 1 - first] : below;
+                cells[top - first] = octantCell<Shortcut, true>(
+                    i, o, d, top, q[0], D[0], t[0], cells[top - first], diagonal, visit);
+                k = 1;
+                i -= step;
             }
-            done(d);
+            for (; k < count - 1; ++k, i -= step) {
+                Horizon* at = cells + (top - k - first);
+                *at = octantCell<Shortcut, false>(i, o, d, top - k, q[k], D[k], t[k], *at, at[-1],
+                                                  visit);
+            }
+            if (k == count - 1)
+                cells[0] = octantCell<Shortcut, false>(i, o, d, first, q[k], D[k], t[k], cells[0],
+                                                       below, visit);
         }
     }
 
     // The lane width of an octant whose rings are rows, on threads.
     static constexpr int kRowLane = 128;
-    static constexpr int kLag = 32;
+    // The rings of a tile on threads.
+    static constexpr int kTileRings = 64;
 
     const float* z_;
     std::size_t width_;
@@ -576,6 +701,10 @@ class Sweeper {
     std::vector<Horizon> north_, south_, east_, west_;
     Rings ring_[8];
     int lane_ = 0;
+    // Whether every d² + e² of the grid is exact in double as a sum of two
+    // squares formed in double.
+    bool exactSquares_ = true;
+    RingValues ringValues_{0};
 };
 
 }  // namespace
@@ -590,8 +719,17 @@ std::vector<ViewshedStation> viewshedStations(const BorderedGrid& stations, floa
         for (int r = firstRow + 1; r <= endRow; ++r) {
             const float* s = stations.rowPtr(r);
             std::vector<ViewshedStation>& mine = rowLists[static_cast<std::size_t>(r - 1)];
-            for (int c = 1; c <= cols; ++c) {
-                if (s[c] != background) mine.push_back({c, r});
+            // Blocks of 64 cells are tested whole first (a test that runs on
+            // vectors); only a block holding a station is looked at cell by
+            // cell.
+            for (int c = 1; c <= cols; c += 64) {
+                const int end = std::min(cols + 1, c + 64);
+                int found = 0;
+                for (int k = c; k < end; ++k) found += s[k] != background ? 1 : 0;
+                if (found == 0) continue;
+                for (int k = c; k < end; ++k) {
+                    if (s[k] != background) mine.push_back({k, r});
+                }
             }
         }
     });
@@ -616,11 +754,33 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
                              float observerHeight, float gridRes, ViewshedOutput type,
                              const ProgressFn& progress) {
     const int cols = dem.cols(), rows = dem.rows();
-    // The output's pages are first touched by the threads that clear it.
+    // A sweep visits every data cell once. With one station, or below the
+    // horizon (where each station sets every cell), the visits set every
+    // cell, so only the ring is set here; otherwise the output is cleared
+    // first, its pages first touched by the threads that clear it.
+    const bool visitsSetEveryCell =
+        !stations.empty() && (stations.size() == 1 || type == ViewshedOutput::BelowHorizon);
     BorderedGrid out = BorderedGrid::withRingUnset(cols, rows);
-    speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
-        std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
-    });
+    if (visitsSetEveryCell) {
+        // The ring over strips of rows: its cells lie on a page of their
+        // own a row, whose first touch would take a while on one thread.
+        const long long w = out.width(), h = out.height();
+        float* cells = out.data();
+        speed::forEachStrip(h, 16, [&](long long first, long long end) {
+            for (long long r = first; r < end; ++r) {
+                if (r == 0 || r == h - 1) {
+                    std::fill(cells + r * w, cells + (r + 1) * w, 0.0f);
+                } else {
+                    cells[r * w] = 0.0f;
+                    cells[r * w + w - 1] = 0.0f;
+                }
+            }
+        });
+    } else {
+        speed::forEachStrip(out.height(), 16, [&](long long first, long long end) {
+            std::fill(out.data() + first * out.width(), out.data() + end * out.width(), 0.0f);
+        });
+    }
     const DirectDistance distance{gridRes};
     // Lanes of 32 cells: the rows of a lane stay in the cache while it
     // walks outward.
@@ -642,6 +802,13 @@ BorderedGrid computeViewshed(const BorderedGrid& dem, const std::vector<Viewshed
                         o[i] = static_cast<float>(dd * std::tan(h * kViewRadians) -
                                                   dd * std::tan(a * kViewRadians));
                     },
+                    parallel);
+            } else if (visitsSetEveryCell) {
+                // One station: 1 where it sees the cell, 0 elsewhere, for a
+                // Boolean output and a count alike.
+                sweep.template run<true>(
+                    c0, r0, eye,
+                    [o](std::size_t i, float h, float a, float) { o[i] = h == a ? 1.0f : 0.0f; },
                     parallel);
             } else if (type == ViewshedOutput::Boolean) {
                 // The finishing makes every count above 0 a 1: a visible

@@ -184,7 +184,8 @@ TEST(ViewshedSweep, LargeGridsSweepTheirOctantsOnThreadsWithTheSameResult) {
     const BorderedGrid dem = testDem(gen, 640, 480, 2);
     BorderedGrid stations = BorderedGrid::withRing(640, 480, 0.0f);
     stations(200, 300) = stations(639, 2) = 1.0f;
-    for (const auto type : {ViewshedOutput::ViewingStations, ViewshedOutput::BelowHorizon}) {
+    for (const auto type :
+         {ViewshedOutput::Boolean, ViewshedOutput::ViewingStations, ViewshedOutput::BelowHorizon}) {
         std::string where;
         EXPECT_TRUE(sameAllCells(computeViewshed(dem, stations, 0.0f, 1.75f, 10.0f, type),
                                  plainViewshed(dem, stations, 0.0f, 1.75f, 10.0f, type), &where))
@@ -223,9 +224,11 @@ std::vector<std::pair<int, int>> edgeStations(int cols, int rows) {
 
 TEST(ViewshedSweep, LanesAndThreadsEqualTheStepsAsWrittenOnEdgesCornersCliffsAndFlats) {
     std::mt19937 gen(69);
-    // The grids of 2^14 cells and more sweep on threads, the thin ones too.
-    const std::vector<std::pair<int, int>> sizes = {{1, 1},     {1, 40},    {40, 1},
-                                                    {300, 200}, {1, 17000}, {6000, 3}};
+    // The grids of 2^14 cells and more sweep on threads, the thin ones too;
+    // on threads an octant's lanes go in tiles of 64 rings, and the centre
+    // of 258 × 130 has octants of 64, 65, 128 and 129 rings.
+    const std::vector<std::pair<int, int>> sizes = {{1, 1},     {1, 40},    {40, 1},  {300, 200},
+                                                    {258, 130}, {1, 17000}, {6000, 3}};
     for (const auto& [cols, rows] : sizes) {
         for (int kind = 0; kind < 3; ++kind) {
             const BorderedGrid dem = sweepDem(gen, cols, rows, kind);
