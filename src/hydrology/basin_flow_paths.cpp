@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "hydrology/flow_walk_states.h"
 #include "raster/neighbours.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
@@ -459,13 +460,12 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
         pointerInPlace<M, std::size_t>(z, matrixFlow, matMask, frame, basinOut);
 }
 
-// The walk states of the longest paths, a byte a cell: the direction (0..7)
-// a basin cell's path goes on in, kNoMove when it goes on into no basin
-// cell, plus kPerGiver for each basin cell that drains into it still to be
-// taken; a head (no cell drains into it) holds kHead plus its direction.
-constexpr std::uint8_t kNoMove = 8;
-constexpr std::uint8_t kPerGiver = 10;
-constexpr std::uint8_t kHead = 100;
+// The walk states of the longest paths (flow_walk_states.h): the cells the
+// walks work out are the basin cells.
+using flow_walks::kDirectionOfState;
+using flow_walks::kHead;
+using flow_walks::kNoMove;
+using flow_walks::kPerGiver;
 
 struct DirectionOfCode {
     std::uint8_t of[256] = {};
@@ -475,15 +475,6 @@ struct DirectionOfCode {
     }
 };
 constexpr DirectionOfCode kDirectionOfCode;
-
-struct DirectionOfState {
-    std::uint8_t of[256] = {};
-    constexpr DirectionOfState() {
-        for (int b = 0; b < 256; ++b)
-            of[b] = static_cast<std::uint8_t>(b >= kHead ? b - kHead : b % kPerGiver);
-    }
-};
-constexpr DirectionOfState kDirectionOfState;
 
 // The longest paths from the walk states: a walk starts at every head and
 // takes each cell once every basin cell draining into it has been taken
@@ -501,18 +492,10 @@ void lengthWalks(int rows, int cols, const std::uint8_t* flow, std::uint8_t* sta
     const double step[8] = {std::sqrt(2.0), 1.0, std::sqrt(2.0), 1.0,
                             std::sqrt(2.0), 1.0, std::sqrt(2.0), 1.0};
     const auto direction = [state](std::size_t i) {
-        if constexpr (Threaded)
-            return kDirectionOfState
-                .of[std::atomic_ref<std::uint8_t>(state[i]).load(std::memory_order_relaxed)];
-        else
-            return kDirectionOfState.of[state[i]];
+        return flow_walks::direction<Threaded>(state, i);
     };
     const auto lastGiver = [state](std::size_t j) {
-        if constexpr (Threaded)
-            return std::atomic_ref<std::uint8_t>(state[j]).fetch_sub(
-                       kPerGiver, std::memory_order_acq_rel) < 2 * kPerGiver;
-        else
-            return (state[j] -= kPerGiver) < kPerGiver;
+        return flow_walks::lastGiver<Threaded>(state, j);
     };
     // On one thread the lengths are pushed instead: each cell, once its
     // last giver has come, hands its length plus the step on to the cell

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "hydrology/flow_walk_states.h"
 #include "hydrology/routing_engine.h"
 #include "raster/d8_pointer.h"
 #include "raster/neighbours.h"
@@ -316,18 +317,9 @@ PointerGrid d8PointerInStrips(const MassContext& ctx, const BorderedGrid& dem,
 // stops. With several threads the heads are taken in row strips and a
 // receiver's count is taken off atomically, so exactly one walk goes on
 // into each cell, after all its givers are written.
-constexpr std::uint8_t kNoMove = 8;
-constexpr std::uint8_t kPerGiver = 10;
-constexpr std::uint8_t kHead = 100;
-
-struct DirectionOf {
-    std::uint8_t of[256] = {};
-    constexpr DirectionOf() {
-        for (int b = 0; b < 256; ++b)
-            of[b] = static_cast<std::uint8_t>(b >= kHead ? b - kHead : b % kPerGiver);
-    }
-};
-constexpr DirectionOf kDirectionOf;
+using flow_walks::kHead;
+using flow_walks::kNoMove;
+using flow_walks::kPerGiver;
 
 template <bool Threaded>
 void d8MassWalks(const MassContext& ctx, std::uint8_t* state, BorderedGrid& mass,
@@ -338,19 +330,10 @@ void d8MassWalks(const MassContext& ctx, std::uint8_t* state, BorderedGrid& mass
     const float* load = loading.data();
     const float* eff = efficiency.data();
     const auto direction = [state](std::size_t i) {
-        if constexpr (Threaded)
-            return kDirectionOf
-                .of[std::atomic_ref<std::uint8_t>(state[i]).load(std::memory_order_relaxed)];
-        else
-            return kDirectionOf.of[state[i]];
+        return flow_walks::direction<Threaded>(state, i);
     };
-    // Takes one giver off cell j; true when it was the last.
     const auto lastGiver = [state](std::size_t j) {
-        if constexpr (Threaded)
-            return std::atomic_ref<std::uint8_t>(state[j]).fetch_sub(
-                       kPerGiver, std::memory_order_acq_rel) < 2 * kPerGiver;
-        else
-            return (state[j] -= kPerGiver) < kPerGiver;
+        return flow_walks::lastGiver<Threaded>(state, j);
     };
     const auto walkFrom = [&](std::size_t x) {
         for (;;) {

@@ -39,16 +39,7 @@ std::vector<Dem> dems() {
     out.push_back({"rough", roughDem(37, 29, 7)});
     out.push_back(
         {"flat", gridFromRows(std::vector<std::vector<float>>(7, std::vector<float>(9, 3.0f)))});
-    {
-        std::uniform_int_distribution<int> d(0, 6);
-        std::vector<std::vector<float>> v(20, std::vector<float>(20));
-        for (auto& row : v)
-            for (float& z : row) {
-                const int k = d(gen);
-                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-            }
-        out.push_back({"cliffs and steps", gridFromRows(v)});
-    }
+    out.push_back({"cliffs and steps", cliffDem(gen, 20, 20)});
     out.push_back({"synthetic with pits", bench::syntheticDem(90, 5)});
     out.push_back({"drained", bench::priorityFloodFill(bench::syntheticDem(60), true)});
     out.push_back({"row", roughDem(200, 1, 3)});

@@ -19,38 +19,14 @@
 namespace kuv {
 namespace {
 
+using bench::drainedDemWithPits;
+using test::cliffDem;
+using test::flatDem;
+
 struct NamedDem {
     std::string name;
     BorderedGrid dem;
 };
-
-// Cliffs: drops of thousands of metres and of millimetres between ties.
-BorderedGrid cliffDem(std::mt19937& gen, int cols, int rows) {
-    BorderedGrid dem = BorderedGrid::withRing(cols, rows, 999999.0f);
-    std::uniform_int_distribution<int> d(0, 6);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const int k = d(gen);
-            dem(c, r) = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-        }
-    return dem;
-}
-
-BorderedGrid flatDem(int cols, int rows, float level) {
-    BorderedGrid dem = BorderedGrid::withRing(cols, rows, 999999.0f);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) dem(c, r) = level;
-    return dem;
-}
-
-// A drained DEM (its former depressions slope to their outlets) with pits
-// dug into it again, so that long paths cross many strips.
-BorderedGrid drainedDem(std::mt19937& gen, int size) {
-    BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(size, gen()), true);
-    std::uniform_int_distribution<int> at(1, size);
-    for (int i = 0; i < size * size / 50; ++i) dem(at(gen), at(gen)) -= 3.0f;
-    return dem;
-}
 
 std::vector<NamedDem> dems() {
     std::mt19937 gen(72);
@@ -63,7 +39,7 @@ std::vector<NamedDem> dems() {
     out.push_back({"random 130 x 170", test::randomDem(gen, 130, 170, 0.5f)});
     out.push_back({"rough 150 x 90", test::roughDem(150, 90, 5)});
     out.push_back({"serpentine", test::serpentineDem(41, 60)});
-    out.push_back({"drained", drainedDem(gen, 120)});
+    out.push_back({"drained", drainedDemWithPits(gen, 120)});
     out.push_back({"flat", flatDem(50, 40, 12.5f)});
     out.push_back({"flat zero", flatDem(30, 30, 0.0f)});
     out.push_back({"cliffs", cliffDem(gen, 45, 64)});

@@ -22,38 +22,14 @@
 namespace kuv {
 namespace {
 
+using bench::drainedDemWithPits;
+using test::cliffDem;
+using test::flatDem;
+
 struct NamedDem {
     std::string name;
     BorderedGrid dem;
 };
-
-BorderedGrid flatDem(int cols, int rows, float level) {
-    BorderedGrid dem = BorderedGrid::withRing(cols, rows, 999999.0f);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) dem(c, r) = level;
-    return dem;
-}
-
-// Cliffs: drops of thousands of metres and of millimetres between ties.
-BorderedGrid cliffDem(std::mt19937& gen, int cols, int rows) {
-    BorderedGrid dem = BorderedGrid::withRing(cols, rows, 999999.0f);
-    std::uniform_int_distribution<int> d(0, 6);
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c) {
-            const int k = d(gen);
-            dem(c, r) = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-        }
-    return dem;
-}
-
-// A drained DEM (its former depressions slope to their outlets) with pits
-// dug into it again.
-BorderedGrid drainedDem(std::mt19937& gen, int size) {
-    BorderedGrid dem = bench::priorityFloodFill(bench::syntheticDem(size, gen()), true);
-    std::uniform_int_distribution<int> at(1, size);
-    for (int i = 0; i < size * size / 50; ++i) dem(at(gen), at(gen)) -= 3.0f;
-    return dem;
-}
 
 std::vector<NamedDem> dems() {
     std::mt19937 gen(4040);
@@ -68,7 +44,7 @@ std::vector<NamedDem> dems() {
     out.push_back({"rough 200 x 90", test::roughDem(200, 90, 5)});
     out.push_back({"synthetic 160", bench::syntheticDem(160, 3)});
     out.push_back({"serpentine", test::serpentineDem(41, 60)});
-    out.push_back({"drained", drainedDem(gen, 130)});
+    out.push_back({"drained", drainedDemWithPits(gen, 130)});
     out.push_back({"flat", flatDem(70, 40, 12.5f)});
     out.push_back({"flat zero", flatDem(30, 30, 0.0f)});
     out.push_back({"cliffs", cliffDem(gen, 75, 64)});
@@ -162,7 +138,9 @@ TEST(WaterSurfaceScans, WavefrontGivesThePlainScansBitsCaptionsAndProgress) {
             WaterSurfaceScans::setWavefrontShape(saved);
         }
     // KUV_PLAIN_PATHS=1 runs the plain scans only.
-    if (!speed::plainPaths()) EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
+    if (!speed::plainPaths()) {
+        EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
+    }
 }
 
 // A long winding ramp makes the dry-upward step nest past its bound of

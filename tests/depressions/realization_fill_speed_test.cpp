@@ -139,7 +139,9 @@ TEST(RealizationFillSpeed, WavefrontGivesThePlainScansBits) {
             WaterSurfaceScans::setWavefrontShape(saved);
         }
     // KUV_PLAIN_PATHS=1 runs the plain scans only.
-    if (!speed::plainPaths()) EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
+    if (!speed::plainPaths()) {
+        EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
+    }
 }
 
 }  // namespace

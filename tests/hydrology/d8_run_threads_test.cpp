@@ -65,16 +65,7 @@ std::vector<Dem> dems() {
     out.push_back({"drained 300", bench::priorityFloodFill(bench::syntheticDem(300), true)});
     out.push_back({"flat", test::gridFromRows(
                                std::vector<std::vector<float>>(9, std::vector<float>(11, 3)))});
-    {
-        std::uniform_int_distribution<int> d(0, 6);
-        std::vector<std::vector<float>> v(30, std::vector<float>(30));
-        for (auto& row : v)
-            for (float& z : row) {
-                const int k = d(gen);
-                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-            }
-        out.push_back({"cliffs", test::gridFromRows(v)});
-    }
+    out.push_back({"cliffs", test::cliffDem(gen, 30, 30)});
     out.push_back({"1 x 700", test::roughDem(700, 1, 5)});
     out.push_back({"650 x 1", test::roughDem(1, 650, 6)});
     out.push_back({"one cell", test::gridFromRows({{5.0f}})});

@@ -89,16 +89,7 @@ std::vector<Dem> dems() {
     out.push_back({"serpentine", test::serpentineDem(61, 40)});
     // Drops of thousands of metres and of millimetres: powers of the slopes
     // that overflow and that underflow.
-    {
-        std::uniform_int_distribution<int> d(0, 6);
-        std::vector<std::vector<float>> v(30, std::vector<float>(30));
-        for (auto& row : v)
-            for (float& z : row) {
-                const int k = d(gen);
-                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-            }
-        out.push_back({"cliffs and steps", test::gridFromRows(v)});
-    }
+    out.push_back({"cliffs and steps", test::cliffDem(gen, 30, 30)});
     out.push_back({"synthetic 160", bench::syntheticDem(160, 5)});
     out.push_back({"synthetic filled 300", bench::priorityFloodFill(bench::syntheticDem(300))});
     out.push_back(

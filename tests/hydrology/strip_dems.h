@@ -29,18 +29,8 @@ inline std::vector<StripDem> stripDems() {
     out.push_back({"random", randomDem(gen, 53, 41, 0.5f)});
     out.push_back({"rough", roughDem(67, 45, 3)});
     out.push_back({"drained", bench::priorityFloodFill(bench::syntheticDem(120, 7), true)});
-    out.push_back(
-        {"flat", gridFromRows(std::vector<std::vector<float>>(9, std::vector<float>(13, 4.0f)))});
-    {
-        std::uniform_int_distribution<int> d(0, 6);
-        std::vector<std::vector<float>> v(37, std::vector<float>(31));
-        for (auto& row : v)
-            for (float& z : row) {
-                const int k = d(gen);
-                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-            }
-        out.push_back({"cliffs", gridFromRows(v)});
-    }
+    out.push_back({"flat", flatDem(13, 9, 4.0f)});
+    out.push_back({"cliffs", cliffDem(gen, 31, 37)});
     out.push_back({"1 x 300", randomDem(gen, 300, 1, 1.0f)});
     out.push_back({"300 x 1", randomDem(gen, 1, 300, 1.0f)});
     out.push_back({"one cell", gridFromRows({{5.0f}})});

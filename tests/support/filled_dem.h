@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <limits>
 #include <queue>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "raster/grid.h"
 #include "raster/neighbours.h"
+#include "support/synthetic_dem.h"
 
 namespace kuv::bench {
 
@@ -44,6 +46,16 @@ inline BorderedGrid priorityFloodFill(BorderedGrid dem, bool gradient = false) {
             open.push({z[n], static_cast<std::uint32_t>(n)});
         }
     }
+    return dem;
+}
+
+// A drained DEM (the synthetic DEM filled with a fall across its former
+// depressions) with pits dug into it again, one cell in fifty 3 m down, so
+// that long paths cross many rows.
+inline BorderedGrid drainedDemWithPits(std::mt19937& gen, int size) {
+    BorderedGrid dem = priorityFloodFill(syntheticDem(size, gen()), true);
+    std::uniform_int_distribution<int> at(1, size);
+    for (int i = 0; i < size * size / 50; ++i) dem(at(gen), at(gen)) -= 3.0f;
     return dem;
 }
 

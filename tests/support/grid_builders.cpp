@@ -90,6 +90,24 @@ BorderedGrid fallingLine(int n, float border) {
     return dem;
 }
 
+BorderedGrid flatDem(int cols, int rows, float level, float border) {
+    BorderedGrid dem = BorderedGrid::withRing(cols, rows, border);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) dem(c, r) = level;
+    return dem;
+}
+
+BorderedGrid cliffDem(std::mt19937& gen, int cols, int rows, float border) {
+    BorderedGrid dem = BorderedGrid::withRing(cols, rows, border);
+    std::uniform_int_distribution<int> d(0, 6);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const int k = d(gen);
+            dem(c, r) = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
+        }
+    return dem;
+}
+
 BorderedGrid serpentineDem(int cols, int rows, float drop, float border) {
     BorderedGrid g = BorderedGrid::withRing(cols, rows, border);
     // Walls on every odd row but one opening at alternating ends; the path

@@ -46,6 +46,13 @@ BorderedGrid fallingLine(int n, float border = kDemRing);
 // is about cols × rows / 2 cells long and ends at the north-west corner.
 BorderedGrid serpentineDem(int cols, int rows, float drop = 0.01f, float border = kDemRing);
 
+// A flat DEM: every data cell at `level`.
+BorderedGrid flatDem(int cols, int rows, float level, float border = kDemRing);
+
+// Cliffs: drops of tens of thousands of metres and of millimetres between
+// ties, each cell drawn from `gen` row after row from the north.
+BorderedGrid cliffDem(std::mt19937& gen, int cols, int rows, float border = kDemRing);
+
 // True when the data cells of both grids hold the same bits; `where` names
 // the first difference.
 bool sameCells(const BorderedGrid& a, const BorderedGrid& b, std::string* where = nullptr);

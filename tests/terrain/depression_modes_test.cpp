@@ -42,17 +42,8 @@ std::vector<Dem> dems() {
     out.push_back({"random bowl of whole numbers", test::randomDem(gen, 37, 64, 1.0f)});
     out.push_back({"rough", test::roughDem(61, 47, 7)});
     out.push_back({"flat", test::gridFromRows(Rows(9, std::vector<float>(11, 3.0f)))});
-    {
-        // Drops of thousands of metres beside steps of millimetres.
-        std::uniform_int_distribution<int> d(0, 6);
-        Rows v(30, std::vector<float>(30));
-        for (auto& row : v)
-            for (float& z : row) {
-                const int k = d(gen);
-                z = k == 0 ? 90000.0f : k == 1 ? 0.0f : 500.0f + 0.001f * static_cast<float>(k);
-            }
-        out.push_back({"cliffs and steps", test::gridFromRows(v)});
-    }
+    // Drops of thousands of metres beside steps of millimetres.
+    out.push_back({"cliffs and steps", test::cliffDem(gen, 30, 30)});
     out.push_back({"synthetic with pits", bench::syntheticDem(160, 5)});
     out.push_back({"drained", bench::priorityFloodFill(bench::syntheticDem(120), true)});
     out.push_back({"one cell", test::gridFromRows({{5.0f}})});
