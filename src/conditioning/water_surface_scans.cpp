@@ -314,7 +314,8 @@ void WaterSurfaceScans::dryUpward(int c, int r) {
 // In the wavefront (Wave) the dry-upward step is left out: no cell is
 // unreached, so it would write nothing.
 template <bool Wave>
-void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
+[[gnu::always_inline]] inline void WaterSurfaceScans::visit(int c, int r, Tally& tally,
+                                                            Strip strip) {
     const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
     Cell* C = cells_.data();
     const float zp = z_[p];
