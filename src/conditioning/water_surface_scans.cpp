@@ -324,9 +324,9 @@ template <bool Wave>
     ++tally.visits;
 #if defined(__SSE2__)
     // Rows above, at and below the cell, columns c - 1..c + 1 in lanes
-    // 0..2 (the cell itself is lane 1 of the middle row): W, flats + ε and
-    // the level W + flats + ε.
-    alignas(16) float X[12], G[12], S[12];
+    // 0..2 (the cell itself is lane 1 of the middle row): W, flats and the
+    // level W + flats + ε.
+    alignas(16) float X[12], F[12], S[12];
     __m128 rowW[3];
     const __m128 e = _mm_set1_ps(epsilon_), zv = _mm_set1_ps(zp);
     int dryLanes = 0;
@@ -335,7 +335,7 @@ template <bool Wave>
         const __m128 level = _mm_add_ps(_mm_add_ps(t.w, t.f), e);
         rowW[i] = t.w;
         _mm_store_ps(X + 4 * i, t.w);
-        _mm_store_ps(G + 4 * i, _mm_add_ps(t.f, e));
+        _mm_store_ps(F + 4 * i, t.f);
         _mm_store_ps(S + 4 * i, level);
         const int lanes = i == 1 ? 5 : 7;
         dryLanes |= (_mm_movemask_ps(_mm_cmpge_ps(zv, level)) & lanes) << (4 * i);
@@ -362,17 +362,19 @@ template <bool Wave>
         if (!Wave) dryUpward(c, r);
         return;
     }
-    // In the order NE, E, SE, S, SW, W, NW, N.
+    // In the order NE, E, SE, S, SW, W, NW, N; the cell takes the flats + ε
+    // of the last neighbour that lowers it, ε added once that one is known.
     constexpr int lane[8] = {2, 6, 10, 9, 8, 4, 0, 1};
-    float f = C[p].f;
+    float f = 0.0f;
     bool lowered = false;
     for (int k = 0; k < 8; ++k) {
         const bool lower = w > S[lane[k]];
         w = lower ? X[lane[k]] : w;
-        f = lower ? G[lane[k]] : f;
+        f = lower ? F[lane[k]] : f;
         lowered |= lower;
     }
     if (!lowered) return;
+    f += epsilon_;
     C[p].w = w;
     C[p].f = f;
     tally.changed = true;
