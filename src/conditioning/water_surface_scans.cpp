@@ -137,7 +137,32 @@ inline ThreeCells loadThree(const WaterSurfaceScans::Cell* left) {
     return {_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0)),
             _mm_shuffle_ps(u, v, _MM_SHUFFLE(3, 1, 3, 1))};
 }
+// The terrain of three cells side by side in lanes 0..2 of the row above
+// a cell (i = 0), its own row (1) or the row below (2). Lane 3 of the first
+// two is the next cell, at most the first of the next row; the row below
+// reads nothing beyond the third, as the last row's ring ends the grid.
+inline __m128 loadThreeTerrain(const float* left, int i) {
+    if (i < 2) return _mm_loadu_ps(left);
+    const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(left));
+    return _mm_movelh_ps(lo, _mm_load_ss(left + 2));
+}
 #endif
+
+// Bits of the neighbours in the order NE, E, SE, S, SW, W, NW, N (bit k for
+// neighbour k) from the three-bit masks of the row above, the cell's own row
+// (bit 1, the cell itself, left out) and the row below, bit 0 column c - 1.
+struct NeighbourOrderBits {
+    unsigned up[8], mid[8], down[8];
+};
+constexpr NeighbourOrderBits kOrderBits = [] {
+    NeighbourOrderBits t{};
+    for (unsigned m = 0; m < 8; ++m) {
+        t.up[m] = (m & 1 ? 1u << 6 : 0) | (m & 2 ? 1u << 7 : 0) | (m & 4 ? 1u << 0 : 0);
+        t.mid[m] = (m & 1 ? 1u << 5 : 0) | (m & 4 ? 1u << 1 : 0);
+        t.down[m] = (m & 1 ? 1u << 4 : 0) | (m & 2 ? 1u << 3 : 0) | (m & 4 ? 1u << 2 : 0);
+    }
+    return t;
+}();
 
 // Sets the marks of the neighbours of (c, r) given by three-bit masks of
 // the row above, the cell's own row and the row below (bit 0 column c - 1).
@@ -187,7 +212,7 @@ void WaterSurfaceScans::changedTo(int c, int r, float level, Strip strip) {
     for (int i = 0; i < 3; ++i) {
         const std::size_t left = p + static_cast<std::size_t>((i - 1) * width_) - 1;
         const __m128 w = loadThree(C + left).w;
-        const __m128 z = _mm_loadu_ps(z_ + left);  // c + 2 is at most the ring column
+        const __m128 z = loadThreeTerrain(z_ + left, i);
         m[i] = static_cast<unsigned>(
             _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w, z), _mm_cmpgt_ps(w, l))));
     }
@@ -207,12 +232,52 @@ void WaterSurfaceScans::changedTo(int c, int r, float level, Strip strip) {
 
 unsigned WaterSurfaceScans::risingNeighbours(std::size_t p, float level) const {
     const Cell* C = cells_.data();
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(level), u = _mm_set1_ps(unreached_);
+    unsigned m[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t left = p + static_cast<std::size_t>((i - 1) * width_) - 1;
+        const __m128 w = loadThree(C + left).w;
+        const __m128 z = loadThreeTerrain(z_ + left, i);
+        m[i] = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(w, u), _mm_cmpge_ps(z, l))));
+    }
+    return kOrderBits.up[m[0] & 7u] | kOrderBits.mid[m[1] & 5u] | kOrderBits.down[m[2] & 7u];
+#else
     unsigned m = 0;
     for (int k = 0; k < 8; ++k) {
         const std::size_t q = p + off_[k];
         m |= static_cast<unsigned>(C[q].w == unreached_ && z_[q] >= level) << k;
     }
     return m;
+#endif
+}
+
+// Cell (c, r) at p has just come to rest on its terrain with this level:
+// changedTo's marks and risingNeighbours' bits from one pass over its 3 × 3
+// block (the block's W and terrain are loaded once for both).
+unsigned WaterSurfaceScans::cameToRest(int c, int r, std::size_t p, float level) {
+#if defined(__SSE2__)
+    const Cell* C = cells_.data();
+    const __m128 l = _mm_set1_ps(level), u = _mm_set1_ps(unreached_);
+    unsigned m[3], rise[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t left = p + static_cast<std::size_t>((i - 1) * width_) - 1;
+        const __m128 w = loadThree(C + left).w;
+        const __m128 z = loadThreeTerrain(z_ + left, i);
+        m[i] = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w, z), _mm_cmpgt_ps(w, l))));
+        rise[i] = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(w, u), _mm_cmpge_ps(z, l))));
+    }
+    const unsigned up = m[0] & 7u, mid = m[1] & 5u, down = m[2] & 7u;
+    if ((up | mid | down) != 0) markAround<false>(c, r, up, mid, down, {});
+    return kOrderBits.up[rise[0] & 7u] | kOrderBits.mid[rise[1] & 5u] |
+           kOrderBits.down[rise[2] & 7u];
+#else
+    changedTo<false>(c, r, level, {});
+    return risingNeighbours(p, level);
+#endif
 }
 
 // The dry-upward step from a cell that has just come to rest on the
@@ -241,16 +306,16 @@ void WaterSurfaceScans::dryUpward(int c, int r) {
         tally_.changed = true;
         const int qc = f.c + d8::dc[k], qr = f.r + d8::dr[k];
         const float level = (C[q].w + C[q].f) + epsilon_;
-        changedTo<false>(qc, qr, level, {});
-        if (stack_.size() < kMaxDryUpwardDepth)
-            stack_.push_back({q, qc, qr, level, risingNeighbours(q, level)});
+        const unsigned rising = cameToRest(qc, qr, q, level);
+        if (stack_.size() < kMaxDryUpwardDepth) stack_.push_back({q, qc, qr, level, rising});
     }
 }
 
 // In the wavefront (Wave) the dry-upward step is left out: no cell is
 // unreached, so it would write nothing.
 template <bool Wave>
-void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
+[[gnu::always_inline]] inline void WaterSurfaceScans::visit(int c, int r, Tally& tally,
+                                                            Strip strip) {
     const std::size_t p = static_cast<std::size_t>(r) * width_ + c;
     Cell* C = cells_.data();
     const float zp = z_[p];
@@ -259,9 +324,9 @@ void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
     ++tally.visits;
 #if defined(__SSE2__)
     // Rows above, at and below the cell, columns c - 1..c + 1 in lanes
-    // 0..2 (the cell itself is lane 1 of the middle row): W, flats + ε and
-    // the level W + flats + ε.
-    alignas(16) float X[12], G[12], S[12];
+    // 0..2 (the cell itself is lane 1 of the middle row): W, flats and the
+    // level W + flats + ε.
+    alignas(16) float X[12], F[12], S[12];
     __m128 rowW[3];
     const __m128 e = _mm_set1_ps(epsilon_), zv = _mm_set1_ps(zp);
     int dryLanes = 0;
@@ -270,9 +335,10 @@ void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
         const __m128 level = _mm_add_ps(_mm_add_ps(t.w, t.f), e);
         rowW[i] = t.w;
         _mm_store_ps(X + 4 * i, t.w);
-        _mm_store_ps(G + 4 * i, _mm_add_ps(t.f, e));
+        _mm_store_ps(F + 4 * i, t.f);
         _mm_store_ps(S + 4 * i, level);
-        dryLanes |= (_mm_movemask_ps(_mm_cmpge_ps(zv, level)) & (i == 1 ? 5 : 7)) << (4 * i);
+        const int lanes = i == 1 ? 5 : 7;
+        dryLanes |= (_mm_movemask_ps(_mm_cmpge_ps(zv, level)) & lanes) << (4 * i);
     }
     // The neighbours whose W lies above their terrain and above the cell's
     // new level (their W has not changed during the visit).
@@ -280,8 +346,8 @@ void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
         const __m128 l = _mm_set1_ps(level);
         unsigned m[3];
         for (int i = 0; i < 3; ++i) {
-            // c + 2 is at most the ring column.
-            const __m128 z = _mm_loadu_ps(z_ + p + static_cast<std::size_t>((i - 1) * width_) - 1);
+            const __m128 z =
+                loadThreeTerrain(z_ + p + static_cast<std::size_t>((i - 1) * width_) - 1, i);
             m[i] = static_cast<unsigned>(
                 _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(rowW[i], z), _mm_cmpgt_ps(rowW[i], l))));
         }
@@ -296,17 +362,19 @@ void WaterSurfaceScans::visit(int c, int r, Tally& tally, Strip strip) {
         if (!Wave) dryUpward(c, r);
         return;
     }
-    // In the order NE, E, SE, S, SW, W, NW, N.
+    // In the order NE, E, SE, S, SW, W, NW, N; the cell takes the flats + ε
+    // of the last neighbour that lowers it, ε added once that one is known.
     constexpr int lane[8] = {2, 6, 10, 9, 8, 4, 0, 1};
-    float f = C[p].f;
+    float f = 0.0f;
     bool lowered = false;
     for (int k = 0; k < 8; ++k) {
         const bool lower = w > S[lane[k]];
         w = lower ? X[lane[k]] : w;
-        f = lower ? G[lane[k]] : f;
+        f = lower ? F[lane[k]] : f;
         lowered |= lower;
     }
     if (!lowered) return;
+    f += epsilon_;
     C[p].w = w;
     C[p].f = f;
     tally.changed = true;
@@ -564,11 +632,23 @@ void WaterSurfaceScans::run(const StepHooks* hooks) {
     speed::forEachRowStrip(
         rows_,
         [&](int first, int end) {
-            for (int r = first + 1; r <= end; ++r)
-                for (int c = 1; c <= cols_; ++c) {
-                    const std::size_t i = static_cast<std::size_t>(r) * width_ + c;
-                    if (C[i].w > z_[i]) mark(c, r);
+            for (int r = first + 1; r <= end; ++r) {
+                const std::size_t row = static_cast<std::size_t>(r) * width_;
+                if (!byRows_) {
+                    for (int c = 1; c <= cols_; ++c)
+                        if (C[row + c].w > z_[row + c]) mark(c, r);
+                    continue;
                 }
+                // A word of marks at a time.
+                std::uint64_t* words = lines_ + static_cast<std::size_t>(r) * lineWords_;
+                for (int i = 0; i < lineWords_; ++i) {
+                    const int c0 = std::max(1, 64 * i), c1 = std::min(cols_, 64 * i + 63);
+                    std::uint64_t bits = 0;
+                    for (int c = c0; c <= c1; ++c)
+                        bits |= static_cast<std::uint64_t>(C[row + c].w > z_[row + c]) << (c & 63);
+                    words[i] |= bits;
+                }
+            }
         },
         kRowsPerStrip);
     const auto caption = [hooks](long pass) {

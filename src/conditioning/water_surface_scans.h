@@ -123,6 +123,7 @@ class WaterSurfaceScans {
 
     void dryUpward(int c, int r);
     unsigned risingNeighbours(std::size_t p, float level) const;
+    unsigned cameToRest(int c, int r, std::size_t p, float level);
     template <bool Wave>
     void visit(int c, int r, Tally& tally, Strip strip);
     template <bool Wave>
