@@ -201,8 +201,7 @@ template <class T>
 bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
                       fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
                       std::string_view dataType, const std::optional<std::string>& minimumText) {
-    checkOutputName(outHeader, kLegacyNameCharacters);
-    detail::ensureHeaderExtension(outHeader);
+    prepareLegacyOutputName(outHeader);
     const LegacyWriteFault fault =
         writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
                                 lastCol, dataType, minimumText);
@@ -253,11 +252,10 @@ bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader,
                             const std::function<void(int end)>& rowsDone,
                             const std::function<double()>& exactMinimum,
                             std::string_view dataType) {
-    checkOutputName(outHeader, kLegacyNameCharacters);
-    detail::ensureHeaderExtension(outHeader);
+    prepareLegacyOutputName(outHeader);
     const auto lines = detail::templateLines(templateHeader);
     if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
+        reportLegacyWriteFault(LegacyWriteFault::Template, templateHeader, outHeader);
         return false;
     }
     // Each row's first largest finite cell, found on the row's thread right
