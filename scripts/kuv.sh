@@ -155,6 +155,23 @@ build() {  # build <folder> [cmake options...]
     cmake --build "$dir" -j "$jobs"
 }
 
+# A build folder keeps the options of the command that configured it last
+# (the start command switches the tests and benchmarks off), so the test
+# command names every option it needs, and stops when a build it is about
+# to run has no tests or, where it should have them, no benchmarks.
+check_built() {  # check_built <folder> with-bench|no-bench
+    local dir=$1
+    if ! grep -q '^KUV_BUILD_TESTS:BOOL=ON$' "$dir/CMakeCache.txt" ||
+        ! compgen -G "$dir/tests/*_tests" >/dev/null; then
+        echo "$dir holds no test programs; the test command cannot run." >&2
+        exit 1
+    fi
+    if [ "$2" = with-bench ] && ! compgen -G "$dir/bench/bench_*" >/dev/null; then
+        echo "$dir holds no benchmark programs (is libbenchmark-dev installed?)." >&2
+        exit 1
+    fi
+}
+
 case "$mode" in
     start)
         install_missing
@@ -170,13 +187,16 @@ case "$mode" in
             XDG_RUNTIME_DIR=$(mktemp -d)
             export XDG_RUNTIME_DIR
         fi
-        build build
-        (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+        build build -DKUV_BUILD_TESTS=ON -DKUV_BUILD_BENCH=ON
+        check_built build with-bench
+        # --no-tests=error: a run that finds no tests fails the command.
+        (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$jobs")
         # The oracle and bit-equality programs once more on the plain copies of
         # the speed paths: what a processor without the wide registers runs.
         (cd build && KUV_PLAIN_PATHS=1 QT_QPA_PLATFORM=offscreen \
-            ctest --output-on-failure -j "$jobs" -L speed)
-        build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_BENCH=OFF
+            ctest --output-on-failure --no-tests=error -j "$jobs" -L speed)
+        build build-sanitize -DKUV_SANITIZE=ON -DKUV_BUILD_TESTS=ON -DKUV_BUILD_BENCH=OFF
+        check_built build-sanitize no-bench
         # The first run's timings, so that CTest starts the longest tests first
         # here too.
         mkdir -p build-sanitize/Testing/Temporary
@@ -184,7 +204,7 @@ case "$mode" in
             true
         (cd build-sanitize && QT_QPA_PLATFORM=offscreen \
             ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --output-on-failure -j "$jobs")
+            ctest --output-on-failure --no-tests=error -j "$jobs")
         ;;
     *)
         echo "usage: bash scripts/kuv.sh start|test" >&2
