@@ -322,7 +322,7 @@ bool ToolDialog::guardedRun(QPushButton* ok, const std::function<void()>& body) 
 
 void ToolDialog::hideForRun(bool keepOpen) {
     if (keepOpen) return;
-    frameOf(this)->hide();
+    hideChild(this);
     host().processEvents();
 }
 
