@@ -438,6 +438,9 @@ TEST_F(MorphometricsRunTest, EveryFileEqualsTheWholeGridRun) {
     }
     stair[2][2 * steps] = static_cast<float>(15 + steps);
     dems.emplace_back("stair", stair);
+    // Pits each draining into the next down to the east edge: one level,
+    // every chain runs the rest of the staircase.
+    dems.emplace_back("down", eastStaircase(40));
     for (const auto& [name, rows] : dems) {
         for (const bool pits : {false, true}) {
             const auto before = files();
