@@ -1,6 +1,5 @@
 #include "hydrology/run_hypsometric.h"
 
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,25 +17,6 @@
 #include "raster/tool_input.h"
 
 namespace kuv {
-
-namespace {
-
-// True when a cell of the basin (every cell without a mask) is not finite:
-// an infinite cell would make the relief infinite, and a NaN cell would
-// count in the area but in no class. Cells outside the basin take no part.
-bool basinHasNonFiniteCell(const LegacyGrid<float>& dem, const LegacyGrid<float>* mask,
-                           double basinValue) {
-    for (int r = 1; r <= dem.rows(); ++r) {
-        const float* z = &dem(r, 0);
-        const float* m = mask ? &(*mask)(r, 0) : nullptr;
-        for (int c = 1; c <= dem.cols(); ++c)
-            if (!std::isfinite(z[c]) && (!m || static_cast<double>(m[c]) == basinValue))
-                return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccepted) {
     if (trimmed(o.txtDEM).empty()) return refuse(kTitleErrorLowerHas, kNoDemOrOutputName);
@@ -80,11 +60,12 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
             mask.allocate(rows, cols);
             if (!readLegacyImage(maskPath, mask, kRingValue, 1.0, rows, cols)) return false;
         }
-        if (basinHasNonFiniteCell(dem, o.optYes ? &mask : nullptr, basinValue))
-            return refuse(kTitleError, kNotFinite);
         const basin::Hypsometry h =
             basin::hypsometricAnalysis(dem, o.optYes ? &mask : nullptr, basinValue, header.gridRes,
                                        [](float f) { updateProgress(f); });
+        // An infinite basin cell would make the relief infinite, a NaN one
+        // would count in the area but in no class.
+        if (h.nonFinite) return refuse(kTitleError, kNotFinite);
         if (h.cells == 0.0) return refuse(kTitleError, "The basin has no cells.");
         if (h.zMax == h.zMin) return refuse(kTitleError, "The basin has no relief.");
         if (o.chkText) host().showReport("", basin::hypsometricReport(h));

@@ -226,7 +226,7 @@ TEST_F(Hypsometric, Refusals) {
     const float inf = std::numeric_limits<float>::infinity();
     image("high", {{1, inf}});
     image("sunk", {{-inf, 2}});
-    image("holed", {{std::nanf(""), 2}});
+    image("holed", {{1, std::nanf(""), 3}});
     struct Case {
         HypsometricOptions options;
         std::string message;
@@ -253,7 +253,7 @@ TEST_F(Hypsometric, Refusals) {
         {{"flat", true, true, false, "", ""}, "The basin has no relief.", kTitleError, true},
         {{"high", true, true, false, "", ""}, kNotFinite, kTitleError, true},
         {{"sunk", true, true, false, "", ""}, kNotFinite, kTitleError, true},
-        {{"holed", true, true, true, "mask", "1"}, kNotFinite, kTitleError, true},
+        {{"holed", true, true, true, "wide", "1"}, kNotFinite, kTitleError, true},
     };
     for (const Case& c : cases) {
         rec.clear();
