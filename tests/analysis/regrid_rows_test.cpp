@@ -209,6 +209,22 @@ class CropRows : public test::TransformFiles {
         std::ifstream f(dir / file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    // Runs the crop of "dem" to "sub" as "out" in strips of one row, two
+    // rows and the whole window of `cols` columns, on 1, 2 and all threads,
+    // and hands each run's result to `check`.
+    template <class Check>
+    void cropInEveryStrip(int cols, const std::string& what, Check check) {
+        for (const long long stripBytes : {4LL, 8LL * cols, 8LL << 20})
+            for (const int threads : {1, 2, 0}) {
+                SCOPED_TRACE(what + " strip " + std::to_string(stripBytes) + " threads " +
+                             std::to_string(threads));
+                const ScopedRegridStripBytes strips(stripBytes);
+                const speed::ScopedThreadCount count(threads);
+                host.clear();
+                SubregionOptions o{"dem", "sub", "out"};
+                check(runSubregion(o));
+            }
+    }
 };
 
 // Windows at each edge and corner of a 9 x 7 image of 10 m cells whose
@@ -254,22 +270,13 @@ TEST_F(CropRows, TheRowCopyIsTheCellLoopByteForByte) {
         std::vector<float> told;
         for (int k = 1; k <= w.rows(); ++k)
             told.push_back(static_cast<float>(k) / static_cast<float>(w.rows()));
-        // Strips of one row, two rows and the whole window, on 1, 2 and all
-        // threads.
-        for (const long long stripBytes : {4LL, 8LL * w.cols(), 8LL << 20})
-            for (const int threads : {1, 2, 0}) {
-                SCOPED_TRACE(std::to_string(win.north) + " " + std::to_string(win.west) +
-                             " strip " + std::to_string(stripBytes) + " threads " +
-                             std::to_string(threads));
-                const ScopedRegridStripBytes strips(stripBytes);
-                const speed::ScopedThreadCount count(threads);
-                host.clear();
-                SubregionOptions o{"dem", "sub", "out"};
-                ASSERT_TRUE(runSubregion(o));
-                EXPECT_EQ(bytes("out.kuv"), want);
-                EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
-                EXPECT_EQ(host.progressValues, told);
-            }
+        cropInEveryStrip(w.cols(), std::to_string(win.north) + " " + std::to_string(win.west),
+                         [&](bool written) {
+                             ASSERT_TRUE(written);
+                             EXPECT_EQ(bytes("out.kuv"), want);
+                             EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
+                             EXPECT_EQ(host.progressValues, told);
+                         });
     }
 }
 
@@ -299,22 +306,14 @@ TEST_F(CropRows, AnInfiniteCellInALaterStripReplacesNothing) {
     image("out", 1, 1, {5.0f}, 5, 5);
     const auto before = files();
     const std::string oldHeader = header("out"), oldData = bytes("out.kuv");
-    for (const long long stripBytes : {4LL, 8LL * 9, 8LL << 20})
-        for (const int threads : {1, 2, 0}) {
-            SCOPED_TRACE("strip " + std::to_string(stripBytes) + " threads " +
-                         std::to_string(threads));
-            const ScopedRegridStripBytes strips(stripBytes);
-            const speed::ScopedThreadCount count(threads);
-            host.clear();
-            SubregionOptions o{"dem", "sub", "out"};
-            EXPECT_FALSE(runSubregion(o));
-            EXPECT_EQ(texts(), std::vector<std::string>{"The sub-region holds cells of the input "
-                                                        "image that are infinite and cannot be "
-                                                        "processed."});
-            EXPECT_EQ(header("out"), oldHeader);
-            EXPECT_EQ(bytes("out.kuv"), oldData);
-            EXPECT_EQ(files(), before);
-        }
+    cropInEveryStrip(9, "", [&](bool written) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(texts(), std::vector<std::string>{"The sub-region holds cells of the input image "
+                                                    "that are infinite and cannot be processed."});
+        EXPECT_EQ(header("out"), oldHeader);
+        EXPECT_EQ(bytes("out.kuv"), oldData);
+        EXPECT_EQ(files(), before);
+    });
 }
 
 class ResampleRun : public test::TransformFiles {
