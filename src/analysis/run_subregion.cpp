@@ -23,6 +23,14 @@
 
 namespace kuv {
 
+namespace {
+
+// A window holding +inf or -inf has no finite range for its header.
+constexpr const char* kInfiniteCells =
+    "The sub-region holds cells of the input image that are infinite and cannot be processed.";
+
+}  // namespace
+
 bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) {
     Host& h = host();
     if (trimmed(o.demName).empty() || trimmed(o.outputName).empty())
@@ -75,7 +83,7 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         // Each row's own range, taken on the threads while the row is in the
         // cache, and merged in row order.
         std::vector<CropRange> rowRanges(static_cast<std::size_t>(stripRows));
-        bool readFailed = false;
+        bool readFailed = false, infinite = false;
         const bool ok = detail::writeImagePair(
             output,
             [&](std::ostream& out) {
@@ -106,6 +114,12 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                         rowRanges[static_cast<std::size_t>(k)] = CropRange();
                         h.progress(static_cast<float>(first + k + 1) / static_cast<float>(rows));
                     }
+                    if (range.infinite()) {
+                        // Refused as it is found: nothing is replaced.
+                        infinite = true;
+                        out.setstate(std::ios::badbit);
+                        return;
+                    }
                     out.write(reinterpret_cast<const char*>(strip.get()),
                               static_cast<std::streamsize>(static_cast<std::size_t>(end - first) *
                                                            width * sizeof(float)));
@@ -120,7 +134,9 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                 return croppedHeaderText(in, w, lo, hi);
             });
         if (!ok) {
-            if (readFailed)
+            if (infinite)
+                refuse(kTitleError, kInfiniteCells);
+            else if (readFailed)
                 detail::reportReadFailure();
             else
                 detail::reportWriteFailure(output);

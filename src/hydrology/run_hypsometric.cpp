@@ -63,6 +63,9 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
         const basin::Hypsometry h =
             basin::hypsometricAnalysis(dem, o.optYes ? &mask : nullptr, basinValue, header.gridRes,
                                        [](float f) { updateProgress(f); });
+        // An infinite basin cell would make the relief infinite, a NaN one
+        // would count in the area but in no class.
+        if (h.nonFinite) return refuse(kTitleError, kNotFinite);
         if (h.cells == 0.0) return refuse(kTitleError, "The basin has no cells.");
         if (h.zMax == h.zMin) return refuse(kTitleError, "The basin has no relief.");
         if (o.chkText) host().showReport("", basin::hypsometricReport(h));

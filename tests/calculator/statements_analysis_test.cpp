@@ -303,9 +303,9 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
          {"Filter type not recognized. Please check syntax.", problem("FILTER")}},
         {"ZSCORE('dem','dem')", {count("ZSCORE")}},
         {"ZSCORE(2)+'dem'", {syntax(image, "first", "ZSCORE")}},
-        // No spread of values: the procedure's reason, then the statement's.
-        {"ZSCORE('sources'*0)", {kNoSpread, problem("ZSCORE")}},
-        {"STRETCH('sources'*0+3,linear,0,255)", {kNoSpread, problem("STRETCH")}},
+        // No spread of values: the procedure's reason alone.
+        {"ZSCORE('sources'*0)", {kNoSpread}},
+        {"STRETCH('sources'*0+3,linear,0,255)", {kNoSpread}},
         {"EXTRACTSTATS('dem','patches',average,true)", {count("EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',average,true,0,50)", {count("EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',percentile,true,0)", {count("EXTRACTSTATS")}},
@@ -342,17 +342,13 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
     EXPECT_EQ(files(), before);
 }
 
-TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReason) {
+TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReasonAlone) {
     writeImage("one", 1, 1, {4});
-    const auto problem = [](const std::string& keyword) {
-        return "There was an unexpected problem with the '" + keyword +
-               "' statement. Please see syntax.";
-    };
-    expectRefused("ZSCORE('one')", {kNoSpread, problem("ZSCORE")});
+    expectRefused("ZSCORE('one')", {kNoSpread});
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
-    expectRefused("STRETCH('one',histo,0,255)", {kNoSpread, problem("STRETCH")});
-    expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread, problem("STRETCH")});
+    expectRefused("STRETCH('one',histo,0,255)", {kNoSpread});
+    expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread});
 }
 
 TEST_F(ProcedureStatements, RefuseTheStatisticAllWithoutAnIcon) {
