@@ -1,7 +1,9 @@
 // Tools end to end on inputs that are not what their headers promise: a
 // named pipe in place of a data file, which a reader that opened it would
-// wait on for ever.
+// wait on for ever, and a header claiming far more cells than its data file
+// holds, which a tool must refuse before it takes memory for them.
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "analysis/run_crosstab.h"
+#include "analysis/run_fuzzy_combination.h"
 #include "analysis/run_overlay.h"
 #include "depressions/run_morphometrics.h"
 #include "depressions/run_stochastic.h"
@@ -152,6 +159,72 @@ TEST_F(ToolInputRefusals, APipeInPlaceOfTheDataFileIsRefusedAtOnceAndNothingIsWr
         EXPECT_FALSE(*ran);
         EXPECT_EQ(host.messageTexts(), kFileNotRead);
         EXPECT_EQ(files(), before);
+    }
+}
+
+// The messages `run` shows in a child process whose address space is
+// capped a little above what this process maps now, far below the grids
+// of the headers' size; "ended by signal" when the child did not finish.
+std::optional<std::string> messagesUnderCappedMemory(const std::function<void()>& run,
+                                                     test::WorkingFolder& folder) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0) return std::nullopt;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (rlim_t{512} << 20);
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(out[0]);
+        const rlimit limit{cap, cap};
+        std::string said = "the address space could not be capped";
+        if (::setrlimit(RLIMIT_AS, &limit) == 0) {
+            run();
+            said.clear();
+            for (const std::string& text : folder.host.messageTexts()) said += text + "\n";
+        }
+        const ssize_t written = ::write(out[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(out[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return std::nullopt;
+    if (!WIFEXITED(status)) said += "ended by signal";
+    return said;
+}
+
+TEST_F(ToolInputRefusals, AHeaderFarLargerThanItsDataFileIsRefusedBeforeItsGridIsMade) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a capped address space";
+#endif
+    // 20,000 × 20,000 cells (1.6 GB as singles) over a data file of 400 bytes.
+    for (const char* name : {"dem", "other", "f1", "f2"}) {
+        test::writeHeaderFile(imagePath(name), 20000, 20000);
+        test::writeTextFile(dir / (std::string(name) + ".kuv"), std::string(400, '\0'));
+    }
+    std::vector<ToolCase> tools = demReaders();
+    tools.push_back({"Fuzzy Combination", [] {
+                         FuzzyCombinationOptions o;
+                         o.prefix = "f";
+                         return runFuzzyCombination(o);
+                     }});
+    for (const ToolCase& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        host.clear();
+        const std::optional<std::string> said =
+            messagesUnderCappedMemory([&] { tool.run(); }, *this);
+        ASSERT_TRUE(said.has_value()) << "the child process could not be run";
+        EXPECT_EQ(*said, "File not read.\n");
     }
 }
 
