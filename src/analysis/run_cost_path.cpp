@@ -45,8 +45,8 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
         if (!readInputImage(destination, header, dest, kRingValue, 1.0)) return false;
         Grid<std::uint8_t> pointer = Grid<std::uint8_t>::withRing(cols, rows);
         {
-            BorderedGrid z = BorderedGrid::withRing(cols, rows);
-            if (!readImage(surface, z, kRingValue, 1.0)) return false;
+            BorderedGrid z;
+            if (!readInputData(surface, surfaceInfo, z, kRingValue, 1.0)) return false;
             calcD8Pointer(z, destination, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }

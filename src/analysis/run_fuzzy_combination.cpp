@@ -42,8 +42,7 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Fuzzy Combination");
     return withMemoryGuard([&] {
-        BorderedGrid highest(1, first.cols, 1, first.rows);
-        BorderedGrid assigned(1, first.cols, 1, first.rows);
+        BorderedGrid highest, assigned;
         const auto progress = hostRowProgress();
         for (int k = 1; k <= n; ++k) {
             h.setStatus("Running: Fuzzy Combination (Pass " + std::to_string(k) + " of " +
@@ -55,6 +54,12 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
             // The header may have changed since it was looked at.
             if (header.rows != first.rows || header.cols != first.cols)
                 return refuse(kTitleError, "Images must have the same number of rows and columns.");
+            if (k == 1) {
+                // Made once the first image's data file has been found to
+                // hold the cells its header gives.
+                highest.allocate(1, first.cols, 1, first.rows);
+                assigned.allocate(1, first.cols, 1, first.rows);
+            }
             combineFuzzyImage(image, k, highest, assigned, progress);
         }
         const std::filesystem::path& last = images.back();

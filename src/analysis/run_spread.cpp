@@ -47,8 +47,8 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
             if (!readInputHeader(frictionHeader, frictionInfo)) return false;
             if (frictionInfo.cols != header.cols || frictionInfo.rows != header.rows)
                 return showFrictionSizeDiffers();
-            friction = BorderedGrid::withRing(header.cols, header.rows);
-            if (!readImage(frictionHeader, friction, kRingValue, 1.0)) return false;
+            if (!readInputData(frictionHeader, frictionInfo, friction, kRingValue, 1.0))
+                return false;
             if (!frictionIsUsable(friction)) return refuse(kTitleError, kFrictionRefused);
         }
         makeSpreadStart(grid);

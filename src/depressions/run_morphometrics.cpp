@@ -232,6 +232,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     run.baseName = depressionBaseName(asciiDEM);
     run.demHeader = asciiDEM;
 
+    if (refuseDataFile(asciiDEM, header)) return false;
     ElevationGrid matrixB(run.totalRow, run.totalCol);
     if (!readLegacyImage(asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))

@@ -267,10 +267,8 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
     const int cols = ctx.totalCol, rows = ctx.totalRow;
 
     try {
-        BorderedGrid matrixB = BorderedGrid::withRing(cols, rows);
-        if (!readImage(asciiDEM, matrixB, 0, rows + 1, 0, cols + 1, cols, kRingValue,
-                       options.unitFactor))
-            return false;
+        BorderedGrid matrixB;
+        if (!readInputData(asciiDEM, header, matrixB, kRingValue, options.unitFactor)) return false;
         if (refuseRingValues(matrixB)) return false;
 
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)

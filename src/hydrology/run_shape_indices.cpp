@@ -62,6 +62,9 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
     return withMemoryGuard([&] {
         const basin::BasinFrame frame{maskHeader.rows, maskHeader.cols, maskHeader.gridRes,
                                       background};
+        // Both images have the watershed image's size.
+        if (refuseDataFile(maskPath, maskHeader) || refuseDataFile(demPath, maskHeader))
+            return false;
         // The watershed values in single precision, as the image holds them.
         LegacyGrid<float> mask(frame.rows, frame.cols);
         LegacyGrid<double> dem(frame.rows, frame.cols);

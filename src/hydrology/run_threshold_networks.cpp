@@ -40,9 +40,8 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
         return refuse(kTitleError, kSizeMismatch);
     // The pointer and the stream lengths are measured in the SCA's cells.
     if (refuseCellSize(sca)) return false;
-    BorderedGrid dem = BorderedGrid::withRing(sca.cols, sca.rows);
-    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kRingValue,
-                   static_cast<double>(conversionFactor)))
+    BorderedGrid dem;
+    if (!readInputData(asciiDEM, demHeader, dem, kRingValue, static_cast<double>(conversionFactor)))
         return false;
     // At the ring's height an edge cell could drain into the ring.
     if (refuseRingValues(dem)) return false;
@@ -70,9 +69,8 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
         const int rows = scaHeader.rows;
         const int cols = scaHeader.cols;
         // The SCA grid becomes the stream grid in place.
-        BorderedGrid grid = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
-            return false;
+        BorderedGrid grid;
+        if (!readInputData(scaFile, scaHeader, grid, kRingValue, 1.0)) return false;
         PointerGrid pointer;
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
@@ -94,8 +92,8 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (!readInputHeader(scaFile, scaHeader)) return false;
         const int rows = scaHeader.rows;
         const int cols = scaHeader.cols;
-        BorderedGrid sca = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0)) return false;
+        BorderedGrid sca;
+        if (!readInputData(scaFile, scaHeader, sca, kRingValue, 1.0)) return false;
         PointerGrid pointer;
         if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
 
@@ -103,9 +101,8 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (!readInputHeader(slopeFile, slopeHeader)) return false;
         if (slopeHeader.rows != rows || slopeHeader.cols != cols)
             return refuse(kTitleError, kSizeMismatch);
-        BorderedGrid slope = BorderedGrid::withRing(cols, rows);
-        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
-            return false;
+        BorderedGrid slope;
+        if (!readInputData(slopeFile, slopeHeader, slope, kRingValue, 1.0)) return false;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows, 0.0f);
 
         markSlopeAreaChannels(sca, slope, pointer, streams, rows, cols, threshold, alpha, scaIsLn,

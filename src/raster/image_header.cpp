@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include <sys/stat.h>
-
 #include "raster/image_names.h"
+#include "raster/input_file.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -61,13 +60,9 @@ fs::path dataPathOf(const fs::path& headerPath) {
 }
 
 std::optional<std::vector<std::string>> readHeaderLines(const fs::path& path, int maxLines) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return std::nullopt;
-    }
+    const FilePtr file = openInputFile(path);
+    if (!file) return std::nullopt;
+    std::FILE* f = file.get();
     std::vector<std::string> lines;
     std::string line;
     bool pending = false;  // a line has begun since the last line end
@@ -89,9 +84,7 @@ std::optional<std::vector<std::string>> readHeaderLines(const fs::path& path, in
             pending = true;
         }
     }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    if (std::ferror(f) != 0) return std::nullopt;
     if (pending && static_cast<int>(lines.size()) < maxLines) lines.push_back(std::move(line));
     return lines;
 }

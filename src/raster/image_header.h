@@ -37,7 +37,9 @@ inline constexpr std::int32_t kMaxImageDimension = 32767;
 std::filesystem::path dataPathOf(const std::filesystem::path& headerPath);
 
 // The first `maxLines` lines of a text file, each without its line end
-// (CR LF, LF or CR). No value when the file cannot be opened or read.
+// (CR LF, LF or CR). No value when the file cannot be opened or read, or
+// is not a regular file (openInputFile: a pipe or a folder is refused
+// without waiting).
 std::optional<std::vector<std::string>> readHeaderLines(const std::filesystem::path& path,
                                                         int maxLines = 9);
 

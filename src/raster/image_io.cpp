@@ -23,6 +23,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
@@ -225,7 +226,7 @@ bool readRowsInStrips(std::FILE* file, int rows, int cols,
 }
 
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
-    FilePtr file(std::fopen(dataPath.c_str(), "rb"));
+    FilePtr file = openInputFile(dataPath);
     struct stat st {};
     if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<long long>(st.st_size) != 4LL * rows * cols)

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "raster/input_file.h"
+
 namespace kuv::detail {
 
 // Lines 3 to 8 of a template header, as read (without line ends); no value
@@ -59,14 +61,13 @@ void reportWriteFailure(const std::filesystem::path& outHeader);
 // "File not read." (no icon, "An Error Has Occurred").
 void reportReadFailure();
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = kuv::FilePtr;
 
-// Opens a data file read-only (it is never created); empty when it is
-// missing, not a regular file or not exactly 4 × rows × cols bytes long (a
-// longer file belongs to another size: read as this one it would shear).
+// Opens a data file read-only (it is never created) through openInputFile,
+// so that a pipe or a folder in its place is refused without waiting; empty
+// when it is missing, not a regular file or not exactly 4 × rows × cols
+// bytes long (a longer file belongs to another size: read as this one it
+// would shear).
 FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
 // Reads `bytes` bytes at byte offset `at` of `fd` into `into` with pread

@@ -104,12 +104,25 @@ bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHead
     return refuseExtent(extentValuesOf(header), headerKeyLabels(), headerOfFileText(headerPath));
 }
 
+bool refuseDataFile(const std::filesystem::path& headerPath, const ImageHeader& header) {
+    return refuseDataFile(headerPath, header.rows, header.cols);
+}
+
+bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols) {
+    if (dataFileFits(headerPath, rows, cols)) return false;
+    showFileNotRead();
+    return true;
+}
+
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
                     BorderedGrid& grid, float borderValue, double conversionFactor) {
-    if (!readInputHeader(headerPath, header)) return false;
-    // A data file that does not hold the header's cells is refused before a
-    // grid of the header's size is made.
-    if (!dataFileFits(headerPath, header.rows, header.cols)) return showFileNotRead();
+    return readInputHeader(headerPath, header) &&
+           readInputData(headerPath, header, grid, borderValue, conversionFactor);
+}
+
+bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& header,
+                   BorderedGrid& grid, float borderValue, double conversionFactor) {
+    if (refuseDataFile(headerPath, header)) return false;
     // The read sets every cell: the interior from the file, then the ring.
     grid = BorderedGrid::withRingUnset(header.cols, header.rows);
     if (!readImage(headerPath, grid, borderValue, conversionFactor)) {
