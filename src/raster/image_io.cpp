@@ -26,6 +26,8 @@
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
+#include "raster/write_faults.h"
 
 namespace kuv {
 
@@ -68,8 +70,11 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     // A name without a stem would write the hidden pair ".dep" and ".kuv".
     if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
+    detail::noteImageOutput(outHeader, dataPath);
 
-    // Both files complete under temporary names before anything is replaced.
+    // Both files complete under temporary names before anything is replaced;
+    // they are one output to a failing finish.
+    const OneOutput pair;
     AtomicFile data(dataPath);
     if (!data.good()) return false;
     writeData(data.stream());
@@ -117,6 +122,7 @@ bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     toHeader = outputHeaderPath(toHeader);
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
+    noteImageOutput(toHeader, toData);
     HeadersAside claimants;
     if (!claimants.moveAside(toHeader, toData)) return false;
     std::error_code ec;
