@@ -10,6 +10,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/ring_value.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -63,9 +64,13 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
             combineFuzzyImage(image, k, highest, assigned, progress);
         }
         const std::filesystem::path& last = images.back();
-        if (!writeImageWhole(last, highest, highestName, 1, first.rows, 1, first.cols))
+        // Both images or neither: a failed second write puts back the first.
+        RunOutputs outputs;
+        if (!writeImageWhole(last, highest, highestName, 1, first.rows, 1, first.cols) ||
+            !writeImageWhole(last, assigned, assignedName, 1, first.rows, 1, first.cols))
             return false;
-        return writeImageWhole(last, assigned, assignedName, 1, first.rows, 1, first.cols);
+        outputs.keep();
+        return true;
     });
 }
 

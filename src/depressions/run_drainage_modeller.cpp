@@ -19,6 +19,7 @@
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -349,7 +350,11 @@ bool runDrainageNetworkModeller(DrainageModellerOptions& options,
     if (!check(options, in)) return false;
     if (onAccepted) onAccepted();
     StatusForRun status(kDrainageModellerStatus);
-    return withMemoryGuard([&] { return model(options, in); });
+    // A run that fails after its first image puts back what it replaced.
+    RunOutputs outputs;
+    if (!withMemoryGuard([&] { return model(options, in); })) return false;
+    outputs.keep();
+    return true;
 }
 
 }  // namespace kuv

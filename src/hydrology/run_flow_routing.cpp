@@ -24,6 +24,7 @@
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -577,7 +578,11 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
     if (onAccepted) onAccepted();
     StatusScope status;
     host().processEvents();
-    return routePasses(options, asciiDEM, ctx, header);
+    // A run that fails after its first image puts back what it replaced.
+    RunOutputs outputs;
+    if (!routePasses(options, asciiDEM, ctx, header)) return false;
+    outputs.keep();
+    return true;
 }
 
 }  // namespace kuv

@@ -15,6 +15,7 @@
 #include "raster/image_names.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -286,6 +287,8 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         }
         matrixB.release();
 
+        // A run that fails after its first image puts back what it replaced.
+        RunOutputs outputs;
         bool tooLarge = false;
         auto write = [&](BorderedGrid&& grid, const char* suffix) {
             fs::path out = flowOutputPath(asciiDEM, suffix);
@@ -309,6 +312,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
             if (!write(lsFactorGrid(matrixCatchArea, slope, tooLarge, hostProgress()), "_LS.dep"))
                 return false;
         }
+        outputs.keep();
         if (tooLarge) refuse(kTitleWarning, statext::kTooLarge);
     } catch (const std::bad_alloc&) {
         showOutOfMemory();

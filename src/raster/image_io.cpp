@@ -27,6 +27,8 @@
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
+#include "raster/write_faults.h"
 
 namespace kuv {
 
@@ -69,8 +71,11 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     // A name without a stem would write the hidden pair ".dep" and ".kuv".
     if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
+    detail::noteImageOutput(outHeader, dataPath);
 
-    // Both files complete under temporary names before anything is replaced.
+    // Both files complete under temporary names before anything is replaced;
+    // they are one output to a failing finish.
+    const OneOutput pair;
     AtomicFile data(dataPath);
     if (!data.good()) return false;
     writeData(data.stream());
@@ -118,6 +123,7 @@ bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     toHeader = outputHeaderPath(toHeader);
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
+    noteImageOutput(toHeader, toData);
     HeadersAside claimants;
     if (!claimants.moveAside(toHeader, toData)) return false;
     std::error_code ec;

@@ -21,6 +21,7 @@
 #include "conditioning/run_fill.h"
 #include "hydrology/run_calc_d8_contrib_area.h"
 #include "raster/message_texts.h"
+#include "support/failing_outputs.h"
 
 namespace kuv {
 namespace {
@@ -439,6 +440,25 @@ TEST_F(ProcedureStatements, PutTheTextTableBesideTheOutput) {
                     "see syntax."});
     EXPECT_TRUE(state.script.scriptActive);
     EXPECT_EQ(state.script.scriptLineIndex, 2);
+}
+
+// The output image and its text table are one step: when the table fails
+// to be written or cannot take its place (a folder holds its name), the
+// image and table of an earlier run stay as they were.
+TEST_F(ProcedureStatements, AnOutputWhoseTableFailsLeavesTheEarlierOutputAndTable) {
+    const auto average = [&] { return run("t", "EXTRACTSTATS('dem','patches',average,true,0)"); };
+    const auto maximum = [&] { return run("t", "EXTRACTSTATS('dem','patches',maximum,true,0)"); };
+    ASSERT_TRUE(average());
+    EXPECT_EQ(test::failEachOutputInTurn(dir.path(), maximum), 2);
+    ASSERT_TRUE(average());
+    fs::remove(dir / "t.txt");
+    fs::create_directory(dir / "t.txt");
+    const auto before = test::folderContents(dir.path());
+    host.clear();
+    EXPECT_FALSE(maximum());
+    EXPECT_EQ(test::changedFiles(before, test::folderContents(dir.path())), Files{});
+    EXPECT_EQ(host.messageTexts(),
+              Files{"The file " + (dir / "t.txt").string() + " could not be written."});
 }
 
 }  // namespace
