@@ -1,6 +1,7 @@
 #include "analysis/run_fuzzy_combination.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "analysis/fuzzy_combination.h"
@@ -45,6 +46,7 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
         BorderedGrid highest(1, first.cols, 1, first.rows);
         BorderedGrid assigned(1, first.cols, 1, first.rows);
         const auto progress = hostRowProgress();
+        ImageHeader last;  // the last image's header, read with its data
         for (int k = 1; k <= n; ++k) {
             h.setStatus("Running: Fuzzy Combination (Pass " + std::to_string(k) + " of " +
                         std::to_string(n) + ")");
@@ -56,11 +58,12 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
             if (header.rows != first.rows || header.cols != first.cols)
                 return refuse(kTitleError, "Images must have the same number of rows and columns.");
             combineFuzzyImage(image, k, highest, assigned, progress);
+            last = std::move(header);
         }
-        const std::filesystem::path& last = images.back();
-        if (!writeImageWhole(last, highest, highestName, 1, first.rows, 1, first.cols))
+        const HeaderTemplate templ(images.back(), last);
+        if (!writeImageWhole(templ, highest, highestName, 1, first.rows, 1, first.cols))
             return false;
-        return writeImageWhole(last, assigned, assignedName, 1, first.rows, 1, first.cols);
+        return writeImageWhole(templ, assigned, assignedName, 1, first.rows, 1, first.cols);
     });
 }
 

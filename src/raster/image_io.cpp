@@ -39,10 +39,6 @@ static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 namespace detail {
 
-std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
-    return HeaderTemplate(templateHeader).lines();
-}
-
 std::string headerText(std::string_view separator, const std::string& minText,
                        const std::string& maxText, const std::array<std::string, 6>& lines,
                        std::string_view dataType) {
