@@ -1,6 +1,7 @@
 #include "analysis/grid_image_file.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "host/host.h"
 #include "raster/box_numbers.h"
@@ -31,8 +32,9 @@ bool readGridImage(const std::filesystem::path& header, GridImage& image) {
     if (std::fread(values.data(), sizeof(float), values.size(), file.get()) != values.size())
         return showFileNotRead();
     image.header = header;
-    image.cols = h.cols;
-    image.rows = h.rows;
+    image.headerAsRead = std::move(h);
+    image.cols = image.headerAsRead.cols;
+    image.rows = image.headerAsRead.rows;
     image.values = std::move(values);
     return true;
 }
@@ -77,11 +79,8 @@ bool saveGridImage(GridImage& image, GridCell* firstBad) {
                                        " (a cell holds a finite number within single "
                                        "precision).");
     }
-    const auto lines = detail::templateLines(image.header);
-    if (!lines) {
-        detail::reportTemplateFailure(image.header, image.header);
-        return false;
-    }
+    const auto lines = readTemplate({image.header, image.headerAsRead}, image.header);
+    if (!lines) return false;
     bool any = false;
     float lo = 9999999.0f, hi = -9999999.0f;
     for (const float v : values) {

@@ -42,7 +42,7 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
     return withMemoryGuard([&] {
         const int cols = header.cols, rows = header.rows;
         BorderedGrid dest;
-        if (!readInputImage(destination, header, dest, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(destination, header, dest, kRingValue, 1.0)) return false;
         Grid<std::uint8_t> pointer = Grid<std::uint8_t>::withRing(cols, rows);
         {
             BorderedGrid z;
@@ -54,7 +54,8 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
         traceCostPaths(dest, pointer, paths, [](float f) { updateProgress(f); });
         dest.release();
         pointer.release();
-        return writeImage(destination, std::move(paths), output, 1, rows, 1, cols, "float");
+        return writeImage({destination, header}, std::move(paths), output, 1, rows, 1, cols,
+                          "float");
     });
 }
 

@@ -360,11 +360,8 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
     if (wantImage) {
         checkOutputName(output, kImageNameCharacters);
         detail::ensureHeaderExtension(output);
-        const auto lines = detail::templateLines(first);
-        if (!lines) {
-            detail::reportTemplateFailure(first, output);
-            return false;
-        }
+        const auto lines = readTemplate({first, a}, output);
+        if (!lines) return false;
         float low = std::numeric_limits<float>::infinity();
         float high = -std::numeric_limits<float>::infinity();
         outputs.image(output);

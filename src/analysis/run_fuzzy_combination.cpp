@@ -1,6 +1,7 @@
 #include "analysis/run_fuzzy_combination.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "analysis/fuzzy_combination.h"
@@ -45,6 +46,7 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
     return withMemoryGuard([&] {
         BorderedGrid highest, assigned;
         const auto progress = hostRowProgress();
+        ImageHeader last;  // the last image's header, read with its data
         for (int k = 1; k <= n; ++k) {
             h.setStatus("Running: Fuzzy Combination (Pass " + std::to_string(k) + " of " +
                         std::to_string(n) + ")");
@@ -62,12 +64,13 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
                 assigned.allocate(1, first.cols, 1, first.rows);
             }
             combineFuzzyImage(image, k, highest, assigned, progress);
+            last = std::move(header);
         }
-        const std::filesystem::path& last = images.back();
+        const HeaderTemplate templ(images.back(), last);
         // Both images or neither: a failed second write puts back the first.
         RunOutputs outputs;
-        if (!writeImageWhole(last, highest, highestName, 1, first.rows, 1, first.cols) ||
-            !writeImageWhole(last, assigned, assignedName, 1, first.rows, 1, first.cols))
+        if (!writeImageWhole(templ, highest, highestName, 1, first.rows, 1, first.cols) ||
+            !writeImageWhole(templ, assigned, assignedName, 1, first.rows, 1, first.cols))
             return false;
         outputs.keep();
         return true;

@@ -63,7 +63,7 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
         settleSpread(grid, useFriction ? &friction : nullptr, header.gridRes, kSpreadCeiling, hooks,
                      kSpreadSweeps);
         friction.release();
-        return writeImage(sourceHeader, std::move(grid), outputHeader, 1, header.rows, 1,
+        return writeImage({sourceHeader, header}, std::move(grid), outputHeader, 1, header.rows, 1,
                           header.cols, "float");
     });
 }

@@ -76,7 +76,7 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
         if (!done) return false;
         input.release();
         h.setStatus("Writing File");
-        if (!writeImage(inputHeader, std::move(output), outputHeader, 1, header.rows, 1,
+        if (!writeImage({inputHeader, header}, std::move(output), outputHeader, 1, header.rows, 1,
                         header.cols, "float"))
             return false;
         h.clearStatus();

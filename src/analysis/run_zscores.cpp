@@ -30,7 +30,7 @@ bool convertToZScores(const std::filesystem::path& inputHeader, std::filesystem:
         h.setStatus("Running: Convert to Z-Scores (Pass 2 of 2)");
         applyZScores(grid, *stats, progress);
         h.setStatus("Running: writing file");
-        return writeImage(inputHeader, std::move(grid), outputHeader, 1, header.rows, 1,
+        return writeImage({inputHeader, header}, std::move(grid), outputHeader, 1, header.rows, 1,
                           header.cols, "float");
     });
 }

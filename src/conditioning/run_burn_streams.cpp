@@ -64,8 +64,8 @@ bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccept
             burnStreamsSimple(dem, streams, H, hostProgress());
         }
         streams.release();
-        return writeImage(demHeader, std::move(dem), output, 1, demInfo.rows, 1, demInfo.cols,
-                          "float");
+        return writeImage({demHeader, demInfo}, std::move(dem), output, 1, demInfo.rows, 1,
+                          demInfo.cols, "float");
     });
     h.clearStatus();
     return written;

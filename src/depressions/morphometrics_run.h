@@ -12,6 +12,7 @@
 #include <string>
 
 #include "raster/grid.h"
+#include "raster/image_header.h"
 #include "raster/ring_value.h"
 
 namespace kuv {
@@ -43,6 +44,7 @@ struct MorphometricsRun {
     std::filesystem::path workingDirectory;
     std::string baseName;             // the DEM's file name less ".dep", as it is
     std::filesystem::path demHeader;  // the resolved DEM header, the images' template
+    ImageHeader demInfo;              // as read with the DEM: the images' lines 3 to 8
     RunOutputs* outputs = nullptr;  // the run's files, undone when it fails (none: kept as written)
 };
 

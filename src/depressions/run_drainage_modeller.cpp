@@ -33,7 +33,8 @@ namespace {
 template <class T>
 bool writeImage(const ModellerRun& run, const LegacyGrid<T>& grid, const std::string& suffix) {
     fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
-    return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
+    return writeLegacyImage({run.demHeader, run.demInfo}, grid, out, 1, run.totalRow, 1,
+                            run.totalCol, "float");
 }
 
 bool writeArea(const ModellerRun& run, LegacyGrid<double>& area,
@@ -215,6 +216,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     Host& h = host();
     ddnm::ModellerRun run;
     run.demHeader = in.asciiDEM;
+    run.demInfo = in.header;
     run.workingDirectory = h.workingDirectory();
     run.baseName = depressionBaseName(in.asciiDEM);
     run.totalRow = in.header.rows;

@@ -89,7 +89,8 @@ bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
                       "The DEM has more depressions than an image can number (16,777,216).");
     fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
     if (run.outputs) run.outputs->image(out);
-    return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
+    return writeLegacyImage({run.demHeader, run.demInfo}, grid, out, 1, run.totalRow, 1,
+                            run.totalCol, "float");
 }
 
 LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<LabelImage>& images) {
@@ -106,9 +107,10 @@ LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<Labe
         w.paths.push_back(out);
     }
     w.faults.assign(images.size(), LegacyWriteFault::None);
+    const HeaderTemplate templ(run.demHeader, run.demInfo);
     speed::forEachStrip(static_cast<long long>(images.size()), 1, [&](long long a, long long b) {
         for (long long k = a; k < b; ++k)
-            w.faults[k] = writeLegacyImageQuietly(run.demHeader, *images[k].grid, w.paths[k], 1,
+            w.faults[k] = writeLegacyImageQuietly(templ, *images[k].grid, w.paths[k], 1,
                                                   run.totalRow, 1, run.totalCol, "float");
     });
     return w;
@@ -231,6 +233,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     run.workingDirectory = h.workingDirectory();
     run.baseName = depressionBaseName(asciiDEM);
     run.demHeader = asciiDEM;
+    run.demInfo = header;
 
     if (refuseDataFile(asciiDEM, header)) return false;
     ElevationGrid matrixB(run.totalRow, run.totalCol);

@@ -102,7 +102,8 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
                 row[c] = outputValue(row[c], outputType, Ln_Transformed, g);
         }
         fs::path out = outputFile;
-        return writeImage(asciiDEM, std::move(matrixCatchArea), out, 1, rows, 1, cols, "float");
+        return writeImage({asciiDEM, header}, std::move(matrixCatchArea), out, 1, rows, 1, cols,
+                          "float");
     } catch (const std::bad_alloc&) {
         showOutOfMemory();
         return false;

@@ -67,7 +67,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         pointer.release();
         attribute.release();
         fs::path out = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(rate), out, 1, rows, 1, cols, "float");
+        return writeImage({demPath, header}, std::move(rate), out, 1, rows, 1, cols, "float");
     });
 }
 

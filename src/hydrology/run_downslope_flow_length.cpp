@@ -69,7 +69,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
             pointer, mask, maskValue, header.gridRes, rows, cols, streamCellHooks());
         pointer.release();
         mask.release();
-        return writeImageWhole(asciiDEM, length, outputFile, 1, rows, 1, cols, "float");
+        return writeImageWhole({asciiDEM, header}, length, outputFile, 1, rows, 1, cols, "float");
     });
 }
 

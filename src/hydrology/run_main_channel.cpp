@@ -65,7 +65,8 @@ bool runMainChannel(MainChannelOptions& o, const std::function<void()>& onAccept
             }
             updateProgress(fraction);
         });
-        return writeImage(streamPath, std::move(channel), output, 1, rows, 1, cols, "float");
+        return writeImage({streamPath, header}, std::move(channel), output, 1, rows, 1, cols,
+                          "float");
     });
 }
 

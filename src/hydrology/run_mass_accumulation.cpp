@@ -98,7 +98,8 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         efficiency.release();
         showCaption(masstext::kWriting);
         fs::path out = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(mass), out, 1, ctx.rows, 1, ctx.cols, "float");
+        return writeImage({demPath, header}, std::move(mass), out, 1, ctx.rows, 1, ctx.cols,
+                          "float");
     });
 }
 

@@ -104,7 +104,7 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         wetness.release();
         mask.release();
         fs::path outPath = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(out), outPath, 1, rows, 1, cols, "float");
+        return writeImage({demPath, header}, std::move(out), outPath, 1, rows, 1, cols, "float");
     });
 }
 

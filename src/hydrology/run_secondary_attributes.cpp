@@ -292,7 +292,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         bool tooLarge = false;
         auto write = [&](BorderedGrid&& grid, const char* suffix) {
             fs::path out = flowOutputPath(asciiDEM, suffix);
-            return writeImage(asciiDEM, std::move(grid), out, 1, rows, 1, cols, "float");
+            return writeImage({asciiDEM, header}, std::move(grid), out, 1, rows, 1, cols, "float");
         };
         if (options.wetnessIndex) {
             showCaption("Wetness Index");

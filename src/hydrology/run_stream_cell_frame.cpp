@@ -68,10 +68,10 @@ StepHooks streamCellHooks() {
             }};
 }
 
-bool writeStreamResult(const std::string& name, const fs::path& asciiDEM,
+bool writeStreamResult(const std::string& name, const HeaderTemplate& templ,
                        const BorderedGrid& result, fs::path& outputFile, int rows, int cols) {
     host().setStatusCaption("Running: " + name + " (writing file)");
-    return writeImageWhole(asciiDEM, result, outputFile, 1, rows, 1, cols, "float");
+    return writeImageWhole(templ, result, outputFile, 1, rows, 1, cols, "float");
 }
 
 std::string reportCaption(const fs::path& asciiDEM) {

@@ -29,12 +29,12 @@ ProgressFn rowProgress() {
     };
 }
 
-// Reads the DEM (which must have the SCA's rows and columns), refuses one
-// reaching the ring, and builds its D8 pointer grid with the SCA's cell
-// size. The DEM grid lives only inside this function.
+// Reads the DEM (which must have the SCA's rows and columns) and its header
+// (the output's template), refuses one reaching the ring, and builds its D8
+// pointer grid with the SCA's cell size. The DEM grid lives only inside
+// this function.
 bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conversionFactor,
-                   PointerGrid& pointer) {
-    ImageHeader demHeader;
+                   PointerGrid& pointer, ImageHeader& demHeader) {
     if (!readInputHeader(asciiDEM, demHeader)) return false;
     if (demHeader.rows != sca.rows || demHeader.cols != sca.cols)
         return refuse(kTitleError, kSizeMismatch);
@@ -51,10 +51,9 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     return true;
 }
 
-bool finish(const fs::path& asciiDEM, BorderedGrid&& streams, fs::path& outputFile, int rows,
+bool finish(const HeaderTemplate& templ, BorderedGrid&& streams, fs::path& outputFile, int rows,
             int cols) {
-    if (!writeImage(asciiDEM, std::move(streams), outputFile, 1, rows, 1, cols, "float"))
-        return false;
+    if (!writeImage(templ, std::move(streams), outputFile, 1, rows, 1, cols, "float")) return false;
     host().clearStatus();
     return true;
 }
@@ -72,14 +71,15 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
         BorderedGrid grid;
         if (!readInputData(scaFile, scaHeader, grid, kRingValue, 1.0)) return false;
         PointerGrid pointer;
-        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
+        ImageHeader demHeader;
+        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer, demHeader)) return false;
 
         host().setStatusCaption("Running: Derive stream network)");
         markAreaThreshold(grid, rows, cols, scaThreshold, scaIsLn, rowProgress());
         if (minLength > 0.0f)
             eraseShortStreams(grid, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
-        return finish(asciiDEM, std::move(grid), outputFile, rows, cols);
+        return finish({asciiDEM, demHeader}, std::move(grid), outputFile, rows, cols);
     });
 }
 
@@ -95,7 +95,8 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         BorderedGrid sca;
         if (!readInputData(scaFile, scaHeader, sca, kRingValue, 1.0)) return false;
         PointerGrid pointer;
-        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
+        ImageHeader demHeader;
+        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer, demHeader)) return false;
 
         ImageHeader slopeHeader;
         if (!readInputHeader(slopeFile, slopeHeader)) return false;
@@ -112,7 +113,7 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (minLength > 0.0f)
             eraseShortStreams(streams, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
-        return finish(asciiDEM, std::move(streams), outputFile, rows, cols);
+        return finish({asciiDEM, demHeader}, std::move(streams), outputFile, rows, cols);
     });
 }
 

@@ -39,7 +39,22 @@ std::string_view valueText(std::string_view line, int lineNumber) {
     return trimmed(line);
 }
 
+// Lines 3 to 8 of the first lines of a header; no value when there are
+// fewer than eight.
+std::optional<HeaderLines> linesThreeToEight(const std::vector<std::string>& lines) {
+    if (lines.size() < 8) return std::nullopt;
+    HeaderLines out;
+    for (int i = 0; i < 6; ++i) out[i] = lines[i + 2];
+    return out;
+}
+
 }  // namespace
+
+std::optional<HeaderLines> HeaderTemplate::lines() const {
+    if (!readWhenWritten_) return lines_;
+    const auto read = readHeaderLines(path_, 8);
+    return read ? linesThreeToEight(*read) : std::nullopt;
+}
 
 fs::path dataPathOf(const fs::path& headerPath) {
     std::string s = headerPath.string();
@@ -108,8 +123,10 @@ float computeGridRes(const ImageHeader& h) {
 
 bool readHeader(const fs::path& headerPath, ImageHeader& header) {
     bool usable = false;
+    header.linesAsRead.reset();
     if (auto lines = readHeaderLines(headerPath, 8)) {
         usable = lines->size() == 8;
+        header.linesAsRead = linesThreeToEight(*lines);
         for (int n = 1; n <= static_cast<int>(lines->size()); ++n) {
             const std::optional<double> v = parseNumber(valueText((*lines)[n - 1], n));
             // An edge that is not finite ("nan", "inf", 1e999) places no

@@ -42,14 +42,6 @@ static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 namespace detail {
 
-std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
-    auto lines = readHeaderLines(templateHeader, 8);
-    if (!lines || lines->size() < 8) return std::nullopt;
-    std::array<std::string, 6> out;
-    for (int i = 0; i < 6; ++i) out[i] = (*lines)[i + 2];
-    return out;
-}
-
 std::string headerText(std::string_view separator, const std::string& minText,
                        const std::string& maxText, const std::array<std::string, 6>& lines,
                        std::string_view dataType) {
@@ -380,21 +372,17 @@ bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 }
 
 // What both block writers do before anything is written: the output name
-// is checked and made to end in ".dep", the template's lines are read (before
-// anything is replaced, as the output may be the template) and the block must
-// lie inside the grid. Empty on a failure, which has been reported.
-// With `given` lines the template file is not read.
-std::optional<std::array<std::string, 6>> prepareBlockWrite(
-    const fs::path& templateHeader, fs::path& outHeader, const BorderedGrid& g, int firstRow,
-    int lastRow, int firstCol, int lastCol, const std::array<std::string, 6>* given = nullptr) {
+// is checked and made to end in ".dep", the template's lines are taken (a
+// template path is read before anything is replaced, as the output may be
+// the template) and the block must lie inside the grid. Empty on a failure,
+// which has been reported.
+std::optional<HeaderLines> prepareBlockWrite(const HeaderTemplate& templ, fs::path& outHeader,
+                                             const BorderedGrid& g, int firstRow, int lastRow,
+                                             int firstCol, int lastCol) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    auto lines = given ? std::optional<std::array<std::string, 6>>(*given)
-                       : detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return std::nullopt;
-    }
+    auto lines = readTemplate(templ, outHeader);
+    if (!lines) return std::nullopt;
     if (!blockInside(g, firstRow, lastRow, firstCol, lastCol)) {
         detail::reportWriteFailure(outHeader);
         return std::nullopt;
@@ -416,17 +404,16 @@ Range blockRange(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 
 namespace {
 
-bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>* given,
-                BorderedGrid&& grid, fs::path& outHeader, int firstRow, int lastRow, int firstCol,
-                int lastCol, std::string_view dataType) {
+bool writeBlock(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
+                int lastRow, int firstCol, int lastCol, std::string_view dataType) {
     // The grid is the writer's now: released on every path out.
     struct Release {
         BorderedGrid& g;
         ~Release() { g.release(); }
     } release{grid};
 
-    const auto lines = prepareBlockWrite(templateHeader, outHeader, grid, firstRow, lastRow,
-                                         firstCol, lastCol, given);
+    const auto lines =
+        prepareBlockWrite(templ, outHeader, grid, firstRow, lastRow, firstCol, lastCol);
     if (!lines) return false;
 
     // The block's rows are written straight from the grid; each row's
@@ -456,29 +443,19 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
 
 }  // namespace
 
-bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& outHeader,
-                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
-    return writeBlock(templateHeader, nullptr, std::move(grid), outHeader, firstRow, lastRow,
-                      firstCol, lastCol, dataType);
+bool writeImage(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
+                int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+    return writeBlock(templ, std::move(grid), outHeader, firstRow, lastRow, firstCol, lastCol,
+                      dataType);
 }
 
-bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& grid,
-                fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
-                std::string_view dataType) {
-    return writeBlock({}, &headerLines, std::move(grid), outHeader, firstRow, lastRow, firstCol,
-                      lastCol, dataType);
-}
-
-bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int rows, int cols,
+bool writeImageRows(const HeaderTemplate& templ, fs::path& outHeader, int rows, int cols,
                     const std::function<const float*(int row)>& rowAt, std::string_view dataType,
                     const std::function<void()>& alongside) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    const auto lines = detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return false;
-    }
+    const auto lines = readTemplate(templ, outHeader);
+    if (!lines) return false;
     Range range;
     bool ok = false;
     bool stopped = false;
@@ -527,20 +504,18 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
     return ok;
 }
 
-std::optional<std::array<std::string, 6>> readTemplate(const fs::path& templateHeader,
-                                                       const fs::path& outHeader) {
-    auto lines = detail::templateLines(templateHeader);
-    if (!lines) detail::reportTemplateFailure(templateHeader, outHeader);
+std::optional<HeaderLines> readTemplate(const HeaderTemplate& templ, const fs::path& outHeader) {
+    auto lines = templ.lines();
+    if (!lines) detail::reportTemplateFailure(templ.path(), outHeader);
     return lines;
 }
 
 namespace {
 
-bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>* given,
-                const BorderedGrid& array, fs::path& outHeader, int firstRow, int lastRow,
-                int firstCol, int lastCol, std::string_view dataType) {
-    const auto lines = prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow,
-                                         firstCol, lastCol, given);
+bool writeWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
+                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+    const auto lines =
+        prepareBlockWrite(templ, outHeader, array, firstRow, lastRow, firstCol, lastCol);
     if (!lines) return false;
 
     const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
@@ -560,22 +535,13 @@ bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>
 
 }  // namespace
 
-bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
+bool writeImageWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
                      int firstRow, int lastRow, int firstCol, int lastCol,
                      std::string_view dataType) {
-    return writeWhole(templateHeader, nullptr, array, outHeader, firstRow, lastRow, firstCol,
-                      lastCol, dataType);
+    return writeWhole(templ, array, outHeader, firstRow, lastRow, firstCol, lastCol, dataType);
 }
 
-bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
-                     fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
-                     std::string_view dataType) {
-    return writeWhole({}, &headerLines, array, outHeader, firstRow, lastRow, firstCol, lastCol,
-                      dataType);
-}
-
-std::array<std::string, 6> headerLines(double north, double south, double east, double west,
-                                       int cols, int rows) {
+HeaderLines headerLines(double north, double south, double east, double west, int cols, int rows) {
     return {"north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
             "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
             "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};

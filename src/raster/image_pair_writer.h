@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the image writers: the template's copied lines, the header
-// text, and writing a header and data file as a pair under temporary names.
+// Shared by the image writers: the header text, and writing a header and
+// data file as a pair under temporary names.
 
 #include <array>
 #include <cstdio>
@@ -16,11 +16,6 @@
 #include "raster/input_file.h"
 
 namespace kuv::detail {
-
-// Lines 3 to 8 of a template header, as read (without line ends); no value
-// when the file cannot be read or has fewer than eight lines.
-std::optional<std::array<std::string, 6>> templateLines(
-    const std::filesystem::path& templateHeader);
 
 // The nine header lines, each ended by CR LF: "min:" + separator + minText,
 // "max:" + separator + maxText, the six template lines, "data type:" TAB dataType.

@@ -111,11 +111,11 @@ namespace {
 // The writer without its messages: the pair written to outHeader (its
 // name already checked and made to end in ".dep"), or the fault.
 template <class T>
-LegacyWriteFault writeLegacyBlockQuietly(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+LegacyWriteFault writeLegacyBlockQuietly(const HeaderTemplate& templ, const LegacyGrid<T>& grid,
                                          const fs::path& outHeader, int firstRow, int lastRow,
                                          int firstCol, int lastCol, std::string_view dataType,
                                          const std::optional<std::string>& minimumText) {
-    const auto lines = detail::templateLines(templateHeader);
+    const auto lines = templ.lines();
     if (!lines) return LegacyWriteFault::Template;
     const bool emptyBlock = firstRow > lastRow || firstCol > lastCol;
     if (!emptyBlock && (grid.empty() || firstRow < 0 || lastRow > grid.rows() + 1 || firstCol < 0 ||
@@ -198,14 +198,13 @@ LegacyWriteFault writeLegacyBlockQuietly(const fs::path& templateHeader, const L
 }
 
 template <class T>
-bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
-                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+bool writeLegacyBlock(const HeaderTemplate& templ, const LegacyGrid<T>& grid, fs::path& outHeader,
+                      int firstRow, int lastRow, int firstCol, int lastCol,
                       std::string_view dataType, const std::optional<std::string>& minimumText) {
     prepareLegacyOutputName(outHeader);
-    const LegacyWriteFault fault =
-        writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
-                                lastCol, dataType, minimumText);
-    reportLegacyWriteFault(fault, templateHeader, outHeader);
+    const LegacyWriteFault fault = writeLegacyBlockQuietly(
+        templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol, dataType, minimumText);
+    reportLegacyWriteFault(fault, templ.path(), outHeader);
     return fault == LegacyWriteFault::None;
 }
 
@@ -224,38 +223,38 @@ void prepareLegacyOutputName(fs::path& outHeader) {
 }
 
 template <class T>
-LegacyWriteFault writeLegacyImageQuietly(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+LegacyWriteFault writeLegacyImageQuietly(const HeaderTemplate& templ, const LegacyGrid<T>& grid,
                                          const fs::path& outHeader, int firstRow, int lastRow,
                                          int firstCol, int lastCol, std::string_view dataType) {
-    return writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
-                                   lastCol, dataType, std::nullopt);
+    return writeLegacyBlockQuietly(templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
+                                   dataType, std::nullopt);
 }
 
 template <class T>
-bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
-                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+bool writeLegacyImage(const HeaderTemplate& templ, const LegacyGrid<T>& grid, fs::path& outHeader,
+                      int firstRow, int lastRow, int firstCol, int lastCol,
                       std::string_view dataType) {
-    return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
-                            dataType, std::nullopt);
+    return writeLegacyBlock(templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol, dataType,
+                            std::nullopt);
 }
 
-bool writeLegacyImageRounded(const fs::path& templateHeader, const LegacyGrid<float>& grid,
+bool writeLegacyImageRounded(const HeaderTemplate& templ, const LegacyGrid<float>& grid,
                              fs::path& outHeader, int firstRow, int lastRow, int firstCol,
                              int lastCol, double exactMinimum, std::string_view dataType) {
-    return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
-                            dataType, formatDouble(exactMinimum));
+    return writeLegacyBlock(templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol, dataType,
+                            formatDouble(exactMinimum));
 }
 
-bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader, int rows, int cols,
+bool writeLegacyRowsRounded(const HeaderTemplate& templ, fs::path& outHeader, int rows, int cols,
                             int stripRows,
                             const std::function<bool(int first, int end, float* out)>& makeRows,
                             const std::function<void(int end)>& rowsDone,
                             const std::function<double()>& exactMinimum,
                             std::string_view dataType) {
     prepareLegacyOutputName(outHeader);
-    const auto lines = detail::templateLines(templateHeader);
+    const auto lines = templ.lines();
     if (!lines) {
-        reportLegacyWriteFault(LegacyWriteFault::Template, templateHeader, outHeader);
+        reportLegacyWriteFault(LegacyWriteFault::Template, templ.path(), outHeader);
         return false;
     }
     // Each row's first largest finite cell, found on the row's thread right
@@ -334,14 +333,14 @@ template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, doub
                                       int);
 template bool readLegacyImage<float>(const fs::path&, LegacyGrid<float>&, double, double, int, int);
 template bool readLegacyImage<int>(const fs::path&, LegacyGrid<int>&, double, double, int, int);
-template bool writeLegacyImage<double>(const fs::path&, const LegacyGrid<double>&, fs::path&, int,
-                                       int, int, int, std::string_view);
-template bool writeLegacyImage<float>(const fs::path&, const LegacyGrid<float>&, fs::path&, int,
-                                      int, int, int, std::string_view);
-template bool writeLegacyImage<int>(const fs::path&, const LegacyGrid<int>&, fs::path&, int, int,
-                                    int, int, std::string_view);
-template LegacyWriteFault writeLegacyImageQuietly<int>(const fs::path&, const LegacyGrid<int>&,
-                                                       const fs::path&, int, int, int, int,
-                                                       std::string_view);
+template bool writeLegacyImage<double>(const HeaderTemplate&, const LegacyGrid<double>&, fs::path&,
+                                       int, int, int, int, std::string_view);
+template bool writeLegacyImage<float>(const HeaderTemplate&, const LegacyGrid<float>&, fs::path&,
+                                      int, int, int, int, std::string_view);
+template bool writeLegacyImage<int>(const HeaderTemplate&, const LegacyGrid<int>&, fs::path&, int,
+                                    int, int, int, std::string_view);
+template LegacyWriteFault writeLegacyImageQuietly<int>(const HeaderTemplate&,
+                                                       const LegacyGrid<int>&, const fs::path&, int,
+                                                       int, int, int, std::string_view);
 
 }  // namespace kuv

@@ -1,6 +1,9 @@
 #include "raster/tool_input.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "host/host.h"
 #include "raster/box_numbers.h"
@@ -114,14 +117,23 @@ bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols)
     return true;
 }
 
-bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
-                    BorderedGrid& grid, float borderValue, double conversionFactor) {
-    return readInputHeader(headerPath, header) &&
-           readInputData(headerPath, header, grid, borderValue, conversionFactor);
+namespace {
+
+// Whether two reads of a header gave the same header: the same lines 3 to 8
+// and the same minimum and maximum (bit for bit, so that a NaN read twice
+// counts as the same).
+bool readsTheSame(const ImageHeader& a, const ImageHeader& b) {
+    return a.linesAsRead == b.linesAsRead &&
+           std::bit_cast<std::uint32_t>(a.min) == std::bit_cast<std::uint32_t>(b.min) &&
+           std::bit_cast<std::uint32_t>(a.max) == std::bit_cast<std::uint32_t>(b.max);
 }
+
+}  // namespace
 
 bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& header,
                    BorderedGrid& grid, float borderValue, double conversionFactor) {
+    // A data file that does not hold the header's cells is refused before a
+    // grid of the header's size is made.
     if (refuseDataFile(headerPath, header)) return false;
     // The read sets every cell: the interior from the file, then the ring.
     grid = BorderedGrid::withRingUnset(header.cols, header.rows);
@@ -130,6 +142,26 @@ bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& h
         return false;
     }
     return true;
+}
+
+bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                    BorderedGrid& grid, float borderValue, double conversionFactor) {
+    if (!readInputHeader(headerPath, header)) return false;
+    return readInputData(headerPath, header, grid, borderValue, conversionFactor);
+}
+
+bool readInputHeaderAgain(const std::filesystem::path& headerPath, ImageHeader& header) {
+    ImageHeader again;
+    if (!readInputHeader(headerPath, again)) return false;
+    if (!readsTheSame(again, header)) return showFileNotRead();
+    header = std::move(again);
+    return true;
+}
+
+bool readCheckedInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                           BorderedGrid& grid, float borderValue, double conversionFactor) {
+    if (!readInputHeaderAgain(headerPath, header)) return false;
+    return readInputData(headerPath, header, grid, borderValue, conversionFactor);
 }
 
 bool showRingReached() {

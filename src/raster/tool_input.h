@@ -117,6 +117,19 @@ bool refuseDataFile(const std::filesystem::path& headerPath, const ImageHeader& 
 // The same for an image of rows × cols cells.
 bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols);
 
+// Reads again a header the tool has read and checked already (readInputHeader
+// into `header`), as a reader does before it reads the data: one that no
+// longer reads as `header` did (other lines 3 to 8, another minimum or
+// maximum: the file changed in between) is refused with "File not read.", so
+// that the checks made on `header` hold for the data read after it. `header`
+// then holds the header as read now.
+bool readInputHeaderAgain(const std::filesystem::path& headerPath, ImageHeader& header);
+
+// readInputImage for an image whose header the tool has read and checked
+// already: the header is read again by readInputHeaderAgain, then the data.
+bool readCheckedInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                           BorderedGrid& grid, float borderValue, double conversionFactor);
+
 // True when a tool that relies on the 999999 ring cannot process the cell:
 // 999999 or more, or not finite (NaN, -inf and +inf would spread through
 // every difference and comparison made with them).

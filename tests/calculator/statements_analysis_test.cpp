@@ -22,6 +22,7 @@
 #include "hydrology/run_calc_d8_contrib_area.h"
 #include "raster/message_texts.h"
 #include "support/failing_outputs.h"
+#include "support/working_folder.h"
 
 namespace kuv {
 namespace {
@@ -218,6 +219,24 @@ TEST_F(ProcedureStatements, WriteWhatTheirProceduresWriteAndLeaveOnlyTheOutput) 
          }},
     };
     for (const Case& c : table) expectSame(c.expression, c.direct, c.table);
+}
+
+// The image's header rewritten while a DEPFILL or FILTER statement runs (a
+// row fewer, another north) leaves the output with the header the image was
+// read with.
+TEST_F(ProcedureStatements, DepfillAndFilterWriteTheHeaderTheImageWasReadWith) {
+    for (const char* expression :
+         {"DEPFILL('dem',1,true)", "DEPFILL('dem',1,false)", "FILTER('dem',mean,3,square)",
+          "FILTER('dem',Median,5,circle)"}) {
+        SCOPED_TRACE(expression);
+        host.clear();
+        test::writeImageFile(dir / "dem.dep", 6, 5, kDem, 10.0);
+        const test::HeaderChangedMidRun change(host, dir / "dem.dep");
+        EXPECT_TRUE(run("out", expression));
+        EXPECT_TRUE(change.done());
+        EXPECT_EQ(test::linesThreeToEight(dir / "out.dep"), change.linesBefore());
+        removeOutput("out");
+    }
 }
 
 TEST_F(ProcedureStatements, TakeTheSpellingsAndFormsTheirComponentsAllow) {

@@ -273,6 +273,7 @@ bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
     run.workingDirectory = out;
     run.baseName = depressionBaseName(dem);
     run.demHeader = dem;
+    run.demInfo = header;
     ElevationGrid matrixB(run.totalRow, run.totalCol);
     if (!readLegacyImage(dem, matrixB, kDemRingValue, 1.0, run.totalRow, run.totalCol))
         return false;

@@ -338,6 +338,30 @@ TEST_F(MorphometricsRunTest, ALevelGoesOnOnlyWhenTheReserveStaysFreeAfterIt) {
             }
 }
 
+// The DEM's header rewritten after the first level (a row fewer, another
+// north, at the second level's room check) leaves the images of every level
+// and the combined image with the header the DEM was read with.
+TEST_F(MorphometricsRunTest, EveryLevelTakesTheHeaderTheDemWasReadWith) {
+    writeDem("chain", kThreeLevels);
+    const std::vector<std::string> before = linesThreeToEight(imagePath("chain"));
+    int asked = 0;
+    velm::ScopedFreeSpace space([&](const std::filesystem::path&) {
+        if (++asked == 2) changeHeader(imagePath("chain"));
+        constexpr std::uintmax_t kAll = std::numeric_limits<std::uintmax_t>::max();
+        return std::filesystem::space_info{kAll, kAll, kAll};
+    });
+    ASSERT_TRUE(run("chain"));
+    EXPECT_EQ(asked, 3);
+    EXPECT_NE(linesThreeToEight(imagePath("chain")), before);
+    int images = 0;
+    for (const std::string& f : files())
+        if (f != "chain.dep" && f.ends_with(".dep")) {
+            EXPECT_EQ(linesThreeToEight(dir / f), before) << f;
+            ++images;
+        }
+    EXPECT_EQ(images, 8);
+}
+
 // The room a level needs: its two images (three at level 1) and the
 // closing files, the combined image and a .dif of twice the first-level
 // depressions.
