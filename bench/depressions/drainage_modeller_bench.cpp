@@ -57,9 +57,9 @@ struct Prepared {
         }
         outlet = static_cast<std::int32_t>(std::max_element(inflows.begin(), inflows.end()) -
                                            inflows.begin());
-        dem.allocate(size, size, kDemRingValue);
+        dem.allocate(size, size, kRingValue);
         morphometricsOk =
-            morphometricsOk && readLegacyImage(run.demHeader, dem, kDemRingValue, 1, size, size);
+            morphometricsOk && readLegacyImage(run.demHeader, dem, kRingValue, 1, size, size);
     }
     bench::DemFolder folder;
     bool morphometricsOk = false;

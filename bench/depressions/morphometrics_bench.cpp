@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace kuv;
 
 ElevationGrid legacyOf(const BorderedGrid& dem) {
-    ElevationGrid g(dem.rows(), dem.cols(), kDemRingValue);
+    ElevationGrid g(dem.rows(), dem.cols(), kRingValue);
     for (int r = 1; r <= dem.rows(); ++r)
         for (int c = 1; c <= dem.cols(); ++c) g(r, c) = static_cast<double>(dem(c, r));
     return g;

@@ -8,6 +8,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -82,7 +83,7 @@ bool saveGridImage(GridImage& image, GridCell* firstBad) {
     const auto lines = readTemplate({image.header, image.headerAsRead}, image.header);
     if (!lines) return false;
     bool any = false;
-    float lo = 9999999.0f, hi = -9999999.0f;
+    float lo = kRangeSearchStart, hi = -kRangeSearchStart;
     for (const float v : values) {
         if (!(v - v == 0.0f)) continue;  // NaN and infinite cells stay out
         lo = any && lo < v ? lo : v;

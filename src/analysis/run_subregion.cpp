@@ -18,6 +18,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
@@ -126,7 +127,7 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                 }
             },
             [&] {
-                float lo = 9999999.0f, hi = -9999999.0f;
+                float lo = kRangeSearchStart, hi = -kRangeSearchStart;
                 if (range.any()) {
                     lo = range.min();
                     hi = range.max();

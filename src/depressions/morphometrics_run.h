@@ -21,9 +21,6 @@ class RunOutputs;
 
 // The ring of a label grid ("?").
 inline constexpr std::int32_t kRingLabel = -1;
-// The ring of the DEM grid.
-// Another name of kRingValue, for the files that still use it.
-inline constexpr double kDemRingValue = kRingValue;
 // The greatest id an image holds exactly: single precision represents every
 // whole number up to 2^24.
 inline constexpr std::int64_t kMaxImageId = 16777216;

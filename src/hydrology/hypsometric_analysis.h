@@ -16,6 +16,9 @@ struct Hypsometry {
     double basinValue = 1.0;
     double cells = 0.0;      // n, the number of basin cells
     bool nonFinite = false;  // a basin cell is NaN or infinite
+    // The extremes' own starts, not the ring value (no ring cell is taken):
+    // the tool accepts cells beyond them, and a basin whose cells all lie
+    // above 999999 (below -999999) keeps the start as its minimum (maximum).
     double zMin = 999999.0;
     double zMax = -999999.0;
     double area = 0.0;                // n × gridRes²

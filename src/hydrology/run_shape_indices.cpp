@@ -24,7 +24,6 @@ constexpr const char* kStatus = "Running: Basin Shape Indicies";
 // True (after the message) when a DEM cell reaches the 999999 ring or is
 // not finite (a NaN or infinite cell makes its basin's relief NaN).
 bool refuseLegacyRingValues(const LegacyGrid<double>& dem) {
-    static_assert(kRingValue == kRingValue);
     for (int r = 1; r <= dem.rows(); ++r)
         for (int c = 1; c <= dem.cols(); ++c)
             if (reachesRingOrNotFinite(dem(r, c))) return !showRingReached();

@@ -26,6 +26,7 @@
 #include "raster/input_file.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/run_outputs.h"
 #include "raster/write_faults.h"
@@ -359,8 +360,8 @@ struct Range {
     // An empty block (or one without finite cells) gets the search's starting values.
     void finish() {
         if (min > max) {
-            min = 9999999.0f;
-            max = -9999999.0f;
+            min = kRangeSearchStart;
+            max = -kRangeSearchStart;
         }
     }
 };

@@ -20,9 +20,6 @@ inline constexpr double kDecimeters = 0.1;
 inline constexpr double kCentimeters = 0.01;
 inline constexpr double kFeet = 0.305;
 
-// Another name of kRingValue, for the files that still use it.
-inline constexpr float kBorder = kRingValue;
-
 // Fills the interior of `grid` (allocated by the caller to columns
 // colLo..colHi and rows rowLo..rowHi, cols == colHi - colLo - 1) from the
 // image's data file, multiplying every value by conversionFactor (the

@@ -13,6 +13,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv {
@@ -185,13 +186,13 @@ LegacyWriteFault writeLegacyBlockQuietly(const HeaderTemplate& templ, const Lega
         },
         [&] {
             const std::string minText =
-                !any          ? formatSingle(9999999.0f)
+                !any          ? formatSingle(kRangeSearchStart)
                 : minimumText ? *minimumText
                 : std::is_same_v<T, float>
                     ? formatHeaderSingle(static_cast<float>(lo))
                     : formatGeneral(static_cast<double>(lo), minimumDigits<T>());
             const std::string maxText =
-                formatHeaderSingle(any ? static_cast<float>(hi) : -9999999.0f);
+                formatHeaderSingle(any ? static_cast<float>(hi) : -kRangeSearchStart);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
     return ok ? LegacyWriteFault::None : LegacyWriteFault::Write;
@@ -321,8 +322,8 @@ bool writeLegacyRowsRounded(const HeaderTemplate& templ, fs::path& outHeader, in
         },
         [&] {
             const std::string minText =
-                any ? formatDouble(exactMinimum()) : formatSingle(9999999.0f);
-            const std::string maxText = formatHeaderSingle(any ? hi : -9999999.0f);
+                any ? formatDouble(exactMinimum()) : formatSingle(kRangeSearchStart);
+            const std::string maxText = formatHeaderSingle(any ? hi : -kRangeSearchStart);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
     if (!ok && !stopped) detail::reportWriteFailure(outHeader);

@@ -184,7 +184,6 @@ bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
 }  // namespace
 
 bool refuseRingValues(const BorderedGrid& dem) {
-    static_assert(kRingValue == kRingValue);
     if (!anyInteriorCell(dem, [](float v) { return reachesRingOrNotFinite(v); })) return false;
     showRingReached();
     return true;

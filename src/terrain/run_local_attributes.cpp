@@ -81,7 +81,7 @@ bool writeMaskWhole(const HeaderTemplate& templ, const BorderedGrid& mask, bool 
     const auto lines = readTemplate(templ, outputFile);
     if (!lines) return false;
     // The whole-array writer's range of an empty array.
-    float lo = 9999999.0f, hi = -9999999.0f;
+    float lo = kRangeSearchStart, hi = -kRangeSearchStart;
     if (anyZero || anyOne) {
         lo = anyZero ? 0.0f : 1.0f;
         hi = anyOne ? 1.0f : 0.0f;

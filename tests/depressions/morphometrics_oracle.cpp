@@ -29,7 +29,7 @@ MorphometricsRun runFor(int rows, int cols, float gridRes) {
 
 ElevationGrid elevationsOf(const Rows& rows) {
     const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(rows[0].size());
-    ElevationGrid g(nr, nc, kDemRingValue);
+    ElevationGrid g(nr, nc, kRingValue);
     for (int r = 1; r <= nr; ++r)
         for (int c = 1; c <= nc; ++c) g(r, c) = static_cast<double>(rows[r - 1][c - 1]);
     return g;
@@ -61,7 +61,7 @@ std::vector<std::string> glyphRows(const GlyphGrid& grid) {
 GlyphGrid plainPointer(const MorphometricsRun& run, const ElevationGrid& matrixB) {
     const int rows = run.totalRow, cols = run.totalCol;
     GlyphGrid flow(rows, cols, kRingGlyph);
-    ElevationGrid slope(rows, cols, kDemRingValue);
+    ElevationGrid slope(rows, cols, kRingValue);
     const double g = run.gridRes;
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
@@ -275,8 +275,7 @@ bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
     run.demHeader = dem;
     run.demInfo = header;
     ElevationGrid matrixB(run.totalRow, run.totalCol);
-    if (!readLegacyImage(dem, matrixB, kDemRingValue, 1.0, run.totalRow, run.totalCol))
-        return false;
+    if (!readLegacyImage(dem, matrixB, kRingValue, 1.0, run.totalRow, run.totalCol)) return false;
     if (pits) pitFill(matrixB);
     GlyphGrid matrixFlow;
     velm::createPointer(run, matrixB, matrixFlow);

@@ -139,7 +139,7 @@ TEST_F(ImageIo, ReadKeepsBitsOfEveryValueAtFactorOne) {
                                  std::numeric_limits<float>::denorm_min(), -0.0f};
     writeImageFile(dir / "odd.dep", 2, 2, odd);
     BorderedGrid g = BorderedGrid::withRing(2, 2);
-    ASSERT_TRUE(readImage(dir / "odd.dep", g, kBorder));
+    ASSERT_TRUE(readImage(dir / "odd.dep", g, kRingValue));
     EXPECT_EQ(bitsOf(g(1, 1)), bitsOf(odd[0]));
     EXPECT_EQ(bitsOf(g(2, 1)), bitsOf(odd[1]));
     EXPECT_EQ(bitsOf(g(1, 2)), bitsOf(odd[2]));
@@ -150,15 +150,15 @@ TEST_F(ImageIo, ReadMultipliesByTheFactor) {
     const fs::path in = writeSample();
     for (double factor : {kFeet, kDecimeters, kCentimeters}) {
         BorderedGrid g = BorderedGrid::withRing(3, 2);
-        ASSERT_TRUE(readImage(in, g, kBorder, factor));
+        ASSERT_TRUE(readImage(in, g, kRingValue, factor));
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= 3; ++c)
                 EXPECT_EQ(g(c, r), static_cast<float>(
                                        static_cast<double>(values[(r - 1) * 3 + c - 1]) * factor));
-        EXPECT_EQ(g(0, 0), kBorder);  // the ring is not scaled
+        EXPECT_EQ(g(0, 0), kRingValue);  // the ring is not scaled
     }
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder, kDecimeters));
+    ASSERT_TRUE(readImage(in, g, kRingValue, kDecimeters));
     EXPECT_EQ(g(1, 2), 123.4f);  // 1234 decimetres
 }
 
@@ -166,8 +166,8 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
     const fs::path in = writeSample();
     auto expectRefused = [&](const fs::path& header, BorderedGrid& g, int cols) {
         rec.clear();
-        EXPECT_FALSE(
-            readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols, kBorder, 1.0));
+        EXPECT_FALSE(readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols,
+                               kRingValue, 1.0));
         ASSERT_EQ(rec.messages.size(), 1u);
         EXPECT_EQ(rec.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(rec.messages[0].title, "An Error Has Occurred");
@@ -198,7 +198,7 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
 TEST_F(ImageIo, WriteBlockModeWritesTheBlockAndReleasesTheGrid) {
     const fs::path in = writeSample();
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder));
+    ASSERT_TRUE(readImage(in, g, kRingValue));
     fs::path out = dir / "out";
     ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
     EXPECT_TRUE(g.empty());
@@ -271,7 +271,7 @@ TEST_F(ImageIo, BlocksOfManyPiecesAndRowsLongerThanAPieceAreWrittenWhole) {
 TEST_F(ImageIo, WriteBlockModeSubBlock) {
     const fs::path in = writeSample();
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder));
+    ASSERT_TRUE(readImage(in, g, kRingValue));
     fs::path out = dir / "part.dep";
     ASSERT_TRUE(writeImage(in, std::move(g), out, 2, 2, 2, 3, "single"));
     EXPECT_EQ(readDataFile(dir / "part.kuv"), (std::vector<float>{0.1f, 1e-3f}));
@@ -464,7 +464,7 @@ TEST_F(ImageIo, OutputNameCheck) {
 TEST_F(ImageIo, OutputMayBeTheTemplate) {
     const fs::path in = writeSample();
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
+    ASSERT_TRUE(readImage(in, g, kRingValue, 2.0));
     fs::path out = in;
     ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
     EXPECT_EQ(readTextFile(in),
@@ -479,7 +479,7 @@ TEST_F(ImageIo, AHeaderNameInCapitalsIsWrittenInLowerCase) {
     for (const char* name : {"in.DEP", "in.dEp", "in.dep"}) {
         rec.clear();
         BorderedGrid g = BorderedGrid::withRing(3, 2);
-        ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
+        ASSERT_TRUE(readImage(in, g, kRingValue, 2.0));
         fs::path out = dir / name;
         ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3)) << name;
         EXPECT_EQ(out, in) << name;
@@ -556,7 +556,7 @@ TEST_F(ImageIo, AMixedCasePairNeverKeepsAHeaderOverReplacedData) {
             ImageHeader h;
             ASSERT_TRUE(readHeader(e.path(), h)) << e.path();
             BorderedGrid back = BorderedGrid::withRing(h.cols, h.rows);
-            ASSERT_TRUE(readImage(e.path(), back, kBorder)) << e.path();
+            ASSERT_TRUE(readImage(e.path(), back, kRingValue)) << e.path();
             const float expected = e.path() == out ? 4.0f : 7.0f;
             EXPECT_EQ(back(1, 1), expected) << e.path();
             EXPECT_EQ(h.min, expected) << e.path();
@@ -594,7 +594,7 @@ TEST_F(ImageIo, APairNamedInCapitalsIsRead) {
     fs::rename(dir / "in.dep", dir / "IN.DEP");
     fs::rename(dir / "in.kuv", dir / "IN.KUV");
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(dir / "IN.DEP", g, kBorder, 1.0));
+    ASSERT_TRUE(readImage(dir / "IN.DEP", g, kRingValue, 1.0));
     EXPECT_EQ(g(1, 2), 1234.0f);
     LegacyGrid<double> legacy(2, 3, 0.0);
     ASSERT_TRUE(readLegacyImage(dir / "IN.DEP", legacy, 999999.0, 1.0, 2, 3));

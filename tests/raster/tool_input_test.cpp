@@ -23,7 +23,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // ring at 999999 as the tools read it.
 BorderedGrid demWith(float value) {
     BorderedGrid dem = BorderedGrid::withRing(3, 2, 10.0f);
-    dem.setRing(kBorder);
+    dem.setRing(kRingValue);
     dem(2, 2) = value;
     return dem;
 }
@@ -131,7 +131,7 @@ TEST(ReadInputImage, ADataFileThatIsNotTheHeadersSizeIsRefusedBeforeTheGridIsMad
         ImageHeader h;
         BorderedGrid grid(0, 2, 0, 2, 1.0f);
         EXPECT_FALSE(dataFileFits(header, kMaxImageDimension, kMaxImageDimension));
-        EXPECT_FALSE(readInputImage(header, h, grid, kBorder, 1.0));
+        EXPECT_FALSE(readInputImage(header, h, grid, kRingValue, 1.0));
         EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"File not read."});
         EXPECT_EQ(grid.size(), 9u);  // no grid of the header's size was made
     }
@@ -141,7 +141,7 @@ TEST(ReadInputImage, ADataFileThatIsNotTheHeadersSizeIsRefusedBeforeTheGridIsMad
     EXPECT_FALSE(dataFileFits(dir / "ok.dep", 3, 3));
     ImageHeader h;
     BorderedGrid grid;
-    EXPECT_TRUE(readInputImage(dir / "ok.dep", h, grid, kBorder, 1.0));
+    EXPECT_TRUE(readInputImage(dir / "ok.dep", h, grid, kRingValue, 1.0));
     EXPECT_EQ(grid(3, 2), 6.0f);
 }
 
