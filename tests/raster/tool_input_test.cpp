@@ -176,7 +176,7 @@ TEST(ReadCheckedInputImage, AHeaderChangedSinceItWasCheckedIsRefused) {
         test::writeTextFile(dir / "dem.kuv", std::string(12u * c.rows, '\0'));
         ImageHeader header = checked;
         BorderedGrid grid;
-        EXPECT_EQ(readCheckedInputImage(path, header, grid, kBorder, 1.0), c.read);
+        EXPECT_EQ(readCheckedInputImage(path, header, grid, kRingValue, 1.0), c.read);
         EXPECT_EQ(rec.messageTexts(),
                   c.read ? std::vector<std::string>{} : std::vector<std::string>{"File not read."});
         EXPECT_EQ(grid.empty(), !c.read);
