@@ -45,12 +45,12 @@ class ScopedThreadCount {
 int coreCount();
 
 // Calls work(first, end) for strips that cover [0, count) exactly once, on up
-// to threadCount(threads) threads (the calling thread among them), with
-// strips of at least minPerStrip items. With one thread, or one strip,
-// everything runs on the calling thread in order. An exception thrown by the
-// work (an allocation failure, say) is caught on its thread, no strip starts
-// after it, and the first one is thrown again on the calling thread once
-// every strip has stopped.
+// to threadCount(threads) threads (the calling thread among them), in no
+// more strips than count / minPerStrip, rounded up. With one thread, or one
+// strip, everything runs on the calling thread in order. An exception thrown
+// by the work (an allocation failure, say) is caught on its thread, no strip
+// starts after it, and the first one is thrown again on the calling thread
+// once every strip has stopped.
 void forEachStrip(long long count, long long minPerStrip,
                   const std::function<void(long long first, long long end)>& work, int threads = 0);
 

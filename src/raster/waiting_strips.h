@@ -59,8 +59,8 @@ class WavefrontStrip {
 };
 
 // Calls work(strip) for strips that cover [0, count) exactly once, cut as
-// forEachStrip cuts them (at least minPerStrip items a strip), on up to
-// threadCount(threads) threads, the calling thread among them.
+// forEachStrip cuts them (no more strips than count / minPerStrip, rounded
+// up), on up to threadCount(threads) threads, the calling thread among them.
 // - Order: the strips are handed out in order, each to the next thread that
 //   is free, so strip k starts only after strip k − 1 has started, and a
 //   thread takes a new strip only once its own is done.

@@ -36,21 +36,24 @@ namespace {
 
 constexpr int kThreadCounts[] = {1, 2, 0};
 
-// Runs `call` on a thread of its own and gives back what it threw (null
-// when it returned). A call still running after two seconds fails the test
-// and ends the program, whose threads would wait on: a hang fails instead of
-// holding up the suite.
+// Runs `call` on a thread of its own and gives back the message of what it
+// threw ("(nothing thrown)" when it returned). A call still running after
+// two seconds fails the test and ends the program, whose threads would wait
+// on: a hang fails instead of holding up the suite.
 template <class Call>
-std::exception_ptr endsWithinTwoSeconds(Call call) {
-    auto ended = std::make_shared<std::promise<std::exception_ptr>>();
-    std::future<std::exception_ptr> result = ended->get_future();
+std::string endsWithinTwoSeconds(Call call) {
+    auto ended = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = ended->get_future();
     std::thread([ended, call]() mutable {
+        std::string message = "(nothing thrown)";
         try {
             call();
-            ended->set_value(nullptr);
+        } catch (const std::exception& e) {
+            message = e.what();
         } catch (...) {
-            ended->set_value(std::current_exception());
+            message = "(not an exception)";
         }
+        ended->set_value(message);
     }).detach();
     if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
         ADD_FAILURE() << "the pass did not end within two seconds";
@@ -58,17 +61,6 @@ std::exception_ptr endsWithinTwoSeconds(Call call) {
         std::_Exit(1);
     }
     return result.get();
-}
-
-std::string messageOf(const std::exception_ptr& e) {
-    if (!e) return "(nothing thrown)";
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "(not an exception)";
-    }
 }
 
 // --- the wavefront --------------------------------------------------------
@@ -135,7 +127,7 @@ TEST(WavefrontStrips, StripsComeInOrderAndSeeWhatTheStripBeforeWrote) {
                 std::vector<std::uint32_t> v(static_cast<std::size_t>(lines) * n, kUnset);
                 std::mutex lock;
                 std::vector<std::pair<long long, long long>> strips;
-                const std::exception_ptr e = endsWithinTwoSeconds([&] {
+                const std::string message = endsWithinTwoSeconds([&] {
                     speed::forEachWavefrontStrip(lines, least, [&](speed::WavefrontStrip& strip) {
                         {
                             const std::lock_guard<std::mutex> hold(lock);
@@ -146,7 +138,7 @@ TEST(WavefrontStrips, StripsComeInOrderAndSeeWhatTheStripBeforeWrote) {
                 });
                 const std::string what = "threads " + std::to_string(threads) + ", lines " +
                                          std::to_string(lines) + ", least " + std::to_string(least);
-                ASSERT_EQ(messageOf(e), "(nothing thrown)") << what;
+                ASSERT_EQ(message, "(nothing thrown)") << what;
                 std::sort(strips.begin(), strips.end());
                 ASSERT_FALSE(strips.empty()) << what;
                 EXPECT_EQ(strips.front().first, 0) << what;
@@ -171,7 +163,7 @@ TEST(WavefrontStrips, AThrowingStripReleasesTheWaitingOnesAndEndsThePass) {
             const int failing = firstStrip ? 0 : lines / 2;
             std::atomic<int> startedAfterFailure{0}, waitingForIt{0};
             std::atomic<bool> thrown{false};
-            const std::exception_ptr e = endsWithinTwoSeconds([&] {
+            const std::string message = endsWithinTwoSeconds([&] {
                 std::vector<std::uint32_t> v(static_cast<std::size_t>(lines) * n, kUnset);
                 speed::forEachWavefrontStrip(lines, 8, [&](speed::WavefrontStrip& strip) {
                     if (thrown.load()) ++startedAfterFailure;
@@ -194,7 +186,7 @@ TEST(WavefrontStrips, AThrowingStripReleasesTheWaitingOnesAndEndsThePass) {
             });
             const std::string what = "threads " + std::to_string(threads) +
                                      (firstStrip ? ", the first strip" : ", a middle strip");
-            EXPECT_EQ(messageOf(e), "strip failed") << what;
+            EXPECT_EQ(message, "strip failed") << what;
             if (speed::threadCount() > 1) {
                 EXPECT_GT(waitingForIt.load(), 0) << what;
             }
@@ -299,7 +291,7 @@ TEST(ReadyTasks, AThrowingTaskStopsTheWorkersAndEndsThePass) {
         // that one is left looking for the tasks that wait for it.
         const int workers = std::min(2, speed::threadCount());
         std::atomic<int> looking{0};
-        const std::exception_ptr e = endsWithinTwoSeconds([&] {
+        const std::string message = endsWithinTwoSeconds([&] {
             std::vector<std::atomic<bool>> seen(static_cast<std::size_t>(speed::threadCount()));
             speed::forEachReadyTask(static_cast<long long>(t->lanes) * t->tiles, [&](int worker) {
                 if (!seen[worker].exchange(true)) ++looking;
@@ -313,7 +305,7 @@ TEST(ReadyTasks, AThrowingTaskStopsTheWorkersAndEndsThePass) {
             });
         });
         EXPECT_GE(looking.load(), workers) << "threads " << threads;
-        EXPECT_EQ(messageOf(e), "task failed") << "threads " << threads;
+        EXPECT_EQ(message, "task failed") << "threads " << threads;
         // The tasks that wait for the failed one never ran.
         EXPECT_LT(t->ended[t->task(2, 4)], 0) << "threads " << threads;
         EXPECT_LT(t->ended[t->task(3, 3)], 0) << "threads " << threads;
@@ -449,7 +441,7 @@ TEST(ReadyCells, AThrowingCellEndsThePass) {
         auto g = std::make_shared<LevelGrid>(120, 40, 7u);
         auto pending = std::make_shared<std::vector<std::uint8_t>>(g->pending());
         const std::size_t failing = g->index(60, 20);
-        const std::exception_ptr e = endsWithinTwoSeconds([g, pending, failing] {
+        const std::string message = endsWithinTwoSeconds([g, pending, failing] {
             speed::scanReadyCells<std::uint32_t>(g->rows, g->cols, pending->data(), [&] {
                 return [&](std::size_t j, speed::ReadyCellScan<std::uint32_t>& scan) {
                     if (j == failing) throw std::runtime_error("cell failed");
@@ -460,7 +452,7 @@ TEST(ReadyCells, AThrowingCellEndsThePass) {
                 };
             });
         });
-        EXPECT_EQ(messageOf(e), "cell failed") << "threads " << threads;
+        EXPECT_EQ(message, "cell failed") << "threads " << threads;
     }
 }
 
