@@ -1,9 +1,9 @@
 #pragma once
 // The water-surface scans that visit only marked cells (WaterSurfaceScans),
 // over the tests a visit makes on a cell's 3 × 3 block. The block tests
-// come in two copies that give the same bits: PlainBlock below, the rule,
-// and Sse2Block (water_surface_sse2.cpp), on SSE2 registers. The scans are
-// compiled once with each, in water_surface_scans.cpp and
+// come in two copies that give the same bits: PlainBlock below, cell by
+// cell, and Sse2Block (water_surface_sse2.cpp), on SSE2 registers. The
+// scans are compiled once with each, in water_surface_scans.cpp and
 // water_surface_sse2.cpp, with the same options (SSE2 is part of every
 // x86-64 processor, so no target attribute is needed); WaterSurfaceScans::run
 // chooses (speed::useSse2(), which KUV_PLAIN_PATHS turns off).
@@ -88,7 +88,7 @@ inline unsigned neighbourBits(unsigned up, unsigned mid, unsigned down) {
     return kOrderBits.up[up & 7u] | kOrderBits.mid[mid & 5u] | kOrderBits.down[down & 7u];
 }
 
-// The block tests cell by cell: the rule.
+// The block tests cell by cell: the plain copy.
 struct PlainBlock {
     // The neighbours whose W lies above their terrain and above `level`.
     static BlockBits above(const Block& b, float level) {
