@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "conditioning/flat_increment.h"
-#include "conditioning/scan_orders.h"
 #include "conditioning/water_surface_scans.h"
 #include "raster/neighbours.h"
 #include "raster/row_blocks.h"
 #include "raster/row_strips.h"
-#include "raster/speed_paths.h"
 
 namespace kuv {
 
@@ -86,171 +84,8 @@ class RadixHeap {
 // The water surface before it reaches a cell. Infinity can meet no terrain
 // value, so a DEM of any finite range behaves as the method intends.
 constexpr float kUnreached = std::numeric_limits<float>::infinity();
-// Rows a strip at the least in the fast scans' start and finish.
+// Rows a strip at the least in the scans' start and finish.
 constexpr int kFinishRowsPerStrip = 16;
-// The dry-upward step nests at most this deep; the scans reach the rest.
-constexpr std::size_t kMaxDryUpwardDepth = 1500;
-
-class WaterSurface {
-  public:
-    WaterSurface(BorderedGrid& dem, float epsilon, const StepHooks& hooks)
-        : hooks_(hooks),
-          dem_(dem),
-          cols_(dem.cols()),
-          rows_(dem.rows()),
-          width_(dem.width()),
-          epsilon_(epsilon),
-          off_(dem.width()) {
-        // W is Z on the edge cells and unreached elsewhere; its ring holds a
-        // value that is never "unreached", so the dry-upward step passes over
-        // the ring without an edge test. Wet cells are never edge cells, so
-        // the scans never look into the ring.
-        w_ = BorderedGrid(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
-        flats_ = BorderedGrid(dem.colLo(), dem.colHi(), dem.rowLo(), dem.rowHi(), 0.0f);
-        for (int r = 1; r <= rows_; ++r) {
-            const float* z = dem.rowPtr(r);
-            float* w = w_.rowPtr(r);
-            const bool edgeRow = r == 1 || r == rows_;
-            for (int c = 1; c <= cols_; ++c)
-                w[c] = (edgeRow || c == 1 || c == cols_) ? z[c] : kUnreached;
-        }
-        stack_.reserve(kMaxDryUpwardDepth);
-    }
-
-    void run() {
-        passCaption(hooks_, 1);
-        for (int r = 1; r <= rows_; ++r) {
-            if (r == 1 || r == rows_) {
-                for (int c = 1; c <= cols_; ++c) dryUpward(dem_.index(c, r));
-            } else {
-                dryUpward(dem_.index(1, r));
-                if (cols_ > 1) dryUpward(dem_.index(cols_, r));
-            }
-            report(hooks_, static_cast<float>(r) / static_cast<float>(rows_));
-        }
-        int order = 1;
-        long pass = 2;
-        do {
-            passCaption(hooks_, pass);
-            if (order == 9) order = 1;
-            scan(kScanOrders[order - 1]);
-            ++order;
-            ++pass;
-        } while (changed_);
-
-        float* W = w_.data();
-        const float* F = flats_.data();
-        if (epsilon_ != 0.0f) {
-            if (hooks_.caption) hooks_.caption("Running: Fill Depressions (fixing flats)");
-            for (int r = 1; r <= rows_; ++r) {
-                const std::size_t i0 = dem_.index(0, r);
-                for (int c = 1; c <= cols_; ++c) W[i0 + c] = W[i0 + c] + F[i0 + c];
-                report(hooks_, static_cast<float>(r) / static_cast<float>(rows_));
-            }
-        }
-        flats_.release();
-        for (int r = 1; r <= rows_; ++r)
-            std::memcpy(dem_.rowPtr(r) + 1, w_.rowPtr(r) + 1, sizeof(float) * cols_);
-        w_.release();
-    }
-
-  private:
-    struct Frame {
-        std::size_t cell;
-        float level;  // W + flats + ε of the cell
-        int next;     // next neighbour to examine
-    };
-
-    // The dry-upward step from a cell that has just come to rest on the
-    // terrain: every unreached neighbour whose terrain is not below the
-    // cell's level comes to rest too, and the step continues from it at once.
-    void dryUpward(std::size_t start) {
-        const float* Z = dem_.data();
-        float* W = w_.data();
-        float* F = flats_.data();
-        stack_.push_back({start, (W[start] + F[start]) + epsilon_, 0});
-        while (!stack_.empty()) {
-            Frame& f = stack_.back();
-            if (f.next == 8) {
-                stack_.pop_back();
-                continue;
-            }
-            const std::size_t q = f.cell + off_[f.next++];
-            if (W[q] == kUnreached && Z[q] >= f.level) {
-                W[q] = Z[q];
-                F[q] = 0.0f;
-                changed_ = true;
-                if (stack_.size() < kMaxDryUpwardDepth)
-                    stack_.push_back({q, (W[q] + F[q]) + epsilon_, 0});
-            }
-        }
-    }
-
-    void visit(std::size_t p) {
-        const float* Z = dem_.data();
-        float* W = w_.data();
-        float* F = flats_.data();
-        const float zp = Z[p];
-        if (!(W[p] > zp)) return;
-        for (int k = 0; k < 8; ++k) {
-            const std::size_t q = p + off_[k];
-            const float x = W[q], y = F[q];
-            const float s = (x + y) + epsilon_;
-            if (zp >= s) {
-                W[p] = zp;
-                F[p] = 0.0f;
-                changed_ = true;
-                dryUpward(p);
-                return;
-            }
-            if (W[p] > s) {
-                W[p] = x;
-                F[p] = y + epsilon_;
-                changed_ = true;
-            }
-        }
-    }
-
-    void scan(const ScanOrder& o) {
-        changed_ = false;
-        const int r0 = o.rowsForward ? 1 : rows_, r1 = o.rowsForward ? rows_ : 1;
-        const int c0 = o.colsForward ? 1 : cols_, c1 = o.colsForward ? cols_ : 1;
-        const int dr = o.rowsForward ? 1 : -1, dc = o.colsForward ? 1 : -1;
-        const int first = o.rowByRow ? r0 : c0, last = o.rowByRow ? r1 : c1;
-        const int span = last > first ? last - first : first - last;
-        if (o.rowByRow) {
-            for (int r = r0;; r += dr) {
-                const std::size_t i0 = static_cast<std::size_t>(r) * width_;
-                for (int c = c0;; c += dc) {
-                    visit(i0 + c);
-                    if (c == c1) break;
-                }
-                if (span > 0)
-                    report(hooks_, static_cast<float>(r > first ? r - first : first - r) / span);
-                if (r == r1) break;
-            }
-        } else {
-            for (int c = c0;; c += dc) {
-                for (int r = r0;; r += dr) {
-                    visit(static_cast<std::size_t>(r) * width_ + c);
-                    if (r == r1) break;
-                }
-                if (span > 0)
-                    report(hooks_, static_cast<float>(c > first ? c - first : first - c) / span);
-                if (c == c1) break;
-            }
-        }
-    }
-
-    const StepHooks& hooks_;
-    BorderedGrid& dem_;
-    const int cols_, rows_, width_;
-    const float epsilon_;
-    const d8::Offsets off_;  // neighbours in the order NE, E, SE, S, SW, W, NW, N
-    BorderedGrid w_, flats_;
-    std::vector<Frame> stack_;
-    bool changed_ = false;
-};
 
 }  // namespace
 
@@ -657,21 +492,15 @@ void priorityFloodFill(BorderedGrid& dem, const StepHooks& hooks) {
     priorityFloodFillInStrips(dem, std::min(2 * threads, dem.rows() / kFewestStripRows), hooks);
 }
 
-void planchonDarbouxPlainScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
-    if (dem.cols() <= 0 || dem.rows() <= 0) return;
-    WaterSurface(dem, epsilon, hooks).run();
-}
+namespace {
 
-void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
+// The scans on a surface laid over the DEM: W at the terrain on the edge
+// cells and unreached elsewhere; then W + flats (W alone without ε) back
+// into the DEM, the fractions from this thread row by row in order.
+void fillByScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks, bool everyCell) {
     const int cols = dem.cols(), rows = dem.rows();
     if (cols <= 0 || rows <= 0) return;
-    if (speed::plainPaths() || !WaterSurfaceScans::handles(epsilon)) {
-        WaterSurface(dem, epsilon, hooks).run();
-        return;
-    }
     WaterSurfaceScans surface(cols, rows, epsilon, kUnreached, dem.data());
-    // The start and the finish go row by row, over row strips on the cores;
-    // the finish's fractions come from this thread, row by row in order.
     speed::forEachRowStrip(
         rows,
         [&](int first, int end) {
@@ -684,7 +513,10 @@ void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hoo
             }
         },
         kFinishRowsPerStrip);
-    surface.run(&hooks);
+    if (everyCell)
+        surface.runEveryCell(&hooks);
+    else
+        surface.run(&hooks);
     if (epsilon != 0.0f && hooks.caption) hooks.caption("Running: Fill Depressions (fixing flats)");
     speed::forEachStripInOrder(
         rows,
@@ -704,6 +536,16 @@ void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hoo
                     report(hooks, static_cast<float>(r) / static_cast<float>(rows));
             return true;
         });
+}
+
+}  // namespace
+
+void planchonDarbouxPlainScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
+    fillByScans(dem, epsilon, hooks, true);
+}
+
+void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {
+    fillByScans(dem, epsilon, hooks, false);
 }
 
 void planchonDarbouxFill(BorderedGrid& dem, float epsilon, const StepHooks& hooks) {

@@ -43,14 +43,15 @@ void priorityFloodFillInStrips(BorderedGrid& dem, int strips, const StepHooks& h
 // The water-surface method itself: the dry-upward step from every edge cell
 // (its nesting bounded at 1500, as the scans reach whatever it leaves), then
 // scans cycling through the eight scan orders until one changes nothing.
-// The result is W + flats when ε ≠ 0 and W alone otherwise. For ε ≥ 0 the
-// scans run in WaterSurfaceScans (conditioning/water_surface_scans.h),
-// which visits only the cells a neighbour's change can lower; with
-// KUV_PLAIN_PATHS or another ε they are the plain scans.
+// The result is W + flats when ε ≠ 0 and W alone otherwise. The scans run
+// in WaterSurfaceScans (conditioning/water_surface_scans.h), which for ε ≥ 0
+// visits only the cells a neighbour's change can lower; with another ε they
+// are the plain scans.
 void planchonDarbouxScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks = {});
 
-// The plain scans, every cell visited in every scan: the rule the faster
-// scans are tested against.
+// The plain scans, every cell visited in every scan
+// (WaterSurfaceScans::runEveryCell): the rule the faster scans are tested
+// against.
 void planchonDarbouxPlainScans(BorderedGrid& dem, float epsilon, const StepHooks& hooks = {});
 
 }  // namespace kuv

@@ -1,10 +1,15 @@
 #pragma once
 // The water-surface scans with flat increments (the dry-upward step from the
 // edge, then the eight scan orders in their cycle until a scan changes
-// nothing), laid out for speed and giving the plain scans' bits. The
-// conditioning fill (planchonDarbouxScans) and the stochastic analysis's
-// realization fill (fillRealization) run their scans here and keep their
-// plain visit-every-cell scans beside it as the rule.
+// nothing). The conditioning fill (planchonDarbouxScans) and the stochastic
+// analysis's realization fill (fillRealization) lay out their start here,
+// run the scans and read the result. runEveryCell is the method as it is
+// stated, every cell above its terrain visited in every scan: the rule.
+// run takes the scans that visit only marked cells, laid out for speed and
+// giving the rule's bits; their visit's tests on a cell's 3 × 3 block come
+// in two copies (water_surface_rows.h): cell by cell, the plain copy that
+// KUV_PLAIN_PATHS runs, and on SSE2 registers (water_surface_sse2.cpp),
+// chosen once a run by speed::useSse2().
 //
 // What makes it faster, none of it changing a visit's outcome:
 // - W and flats of a cell lie side by side, so a neighbour's surface is one
@@ -25,8 +30,8 @@
 // - The dry-upward step finds the neighbours whose terrain is at or above a
 //   cell's level once a cell (that test never changes) and then takes them
 //   in order while they are still unreached.
-// These need ε ≥ 0 (a neighbour's level is never below its W); a negative or
-// NaN ε takes the plain scans.
+// These need ε ≥ 0 (a neighbour's level is never below its W); with a
+// negative or NaN ε run takes the rule.
 //
 // With more than one thread, the scans after the first run as a wavefront
 // once no cell is unreached and no terrain equals the unreached W: then the
@@ -38,20 +43,23 @@
 // chunks of positions, each line of the strip one position behind the line
 // before (so a visit finds the line before done two positions ahead), and
 // the first line of a strip waits until the last line of the strip before
-// has passed two positions beyond the chunk. Each visit then reads what it
-// reads in the sequential scan and the same cells are visited: a mark from
-// the line before lands ahead of the line's position, one from the line
-// after lands behind it (for the next scan), as in the sequential scan. The
-// marks of a strip's first and last line, which another strip also sets,
-// are set and taken with atomic operations.
+// has passed two positions beyond the chunk (speed::forEachWavefrontStrip). Each visit then reads
+// what it reads in the sequential scan and the same cells are visited: a mark from the line before
+// lands ahead of the line's position, one from the line after lands behind it (for the next scan),
+// as in the sequential scan. The marks of a strip's first and last line, which another strip also
+// sets, are set and taken with atomic operations.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "raster/grid.h"
 #include "raster/step_hooks.h"
+
+namespace kuv::speed {
+class WavefrontStrip;
+}
 
 namespace kuv {
 
@@ -90,11 +98,16 @@ class WaterSurfaceScans {
     Cell* cellRow(int r) { return cells_.rowPtr(r); }
     const Cell* cellRow(int r) const { return cells_.rowPtr(r); }
 
-    // The dry-upward step from every edge cell, then the scans. With
+    // The dry-upward step from every edge cell, then the scans that visit
+    // marked cells (the rule's scans when handles(ε) does not hold). With
     // `hooks` the captions "Running: Fill Depressions (pass: n)" and the
     // fraction of each pass, row by row (column by column), as the
     // conditioning fill reports them.
     void run(const StepHooks* hooks = nullptr);
+    // The same with the rule's scans: every cell above its terrain visited
+    // in every scan, its neighbours one by one in order; the same captions
+    // and fractions.
+    void runEveryCell(const StepHooks* hooks = nullptr);
 
     // Scans run and visits to cells above their terrain (for the
     // benchmarks' notes).
@@ -121,26 +134,39 @@ class WaterSurfaceScans {
         bool shared(int line) const { return line <= lo || line >= hi; }
     };
 
-    void dryUpward(int c, int r);
-    unsigned risingNeighbours(std::size_t p, float level) const;
-    unsigned cameToRest(int c, int r, std::size_t p, float level);
-    template <bool Wave>
-    void visit(int c, int r, Tally& tally, Strip strip);
-    template <bool Wave>
-    void changedTo(int c, int r, float level, Strip strip);
-    template <bool Wave>
-    void markAround(int c, int r, unsigned up, unsigned mid, unsigned down, Strip strip);
+    // The marks of every wet cell, for the first scan.
+    void markWetCells();
     void mark(int c, int r);
     void orient(bool byRows);
-    bool scan(int order, const StepHooks* hooks);
-    bool scanWavefront(int order, const StepHooks* hooks);
     bool wavefrontHolds() const;
-    template <bool RowByRow, bool Forward>
+
+    // The dry-upward step and the scans that visit marked cells, with the
+    // block tests of `Rule` (water_surface_rows.h): compiled with the plain
+    // rule in water_surface_scans.cpp and with SSE2 in water_surface_sse2.cpp
+    // (scansSse2).
+    template <class Rule>
+    void scans(const StepHooks* hooks);
+    void scansSse2(const StepHooks* hooks);
+    template <class Rule>
+    void dryUpward(int c, int r);
+    template <class Rule, bool Wave>
+    void visit(int c, int r, Tally& tally, Strip strip);
+    template <bool Wave>
+    void markAround(int c, int r, unsigned up, unsigned mid, unsigned down, Strip strip);
+    template <class Rule>
+    bool scan(int order, const StepHooks* hooks);
+    template <class Rule>
+    bool scanWavefront(int order, const StepHooks* hooks);
+    template <class Rule, bool RowByRow, bool Forward>
     void scanLine(int line);
-    template <bool RowByRow, bool Forward>
+    template <class Rule, bool RowByRow, bool Forward>
     void scanSpan(int line, int q0, int q1, Tally& tally, Strip strip);
-    template <bool RowByRow, bool Forward>
-    void wavefrontStrip(int first, int end, int outer0, int step, Tally& tally);
+    template <class Rule, bool RowByRow, bool Forward>
+    void wavefrontStrip(speed::WavefrontStrip& lines, int outer0, int step, int chunk,
+                        Tally& tally);
+
+    static WavefrontShape wavefrontShape_;
+    static std::atomic<long long> wavefrontScansRun_;
 
     int cols_, rows_, width_, height_;
     float epsilon_, unreached_;
@@ -157,9 +183,6 @@ class WaterSurfaceScans {
     int lineWords_ = 0;
     std::vector<Frame> stack_;
     Tally tally_;  // the sequential scans' and the dry-upward step's
-    // The wavefront's progress: for the last line of each strip (by its
-    // place in the scan's order), the positions before which it is done.
-    std::unique_ptr<std::atomic<int>[]> lineDone_;
     long scans_ = 0;
     long long visits_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "raster/ring_value.h"
 #include "raster/rounding.h"
 #include "raster/row_strips.h"
+#include "raster/waiting_strips.h"
 
 namespace kuv::ddnm {
 
@@ -248,10 +249,9 @@ struct alignas(64) DonorShares {
 // exactly one lower neighbour (its flow is then its whole area: the share
 // of a lone lower neighbour is x / x = 1 in every branch of fracFlow). On
 // the cores a cell whose last donor is done by a thread that takes it at
-// once holds kClaimed until it is done.
+// once holds speed::ReadyCellScan's kClaimed (0x20) until it is done.
 constexpr std::uint8_t kDoneBit = 0x80;
 constexpr std::uint8_t kSingle = 0x40;
-constexpr std::uint8_t kClaimed = 0x20;
 constexpr std::uint8_t kLeft = 0x0F;
 
 // The donor counts of the interior cells (strictly higher neighbours that
@@ -436,66 +436,6 @@ LegacyGrid<double> dispersiveWith(const LegacyGrid<double>& matrixB, double grid
     return area;
 }
 
-// A scan over one strip of rows on the cores, and the hand-over of the
-// cells it makes ready. pending holds, for a cell not yet taken, the count
-// of its donors not yet done; the thread whose decrement brings it to 0
-// takes the cell: a cell of its own strip ahead of its scan is left at 0
-// for the scan (so the scan meets it in order, as on one thread), any
-// other is marked kClaimed and done from the thread's own stack at once.
-// A scan takes only the 0 cells of its own strip, so every cell is done
-// once, by one thread, after all its donors. Every access to pending goes
-// through atomics: a cell on a strip's edge, or one reached by another
-// strip's cascade, is touched by more than one thread.
-template <class Index>
-struct StripScan {
-    std::uint8_t* pending;
-    std::size_t end;   // one past the strip's last cell
-    std::size_t scan;  // the cell the scan has reached
-    std::vector<Index> ready;
-
-    std::atomic_ref<std::uint8_t> at(std::size_t i) const {
-        return std::atomic_ref<std::uint8_t>(pending[i]);
-    }
-    // One donor of interior cell n is done (its results written before).
-    void handOn(std::size_t n) {
-        const auto p = at(n);
-        const bool ahead = n > scan && n < end;
-        std::uint8_t old = p.load(std::memory_order_relaxed), next;
-        do {
-            next = old == 1 ? (ahead ? std::uint8_t{0} : kClaimed)
-                            : static_cast<std::uint8_t>(old - 1);
-        } while (!p.compare_exchange_weak(old, next, std::memory_order_acq_rel,
-                                          std::memory_order_relaxed));
-        if (next == kClaimed) ready.push_back(static_cast<Index>(n));
-    }
-};
-
-// Runs a scan over every strip of rows on the cores: each cell of the strip
-// whose pending is 0 in scan order, then at once the cells its doing makes
-// ready behind the scan or outside the strip. makeWorker() gives each strip
-// a callable worker(j, strip) that does cell j, stores its own pending mark
-// (never 0) and calls strip.handOn for each cell it is a donor of.
-template <class Index, class MakeWorker>
-void scanStripsOnCores(int rows, int cols, std::vector<std::uint8_t>& pending,
-                       const MakeWorker& makeWorker) {
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    speed::forEachRowStrip(rows, [&](int first, int end) {
-        StripScan<Index> strip{pending.data(), static_cast<std::size_t>(end + 1) * width, 0, {}};
-        auto worker = makeWorker();
-        for (int r = first + 1; r <= end; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                strip.scan = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-                if (strip.at(strip.scan).load(std::memory_order_acquire) != 0) continue;
-                worker(strip.scan, strip);
-                while (!strip.ready.empty()) {
-                    const std::size_t j = strip.ready.back();
-                    strip.ready.pop_back();
-                    worker(j, strip);
-                }
-            }
-    });
-}
-
 // Donor shares for the threads: chunks of slots that never move, taken by
 // a thread a chunk at a time. A slot freed by whichever thread takes its
 // last flow goes to that thread's own free list; a strip done hands its
@@ -556,7 +496,8 @@ class SharePool {
 // flows in direction order, and each flow depends only on its donor's area
 // and slopes, so the cells may be done in any order that keeps every donor
 // before its receivers: the strips scan at once and hand cells over as
-// their last donor is done, and every sum is added as on one thread.
+// their last donor is done (speed::scanReadyCells), and every sum is added
+// as on one thread.
 template <class Index>
 LegacyGrid<double> dispersiveOnCores(const LegacyGrid<double>& matrixB, double gridRes,
                                      double ceiling, const LegacyGrid<double>* randomField) {
@@ -573,9 +514,9 @@ LegacyGrid<double> dispersiveOnCores(const LegacyGrid<double>& matrixB, double g
     std::uint32_t* slot = slots.get();
     SharePool shares(size, rows);
     const double sourceExponent = partitionExponent(ceiling, 1.0);
-    scanStripsOnCores<Index>(rows, cols, pending, [&] {
+    speed::scanReadyCells<Index>(rows, cols, pending.data(), [&] {
         return [&, taker = SharePool::Taker(shares)](std::size_t j,
-                                                     StripScan<Index>& strip) mutable {
+                                                     speed::ReadyCellScan<Index>& strip) mutable {
             const double zj = z[j];
             double sum = 1;
             for (int d = 0; d < 8; ++d) {
@@ -668,8 +609,8 @@ void singleFlowOnCores(int rows, int cols, const std::vector<std::uint8_t>& rece
                 pending[j] = static_cast<std::uint8_t>(inflows);
             }
     });
-    scanStripsOnCores<Index>(rows, cols, pending, [&] {
-        return [&](std::size_t j, StripScan<Index>& strip) {
+    speed::scanReadyCells<Index>(rows, cols, pending.data(), [&] {
+        return [&](std::size_t j, speed::ReadyCellScan<Index>& strip) {
             double sum = a[j];
             for (int d = 0; d < 8; ++d)
                 if (drainsInto(j, d)) sum += a[j + static_cast<std::size_t>(nb[d])];

@@ -1,7 +1,6 @@
 #include "raster/row_strips.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -31,6 +30,11 @@ int threadCount() {
     return requestedThreads > 0 ? requestedThreads : coreCount();
 }
 
+int threadCount(int threads) {
+    if (plainPaths()) return 1;
+    return threads > 0 ? threads : threadCount();
+}
+
 ScopedThreadCount::ScopedThreadCount(int threads) : saved_(requestedThreads) {
     requestedThreads = threads > 0 ? threads : 0;
 }
@@ -39,44 +43,44 @@ ScopedThreadCount::~ScopedThreadCount() {
     requestedThreads = saved_;
 }
 
-void forEachStrip(long long count, long long minPerStrip,
-                  const std::function<void(long long, long long)>& work) {
-    if (count <= 0) return;
+namespace detail {
+
+StripPlan planStrips(long long count, long long minPerStrip, int threads) {
     minPerStrip = std::max<long long>(1, minPerStrip);
     const long long most = (count + minPerStrip - 1) / minPerStrip;
-    const int threads = static_cast<int>(std::min<long long>(threadCount(), most));
-    if (threads <= 1) {
-        work(0, count);
-        return;
-    }
+    const int used = static_cast<int>(std::min<long long>(threadCount(threads), most));
+    if (used <= 1) return {1, 1, count};
     // A few strips a thread, handed out in order as threads come free, so
     // that one slow strip does not hold the others back.
-    const long long strips = std::min<long long>(most, 4LL * threads);
+    return {used, std::min<long long>(most, 4LL * used), count};
+}
+
+void runStrips(const StripPlan& plan, std::atomic<bool>& stopped,
+               const std::function<void(long long s)>& strip) {
     std::atomic<long long> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
-    std::atomic<bool> failed{false};
     auto run = [&] {
         for (;;) {
-            if (failed.load(std::memory_order_relaxed)) return;
+            if (stopped.load(std::memory_order_relaxed)) return;
             const long long s = next.fetch_add(1, std::memory_order_relaxed);
-            if (s >= strips) return;
-            const long long first = count * s / strips;
-            const long long end = count * (s + 1) / strips;
+            if (s >= plan.strips) return;
             try {
-                work(first, end);
+                strip(s);
+            } catch (const StripsStopped&) {
+                return;
             } catch (...) {
                 std::lock_guard<std::mutex> hold(failureLock);
                 if (!failure) failure = std::current_exception();
-                failed = true;
+                stopped.store(true, std::memory_order_release);
                 return;
             }
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(threads - 1));
+    pool.reserve(static_cast<size_t>(plan.threads - 1));
     try {
-        for (int t = 1; t < threads; ++t) pool.emplace_back(run);
+        for (int t = 1; t < plan.threads; ++t) pool.emplace_back(run);
     } catch (...) {
         // No more threads to be had: the strips still get done by those
         // that started and by this one.
@@ -84,6 +88,20 @@ void forEachStrip(long long count, long long minPerStrip,
     run();
     for (auto& thread : pool) thread.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace detail
+
+void forEachStrip(long long count, long long minPerStrip,
+                  const std::function<void(long long, long long)>& work, int threads) {
+    if (count <= 0) return;
+    const detail::StripPlan plan = detail::planStrips(count, minPerStrip, threads);
+    if (plan.threads <= 1) {
+        work(0, count);
+        return;
+    }
+    std::atomic<bool> stopped{false};
+    detail::runStrips(plan, stopped, [&](long long s) { work(plan.first(s), plan.first(s + 1)); });
 }
 
 }  // namespace kuv::speed

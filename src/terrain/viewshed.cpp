@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <thread>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "raster/row_strips.h"
+#include "raster/waiting_strips.h"
 
 namespace kuv {
 
@@ -534,9 +534,10 @@ class Sweeper {
     // ready lane of an octant, starting from an octant of its own and going
     // on to the others, runs one tile of it and looks again, so no thread
     // waits on a lane while another tile is ready, and a thread that the
-    // system stops holds up only the tiles that follow its own. Each lane
-    // keeps its cells between its tiles; the cells and their values are
-    // those of the one lane loop.
+    // system stops holds up only the tiles that follow its own
+    // (speed::forEachReadyTask: the workers look until every tile is done).
+    // Each lane keeps its cells between its tiles; the cells and their values
+    // are those of the one lane loop.
     template <bool Shortcut, class Visit>
     void octantsOnThreads(int c0, int r0, const Octant (&octants)[8], float eye, Visit& visit) {
         struct alignas(64) LaneState {
@@ -565,57 +566,54 @@ class Sweeper {
                 tiles += lastTile[k] - firstTile + 1;
             }
         }
-        std::atomic<long long> remaining{tiles};
+        // Each worker forms its rings' values in a buffer of its own, made
+        // on its first call.
         const int workers = speed::threadCount();
-        speed::forEachStrip(workers, 1, [&](long long first, long long end) {
-            RingValues values(ring_[0].cells.size());
-            // One ready tile of octant k run, if there is one.
-            const auto runOne = [&](int k) {
-                const int low = lowest[k].load(std::memory_order_acquire);
-                for (int l = low; l < lanes[k]; ++l) {
-                    LaneState& mine = state[k][l];
-                    const int b = mine.done.load(std::memory_order_acquire);
-                    const bool started = b > laneStart(l, width[k]) / kTileRings;
-                    if (b > lastTile[k]) continue;
-                    const bool ready =
-                        l == 0 || state[k][l - 1].done.load(std::memory_order_acquire) > b;
-                    if (!ready) {
-                        // A lane not started has no ready lane after it.
-                        if (!started) return false;
-                        continue;
-                    }
-                    if (mine.busy.load(std::memory_order_relaxed) ||
-                        mine.busy.exchange(true, std::memory_order_acq_rel))
-                        continue;
-                    // Claimed: the tile is still the next of this lane.
-                    if (mine.done.load(std::memory_order_acquire) != b) {
-                        mine.busy.store(false, std::memory_order_release);
-                        continue;
-                    }
-                    laneRings<Shortcut>(
-                        c0, r0, octants[k], ring_[k].edge,
-                        laneCells[k].data() + static_cast<std::size_t>(l) * width[k], values, l,
-                        width[k], b * kTileRings, b * kTileRings + kTileRings - 1, eye, visit);
-                    if (b == lastTile[k]) lowest[k].store(l + 1, std::memory_order_release);
-                    mine.done.store(b + 1, std::memory_order_release);
+        std::vector<std::unique_ptr<RingValues>> values(static_cast<std::size_t>(workers));
+        // One ready tile of octant k run, if there is one.
+        const auto runOne = [&](int k, RingValues& ringValues) {
+            const int low = lowest[k].load(std::memory_order_acquire);
+            for (int l = low; l < lanes[k]; ++l) {
+                LaneState& mine = state[k][l];
+                const int b = mine.done.load(std::memory_order_acquire);
+                const bool started = b > laneStart(l, width[k]) / kTileRings;
+                if (b > lastTile[k]) continue;
+                const bool ready =
+                    l == 0 || state[k][l - 1].done.load(std::memory_order_acquire) > b;
+                if (!ready) {
+                    // A lane not started has no ready lane after it.
+                    if (!started) return false;
+                    continue;
+                }
+                if (mine.busy.load(std::memory_order_relaxed) ||
+                    mine.busy.exchange(true, std::memory_order_acq_rel))
+                    continue;
+                // Claimed: the tile is still the next of this lane.
+                if (mine.done.load(std::memory_order_acquire) != b) {
                     mine.busy.store(false, std::memory_order_release);
-                    remaining.fetch_sub(1, std::memory_order_acq_rel);
-                    return true;
+                    continue;
                 }
-                return false;
-            };
-            for (long long w = first; w < end; ++w) {
-                for (int spin = 0; remaining.load(std::memory_order_acquire) > 0;) {
-                    bool ran = false;
-                    for (int j = 0; j < 8 && !ran; ++j) ran = runOne(static_cast<int>((w + j) % 8));
-                    if (ran) {
-                        spin = 0;
-                    } else if (++spin > 64) {
-                        std::this_thread::yield();
-                    }
-                }
+                laneRings<Shortcut>(c0, r0, octants[k], ring_[k].edge,
+                                    laneCells[k].data() + static_cast<std::size_t>(l) * width[k],
+                                    ringValues, l, width[k], b * kTileRings,
+                                    b * kTileRings + kTileRings - 1, eye, visit);
+                if (b == lastTile[k]) lowest[k].store(l + 1, std::memory_order_release);
+                mine.done.store(b + 1, std::memory_order_release);
+                mine.busy.store(false, std::memory_order_release);
+                return true;
             }
-        });
+            return false;
+        };
+        speed::forEachReadyTask(
+            tiles,
+            [&](int w) {
+                std::unique_ptr<RingValues>& mine = values[static_cast<std::size_t>(w)];
+                if (!mine) mine = std::make_unique<RingValues>(ring_[0].cells.size());
+                for (int j = 0; j < 8; ++j)
+                    if (runOne((w + j) % 8, *mine)) return true;
+                return false;
+            },
+            workers);
     }
 
     // An octant is taken in lanes of `width` cells across its rings: a lane
@@ -840,11 +838,6 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     const DistanceTable distance(cols, rows, gridRes);
     const double cells = static_cast<double>(rows) * static_cast<double>(cols);
 
-    // A count given here holds for this index alone; 0 keeps the strips'
-    // own (all cores, or what a test has set).
-    std::optional<speed::ScopedThreadCount> given;
-    if (threads > 0) given.emplace(threads);
-
     // One observer column: each observer's sweep counts the cells it sees.
     const auto observeColumn = [&](Sweeper<DistanceTable>& sweep, int oc) {
         for (int orow = 1; orow <= rows; ++orow) {
@@ -858,15 +851,20 @@ BorderedGrid visibilityIndexGrid(const BorderedGrid& dem, float observerHeight, 
     };
     // The observer columns go over the cores in batches of a few columns a
     // thread, each strip writing only its own columns; after each batch the
-    // calling thread reports its columns one by one.
-    const int batch = std::max(1, 4 * speed::threadCount());
+    // calling thread reports its columns one by one. A count given here
+    // holds for this index alone; 0 keeps the strips' own (all cores, or
+    // what a test has set).
+    const int batch = std::max(1, 4 * speed::threadCount(threads));
     for (int firstCol = 1; firstCol <= cols; firstCol += batch) {
         const int endCol = std::min(cols + 1, firstCol + batch);
-        speed::forEachStrip(endCol - firstCol, 1, [&](long long first, long long end) {
-            Sweeper<DistanceTable> sweep(dem, distance, 0);
-            for (long long k = first; k < end; ++k)
-                observeColumn(sweep, firstCol + static_cast<int>(k));
-        });
+        speed::forEachStrip(
+            endCol - firstCol, 1,
+            [&](long long first, long long end) {
+                Sweeper<DistanceTable> sweep(dem, distance, 0);
+                for (long long k = first; k < end; ++k)
+                    observeColumn(sweep, firstCol + static_cast<int>(k));
+            },
+            threads);
         if (progress) {
             for (int oc = firstCol; oc < endCol; ++oc)
                 progress(static_cast<float>(oc) / static_cast<float>(cols));

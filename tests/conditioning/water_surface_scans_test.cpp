@@ -137,7 +137,7 @@ TEST(WaterSurfaceScans, WavefrontGivesThePlainScansBitsCaptionsAndProgress) {
                 }
             WaterSurfaceScans::setWavefrontShape(saved);
         }
-    // KUV_PLAIN_PATHS=1 runs the plain scans only.
+    // KUV_PLAIN_PATHS=1 keeps one thread, and the block tests cell by cell.
     if (!speed::plainPaths()) {
         EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
     }

@@ -138,7 +138,7 @@ TEST(RealizationFillSpeed, WavefrontGivesThePlainScansBits) {
                                     std::to_string(shape.chunk));
             WaterSurfaceScans::setWavefrontShape(saved);
         }
-    // KUV_PLAIN_PATHS=1 runs the plain scans only.
+    // KUV_PLAIN_PATHS=1 keeps one thread, and the block tests cell by cell.
     if (!speed::plainPaths()) {
         EXPECT_GT(WaterSurfaceScans::wavefrontScans(), before);
     }

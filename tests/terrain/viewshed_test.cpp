@@ -334,6 +334,23 @@ TEST(VisibilityIndex, ReportsProgressAfterEachObserverColumnUpToOne) {
     }
 }
 
+// A count given to the index holds for its own strips alone: the
+// process-wide count, which other passes and the progress see meanwhile,
+// stays as it was.
+TEST(VisibilityIndex, AGivenCountLeavesTheProcessWideCountAlone) {
+    std::mt19937 gen(4);
+    const BorderedGrid dem = testDem(gen, 6, 4, 2);
+    const speed::ScopedThreadCount all(0);
+    const int before = speed::threadCount();
+    for (const int threads : {1, 3}) {
+        std::vector<int> seen;
+        visibilityIndexGrid(
+            dem, 1.75f, 1.0f, [&](float) { seen.push_back(speed::threadCount()); }, threads);
+        ASSERT_EQ(seen.size(), 6u);
+        for (const int count : seen) EXPECT_EQ(count, before) << "threads " << threads;
+    }
+}
+
 TEST(ViewshedSteps, DistancesAnglesAndTheStationOwnCell) {
     BorderedGrid D = BorderedGrid::withRing(4, 3, 0.0f);
     calcDistances(D, 2, 2, 30.0f);
