@@ -67,36 +67,31 @@ bool present(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// Moves every source onto its target as one step: existing targets are set
-// aside first and removed once every move succeeded; on a failure the moves
-// are undone and the old targets put back.
+// Moves every source onto its target as one step: each existing target is
+// kept under a second name (OldFile) and the source renamed straight over
+// it, the second names removed once every move succeeded; on a failure the
+// moves are undone and the old targets put back.
 bool moveAllOrNothing(const std::vector<std::pair<fs::path, fs::path>>& moves) {
     std::error_code ec;
-    std::vector<std::pair<fs::path, fs::path>> aside;  // target, its place aside
-    std::vector<std::pair<fs::path, fs::path>> done;   // source, target
+    std::vector<OldFile> old(moves.size());
+    std::size_t kept = 0, done = 0;
     const auto undo = [&] {
-        std::error_code ignored;
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            fs::rename(it->second, it->first, ignored);
-        for (const auto& [target, place] : aside) fs::rename(place, target, ignored);
+        for (std::size_t i = done; i-- > 0;) {
+            std::error_code back;
+            fs::rename(moves[i].second, moves[i].first, back);
+            if (!back) old[i].putBack(true);  // else the moved file stays where it went
+        }
+        for (std::size_t i = done; i < kept; ++i) old[i].putBack(false);
         return false;
     };
-    for (const auto& [source, target] : moves) {
-        if (!present(target)) continue;
-        // A folder in the way is never moved, nor removed afterwards.
-        if (fs::is_directory(fs::symlink_status(target, ec))) return undo();
-        const fs::path place =
-            uniqueScratchName(target.parent_path(), "." + target.filename().string(), ".old");
-        fs::rename(target, place, ec);
+    // A folder in the way is never moved, nor removed afterwards.
+    for (; kept < moves.size(); ++kept)
+        if (!old[kept].keep(moves[kept].second)) return undo();
+    for (; done < moves.size(); ++done) {
+        fs::rename(moves[done].first, moves[done].second, ec);
         if (ec) return undo();
-        aside.emplace_back(target, place);
     }
-    for (const auto& [source, target] : moves) {
-        fs::rename(source, target, ec);
-        if (ec) return undo();
-        done.emplace_back(source, target);
-    }
-    for (const auto& [target, place] : aside) fs::remove_all(place, ec);
+    for (OldFile& o : old) o.drop();
     return true;
 }
 

@@ -1,13 +1,19 @@
 #include "raster/atomic_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <random>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include "raster/image_header.h"
+#include "raster/pair_steps.h"
 
 namespace kuv {
 
@@ -34,12 +40,7 @@ std::string uniqueSuffix() {
     return s;
 }
 
-bool anyExists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-// Creates `p` only when nothing of that name exists yet.
+// Creates `p` only when nothing of that name exists yet; errno tells why not.
 bool createExclusive(const fs::path& p) {
     std::FILE* f = std::fopen(p.c_str(), "wbx");
     if (!f) return false;
@@ -47,21 +48,117 @@ bool createExclusive(const fs::path& p) {
     return true;
 }
 
+// The file names of the scratch files this process holds (ScratchHold).
+struct HeldNames {
+    std::mutex mutex;
+    std::unordered_multiset<std::string> names;
+};
+
+HeldNames& heldNames() {
+    static HeldNames held;
+    return held;
+}
+
+bool isHeld(const std::string& name) {
+    HeldNames& held = heldNames();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    return held.names.count(name) > 0;
+}
+
+bool sixHexDigits(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (const char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// True when `entry` is one of the scratch names made from the file name
+// `name`: ".NAME.XXXXXX.tmp", ".NAME_XXXXXX.old" or ".NAME_XXXXXX.keep".
+bool isScratchNameOf(std::string_view entry, std::string_view name) {
+    if (entry.size() < name.size() + kScratchNameExtra || entry[0] != '.' ||
+        entry.substr(1, name.size()) != name)
+        return false;
+    const std::string_view rest = entry.substr(1 + name.size());
+    if (!sixHexDigits(rest.substr(1, 6))) return false;
+    const std::string_view ending = rest.substr(7);
+    return rest[0] == '.' ? ending == ".tmp"
+                          : rest[0] == '_' && (ending == ".old" || ending == ".keep");
+}
+
+enum class Look { Absent, Present, Unknown };
+
+Look lookAt(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(p, ec).type();
+    if (type == fs::file_type::not_found) return Look::Absent;
+    return type == fs::file_type::none ? Look::Unknown : Look::Present;
+}
+
 }  // namespace
 
+ScratchHold::ScratchHold(fs::path name) : name_(std::move(name)) {
+    if (name_.empty()) return;
+    HeldNames& held = heldNames();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    held.names.insert(name_.filename().string());
+}
+
+ScratchHold& ScratchHold::operator=(ScratchHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        name_ = std::move(other.name_);
+        other.name_.clear();
+    }
+    return *this;
+}
+
+void ScratchHold::release() {
+    if (name_.empty()) return;
+    {
+        HeldNames& held = heldNames();
+        const std::lock_guard<std::mutex> lock(held.mutex);
+        const auto it = held.names.find(name_.filename().string());
+        if (it != held.names.end()) held.names.erase(it);
+    }
+    name_.clear();
+}
+
+void sweepScratchLeftovers(const fs::path& target) {
+    const std::string name = target.filename().string();
+    if (name.empty()) return;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        // unlink never removes a folder.
+        if (isScratchNameOf(entry->d_name, name) && !isHeld(entry->d_name))
+            ::unlink((folder / entry->d_name).c_str());
+    }
+    ::closedir(listing);
+}
+
+bool scratchNamesFit(const fs::path& target, std::size_t extra) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = 255;
+    return target.filename().native().size() + extra <= static_cast<std::size_t>(limit);
+}
+
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+    sweepScratchLeftovers(target_);
     const fs::path folder = target_.parent_path();
     // A hidden name beside the target, so the rename stays in one folder.
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate =
             folder / ("." + target_.filename().string() + "." + uniqueSuffix() + ".tmp");
+        ScratchHold hold(candidate);
         if (createExclusive(candidate)) {
             temp_ = std::move(candidate);
+            hold_ = std::move(hold);
             break;
         }
-        std::error_code ec;
-        if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) break;
-        if (!anyExists(candidate)) break;  // not a clash: the folder refuses new files
+        // Not a clash: the folder refuses the file (or the name).
+        if (errno != EEXIST) break;
     }
     // The file was made empty just now, so it is opened for update rather
     // than truncated: ext4 takes a truncation to nothing for the old way of
@@ -96,6 +193,7 @@ bool AtomicFile::commit() {
     fs::rename(temp_, target_, ec);
     if (ec) return false;
     committed_ = true;
+    hold_.release();
     return true;
 }
 
@@ -108,13 +206,71 @@ bool writeTextFileAtomically(const fs::path& target, const std::string& text) {
 
 fs::path uniqueScratchName(const fs::path& folder, const std::string& base,
                            const std::string& extension) {
-    for (;;) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string stem = base + "_" + uniqueSuffix();
-        if (anyExists(folder / stem) || anyExists(folder / (stem + extension)) ||
-            anyExists(folder / (stem + ".dep")) || anyExists(folder / (stem + ".kuv")))
-            continue;
-        return folder / (stem + extension);
+        bool taken = false;
+        for (const fs::path& p : {folder / stem, folder / (stem + extension),
+                                  folder / (stem + ".dep"), folder / (stem + ".kuv")}) {
+            const Look look = lookAt(p);
+            if (look == Look::Unknown) return {};
+            if (look == Look::Present) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) return folder / (stem + extension);
     }
+    return {};
+}
+
+ScratchHold holdScratchName(const fs::path& folder, const std::string& base,
+                            const std::string& extension) {
+    return ScratchHold(uniqueScratchName(folder, base, extension));
+}
+
+bool OldFile::keep(const fs::path& target) {
+    target_ = target;
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(target, ec).type();
+    if (type == fs::file_type::not_found) return true;
+    if (type == fs::file_type::directory || type == fs::file_type::none) return false;
+    ScratchHold kept =
+        holdScratchName(target.parent_path(), "." + target.filename().string(), ".old");
+    if (kept.empty()) return false;
+    if (detail::pairStepGoesAhead(detail::PairStep::LinkOld, target)) {
+        fs::create_hard_link(target, kept.path(), ec);
+        if (!ec) {
+            linked_ = true;
+            kept_ = std::move(kept);
+            return true;
+        }
+    }
+    // The file system refuses hard links: the file itself is moved aside.
+    if (!detail::pairStepGoesAhead(detail::PairStep::MoveOldAside, target)) return false;
+    fs::rename(target, kept.path(), ec);
+    if (ec) return false;
+    linked_ = false;
+    kept_ = std::move(kept);
+    return true;
+}
+
+void OldFile::putBack(bool replaced) {
+    std::error_code ignored;
+    if (kept_.empty()) {
+        if (replaced && !target_.empty()) fs::remove(target_, ignored);
+        return;
+    }
+    if (linked_ && !replaced)
+        fs::remove(kept_.path(), ignored);  // the name still holds the old file
+    else
+        fs::rename(kept_.path(), target_, ignored);
+    kept_.release();
+}
+
+void OldFile::drop() {
+    std::error_code ignored;
+    if (!kept_.empty()) fs::remove(kept_.path(), ignored);
+    kept_.release();
 }
 
 ScratchImage::~ScratchImage() {

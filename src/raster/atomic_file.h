@@ -3,16 +3,68 @@
 // target folder and renamed into place, so a failed write leaves the old
 // file as it was. Scratch files get names that cannot meet a user's file
 // and are removed on every exit path.
+//
+// The hidden scratch names made from a file name NAME are
+// ".NAME.XXXXXX.tmp" (AtomicFile), ".NAME_XXXXXX.old" (a replaced file kept
+// until the replacement stands, OldFile) and ".NAME_XXXXXX.keep" (a run's
+// copy of a file it may have to put back, RunOutputs), XXXXXX six lower-case
+// hexadecimal digits. A run that is killed leaves them behind; the next
+// write of NAME removes them (sweepScratchLeftovers), except the names this
+// process still holds (ScratchHold).
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace kuv {
 
+// Marks a scratch file name as in use by this process while the object
+// lives: sweepScratchLeftovers never removes a file of a held name. The name
+// is held before its file is made.
+class ScratchHold {
+  public:
+    ScratchHold() = default;
+    explicit ScratchHold(std::filesystem::path name);
+    ~ScratchHold() { release(); }
+    ScratchHold(ScratchHold&& other) noexcept : name_(std::move(other.name_)) {
+        other.name_.clear();
+    }
+    ScratchHold& operator=(ScratchHold&& other) noexcept;
+    ScratchHold(const ScratchHold&) = delete;
+    ScratchHold& operator=(const ScratchHold&) = delete;
+
+    const std::filesystem::path& path() const { return name_; }
+    bool empty() const { return name_.empty(); }
+    // Lets the name go (its file has been removed or renamed away).
+    void release();
+
+  private:
+    std::filesystem::path name_;
+};
+
+// Removes, in the folder of each target, the hidden scratch files an earlier
+// write of that target left (the patterns above, for the target's own file
+// name only), unless this process holds the name. Nothing else is touched;
+// failures are ignored.
+void sweepScratchLeftovers(const std::filesystem::path& target);
+
+// What a scratch name adds to the file name it is made from: "." before it
+// and ".XXXXXX.tmp" or "_XXXXXX.old" after it (kScratchNameExtra), or
+// "_XXXXXX.keep" (kKeptNameExtra).
+inline constexpr std::size_t kScratchNameExtra = 12;
+inline constexpr std::size_t kKeptNameExtra = 13;
+
+// True when a file name `extra` bytes longer than `target`'s fits the name
+// limit of `target`'s folder (pathconf _PC_NAME_MAX; 255 where the folder
+// does not tell), so that every scratch name made from it can be made.
+bool scratchNamesFit(const std::filesystem::path& target, std::size_t extra = kScratchNameExtra);
+
 class AtomicFile {
   public:
-    // Opens a temporary file beside `target` for binary writing.
+    // Opens a temporary file beside `target` for binary writing, after
+    // removing the scratch files an earlier write of `target` left.
     explicit AtomicFile(std::filesystem::path target);
     // Removes the temporary file unless it was committed.
     ~AtomicFile();
@@ -35,6 +87,7 @@ class AtomicFile {
   private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    ScratchHold hold_;
     std::ofstream out_;
     bool committed_ = false;
     bool finished_ = false;
@@ -47,9 +100,46 @@ bool writeTextFileAtomically(const std::filesystem::path& target, const std::str
 // A name in `folder` made of `base`, a unique suffix and `extension`
 // ("tmpFill_3f9a1c", "tmpCalc_0b41e2.txt") such that no file of that stem
 // exists, with the extension, ".dep" or ".kuv". The suffix does not draw on
-// the host's random generator.
+// the host's random generator. The search is bounded: it ends with an empty
+// path when a candidate cannot be looked at (an error other than its
+// absence, such as a name longer than the folder takes) or after 100 names
+// that are all taken.
 std::filesystem::path uniqueScratchName(const std::filesystem::path& folder,
                                         const std::string& base, const std::string& extension = "");
+// The same name, held (ScratchHold) from before its file is made; empty
+// when uniqueScratchName found none.
+ScratchHold holdScratchName(const std::filesystem::path& folder, const std::string& base,
+                            const std::string& extension = "");
+
+// The file at a name that a rename is about to replace, kept under the
+// hidden name ".NAME_XXXXXX.old" until the replacement stands, so that a
+// failed rename can put it back. It is kept by a hard link, so the name
+// always holds a whole file (the old one until the new one is renamed over
+// it); where the file system refuses hard links it is renamed to the hidden
+// name, and the name stands empty until the new file comes. Each step asks
+// pairStepGoesAhead (LinkOld, MoveOldAside). Every path out calls putBack()
+// or drop().
+class OldFile {
+  public:
+    OldFile() = default;
+    OldFile(OldFile&&) = default;
+    OldFile& operator=(OldFile&&) = default;
+
+    // Keeps the file at `target`; true with nothing kept when there is none.
+    // False (nothing changed) when `target` is a folder or cannot be kept.
+    bool keep(const std::filesystem::path& target);
+    // The old file back at its name. `replaced` tells whether the new file
+    // has been renamed onto the name since keep(); when nothing was kept, a
+    // new file there is removed.
+    void putBack(bool replaced);
+    // The replacement stands: the hidden name is removed.
+    void drop();
+
+  private:
+    std::filesystem::path target_;
+    ScratchHold kept_;
+    bool linked_ = false;
+};
 
 // Removes an image pair (header and the data file derived from it) when it
 // goes out of scope, whatever path the code takes out of it.

@@ -25,6 +25,7 @@
 #include "raster/image_pair_writer.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/pair_steps.h"
 #include "raster/row_strips.h"
 
 namespace kuv {
@@ -59,6 +60,46 @@ std::string headerText(std::string_view separator, const std::string& minText,
     return s;
 }
 
+namespace {
+
+// Puts a finished pair in place over `header` and its data file `data`. The
+// old data file is kept under a second name (OldFile), the headers in another
+// letter case that read `data` are moved aside, moveData() renames the new
+// data file straight over the old one and moveHeader() the new header over
+// its own: `data` holds a whole file, the old or the new, at every moment
+// (where hard links are refused, as OldFile tells). A failed step puts back
+// the pair that was there.
+bool placePair(const fs::path& header, const fs::path& data, const std::function<bool()>& moveData,
+               const std::function<bool()>& moveHeader) {
+    OldFile old;
+    if (!old.keep(data)) return false;  // never a folder
+    // A header in another letter case that reads this data file would be
+    // left describing data it no longer has: it is replaced with the pair
+    // (kept aside until the pair is in place, removed then).
+    HeadersAside claimants;
+    if (!claimants.moveAside(header, data)) {
+        old.putBack(false);
+        return false;
+    }
+    if (!pairStepGoesAhead(PairStep::RenameData, data) || !moveData()) {
+        old.putBack(false);
+        return false;  // `claimants` puts the headers back
+    }
+    if (!pairStepGoesAhead(PairStep::RenameHeader, header) || !moveHeader()) {
+        old.putBack(true);
+        return false;
+    }
+    old.drop();
+    claimants.drop();
+    return true;
+}
+
+bool scratchNamesFitPair(const fs::path& header, const fs::path& data) {
+    return scratchNamesFit(header) && scratchNamesFit(data);
+}
+
+}  // namespace
+
 bool writeImagePair(const fs::path& outHeaderAsNamed,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader) {
@@ -68,6 +109,7 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     // A name without a stem would write the hidden pair ".dep" and ".kuv".
     if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
+    if (!scratchNamesFitPair(outHeader, dataPath)) return false;
 
     // Both files complete under temporary names before anything is replaced.
     AtomicFile data(dataPath);
@@ -80,54 +122,25 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     head.stream().write(header.data(), static_cast<std::streamsize>(header.size()));
     if (!head.finish()) return false;
 
-    // Keep the old data file aside until the header is in place, so that a
-    // failing last rename can put the old pair back.
-    std::error_code ec;
-    const fs::file_type oldType = fs::symlink_status(dataPath, ec).type();
-    if (oldType == fs::file_type::directory) return false;  // never moves a folder aside
-    fs::path backup;
-    if (oldType != fs::file_type::not_found) {
-        backup =
-            uniqueScratchName(dataPath.parent_path(), "." + dataPath.filename().string(), ".old");
-        fs::rename(dataPath, backup, ec);
-        if (ec) return false;
-    }
-    // A header in another letter case that reads this data file would be
-    // left describing data it no longer has: it is replaced with the pair
-    // (kept aside until the pair is in place, removed then).
-    HeadersAside claimants;
-    auto restore = [&] {
-        std::error_code ignored;
-        if (!backup.empty())
-            fs::rename(backup, dataPath, ignored);
-        else
-            fs::remove(dataPath, ignored);
-        claimants.restore();
-    };
-    if (!claimants.moveAside(outHeader, dataPath) || !data.commit() || !head.commit()) {
-        restore();
-        return false;
-    }
-    if (!backup.empty()) fs::remove(backup, ec);
-    claimants.drop();
-    return true;
+    return placePair(
+        outHeader, dataPath, [&] { return data.commit(); }, [&] { return head.commit(); });
 }
 
 bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     toHeader = outputHeaderPath(toHeader);
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
-    HeadersAside claimants;
-    if (!claimants.moveAside(toHeader, toData)) return false;
-    std::error_code ec;
-    fs::rename(fromData, toData, ec);
-    if (!ec) fs::rename(fromHeader, toHeader, ec);
-    if (ec) {
-        claimants.restore();
-        return false;
-    }
-    claimants.drop();
-    return true;
+    if (!scratchNamesFitPair(toHeader, toData)) return false;
+    sweepScratchLeftovers(toData);
+    sweepScratchLeftovers(toHeader);
+    const auto move = [](const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        return !ec;
+    };
+    return placePair(
+        toHeader, toData, [&] { return move(fromData, toData); },
+        [&] { return move(fromHeader, toHeader); });
 }
 
 void ensureHeaderExtension(fs::path& outHeader) {
@@ -142,10 +155,11 @@ void reportTemplateFailure(const fs::path& templateHeader, const fs::path& outHe
 }
 
 void reportWriteFailure(const fs::path& outHeader) {
-    host().message(MessageIcon::Exclamation, kTitleError,
-                   hasImageStem(outHeader)
-                       ? "The image " + outHeader.string() + " could not be written."
-                       : noImageStemText(outHeader));
+    const std::string text = !hasImageStem(outHeader) ? noImageStemText(outHeader)
+                             : !scratchNamesFitPair(outHeader, dataPathOf(outHeader))
+                                 ? imageNameTooLongText(outHeader)
+                                 : "The image " + outHeader.string() + " could not be written.";
+    host().message(MessageIcon::Exclamation, kTitleError, text);
 }
 
 void reportReadFailure() {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "raster/atomic_file.h"
+
 namespace kuv {
 
 class RunOutputs {
@@ -23,9 +25,12 @@ class RunOutputs {
     // Checks an image output (its header made to end in ".dep", its data
     // file) before anything is written. On a fault shows the image writer's
     // message ("The image <path> could not be written.", or the text for a
-    // name without a stem) and returns false; nothing is left behind.
+    // name without a stem, or for a name whose scratch names, ".keep" the
+    // longest, would not fit its folder) and returns false; nothing is left
+    // behind.
     static bool checkImage(const std::filesystem::path& header);
-    // The same for a text file ("The file <path> could not be written.").
+    // The same for a text file ("The file <path> could not be written.", or
+    // fileNameTooLongText).
     static bool checkFile(const std::filesystem::path& path);
 
     // Called just before an output is written: the files writing it may
@@ -43,7 +48,7 @@ class RunOutputs {
   private:
     struct Entry {
         std::filesystem::path target;
-        std::filesystem::path kept;  // the old file's second name; empty when none
+        ScratchHold kept;  // the old file's second name; empty when none
         bool existed = false;
         unsigned long long device = 0, inode = 0;  // the old file's identity
     };
