@@ -67,31 +67,20 @@ bool present(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// Moves every source onto its target as one step: each existing target is
-// kept under a second name (OldFile) and the source renamed straight over
-// it, the second names removed once every move succeeded; on a failure the
-// moves are undone and the old targets put back.
+// Moves every source onto its target as one step: each source takes its
+// target's place (ReplacedFile, without exchanging names, so a source name
+// never shows the file it replaces; a target name always holds a whole file),
+// the replaced targets are removed once every move succeeded, and on a
+// failure the moves are undone and the old targets put back. A folder in the
+// way is never moved, nor removed.
 bool moveAllOrNothing(const std::vector<std::pair<fs::path, fs::path>>& moves) {
-    std::error_code ec;
-    std::vector<OldFile> old(moves.size());
-    std::size_t kept = 0, done = 0;
-    const auto undo = [&] {
-        for (std::size_t i = done; i-- > 0;) {
-            std::error_code back;
-            fs::rename(moves[i].second, moves[i].first, back);
-            if (!back) old[i].putBack(true);  // else the moved file stays where it went
-        }
-        for (std::size_t i = done; i < kept; ++i) old[i].putBack(false);
+    std::vector<ReplacedFile> placed(moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (placed[i].replace(moves[i].first, moves[i].second, false)) continue;
+        for (std::size_t j = i; j-- > 0;) placed[j].putBack();
         return false;
-    };
-    // A folder in the way is never moved, nor removed afterwards.
-    for (; kept < moves.size(); ++kept)
-        if (!old[kept].keep(moves[kept].second)) return undo();
-    for (; done < moves.size(); ++done) {
-        fs::rename(moves[done].first, moves[done].second, ec);
-        if (ec) return undo();
     }
-    for (OldFile& o : old) o.drop();
+    for (ReplacedFile& p : placed) p.drop();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "raster/image_header.h"
@@ -123,16 +124,21 @@ void ScratchHold::release() {
     name_.clear();
 }
 
-void sweepScratchLeftovers(const fs::path& target) {
-    const std::string name = target.filename().string();
-    if (name.empty()) return;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+void sweepScratchLeftovers(const std::vector<fs::path>& targets) {
+    if (targets.empty()) return;
+    const fs::path& first = targets.front();
+    const fs::path folder = first.parent_path().empty() ? fs::path(".") : first.parent_path();
     DIR* listing = ::opendir(folder.c_str());
     if (!listing) return;
     while (const dirent* entry = ::readdir(listing)) {
-        // unlink never removes a folder.
-        if (isScratchNameOf(entry->d_name, name) && !isHeld(entry->d_name))
-            ::unlink((folder / entry->d_name).c_str());
+        for (const fs::path& target : targets) {
+            // unlink never removes a folder.
+            if (isScratchNameOf(entry->d_name, target.filename().native()) &&
+                !isHeld(entry->d_name)) {
+                ::unlink((folder / entry->d_name).c_str());
+                break;
+            }
+        }
     }
     ::closedir(listing);
 }
@@ -144,8 +150,8 @@ bool scratchNamesFit(const fs::path& target, std::size_t extra) {
     return target.filename().native().size() + extra <= static_cast<std::size_t>(limit);
 }
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
-    sweepScratchLeftovers(target_);
+AtomicFile::AtomicFile(fs::path target, bool sweep) : target_(std::move(target)) {
+    if (sweep) sweepScratchLeftovers({target_});
     const fs::path folder = target_.parent_path();
     // A hidden name beside the target, so the rename stays in one folder.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -228,49 +234,105 @@ ScratchHold holdScratchName(const fs::path& folder, const std::string& base,
     return ScratchHold(uniqueScratchName(folder, base, extension));
 }
 
-bool OldFile::keep(const fs::path& target) {
-    target_ = target;
+namespace {
+
+bool goesAhead(detail::PairStep step, const fs::path& target) {
+    return detail::pairStepGoesAhead(step, target);
+}
+
+bool renamed(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    const fs::file_type type = fs::symlink_status(target, ec).type();
-    if (type == fs::file_type::not_found) return true;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+bool linked(const fs::path& existing, const fs::path& name) {
+    std::error_code ec;
+    fs::create_hard_link(existing, name, ec);
+    return !ec;
+}
+
+bool exchanged(const fs::path& a, const fs::path& b) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)a;
+    (void)b;
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool ReplacedFile::replace(const fs::path& from, const fs::path& to, bool exchange) {
+    from_ = from;
+    to_ = to;
+    way_ = Way::None;
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(to, ec).type();
     if (type == fs::file_type::directory || type == fs::file_type::none) return false;
-    ScratchHold kept =
-        holdScratchName(target.parent_path(), "." + target.filename().string(), ".old");
-    if (kept.empty()) return false;
-    if (detail::pairStepGoesAhead(detail::PairStep::LinkOld, target)) {
-        fs::create_hard_link(target, kept.path(), ec);
-        if (!ec) {
-            linked_ = true;
-            kept_ = std::move(kept);
-            return true;
-        }
+    if (type == fs::file_type::not_found) {
+        if (!goesAhead(detail::PairStep::RenameNew, to) || !renamed(from, to)) return false;
+        way_ = Way::Fresh;
+        return true;
     }
-    // The file system refuses hard links: the file itself is moved aside.
-    if (!detail::pairStepGoesAhead(detail::PairStep::MoveOldAside, target)) return false;
-    fs::rename(target, kept.path(), ec);
-    if (ec) return false;
-    linked_ = false;
+    if (exchange && goesAhead(detail::PairStep::Exchange, to) && exchanged(from, to)) {
+        way_ = Way::Exchanged;
+        return true;
+    }
+    ScratchHold kept = holdScratchName(to.parent_path(), "." + to.filename().string(), ".old");
+    if (kept.empty()) return false;
+    Way way = Way::Linked;
+    if (!goesAhead(detail::PairStep::LinkOld, to) || !linked(to, kept.path())) {
+        if (!goesAhead(detail::PairStep::MoveOldAside, to) || !renamed(to, kept.path()))
+            return false;
+        way = Way::Aside;
+    }
+    if (!goesAhead(detail::PairStep::RenameNew, to) || !renamed(from, to)) {
+        std::error_code ignored;
+        if (way == Way::Linked)
+            fs::remove(kept.path(), ignored);
+        else
+            fs::rename(kept.path(), to, ignored);
+        return false;
+    }
     kept_ = std::move(kept);
+    way_ = way;
     return true;
 }
 
-void OldFile::putBack(bool replaced) {
+void ReplacedFile::putBack() {
     std::error_code ignored;
-    if (kept_.empty()) {
-        if (replaced && !target_.empty()) fs::remove(target_, ignored);
-        return;
+    switch (way_) {
+        case Way::None:
+            break;
+        case Way::Fresh:
+            fs::rename(to_, from_, ignored);
+            break;
+        case Way::Exchanged:
+            exchanged(from_, to_);
+            break;
+        case Way::Linked:
+            // The new file gets its own name back before the old one
+            // replaces it, so `to` never stands empty.
+            fs::create_hard_link(to_, from_, ignored);
+            fs::rename(kept_.path(), to_, ignored);
+            break;
+        case Way::Aside:
+            fs::rename(to_, from_, ignored);
+            fs::rename(kept_.path(), to_, ignored);
+            break;
     }
-    if (linked_ && !replaced)
-        fs::remove(kept_.path(), ignored);  // the name still holds the old file
-    else
-        fs::rename(kept_.path(), target_, ignored);
     kept_.release();
+    way_ = Way::None;
 }
 
-void OldFile::drop() {
+void ReplacedFile::drop() {
     std::error_code ignored;
+    if (way_ == Way::Exchanged) fs::remove(from_, ignored);
     if (!kept_.empty()) fs::remove(kept_.path(), ignored);
     kept_.release();
+    way_ = Way::None;
 }
 
 ScratchImage::~ScratchImage() {

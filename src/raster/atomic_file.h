@@ -6,7 +6,7 @@
 //
 // The hidden scratch names made from a file name NAME are
 // ".NAME.XXXXXX.tmp" (AtomicFile), ".NAME_XXXXXX.old" (a replaced file kept
-// until the replacement stands, OldFile) and ".NAME_XXXXXX.keep" (a run's
+// until the replacement stands, ReplacedFile) and ".NAME_XXXXXX.keep" (a run's
 // copy of a file it may have to put back, RunOutputs), XXXXXX six lower-case
 // hexadecimal digits. A run that is killed leaves them behind; the next
 // write of NAME removes them (sweepScratchLeftovers), except the names this
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kuv {
 
@@ -44,11 +45,11 @@ class ScratchHold {
     std::filesystem::path name_;
 };
 
-// Removes, in the folder of each target, the hidden scratch files an earlier
-// write of that target left (the patterns above, for the target's own file
-// name only), unless this process holds the name. Nothing else is touched;
-// failures are ignored.
-void sweepScratchLeftovers(const std::filesystem::path& target);
+// Removes the hidden scratch files an earlier write of each target left (the
+// patterns above, for the targets' own file names only), unless this process
+// holds the name: one listing of the folder, which all the targets share.
+// Nothing else is touched; failures are ignored.
+void sweepScratchLeftovers(const std::vector<std::filesystem::path>& targets);
 
 // What a scratch name adds to the file name it is made from: "." before it
 // and ".XXXXXX.tmp" or "_XXXXXX.old" after it (kScratchNameExtra), or
@@ -64,8 +65,9 @@ bool scratchNamesFit(const std::filesystem::path& target, std::size_t extra = kS
 class AtomicFile {
   public:
     // Opens a temporary file beside `target` for binary writing, after
-    // removing the scratch files an earlier write of `target` left.
-    explicit AtomicFile(std::filesystem::path target);
+    // removing the scratch files an earlier write of `target` left (unless
+    // `sweep` is false: the caller has done it).
+    explicit AtomicFile(std::filesystem::path target, bool sweep = true);
     // Removes the temporary file unless it was committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -111,34 +113,42 @@ std::filesystem::path uniqueScratchName(const std::filesystem::path& folder,
 ScratchHold holdScratchName(const std::filesystem::path& folder, const std::string& base,
                             const std::string& extension = "");
 
-// The file at a name that a rename is about to replace, kept under the
-// hidden name ".NAME_XXXXXX.old" until the replacement stands, so that a
-// failed rename can put it back. It is kept by a hard link, so the name
-// always holds a whole file (the old one until the new one is renamed over
-// it); where the file system refuses hard links it is renamed to the hidden
-// name, and the name stands empty until the new file comes. Each step asks
-// pairStepGoesAhead (LinkOld, MoveOldAside). Every path out calls putBack()
-// or drop().
-class OldFile {
+// Puts the file at `from` in the place of the one at `to` (same folder),
+// keeping the replaced file until the replacement is settled, so that `to`
+// holds a whole file, the old one or the new, at every moment and a failure
+// can put both back. The ways, each taken when the one before is not to be
+// had (the steps ask pairStepGoesAhead):
+// - the two names exchanged in one step (renameat2 RENAME_EXCHANGE), where
+//   the caller allows it: the old file waits at `from`;
+// - the old file kept by a hard link under the hidden name ".NAME_XXXXXX.old"
+//   and the new one renamed over it (slower: ext4 starts writing the new
+//   file out when a rename replaces a file);
+// - where hard links are refused: the old file renamed to that hidden name
+//   first, so `to` stands empty until the new one comes.
+// With nothing at `to`, `from` is renamed there. A folder at `to` is never
+// replaced. Every replacement ends in putBack() or drop().
+class ReplacedFile {
   public:
-    OldFile() = default;
-    OldFile(OldFile&&) = default;
-    OldFile& operator=(OldFile&&) = default;
+    ReplacedFile() = default;
+    ReplacedFile(ReplacedFile&&) = default;
+    ReplacedFile& operator=(ReplacedFile&&) = default;
 
-    // Keeps the file at `target`; true with nothing kept when there is none.
-    // False (nothing changed) when `target` is a folder or cannot be kept.
-    bool keep(const std::filesystem::path& target);
-    // The old file back at its name. `replaced` tells whether the new file
-    // has been renamed onto the name since keep(); when nothing was kept, a
-    // new file there is removed.
-    void putBack(bool replaced);
-    // The replacement stands: the hidden name is removed.
+    // False, with nothing changed, when `to` is a folder or a step failed.
+    // `exchange`: the names may be exchanged. A name a user sees, such as
+    // the file manager's source, is moved without: it never shows the
+    // replaced file.
+    bool replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                 bool exchange = true);
+    // Both files back where they were before replace().
+    void putBack();
+    // The replacement stands: the old file is removed.
     void drop();
 
   private:
-    std::filesystem::path target_;
+    enum class Way { None, Fresh, Exchanged, Linked, Aside };
+    std::filesystem::path from_, to_;
     ScratchHold kept_;
-    bool linked_ = false;
+    Way way_ = Way::None;
 };
 
 // Removes an image pair (header and the data file derived from it) when it

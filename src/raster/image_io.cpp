@@ -62,40 +62,35 @@ std::string headerText(std::string_view separator, const std::string& minText,
 
 namespace {
 
-// Puts a finished pair in place over `header` and its data file `data`. The
-// old data file is kept under a second name (OldFile), the headers in another
-// letter case that read `data` are moved aside, moveData() renames the new
-// data file straight over the old one and moveHeader() the new header over
-// its own: `data` holds a whole file, the old or the new, at every moment
-// (where hard links are refused, as OldFile tells). A failed step puts back
+// Puts a finished pair in place over `header` and its data file `data`: the
+// headers in another letter case that read `data` are moved aside, the new
+// data file at `newData` takes the place of the old one (ReplacedFile: `data`
+// holds a whole file, the old or the new, at every moment), then
+// moveHeader() renames the new header over its own. A failed step puts back
 // the pair that was there.
-bool placePair(const fs::path& header, const fs::path& data, const std::function<bool()>& moveData,
+bool placePair(const fs::path& header, const fs::path& data, const fs::path& newData,
                const std::function<bool()>& moveHeader) {
-    OldFile old;
-    if (!old.keep(data)) return false;  // never a folder
     // A header in another letter case that reads this data file would be
     // left describing data it no longer has: it is replaced with the pair
-    // (kept aside until the pair is in place, removed then).
+    // (kept aside until the pair is in place, removed then; put back by
+    // `claimants` on every way out before that).
     HeadersAside claimants;
-    if (!claimants.moveAside(header, data)) {
-        old.putBack(false);
-        return false;
-    }
-    if (!pairStepGoesAhead(PairStep::RenameData, data) || !moveData()) {
-        old.putBack(false);
-        return false;  // `claimants` puts the headers back
-    }
+    if (!claimants.moveAside(header, data)) return false;
+    ReplacedFile replaced;
+    if (!replaced.replace(newData, data)) return false;  // never a folder
     if (!pairStepGoesAhead(PairStep::RenameHeader, header) || !moveHeader()) {
-        old.putBack(true);
+        replaced.putBack();
         return false;
     }
-    old.drop();
+    replaced.drop();
     claimants.drop();
     return true;
 }
 
+// The pair's files share a folder: the longer name decides.
 bool scratchNamesFitPair(const fs::path& header, const fs::path& data) {
-    return scratchNamesFit(header) && scratchNamesFit(data);
+    return scratchNamesFit(
+        header.filename().native().size() >= data.filename().native().size() ? header : data);
 }
 
 }  // namespace
@@ -111,19 +106,23 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     const fs::path dataPath = dataPathOf(outHeader);
     if (!scratchNamesFitPair(outHeader, dataPath)) return false;
 
-    // Both files complete under temporary names before anything is replaced.
-    AtomicFile data(dataPath);
+    // Both files complete under temporary names before anything is replaced;
+    // what a killed write of the pair left goes first, in one look at the
+    // folder.
+    sweepScratchLeftovers({dataPath, outHeader});
+    AtomicFile data(dataPath, false);
     if (!data.good()) return false;
     writeData(data.stream());
     if (!data.finish()) return false;
-    AtomicFile head(outHeader);
+    AtomicFile head(outHeader, false);
     if (!head.good()) return false;
     const std::string header = makeHeader();
     head.stream().write(header.data(), static_cast<std::streamsize>(header.size()));
     if (!head.finish()) return false;
 
-    return placePair(
-        outHeader, dataPath, [&] { return data.commit(); }, [&] { return head.commit(); });
+    // The data file's temporary name holds the replaced data afterwards (or
+    // the new data after a put-back): `data` removes it on its way out.
+    return placePair(outHeader, dataPath, data.tempPath(), [&] { return head.commit(); });
 }
 
 bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
@@ -131,16 +130,12 @@ bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
     if (!scratchNamesFitPair(toHeader, toData)) return false;
-    sweepScratchLeftovers(toData);
-    sweepScratchLeftovers(toHeader);
-    const auto move = [](const fs::path& from, const fs::path& to) {
+    sweepScratchLeftovers({toData, toHeader});
+    return placePair(toHeader, toData, fromData, [&] {
         std::error_code ec;
-        fs::rename(from, to, ec);
+        fs::rename(fromHeader, toHeader, ec);
         return !ec;
-    };
-    return placePair(
-        toHeader, toData, [&] { return move(fromData, toData); },
-        [&] { return move(fromHeader, toHeader); });
+    });
 }
 
 void ensureHeaderExtension(fs::path& outHeader) {

@@ -29,11 +29,12 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // Writes the data file (through writeData) and then the header (the text
 // makeHeader gives once the data are written, so a writer can find the
 // minimum and maximum in the same pass) under temporary names beside
-// outHeader, and renames both into place, data first: the new data file is
-// renamed straight over the old one, which is kept meanwhile by a hard link
-// (OldFile, atomic_file.h), then the header. So the output's data file holds
-// a whole file, the old or the new, at every moment, and any failure leaves
-// an existing pair as it was and returns false. The steps ask
+// outHeader, and puts both into place, data first: the new data file takes
+// the old one's place in one step, the old one kept until the header is in
+// place (ReplacedFile, atomic_file.h), then the header is renamed over its
+// own. So the output's data file holds a whole file, the old or the new, at
+// every moment, and any failure leaves an existing pair as it was and
+// returns false. The steps ask
 // pairStepGoesAhead (pair_steps.h). The scratch files an earlier, killed
 // write of the pair left are removed first (sweepScratchLeftovers). A header
 // path ending in ".dep" in another letter case is written with ".dep" in
@@ -51,7 +52,7 @@ bool writeImagePair(const std::filesystem::path& outHeader,
 // Moves the pair of `fromHeader` (a scratch pair in the same folder) onto
 // `toHeader`, made to end in ".dep" in lower case and handed back, by the
 // same steps as writeImagePair (the old data file kept until the header is
-// in place, the earlier write's scratch files removed, the same care for a
+// in place, the scratch files an earlier write of the target left removed, the same care for a
 // header in another letter case that reads the target's data file). Returns
 // false when a rename failed, with the old pair put back.
 bool renameImagePair(const std::filesystem::path& fromHeader, std::filesystem::path& toHeader);

@@ -1,8 +1,9 @@
 #pragma once
 // The steps by which a new file replaces the one at its name (an image
-// pair's data file and header, a file the file manager moves), and a hook
-// that tests set to look at the folder before a step or to make the step
-// fail as a refused system call would.
+// pair's data file and header, a file the file manager moves; see
+// ReplacedFile in atomic_file.h), and a hook that tests set to look at the
+// folder before a step or to make the step fail as a refused system call
+// would.
 
 #include <filesystem>
 #include <functional>
@@ -10,16 +11,19 @@
 namespace kuv::detail {
 
 enum class PairStep {
-    LinkOld,       // the file to be replaced gets a hidden second name by a hard link
-    MoveOldAside,  // where hard links are refused: the file is renamed to that name
-    RenameData,    // the new data file renamed onto its name
-    RenameHeader,  // the new header renamed onto its name
+    Exchange,      // the new file and the one it replaces swap names in one step
+    LinkOld,       // where names are not exchanged: the file to be replaced gets a
+                   // hidden second name by a hard link
+    MoveOldAside,  // where hard links are refused too: it is renamed to that name
+    RenameNew,     // the new file renamed onto the name (nothing there, or not exchanged)
+    RenameHeader,  // an image pair's new header renamed over the old one
 };
 
 // True when the step may go ahead: no hook is set, or the hook allows it.
-// `target` is the name the step is about: the file to be replaced for
-// LinkOld and MoveOldAside, the data file's or the header's name for the
-// renames. The hook runs on the thread that takes the step.
+// `target` is the name the step is about: the name being replaced (the data
+// file's, for a pair), or the header's for RenameHeader. A hook that refuses
+// Exchange or LinkOld stands for a file system without that system call: the
+// next way is taken. The hook runs on the thread that takes the step.
 bool pairStepGoesAhead(PairStep step, const std::filesystem::path& target);
 
 // Sets the hook while the object lives (one at a time; set it before the

@@ -40,12 +40,14 @@ Folder contents(const fs::path& dir) {
 
 const char* nameOf(PairStep step) {
     switch (step) {
+        case PairStep::Exchange:
+            return "Exchange";
         case PairStep::LinkOld:
             return "LinkOld";
         case PairStep::MoveOldAside:
             return "MoveOldAside";
-        case PairStep::RenameData:
-            return "RenameData";
+        case PairStep::RenameNew:
+            return "RenameNew";
         case PairStep::RenameHeader:
             return "RenameHeader";
     }
@@ -64,25 +66,34 @@ const std::vector<float> kNew{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
 struct Scenario {
     const char* what;
     const char* oldHeader;  // the old pair's header, read with out.kuv; empty: none
-    bool refuseLinks;       // the file system refuses hard links
-    bool rename;            // renameImagePair of a scratch pair, else writeImage
+    int lacks;    // the file system lacks: 0 nothing, 1 exchanging names, 2 hard links too
+    bool rename;  // renameImagePair of a scratch pair, else writeImage
     std::vector<PairStep> steps;
+    // The steps a file system without them refuses.
+    bool refuses(PairStep step) const {
+        return (lacks >= 1 && step == PairStep::Exchange) ||
+               (lacks >= 2 && step == PairStep::LinkOld);
+    }
 };
 
-const std::vector<PairStep> kFirst{PairStep::RenameData, PairStep::RenameHeader};
-const std::vector<PairStep> kLinked{PairStep::LinkOld, PairStep::RenameData,
-                                    PairStep::RenameHeader};
-const std::vector<PairStep> kAside{PairStep::LinkOld, PairStep::MoveOldAside, PairStep::RenameData,
-                                   PairStep::RenameHeader};
+using S = PairStep;
+const std::vector<PairStep> kFirst{S::RenameNew, S::RenameHeader};
+const std::vector<PairStep> kExchanged{S::Exchange, S::RenameHeader};
+const std::vector<PairStep> kLinked{S::Exchange, S::LinkOld, S::RenameNew, S::RenameHeader};
+const std::vector<PairStep> kAside{S::Exchange, S::LinkOld, S::MoveOldAside, S::RenameNew,
+                                   S::RenameHeader};
 
 const Scenario kScenarios[] = {
-    {"first write", "", false, false, kFirst},
-    {"replacement", "out.dep", false, false, kLinked},
-    {"replacement, hard links refused", "out.dep", true, false, kAside},
-    {"replacement of a header in capitals", "out.DEP", false, false, kLinked},
-    {"rename, first", "", false, true, kFirst},
-    {"rename over the old pair", "out.dep", false, true, kLinked},
-    {"rename, hard links refused", "out.dep", true, true, kAside},
+    {"first write", "", 0, false, kFirst},
+    {"replacement", "out.dep", 0, false, kExchanged},
+    {"replacement, names not exchanged", "out.dep", 1, false, kLinked},
+    {"replacement, hard links refused too", "out.dep", 2, false, kAside},
+    {"replacement of a header in capitals", "out.DEP", 0, false, kExchanged},
+    {"replacement of a header in capitals, hard links refused", "out.DEP", 2, false, kAside},
+    {"rename, first", "", 0, true, kFirst},
+    {"rename over the old pair", "out.dep", 0, true, kExchanged},
+    {"rename, names not exchanged", "out.dep", 1, true, kLinked},
+    {"rename, hard links refused too", "out.dep", 2, true, kAside},
 };
 
 class PairSteps : public ::testing::Test {
@@ -126,7 +137,11 @@ TEST_F(PairSteps, TheDataFileIsWholeAfterEveryStep) {
             const auto data = f.find("out.kuv");
             if (data != f.end()) {
                 EXPECT_TRUE(data->second == oldData || data->second == newData) << nameOf(step);
-            } else if (s.refuseLinks && step == PairStep::RenameData) {
+                // The data file is in place before the header moves.
+                if (step == PairStep::RenameHeader) {
+                    EXPECT_EQ(data->second, newData);
+                }
+            } else if (s.lacks == 2 && step == PairStep::RenameNew) {
                 // Without a hard link the old data waits under its hidden name.
                 int kept = 0;
                 for (const auto& [name, bytes] : f) kept += name[0] == '.' && bytes == oldData;
@@ -139,7 +154,7 @@ TEST_F(PairSteps, TheDataFileIsWholeAfterEveryStep) {
             if (header != f.end()) {
                 EXPECT_NE(header->second.find("cols:\t2"), std::string::npos) << nameOf(step);
             }
-            return !(s.refuseLinks && step == PairStep::LinkOld);
+            return !s.refuses(step);
         });
         ASSERT_TRUE(write(dir, s));
         EXPECT_EQ(seen, s.steps);
@@ -156,15 +171,15 @@ TEST_F(PairSteps, TheDataFileIsWholeAfterEveryStep) {
 TEST_F(PairSteps, AFailedStepPutsTheOldPairBack) {
     for (const Scenario& s : kScenarios) {
         for (const PairStep failing : s.steps) {
-            // A refused link is no fault: the writer moves the old file aside
-            // instead (the scenarios where links are refused).
-            if (failing == PairStep::LinkOld) continue;
+            // A refused exchange or link is no fault: the writer takes the
+            // next way (the scenarios of file systems that lack them).
+            if (failing == PairStep::Exchange || failing == PairStep::LinkOld) continue;
             SCOPED_TRACE(std::string(s.what) + ", " + nameOf(failing) + " fails");
             test::TempDir dir;
             setUp(dir, s);
             const Folder before = contents(dir.path());
             detail::ScopedPairStepHook hook([&](PairStep step, const fs::path&) {
-                return step != failing && !(s.refuseLinks && step == PairStep::LinkOld);
+                return step != failing && !s.refuses(step);
             });
             rec.clear();
             EXPECT_FALSE(write(dir, s));
