@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,15 +127,17 @@ void ScratchHold::release() {
 
 void sweepScratchLeftovers(const std::vector<fs::path>& targets) {
     if (targets.empty()) return;
+    std::vector<std::string> names;
+    for (const fs::path& target : targets)
+        if (!target.filename().empty()) names.push_back(target.filename().native());
     const fs::path& first = targets.front();
     const fs::path folder = first.parent_path().empty() ? fs::path(".") : first.parent_path();
     DIR* listing = ::opendir(folder.c_str());
     if (!listing) return;
     while (const dirent* entry = ::readdir(listing)) {
-        for (const fs::path& target : targets) {
+        for (const std::string& name : names) {
             // unlink never removes a folder.
-            if (isScratchNameOf(entry->d_name, target.filename().native()) &&
-                !isHeld(entry->d_name)) {
+            if (isScratchNameOf(entry->d_name, name) && !isHeld(entry->d_name)) {
                 ::unlink((folder / entry->d_name).c_str());
                 break;
             }
