@@ -33,33 +33,9 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 4)
 
-# Who may include whom. The levels, from the top: src/app/; src/shell/;
-# src/display/ and the tool dialogs of every area; src/dialogs/, the GUI
-# base; kuv_core at the bottom (src/host/, src/raster/, src/settings/ and the
-# analysis files of every area). Each row names what the files of an area
-# may include besides their own area's: the levels below it and the areas
-# of its own level that it builds on. An entry "area/file.h" allows that one
-# header: display/display_hooks.h is the one display header a tool dialog of
-# another area includes. The rows hold no cycle between areas.
-layer_base="host raster settings dialogs"
-layer_table=(
-    "host:"
-    "raster: host"
-    "settings: host raster"
-    "dialogs: host raster settings"
-    "conditioning: $layer_base"
-    "vector: $layer_base"
-    "analysis: $layer_base conditioning"
-    "hydrology: $layer_base conditioning display/display_hooks.h"
-    "terrain: $layer_base conditioning hydrology analysis vector"
-    "depressions: $layer_base conditioning hydrology analysis vector"
-    "calculator: $layer_base conditioning hydrology analysis terrain"
-    "io: $layer_base vector display/display_hooks.h"
-    "georeferencing: $layer_base vector"
-    "display: $layer_base vector"
-    "shell: $layer_base display conditioning hydrology terrain depressions calculator analysis vector io georeferencing"
-    "app: host settings shell"
-)
+# Who may include whom: the rows of cmake/areas.txt, the one list of the
+# areas, each "area: what its files may include besides their own area's".
+mapfile -t layer_table < <(grep -E '^[a-z_]+:' cmake/areas.txt)
 
 # The interface files under src/: those in the kuv_gui blocks of the areas'
 # CMakeLists.txt with the headers of the same name, the files that include
@@ -100,7 +76,7 @@ check_layers() {
                     echo "$area $area"
                     for to in ${allowed[$area]}; do echo "$area ${to%%/*}"; done
                 done | tsort 2>&1 >/dev/null); then
-        echo "The layer table in scripts/kuv.sh holds a cycle between areas:" >&2
+        echo "The layer table in cmake/areas.txt holds a cycle between areas:" >&2
         echo "$loop" >&2
         exit 1
     fi
@@ -113,7 +89,7 @@ check_layers() {
         to=${header%%/*}
         [ "$to" = "$area" ] && continue
         if [ -z "${allowed[$area]+set}" ]; then
-            offending+="$file:$line: src/$area/ has no row in the layer table"$'\n'
+            offending+="$file:$line: src/$area/ has no row in cmake/areas.txt"$'\n'
         elif [[ ${allowed[$area]} != *" $to "* && ${allowed[$area]} != *" $header "* ]]; then
             offending+="$file:$line: $area may not include $header"$'\n'
         elif [ -z "${interface[$file]-}" ] &&
@@ -145,13 +121,11 @@ check_format() {
     fi
 }
 
-# Line tables (-g1) in place of full debug information: backtraces keep their
-# files and lines, and the build takes about two thirds of the time.
+# The build types and their flags are CMakeLists.txt's defaults.
 build() {  # build <folder> [cmake options...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "$@" >/dev/null
+    cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 

@@ -118,8 +118,8 @@ void ReadBothWriteOne(benchmark::State& state) {
     timeRun(state, [&] {
         kuv::ImageHeader h;
         BorderedGrid a, b;
-        if (!kuv::readInputImage(data, h, a, kuv::kBorder, 1.0)) return false;
-        if (!kuv::readInputImage(features, h, b, kuv::kBorder, 1.0)) return false;
+        if (!kuv::readInputImage(data, h, a, kuv::kRingValue, 1.0)) return false;
+        if (!kuv::readInputImage(features, h, b, kuv::kRingValue, 1.0)) return false;
         fs::path out = folder() / "out.dep";
         return kuv::writeImage(features, std::move(b), out, 1, kSize, 1, kSize);
     });

@@ -21,6 +21,7 @@
 #include "depressions/run_drainage_modeller.h"
 #include "depressions/run_morphometrics.h"
 #include "hydrology/ddnm_routing.h"
+#include "raster/image_header.h"
 #include "raster/legacy_image_io.h"
 #include "raster/row_strips.h"
 
@@ -43,6 +44,7 @@ struct Prepared {
         int lineNum = 0;
         morphometricsOk = morphometricsOk && prepareInfoFile(folder.dir / "dem.dif", rows, lineNum);
         run.demHeader = folder.dir / "dem.dep";
+        morphometricsOk = morphometricsOk && readHeader(run.demHeader, run.demInfo);
         run.workingDirectory = folder.dir;
         run.baseName = depressionBaseName(run.demHeader);
         run.totalRow = run.totalCol = size;
@@ -55,9 +57,9 @@ struct Prepared {
         }
         outlet = static_cast<std::int32_t>(std::max_element(inflows.begin(), inflows.end()) -
                                            inflows.begin());
-        dem.allocate(size, size, kDemRingValue);
+        dem.allocate(size, size, kRingValue);
         morphometricsOk =
-            morphometricsOk && readLegacyImage(run.demHeader, dem, kDemRingValue, 1, size, size);
+            morphometricsOk && readLegacyImage(run.demHeader, dem, kRingValue, 1, size, size);
     }
     bench::DemFolder folder;
     bool morphometricsOk = false;

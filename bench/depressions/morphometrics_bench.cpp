@@ -1,15 +1,21 @@
 // The depression morphometrics run and the runoff tracker. The run: level 1 of the raw benchmark
 // terrain in memory (the glyph pointer with its level pass; bottoms and watersheds; edges, outlets,
 // extent, catchment and volume), the whole run on files of a filled terrain with bowls dug into it,
-// and the whole run on the raw terrain against writing its images alone.
+// and the whole run on the raw terrain against writing its images alone;
+// the whole run on a smooth surface with noise, level by level.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "depressions/depression_bench_files.h"
@@ -32,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace kuv;
 
 ElevationGrid legacyOf(const BorderedGrid& dem) {
-    ElevationGrid g(dem.rows(), dem.cols(), kDemRingValue);
+    ElevationGrid g(dem.rows(), dem.cols(), kRingValue);
     for (int r = 1; r <= dem.rows(); ++r)
         for (int c = 1; c <= dem.cols(); ++c) g(r, c) = static_cast<double>(dem(c, r));
     return g;
@@ -145,6 +151,90 @@ void RawRunImagesAlone(benchmark::State& state) {
         }
 }
 
+// A smooth surface (a plane rising 1 m in 50 cells to the south-east, with
+// waves of 30 m some 1,300 and 1,600 cells long) plus uniform noise in
+// [0, noise) m, seed 58.
+BorderedGrid noisyDem(int size, double noise) {
+    BorderedGrid dem = BorderedGrid::withRing(size, size, 999999.0f);
+    std::mt19937 gen(58);
+    std::uniform_real_distribution<double> u(0.0, noise);
+    for (int r = 1; r <= size; ++r)
+        for (int c = 1; c <= size; ++c)
+            dem(c, r) = static_cast<float>(
+                100.0 + 0.02 * (r + c) + 30.0 * std::sin(r / 200.0) * std::sin(c / 250.0) + u(gen));
+    return dem;
+}
+
+// The whole run on the noisy DEM with every level kept, stopped after
+// `levels` levels through the free-space seam (which also keeps 30 GB of
+// the disk free for other programs, over the run's own reserve). The seam
+// is asked once before each level, so its calls time the levels: `first_s`
+// is the start of the run to the start of level 2 (reading, pointer,
+// bottoms, watersheds and level 1), the later levels' times are printed a
+// line each, their least, median and largest in the counters;
+// `peak_bytes_per_cell` and `written_GB` are the run's own.
+void NoisyRun(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const double noise = static_cast<double>(state.range(1)) / 100.0;
+    const int levels = static_cast<int>(state.range(2));
+    speed::ScopedThreadCount threads(static_cast<int>(state.range(3)));
+    constexpr std::uintmax_t kKeptFree = 30'000'000'000;
+    const std::uintmax_t image = static_cast<std::uintmax_t>(size) * size * 4 + 1024;
+    const fs::space_info before = fs::space(fs::temp_directory_path());
+    if (before.available < kKeptFree + (2 * static_cast<std::uintmax_t>(levels) + 3) * image) {
+        state.SkipWithError("the disk would fall below 30 GB free");
+        return;
+    }
+    std::unique_ptr<Folder> folder;
+    {
+        const BorderedGrid dem = noisyDem(size, noise);
+        folder = std::make_unique<Folder>(dem);
+    }
+    ScopedHost scope(folder->host);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> levelStarts;
+    velm::ScopedFreeSpace space([&](const fs::path& dir) {
+        levelStarts.push_back(Clock::now());
+        fs::space_info info = fs::space(dir);
+        info.available = static_cast<int>(levelStarts.size()) > levels
+                             ? 0
+                             : info.available - std::min(info.available, kKeptFree);
+        return info;
+    });
+    const long rss = bench::statusKiB("VmRSS");
+    bench::resetPeak();
+    Clock::time_point start;
+    for (auto _ : state) {
+        start = Clock::now();
+        DepressionMorphometricsOptions o;
+        o.demName = "dem";
+        runDepressionMorphometrics(o);
+    }
+    const double cells = static_cast<double>(size) * size;
+    state.counters["peak_bytes_per_cell"] =
+        static_cast<double>(bench::statusKiB("VmHWM") - rss) * 1024.0 / cells;
+    std::uintmax_t written = 0;
+    for (const auto& e : fs::directory_iterator(folder->dir))
+        if (e.path().stem() != "dem") written += e.file_size();
+    state.counters["written_GB"] = static_cast<double>(written) / 1e9;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    // Levels done: each call of the seam after the first ends one.
+    const int done = static_cast<int>(levelStarts.size()) - 1;
+    state.counters["levels"] = done;
+    if (done >= 1) state.counters["first_s"] = seconds(levelStarts[1] - start);
+    std::vector<double> later;
+    for (int k = 2; k <= done; ++k) {
+        later.push_back(seconds(levelStarts[k] - levelStarts[k - 1]));
+        std::fprintf(stderr, "level %d: %.2f s\n", k, later.back());
+    }
+    if (!later.empty()) {
+        std::sort(later.begin(), later.end());
+        state.counters["later_min_s"] = later.front();
+        state.counters["later_median_s"] = later[later.size() / 2];
+        state.counters["later_max_s"] = later.back();
+    }
+}
+
 // A .dif of n depressions: ids 1 to 1,000 drain off the DEM and take the
 // water of higher ids (a spill in the next pass); the others drain mostly to
 // a higher id nearby (a spill in the same pass); a tenth is nested.
@@ -252,6 +342,25 @@ BENCHMARK(BowlRun)
     ->ArgNames({"size", "bowls", "threads"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRun)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NoisyRun)
+    ->Args({2000, 40, 20, 1})
+    ->Args({2000, 40, 20, 0})
+    ->ArgNames({"size", "noise_cm", "levels", "threads"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+// The 10,000² DEM (5-6 GB of memory, 0.8 GB of images a level) only when
+// KUV_BENCH_NOISY_10000 is set.
+const bool noisyLarge = [] {
+    if (std::getenv("KUV_BENCH_NOISY_10000"))
+        benchmark::RegisterBenchmark("NoisyRun", NoisyRun)
+            ->Args({10000, 40, 20, 1})
+            ->Args({10000, 40, 20, 0})
+            ->Args({10000, 300, 20, 0})
+            ->ArgNames({"size", "noise_cm", "levels", "threads"})
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+    return true;
+}();
 BENCHMARK(RunoffTrackerSimulation)->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(RunoffTrackerFiles)->Args({100000, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRunImagesAlone)->Args({1000, 1200})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -53,7 +53,7 @@ struct Inputs {
         // Seeds: 1,000 random cells; outlets: 100 random points.
         std::mt19937 gen(3);
         std::uniform_int_distribution<int> cell(1, size);
-        seeds = BorderedGrid::withRing(size, size, kuv::kBorder);
+        seeds = BorderedGrid::withRing(size, size, kuv::kRingValue);
         for (int i = 1; i <= 1000; ++i) seeds(cell(gen), cell(gen)) = static_cast<float>(i);
         for (int i = 0; i < 100; ++i) {
             if (!outlets.empty()) outlets += "\r\n";
@@ -93,7 +93,7 @@ struct Inputs {
                 if (--inflow[j] == 0) stack.push_back(static_cast<std::size_t>(j));
             }
         }
-        BorderedGrid s = BorderedGrid::withRing(size, size, kuv::kBorder);
+        BorderedGrid s = BorderedGrid::withRing(size, size, kuv::kRingValue);
         for (int r = 1; r <= size; ++r)
             for (int c = 1; c <= size; ++c)
                 s(c, r) = area[static_cast<std::size_t>(r) * w + c] >= kStreamArea ? 1.0f : 0.0f;

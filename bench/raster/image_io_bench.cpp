@@ -85,7 +85,7 @@ void BM_ReadImage(benchmark::State& state) {
     kuv::BorderedGrid grid = kuv::BorderedGrid::withRing(kSize, kSize);
     const double factor = state.range(0) == 0 ? 1.0 : kuv::kFeet;
     for (auto _ : state) {
-        if (!kuv::readImage(w.header, grid, kuv::kBorder, factor)) {
+        if (!kuv::readImage(w.header, grid, kuv::kRingValue, factor)) {
             state.SkipWithError("readImage failed");
             break;
         }
@@ -109,7 +109,7 @@ void BM_WriteImage(benchmark::State& state) {
     Workspace& w = workspace();
     for (auto _ : state) {
         state.PauseTiming();
-        kuv::BorderedGrid grid = kuv::BorderedGrid::withRing(kSize, kSize, kuv::kBorder);
+        kuv::BorderedGrid grid = kuv::BorderedGrid::withRing(kSize, kSize, kuv::kRingValue);
         for (int r = 1; r <= kSize; ++r)
             std::memcpy(grid.rowPtr(r) + 1,
                         w.values.data() + static_cast<std::size_t>(r - 1) * kSize,

@@ -28,6 +28,14 @@ bool CropRange::any() const {
     return false;
 }
 
+bool CropRange::infinite() const {
+    // Every lane starts at +inf and -inf the wrong way round: only an
+    // infinite cell takes an extreme there.
+    for (int k = 0; k < kLanes; ++k)
+        if (lo_[k] == -kInf || hi_[k] == kInf) return true;
+    return false;
+}
+
 namespace {
 
 // Of equal values only 0 and -0 differ in their bits: when the extreme is

@@ -15,6 +15,8 @@ class CropRange {
     void add(const float* cells, std::size_t n);
     // Whether any cell was a number.
     bool any() const;
+    // Whether any cell was infinite (+inf or -inf).
+    bool infinite() const;
     // The range of all the cells added, which are `all` (count `total`),
     // contiguous and in order; meaningful when any().
     float min(const float* all, std::size_t total) const;

@@ -403,6 +403,9 @@ BorderedGrid numZeroValues(const BorderedGrid& in, const FilterWindow& w, const 
 BorderedGrid highPass(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
     return sumsByRows(in, w, p, true);
 }
+// A window's minimum starts from 9999999 and its maximum from -kRingValue, the
+// filters' own starts (not an image range's pair): a window of NaN cells, or of
+// cells beyond the start, gives the start.
 BorderedGrid minFilter(const BorderedGrid& in, const FilterWindow& w, const FilterProgress& p) {
     return extremesByRows(in, w, p, 9999999.0f, [](float v, float m) { return v < m; });
 }

@@ -1,12 +1,14 @@
 #include "analysis/grid_image_file.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "host/host.h"
 #include "raster/box_numbers.h"
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -31,8 +33,9 @@ bool readGridImage(const std::filesystem::path& header, GridImage& image) {
     if (std::fread(values.data(), sizeof(float), values.size(), file.get()) != values.size())
         return showFileNotRead();
     image.header = header;
-    image.cols = h.cols;
-    image.rows = h.rows;
+    image.headerAsRead = std::move(h);
+    image.cols = image.headerAsRead.cols;
+    image.rows = image.headerAsRead.rows;
     image.values = std::move(values);
     return true;
 }
@@ -77,13 +80,10 @@ bool saveGridImage(GridImage& image, GridCell* firstBad) {
                                        " (a cell holds a finite number within single "
                                        "precision).");
     }
-    const auto lines = detail::templateLines(image.header);
-    if (!lines) {
-        detail::reportTemplateFailure(image.header, image.header);
-        return false;
-    }
+    const auto lines = readTemplate({image.header, image.headerAsRead}, image.header);
+    if (!lines) return false;
     bool any = false;
-    float lo = 9999999.0f, hi = -9999999.0f;
+    float lo = kRangeSearchStart, hi = -kRangeSearchStart;
     for (const float v : values) {
         if (!(v - v == 0.0f)) continue;  // NaN and infinite cells stay out
         lo = any && lo < v ? lo : v;

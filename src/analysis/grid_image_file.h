@@ -21,6 +21,7 @@ struct GridCell {
 
 struct GridImage {
     std::filesystem::path header;  // empty while no image is open
+    ImageHeader headerAsRead;      // as read with the values; its lines 3 to 8 are saved
     int cols = 0;
     int rows = 0;
     std::vector<float> values;                           // row 0 first, each row from column 0
@@ -60,7 +61,7 @@ bool gridValues(const GridImage& image, std::vector<float>& out, GridCell* first
 // single ("Invalid value in row <r>, column <c>: <text> (a cell holds a
 // finite number within single precision).") too, with `firstBad` set and
 // nothing written. Otherwise the header ("min:" and "max:" with five blanks and the
-// data's minimum and maximum, lines 3 to 8 as they were, "data type:" TAB
+// data's minimum and maximum, lines 3 to 8 as read with the values, "data type:" TAB
 // "float") and the data are written under temporary names and renamed into
 // place. Returns whether the pair was written; the edits are then part of
 // the values.

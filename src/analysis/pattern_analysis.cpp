@@ -146,7 +146,7 @@ PatternMeasures measurePatterns(const BorderedGrid& input, PatternMode mode, flo
     struct ScanBlock {
         SparseCounts present;
         bool any = false;
-        float minValue = 9999999.0f, maxValue = -9999999.0f;
+        float minValue = kRangeSearchStart, maxValue = -kRangeSearchStart;
     };
     std::vector<ScanBlock> scans(static_cast<std::size_t>(blockCount(rows)));
     byRowBlocks(rows, [&](std::size_t b, int r0, int r1) {

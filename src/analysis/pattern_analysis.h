@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -22,9 +23,9 @@ std::optional<PatternMode> patternModeFromWord(const std::string& word);
 // rounded half to even; a value that is not a finite number is no ID.
 struct PatternMeasures {
     PatternMode mode = PatternMode::Perimeter;
-    bool any = false;             // some cell has an ID
-    float minValue = 9999999.0f;  // the value scan's range
-    float maxValue = -9999999.0f;
+    bool any = false;                    // some cell has an ID
+    float minValue = kRangeSearchStart;  // the value scan's range
+    float maxValue = -kRangeSearchStart;
     std::int64_t smallestId = 0;  // roundHalfEven(minValue)
     std::unordered_map<std::int64_t, float> measure;
     // The measure of an ID: its own, else 0 (perimeter, area) or the

@@ -45,11 +45,11 @@ bool runAggregation(AggregationOptions& o, const std::function<void()>& onAccept
     StatusForRun status("Running: Pixel Aggregation");
     return withMemoryGuard([&] {
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(input, header, grid, kRingValue, 1.0)) return false;
         const BorderedGrid result = aggregateBlocks(grid, f, o.output, hostRowProgress());
         grid.release();
         if (o.output == AggregationOutput::Pattern)
-            return writeImageWhole(input, result, output, 1, header.rows, 1, header.cols);
+            return writeImageWhole({input, header}, result, output, 1, header.rows, 1, header.cols);
         const ImageHeader e = aggregationExtent(header, f);
         return writeImageWhole(headerLines(e.north, e.south, e.east, e.west, e.cols, e.rows),
                                result, output, 1, e.rows, 1, e.cols);

@@ -33,7 +33,7 @@ bool runArea(AreaOptions& o, const std::function<void()>& onAccepted) {
     const StatusForRun status("Running: Area");
     return withMemoryGuard([&] {
         BorderedGrid image;
-        if (!readInputImage(input, header, image, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(input, header, image, kRingValue, 1.0)) return false;
         const auto progress = [](float f) { updateProgress(f); };
         const ClassAreas areas = classAreas(image, progress);
         if (!o.optImage) {
@@ -44,7 +44,8 @@ bool runArea(AreaOptions& o, const std::function<void()>& onAccepted) {
         BorderedGrid out(1, header.cols, 1, header.rows);
         classAreaImage(image, areas, o.optMeters, header.gridRes, out, progress);
         image.release();
-        return writeImageWhole(input, out, output, 1, header.rows, 1, header.cols, "float");
+        return writeImageWhole({input, header}, out, output, 1, header.rows, 1, header.cols,
+                               "float");
     });
 }
 

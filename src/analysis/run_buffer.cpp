@@ -63,8 +63,8 @@ bool runBuffer(BufferOptions& o, const std::function<void()>& onAccepted) {
         classifyBuffer(values, distance, *bufferSize, *bufferValue,
                        [](float f) { updateProgress(f); });
         values.release();
-        return writeImage(input, std::move(distance), output, 1, header.rows, 1, header.cols,
-                          "float");
+        return writeImage({input, header}, std::move(distance), output, 1, header.rows, 1,
+                          header.cols, "float");
     });
 }
 

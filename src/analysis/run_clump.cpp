@@ -33,7 +33,7 @@ bool clump(const std::filesystem::path& inputHeader, std::filesystem::path& outp
         values.release();
         h.progress(1.0f);  // pass 3 ends below 1: hide the bar
         h.setStatusCaption("Running: Clump (writing file)");
-        if (!writeImage(inputHeader, std::move(labels), outputHeader, 1, header.rows, 1,
+        if (!writeImage({inputHeader, header}, std::move(labels), outputHeader, 1, header.rows, 1,
                         header.cols, "float"))
             return false;
         const std::string warning = clumpRegionWarning(regions);

@@ -72,13 +72,9 @@ bool runComposite(CompositeOptions& o, const std::function<void()>& onAccepted) 
         StatusForRun status("Running: RGB Colour Composite");
         return withMemoryGuard([&] {
             std::array<BorderedGrid, 3> grid;
-            for (int i = 0; i < 3; ++i) {
-                ImageHeader header;
-                if (!readInputImage(bands[i], header, grid[i], kRingValue, 1.0)) return false;
-                if (header.rows != headers[0].rows || header.cols != headers[0].cols)
-                    return refuse(kTitleError, kInputsNotIdentical);
-                headers[i] = header;
-            }
+            for (int i = 0; i < 3; ++i)
+                if (!readCheckedInputImage(bands[i], headers[i], grid[i], kRingValue, 1.0))
+                    return false;
             if (o.stretch != CompositeStretch::None) {
                 h.setStatus("Performing image stretches");
                 h.processEvents();
@@ -100,8 +96,8 @@ bool runComposite(CompositeOptions& o, const std::function<void()>& onAccepted) 
             grid[2].release();
             h.setStatus("Writing File");
             h.processEvents();
-            return writeImage(bands[0], std::move(grid[0]), output, 1, headers[0].rows, 1,
-                              headers[0].cols);
+            return writeImage({bands[0], headers[0]}, std::move(grid[0]), output, 1,
+                              headers[0].rows, 1, headers[0].cols);
         });
     }();
     if (!written) return false;

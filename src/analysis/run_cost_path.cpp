@@ -42,11 +42,11 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
     return withMemoryGuard([&] {
         const int cols = header.cols, rows = header.rows;
         BorderedGrid dest;
-        if (!readInputImage(destination, header, dest, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(destination, header, dest, kRingValue, 1.0)) return false;
         Grid<std::uint8_t> pointer = Grid<std::uint8_t>::withRing(cols, rows);
         {
-            BorderedGrid z = BorderedGrid::withRing(cols, rows);
-            if (!readImage(surface, z, kRingValue, 1.0)) return false;
+            BorderedGrid z;
+            if (!readInputData(surface, surfaceInfo, z, kRingValue, 1.0)) return false;
             calcD8Pointer(z, destination, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }
@@ -54,7 +54,8 @@ bool runCostPath(CostPathOptions& o, const std::function<void()>& onAccepted) {
         traceCostPaths(dest, pointer, paths, [](float f) { updateProgress(f); });
         dest.release();
         pointer.release();
-        return writeImage(destination, std::move(paths), output, 1, rows, 1, cols, "float");
+        return writeImage({destination, header}, std::move(paths), output, 1, rows, 1, cols,
+                          "float");
     });
 }
 

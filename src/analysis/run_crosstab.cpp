@@ -23,6 +23,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_blocks.h"
 #include "raster/row_strips.h"
 #include "raster/run_outputs.h"
@@ -360,11 +361,8 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
     if (wantImage) {
         checkOutputName(output, kImageNameCharacters);
         detail::ensureHeaderExtension(output);
-        const auto lines = detail::templateLines(first);
-        if (!lines) {
-            detail::reportTemplateFailure(first, output);
-            return false;
-        }
+        const auto lines = readTemplate({first, a}, output);
+        if (!lines) return false;
         float low = std::numeric_limits<float>::infinity();
         float high = -std::numeric_limits<float>::infinity();
         outputs.image(output);
@@ -377,8 +375,8 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
             },
             [&] {
                 if (low > high) {
-                    low = 9999999.0f;
-                    high = -9999999.0f;
+                    low = kRangeSearchStart;
+                    high = -kRangeSearchStart;
                 }
                 return detail::headerText("     ", formatHeaderSingle(low),
                                           formatHeaderSingle(high), *lines, "float");

@@ -94,9 +94,9 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
     RunOutputs outputs;
     return withMemoryGuard([&] {
         BorderedGrid data, feature;
-        ImageHeader header;
-        if (!readInputImage(dataHeader, header, data, kRingValue, 1.0)) return false;
-        if (!readInputImage(featureHeader, header, feature, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(dataHeader, dataInfo, data, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(featureHeader, featureInfo, feature, kRingValue, 1.0))
+            return false;
         if (feature.cols() != data.cols() || feature.rows() != data.rows())
             return refuse(kTitleError, kSizesDiffer);
         const ProgressFn progress = hostProgress();
@@ -130,8 +130,8 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
             // The name as the writer corrects it, so that the files it replaces are kept.
             checkOutputName(out, kImageNameCharacters);
             outputs.image(out);
-            if (!writeImageWhole(featureHeader, image, out, 1, header.rows, 1, header.cols,
-                                 "float"))
+            if (!writeImageWhole({featureHeader, featureInfo}, image, out, 1, featureInfo.rows, 1,
+                                 featureInfo.cols, "float"))
                 return false;
         }
         outputs.keep();

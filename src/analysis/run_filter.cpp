@@ -119,7 +119,7 @@ bool filterImage(const std::filesystem::path& inputHeader, std::filesystem::path
         return false;
     return withMemoryGuard([&] {
         BorderedGrid input;
-        if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
         const FilterWindow window = makeFilterWindow(filterSize, isSquare(filterShape));
         host().setStatus("Running: Filter");
         if (!kernel) {
@@ -129,8 +129,8 @@ bool filterImage(const std::filesystem::path& inputHeader, std::filesystem::path
         }
         const BorderedGrid out = kernel(input, window, [](float f) { updateProgress(f); });
         input.release();
-        return writeImageWhole(inputHeader, out, outputHeader, 1, header.rows, 1, header.cols,
-                               "float");
+        return writeImageWhole({inputHeader, header}, out, outputHeader, 1, header.rows, 1,
+                               header.cols, "float");
     });
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/run_fuzzy_combination.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "analysis/fuzzy_combination.h"
@@ -10,6 +11,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/ring_value.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -42,9 +44,9 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Fuzzy Combination");
     return withMemoryGuard([&] {
-        BorderedGrid highest(1, first.cols, 1, first.rows);
-        BorderedGrid assigned(1, first.cols, 1, first.rows);
+        BorderedGrid highest, assigned;
         const auto progress = hostRowProgress();
+        ImageHeader last;  // the last image's header, read with its data
         for (int k = 1; k <= n; ++k) {
             h.setStatus("Running: Fuzzy Combination (Pass " + std::to_string(k) + " of " +
                         std::to_string(n) + ")");
@@ -55,12 +57,23 @@ bool runFuzzyCombination(FuzzyCombinationOptions& o, const std::function<void()>
             // The header may have changed since it was looked at.
             if (header.rows != first.rows || header.cols != first.cols)
                 return refuse(kTitleError, "Images must have the same number of rows and columns.");
+            if (k == 1) {
+                // Made once the first image's data file has been found to
+                // hold the cells its header gives.
+                highest.allocate(1, first.cols, 1, first.rows);
+                assigned.allocate(1, first.cols, 1, first.rows);
+            }
             combineFuzzyImage(image, k, highest, assigned, progress);
+            last = std::move(header);
         }
-        const std::filesystem::path& last = images.back();
-        if (!writeImageWhole(last, highest, highestName, 1, first.rows, 1, first.cols))
+        const HeaderTemplate templ(images.back(), last);
+        // Both images or neither: a failed second write puts back the first.
+        RunOutputs outputs;
+        if (!writeImageWhole(templ, highest, highestName, 1, first.rows, 1, first.cols) ||
+            !writeImageWhole(templ, assigned, assignedName, 1, first.rows, 1, first.cols))
             return false;
-        return writeImageWhole(last, assigned, assignedName, 1, first.rows, 1, first.cols);
+        outputs.keep();
+        return true;
     });
 }
 

@@ -59,9 +59,9 @@ bool runFuzzyMembership(FuzzyMembershipOptions& o, const std::function<void()>& 
     StatusForRun status("Running: Fuzzy Membership");
     return withMemoryGuard([&] {
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(input, header, grid, kRingValue, 1.0)) return false;
         fuzzyMembership(grid, o.model, b1, d1, b2, d2, o.percentages, hostRowProgress());
-        return writeImage(input, std::move(grid), output, 1, header.rows, 1, header.cols);
+        return writeImage({input, header}, std::move(grid), output, 1, header.rows, 1, header.cols);
     });
 }
 

@@ -57,7 +57,7 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
         int reported = 0;
         const auto progress = hostRowProgress();
         const bool ok = writeLegacyRowsRounded(
-            first, output, a.rows, a.cols, regridStripRows(a.cols),
+            {first, a}, output, a.rows, a.cols, regridStripRows(a.cols),
             [&](int from, int to, float* out) {
                 std::vector<float> one(n), two(n);
                 const std::size_t bytes = n * sizeof(float);

@@ -54,8 +54,8 @@ bool patternAnalysis(const std::filesystem::path& inputHeader, std::filesystem::
         if (textOutput) h.showReport("", patternReport(measures, inputHeader.string()));
         h.setStatusCaption("Writing File");
         if (!imageOutput) return true;
-        return writeImageWhole(inputHeader, out, outputHeader, 1, header.rows, 1, header.cols,
-                               "float");
+        return writeImageWhole({inputHeader, header}, out, outputHeader, 1, header.rows, 1,
+                               header.cols, "float");
     });
 }
 

@@ -64,7 +64,7 @@ bool generateRandomField(const fs::path& baseHeader, fs::path& outputHeader,
             }
         }
         h.setStatus(std::string(kStatus) + " (writing file)");
-        if (!writeImage(baseHeader, std::move(field), outputHeader, 0, header.rows - 1, 0,
+        if (!writeImage({baseHeader, header}, std::move(field), outputHeader, 0, header.rows - 1, 0,
                         header.cols - 1, "float"))
             return false;
         h.clearStatus();

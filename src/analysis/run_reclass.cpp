@@ -72,7 +72,7 @@ bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
         h.setStatus("Running: Reclass");
         h.processEvents();
         BorderedGrid bordered;
-        if (!readInputImage(input, header, bordered, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(input, header, bordered, kRingValue, 1.0)) return false;
         BorderedGrid grid = withoutRing(std::move(bordered));
 
         const auto progress = hostRowProgress();
@@ -97,7 +97,7 @@ bool runReclass(ReclassOptions& o, const std::function<void()>& onAccepted) {
 
         h.setStatus("Running: Reclass (writing file)");
         h.processEvents();
-        return writeImageWhole(input, grid, output, 1, header.rows, 1, header.cols);
+        return writeImageWhole({input, header}, grid, output, 1, header.rows, 1, header.cols);
     });
 }
 

@@ -44,12 +44,12 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
     StatusForRun status("Running: Resample");
     return withMemoryGuard([&] {
         BorderedGrid src;
-        if (!readInputImage(source, s, src, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(source, s, src, kRingValue, 1.0)) return false;
         // The destination is read as the reader reads an image (its header
         // again, then a data file of exactly its cells), but its cells are
         // taken from the file only where the result keeps them, strip by
         // strip as the rows are written: it is never held whole.
-        if (!readInputHeader(destination, d)) return false;
+        if (!readInputHeaderAgain(destination, d)) return false;
         if (!dataFileFits(destination, d.rows, d.cols)) return showFileNotRead();
         const detail::FilePtr file = detail::openDataFile(dataPathOf(destination), d.rows, d.cols);
         if (!file) {
@@ -103,9 +103,9 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
             h.progress(static_cast<float>(end) / static_cast<float>(d.rows));
             return true;
         };
-        const std::filesystem::path templateHeader = destination;
+        const HeaderTemplate templ(destination, d);
         const bool ok =
-            writeImageRows(templateHeader, destination, d.rows, d.cols, [&](int r) -> const float* {
+            writeImageRows(templ, destination, d.rows, d.cols, [&](int r) -> const float* {
                 if (r >= stripEnd && !makeStrip(r)) {
                     readFailed = true;
                     return nullptr;

@@ -47,8 +47,8 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
             if (!readInputHeader(frictionHeader, frictionInfo)) return false;
             if (frictionInfo.cols != header.cols || frictionInfo.rows != header.rows)
                 return showFrictionSizeDiffers();
-            friction = BorderedGrid::withRing(header.cols, header.rows);
-            if (!readImage(frictionHeader, friction, kRingValue, 1.0)) return false;
+            if (!readInputData(frictionHeader, frictionInfo, friction, kRingValue, 1.0))
+                return false;
             if (!frictionIsUsable(friction)) return refuse(kTitleError, kFrictionRefused);
         }
         makeSpreadStart(grid);
@@ -63,7 +63,7 @@ bool spreadDistance(const std::filesystem::path& sourceHeader, std::filesystem::
         settleSpread(grid, useFriction ? &friction : nullptr, header.gridRes, kSpreadCeiling, hooks,
                      kSpreadSweeps);
         friction.release();
-        return writeImage(sourceHeader, std::move(grid), outputHeader, 1, header.rows, 1,
+        return writeImage({sourceHeader, header}, std::move(grid), outputHeader, 1, header.rows, 1,
                           header.cols, "float");
     });
 }

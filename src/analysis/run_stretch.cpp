@@ -36,7 +36,8 @@ const char* methodWord(StretchOption option) {
 }  // namespace
 
 bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const std::string& method,
-                     float maxValue, float minValue, float saturationPercent, bool includeZeros) {
+                     float maxValue, float minValue, float saturationPercent, bool includeZeros,
+                     bool* noSpread) {
     StretchMethod kind;
     if (!stretchMethodFromWord(method, kind)) return false;
     Host& h = host();
@@ -50,7 +51,10 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
         ImageHeader header;
         BorderedGrid input;
         if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
-        if (header.max == header.min) return refuse(kTitleError, kNoSpread);
+        if (header.max == header.min) {
+            if (noSpread) *noSpread = true;
+            return refuse(kTitleError, kNoSpread);
+        }
         BorderedGrid output = BorderedGrid::withRing(header.cols, header.rows);
         StretchRange range;
         range.inMin = header.min;
@@ -72,7 +76,7 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
         if (!done) return false;
         input.release();
         h.setStatus("Writing File");
-        if (!writeImage(inputHeader, std::move(output), outputHeader, 1, header.rows, 1,
+        if (!writeImage({inputHeader, header}, std::move(output), outputHeader, 1, header.rows, 1,
                         header.cols, "float"))
             return false;
         h.clearStatus();

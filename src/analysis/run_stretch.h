@@ -18,13 +18,14 @@ namespace kuv {
 // with nothing written (and the status left for the caller) for an unknown
 // method, a failed read, a header whose minimum equals its maximum (after
 // the message that the image has no spread of values, so that the dialog
-// and the calculator give the reason), a saturation outside [0, 50), cells
+// and the calculator give the reason, and `noSpread` set when given), a
+// saturation outside [0, 50), cells
 // outside the header range (saturation, histo), equal cut bins, or histo
 // bounds that are not whole, not rising or more than 16,777,216 levels
 // apart.
 bool contrastStretch(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
                      const std::string& method, float maxValue, float minValue,
-                     float saturationPercent, bool includeZeros);
+                     float saturationPercent, bool includeZeros, bool* noSpread = nullptr);
 
 enum class StretchOption { Linear, LinearSaturation, Histogram };
 

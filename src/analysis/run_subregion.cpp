@@ -18,10 +18,19 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
+
+namespace {
+
+// A window holding +inf or -inf has no finite range for its header.
+constexpr const char* kInfiniteCells =
+    "The sub-region holds cells of the input image that are infinite and cannot be processed.";
+
+}  // namespace
 
 bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) {
     Host& h = host();
@@ -75,7 +84,7 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         // Each row's own range, taken on the threads while the row is in the
         // cache, and merged in row order.
         std::vector<CropRange> rowRanges(static_cast<std::size_t>(stripRows));
-        bool readFailed = false;
+        bool readFailed = false, infinite = false;
         const bool ok = detail::writeImagePair(
             output,
             [&](std::ostream& out) {
@@ -106,13 +115,19 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                         rowRanges[static_cast<std::size_t>(k)] = CropRange();
                         h.progress(static_cast<float>(first + k + 1) / static_cast<float>(rows));
                     }
+                    if (range.infinite()) {
+                        // Refused as it is found: nothing is replaced.
+                        infinite = true;
+                        out.setstate(std::ios::badbit);
+                        return;
+                    }
                     out.write(reinterpret_cast<const char*>(strip.get()),
                               static_cast<std::streamsize>(static_cast<std::size_t>(end - first) *
                                                            width * sizeof(float)));
                 }
             },
             [&] {
-                float lo = 9999999.0f, hi = -9999999.0f;
+                float lo = kRangeSearchStart, hi = -kRangeSearchStart;
                 if (range.any()) {
                     lo = range.min();
                     hi = range.max();
@@ -120,7 +135,9 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
                 return croppedHeaderText(in, w, lo, hi);
             });
         if (!ok) {
-            if (readFailed)
+            if (infinite)
+                refuse(kTitleError, kInfiniteCells);
+            else if (readFailed)
                 detail::reportReadFailure();
             else
                 detail::reportWriteFailure(output);

@@ -22,8 +22,11 @@ struct SubregionOptions {
 // from the data file a strip at a time (the output never held whole) with
 // progress per row and writes the pair (the name as typed, resolved by
 // resolveName, with no character check) with its own padded header, under
-// temporary names. The status label is cleared on every path. True once
-// the output is in place.
+// temporary names. A window holding an infinite cell, which no header range
+// can give, is refused ("The sub-region holds cells of the input image that
+// are infinite and cannot be processed.", exclamation) and replaces
+// nothing. The status label is cleared on every path. True once the output
+// is in place.
 bool runSubregion(SubregionOptions& options, const std::function<void()>& onAccepted = {});
 
 }  // namespace kuv

@@ -25,7 +25,7 @@ bool runTransform(TransformOptions& o, const std::function<void()>& onAccepted) 
     StatusForRun status("Running: Rotate and Reflect");
     return withMemoryGuard([&] {
         BorderedGrid grid;
-        if (!readInputImage(input, header, grid, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(input, header, grid, kRingValue, 1.0)) return false;
         const BorderedGrid moved = rotateReflect(grid, o.kind, hostRowProgress());
         grid.release();
         const ImageHeader out = transformHeader(header, o.kind);

@@ -9,8 +9,8 @@
 
 namespace kuv {
 
-bool convertToZScores(const std::filesystem::path& inputHeader,
-                      std::filesystem::path& outputHeader) {
+bool convertToZScores(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
+                      bool* noSpread) {
     Host& h = host();
     if (!fileExists(inputHeader)) {
         h.message(MessageIcon::None, kTitleError, "Input file not found");
@@ -23,11 +23,14 @@ bool convertToZScores(const std::filesystem::path& inputHeader,
         h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
         const ProgressFn progress = hostProgress();
         const auto stats = zScoreStatistics(grid, progress);
-        if (!stats) return refuse(kTitleError, kNoSpread);
+        if (!stats) {
+            if (noSpread) *noSpread = true;
+            return refuse(kTitleError, kNoSpread);
+        }
         h.setStatus("Running: Convert to Z-Scores (Pass 2 of 2)");
         applyZScores(grid, *stats, progress);
         h.setStatus("Running: writing file");
-        return writeImage(inputHeader, std::move(grid), outputHeader, 1, header.rows, 1,
+        return writeImage({inputHeader, header}, std::move(grid), outputHeader, 1, header.rows, 1,
                           header.cols, "float");
     });
 }

@@ -13,10 +13,12 @@ namespace kuv {
 // returns false with nothing written, and so does an image of one cell or
 // one without spread, after the message that the image has no spread of
 // values (exclamation), which the dialog's mode and the calculator's
-// statement both give as the reason. Shows "Running: Convert to Z-Scores (Pass 1 of 2)" and "(Pass
-// 2 of 2)" with the progress of each pass, then "Running: writing file", which the caller clears.
-// True once the output is written.
-bool convertToZScores(const std::filesystem::path& inputHeader,
-                      std::filesystem::path& outputHeader);
+// statement both give as the reason; `noSpread`, when given, is set then,
+// so that the statement gives that reason alone. Shows "Running: Convert to
+// Z-Scores (Pass 1 of 2)" and "(Pass 2 of 2)" with the progress of each
+// pass, then "Running: writing file", which the caller clears. True once
+// the output is written.
+bool convertToZScores(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
+                      bool* noSpread = nullptr);
 
 }  // namespace kuv

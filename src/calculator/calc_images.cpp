@@ -13,6 +13,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv {
@@ -86,8 +87,8 @@ std::string calcHeaderText(const CalcState& state, const CalcGrid& grid,
     const CalcCellRange range = calcFiniteRange(grid.data(), grid.size());
     float lo = range.lo, hi = range.hi;
     if (!range.any) {
-        lo = 9999999.0f;
-        hi = -9999999.0f;
+        lo = kRangeSearchStart;
+        hi = -kRangeSearchStart;
     }
     const char* kGap = "     ";
     std::string s;

@@ -1,13 +1,14 @@
 #include "calculator/calc_script.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "calculator/do_calc.h"
 #include "host/host.h"
+#include "raster/input_file.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -73,12 +74,9 @@ bool readCalcScript(const std::string& scriptName, CalcScript& script) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return refuseScript(script, "Script does not exist.");
     if (!fs::is_regular_file(path, ec)) return refuseScript(script, kScriptProblem);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refuseScript(script, kScriptProblem);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    if (in.bad()) return refuseScript(script, kScriptProblem);
-    std::string text = whole.str();
+    std::optional<std::string> read = readInputFile(path);
+    if (!read) return refuseScript(script, kScriptProblem);
+    std::string text = std::move(*read);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
 
     std::vector<std::pair<std::string, std::string>> statements;

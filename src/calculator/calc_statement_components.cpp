@@ -66,21 +66,48 @@ bool statementImages(CalcState& state, std::initializer_list<std::size_t> indice
     return true;
 }
 
-bool runOnStatementOutput(CalcState& state, const std::string& failure,
-                          const std::function<bool(fs::path& output)>& procedure) {
+namespace {
+
+// Runs `procedure` on the statement's output path; a false result is
+// followed by `failure` unless the procedure gave its own reason.
+bool runOnOutput(CalcState& state, const std::string& failure,
+                 const std::function<bool(fs::path& output, bool& reasonGiven)>& procedure) {
     fs::path output = state.statement.output;
-    if (!procedure(output)) return refuseStatement(state, failure);
+    bool reasonGiven = false;
+    if (!procedure(output, reasonGiven)) {
+        if (!reasonGiven) return refuseStatement(state, failure);
+        state.calcOK = false;
+        return false;
+    }
     state.statement.output = output;
     return true;
+}
+
+}  // namespace
+
+bool runOnStatementOutput(CalcState& state, const std::string& failure,
+                          const std::function<bool(fs::path& output)>& procedure) {
+    return runOnOutput(state, failure, [&](fs::path& output, bool&) { return procedure(output); });
 }
 
 bool runStatementProcedure(CalcState& state, const std::string& keyword,
                            std::initializer_list<std::size_t> indices,
                            const StatementRun& procedure) {
+    return runStatementProcedureWithReason(
+        state, keyword, indices, [&](const std::vector<fs::path>& images, fs::path& output, bool&) {
+            return procedure(images, output);
+        });
+}
+
+bool runStatementProcedureWithReason(CalcState& state, const std::string& keyword,
+                                     std::initializer_list<std::size_t> indices,
+                                     const ReasonedStatementRun& procedure) {
     std::vector<fs::path> images;
     if (!statementImages(state, indices, images)) return false;
-    return runOnStatementOutput(state, unexpectedStatementProblem(keyword),
-                                [&](fs::path& output) { return procedure(images, output); });
+    return runOnOutput(state, unexpectedStatementProblem(keyword),
+                       [&](fs::path& output, bool& reasonGiven) {
+                           return procedure(images, output, reasonGiven);
+                       });
 }
 
 }  // namespace kuv

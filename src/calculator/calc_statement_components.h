@@ -56,4 +56,13 @@ bool runStatementProcedure(CalcState& state, const std::string& keyword,
                            std::initializer_list<std::size_t> indices,
                            const StatementRun& procedure);
 
+// The same for a procedure that may refuse with a reason of its own: when
+// it sets `reasonGiven`, its message stands alone, as a statement's own
+// refusal does, and the failure message does not follow.
+using ReasonedStatementRun = std::function<bool(const std::vector<std::filesystem::path>& images,
+                                                std::filesystem::path& output, bool& reasonGiven)>;
+bool runStatementProcedureWithReason(CalcState& state, const std::string& keyword,
+                                     std::initializer_list<std::size_t> indices,
+                                     const ReasonedStatementRun& procedure);
+
 }  // namespace kuv

@@ -4,7 +4,8 @@
 // Each checks its exact number of components first, then the kind of each
 // component in order, and refuses at the first test that fails; a
 // procedure that returns false has shown its own message and is followed
-// by the statement's.
+// by the statement's, except where ZSCORE and STRETCH refuse an image
+// without spread of values: that reason stands alone.
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -200,9 +201,10 @@ bool solveZScore(CalcState& state, const std::string& /*expression*/) {
     if (call.references.size() != 1) return refuseStatement(state, wrongComponentCount(keyword));
     if (!statementIsImage(state, 0))
         return refuseStatement(state, statementSyntaxMessage("Expected image", "first", keyword));
-    return runStatementProcedure(state, keyword, {0}, [&](const Images& in, fs::path& out) {
-        return convertToZScores(in[0], out);
-    });
+    return runStatementProcedureWithReason(state, keyword, {0},
+                                           [&](const Images& in, fs::path& out, bool& noSpread) {
+                                               return convertToZScores(in[0], out, &noSpread);
+                                           });
 }
 
 bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
@@ -313,9 +315,11 @@ bool solveStretch(CalcState& state, const std::string& /*expression*/) {
         percent = *p;
         includeZeros = *zeros;
     }
-    return runStatementProcedure(state, keyword, {0}, [&](const Images& in, fs::path& out) {
-        return contrastStretch(in[0], out, method, *maximum, *minimum, percent, includeZeros);
-    });
+    return runStatementProcedureWithReason(
+        state, keyword, {0}, [&](const Images& in, fs::path& out, bool& noSpread) {
+            return contrastStretch(in[0], out, method, *maximum, *minimum, percent, includeZeros,
+                                   &noSpread);
+        });
 }
 
 }  // namespace kuv

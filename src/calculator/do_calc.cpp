@@ -16,6 +16,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -158,9 +159,10 @@ bool evaluate(CalcState& state, CalcUi& ui) {
 // The text tables of the run's statements (EXTRACTSTATS), moved beside the
 // written output under its name with ".txt": a later table replaces an
 // earlier one, and an old table stays as it was until the run succeeds.
-bool placeTables(CalcState& state, const fs::path& outHeader) {
+bool placeTables(CalcState& state, const fs::path& outHeader, RunOutputs& outputs) {
     const fs::path table = fs::path(outHeader).replace_extension(".txt");
     for (const fs::path& pending : state.pendingTables) {
+        outputs.file(table);
         std::error_code ec;
         fs::rename(pending, table, ec);
         if (ec) return refuse(kTitleError, fileNotWrittenText(table));
@@ -169,8 +171,11 @@ bool placeTables(CalcState& state, const fs::path& outHeader) {
     return true;
 }
 
-// The finish: the name check, then the result written as the output pair.
+// The finish: the name check, then the result written as the output pair
+// and its tables, as one step: a table that cannot take its place puts
+// back the image the output replaced.
 bool finish(CalcState& state, fs::path outHeader) {
+    RunOutputs outputs;
     checkOutputName(outHeader, kOutputNameCharacters);
     const std::int32_t n = state.componentCount - 1;
     // A statement's result is its scratch pair, renamed into place, so the
@@ -186,7 +191,9 @@ bool finish(CalcState& state, fs::path outHeader) {
                           "The expression holds no operation. No output image has been written.");
         written = outputBinary2(state, *result->second, outHeader, "float");
     }
-    return written && placeTables(state, outHeader);
+    if (!written || !placeTables(state, outHeader, outputs)) return false;
+    outputs.keep();
+    return true;
 }
 
 struct CalcRunScope {

@@ -32,6 +32,8 @@ BreachingPassOutcome conditioningPassLoop(BorderedGrid& dem, float gridRes, floa
     BreachingPassOutcome outcome;
     const int cols = dem.cols(), rows = dem.rows();
     if (cols <= 0 || rows <= 0) return outcome;
+    // The pit count of the pass before; the first pass stops on a repeated
+    // count only when it finds 9999999 pits.
     std::int32_t previousCount = 9999999;
     std::unordered_set<std::uint64_t> startingGrids;
     for (;;) {

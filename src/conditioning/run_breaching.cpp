@@ -100,15 +100,15 @@ bool runBreachingTool(const RunRequest& request, const std::function<void()>& on
         }
 
         if (request.fixFlats) {
-            if (!flatDrainageWorker(std::move(dem), demHeaderPath, request.outputName))
+            if (!flatDrainageWorker(std::move(dem), {demHeaderPath, header}, request.outputName))
                 return false;
         } else {
             h.setStatusCaption(request.tool == Tool::Breaching
                                    ? "Running: Depression Breaching (writing file)"
                                    : "Running: ConstrainedDepression Breaching (writing file)");
             std::filesystem::path output = resolveName(request.outputName);
-            if (!writeImage(demHeaderPath, std::move(dem), output, 1, header.rows, 1, header.cols,
-                            "float"))
+            if (!writeImage({demHeaderPath, header}, std::move(dem), output, 1, header.rows, 1,
+                            header.cols, "float"))
                 return false;
         }
         if (outcome.pitsLeft > 0) warnPitsLeft(outcome.pitsLeft);

@@ -53,8 +53,7 @@ bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccept
         if (streamInfo.cols != demInfo.cols || streamInfo.rows != demInfo.rows)
             return refuse("An error Has Occurred", "Images do not have the same dimensions.");
         if (o.gradient && refuseCellSize(demInfo)) return false;
-        streams = BorderedGrid::withRing(streamInfo.cols, streamInfo.rows);
-        if (!readImage(streamHeader, streams, kRingValue, 1.0)) return false;
+        if (!readInputData(streamHeader, streamInfo, streams, kRingValue, 1.0)) return false;
         if (o.gradient) {
             BorderedGrid distance = BorderedGrid::withRing(demInfo.cols, demInfo.rows);
             if (!calcSpread(distance, streams, streamHeader)) return false;
@@ -65,8 +64,8 @@ bool runBurnStreams(BurnStreamsOptions& o, const std::function<void()>& onAccept
             burnStreamsSimple(dem, streams, H, hostProgress());
         }
         streams.release();
-        return writeImage(demHeader, std::move(dem), output, 1, demInfo.rows, 1, demInfo.cols,
-                          "float");
+        return writeImage({demHeader, demInfo}, std::move(dem), output, 1, demInfo.rows, 1,
+                          demInfo.cols, "float");
     });
     h.clearStatus();
     return written;

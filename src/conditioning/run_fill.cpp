@@ -27,8 +27,8 @@ bool fillDepressions(const std::filesystem::path& asciiDEM, std::filesystem::pat
         const float epsilon = fixFlats ? flatIncrementForMax(header.max) : 0.0f;
         planchonDarbouxFill(dem, epsilon, hostStepHooks());
         host().setStatusCaption("Running: Fill Depressions (writing file)");
-        return writeImage(asciiDEM, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
-                          "float");
+        return writeImage({asciiDEM, header}, std::move(dem), outputFile, 1, header.rows, 1,
+                          header.cols, "float");
     });
 }
 
@@ -42,8 +42,8 @@ bool fillToSpillLevels(const std::filesystem::path& demHeaderPath,
         const SpillFillOutcome outcome = jensonDomingueFill(
             dem, header.gridRes, flatIncrementForMax(header.max), fixFlats, hostStepHooks());
         host().setStatusCaption("Running: Fill Depressions (writing file)");
-        if (!writeImage(demHeaderPath, std::move(dem), outputFile, 1, header.rows, 1, header.cols,
-                        "float"))
+        if (!writeImage({demHeaderPath, header}, std::move(dem), outputFile, 1, header.rows, 1,
+                        header.cols, "float"))
             return false;
         if (outcome.pitsLeft > 0)
             host().message(MessageIcon::Exclamation, kTitleWarning,

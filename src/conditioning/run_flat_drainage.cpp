@@ -43,21 +43,20 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
         drainFlats(dem, increment, hostStepHooks());
         h.progress(0.0f);
         h.setStatusCaption("Running: Enforce Flat Drainage (writing file)");
-        return writeImage(demHeader, std::move(dem), output, 1, header.rows, 1, header.cols,
-                          "float");
+        return writeImage({demHeader, header}, std::move(dem), output, 1, header.rows, 1,
+                          header.cols, "float");
     });
     h.clearStatus();
     return written;
 }
 
-bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
+bool flatDrainageWorker(BorderedGrid&& dem, const HeaderTemplate& templ,
                         const std::string& outputName) {
     // Beside the output, not in a working folder that may not be writable.
     std::filesystem::path scratch =
         uniqueScratchName(resolveName(outputName).parent_path(), "tmpBreach", ".dep");
     const int rows = dem.rows(), cols = dem.cols();
-    if (!writeImage(templateHeader, std::move(dem), scratch, 1, rows, 1, cols, "float"))
-        return false;
+    if (!writeImage(templ, std::move(dem), scratch, 1, rows, 1, cols, "float")) return false;
     ScratchImage removeOnExit(scratch);
     FlatDrainageOptions options{scratch.string(), outputName, ""};
     return runFlatDrainage(options);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "raster/grid.h"
+#include "raster/image_header.h"
 
 namespace kuv {
 
@@ -26,12 +27,12 @@ struct FlatDrainageOptions {
 bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& onAccepted = {});
 
 // The flat-drainage worker of the breaching tools: writes `dem` (a bordered
-// grid; its data cells) with the header lines of `templateHeader` as a
+// grid; its data cells) with the header lines of `templ` as a
 // scratch image "tmpBreach…" beside the output (the folder of the output
 // name resolved against the working directory), runs the tool on it
 // with the default increment and the caller's output name as typed, and
 // removes the scratch image on every path. Returns the tool's success.
-bool flatDrainageWorker(BorderedGrid&& dem, const std::filesystem::path& templateHeader,
+bool flatDrainageWorker(BorderedGrid&& dem, const HeaderTemplate& templ,
                         const std::string& outputName);
 
 }  // namespace kuv

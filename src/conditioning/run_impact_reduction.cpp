@@ -68,8 +68,8 @@ bool runImpactReduction(ImpactReductionOptions& options, const std::function<voi
             dem = std::move(finalCopy);
         }
         h.setStatusCaption("Running: Depression Breaching (writing file)");
-        if (!writeImage(demHeaderPath, std::move(dem), output, 1, header.rows, 1, header.cols,
-                        "float"))
+        if (!writeImage({demHeaderPath, header}, std::move(dem), output, 1, header.rows, 1,
+                        header.cols, "float"))
             return false;
         if (outcome.pitsLeft > 0) warnPitsLeft(outcome.pitsLeft);
         return true;

@@ -51,6 +51,7 @@ bool runSelectiveFirstStage(SelectiveRemovalOptions& o, SelectiveRemovalState& s
         planchonDarbouxFill(filled, 0.0f, hostStepHooks());
         host().setStatus(kStatus);
         state.demPath = demPath;
+        state.demHeader = header;
         state.cols = header.cols;
         state.rows = header.rows;
         state.gridRes = header.gridRes;
@@ -88,7 +89,8 @@ bool runSelectiveSecondStage(SelectiveRemovalOptions& o, SelectiveRemovalState& 
     fs::path output = resolveName(o.outputName);
     const bool written = withMemoryGuard([&] {
         BorderedGrid grid = selectiveOutputGrid(state, hostProgress());
-        return writeImage(state.demPath, std::move(grid), output, 1, state.rows, 1, state.cols);
+        return writeImage({state.demPath, state.demHeader}, std::move(grid), output, 1, state.rows,
+                          1, state.cols);
     });
     if (written) o.writtenOutput = output;
     return written;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raster/grid.h"
+#include "raster/image_header.h"
 #include "raster/ring_value.h"
 #include "raster/step_hooks.h"
 
@@ -112,6 +113,7 @@ bool applyFilters(const FilterRows& filters, DepressionTable& table, float minDe
 // What one dialog's first stage builds and its second stage reads.
 struct SelectiveRemovalState {
     std::filesystem::path demPath;  // the template of the output
+    ImageHeader demHeader;          // as read with demGrid: the output's lines 3 to 8
     int cols = 0;
     int rows = 0;
     float gridRes = 0.0f;

@@ -2,6 +2,8 @@
 // Where each depression overflows, and the merging of depressions that
 // overflow into each other in a closed cycle into nested depressions.
 
+#include <cstddef>
+
 #include "depressions/depression_info.h"
 #include "depressions/morphometrics_run.h"
 
@@ -26,7 +28,14 @@ void drainWhere(const MorphometricsRun& run, const DepressionLabels& firstOrderL
 // A chain ends at "exterior", at an exterior depression, or at a link that
 // names no depression of the table. Sets previousDepressNum to the old
 // depressNum and depressNum past the new ids.
-void nestedDepChecker(MorphometricsRun& run, DepressInfoTable& matrixDepressInfo);
+//
+// A chain from one start ends as every chain through the same depressions
+// does, so each depression is walked once: a walk stops where an earlier
+// one settled the chain, and each cycle is found once. Returns the steps
+// taken (links followed, cycle members marked and merged, depressions
+// resolved), at most four times the depressions, for the tests of that
+// bound.
+std::size_t nestedDepChecker(MorphometricsRun& run, DepressInfoTable& matrixDepressInfo);
 
 // Relabels every interior cell of matrixWtSd whose depression has a
 // resolved nestedIn with that id (only the cells of depressions merged at

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "raster/grid.h"
+#include "raster/image_header.h"
 #include "raster/ring_value.h"
 
 namespace kuv {
@@ -20,9 +21,6 @@ class RunOutputs;
 
 // The ring of a label grid ("?").
 inline constexpr std::int32_t kRingLabel = -1;
-// The ring of the DEM grid.
-// Another name of kRingValue, for the files that still use it.
-inline constexpr double kDemRingValue = kRingValue;
 // The greatest id an image holds exactly: single precision represents every
 // whole number up to 2^24.
 inline constexpr std::int64_t kMaxImageId = 16777216;
@@ -43,6 +41,7 @@ struct MorphometricsRun {
     std::filesystem::path workingDirectory;
     std::string baseName;             // the DEM's file name less ".dep", as it is
     std::filesystem::path demHeader;  // the resolved DEM header, the images' template
+    ImageHeader demInfo;              // as read with the DEM: the images' lines 3 to 8
     RunOutputs* outputs = nullptr;  // the run's files, undone when it fails (none: kept as written)
 };
 

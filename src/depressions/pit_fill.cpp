@@ -17,7 +17,7 @@ namespace {
 // the lowest of them.
 inline bool isPit(const double* z, const d8::Offsets& off, std::size_t i, double& lowest) {
     const double zc = z[i];
-    lowest = 9999999.0;
+    lowest = 9999999.0;  // kept only when every neighbour is NaN or not below it
     for (int k = 0; k < 8; ++k) {
         const double zn = z[i + off[k]];
         if (zn <= zc) return false;

@@ -19,6 +19,7 @@
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -32,7 +33,8 @@ namespace {
 template <class T>
 bool writeImage(const ModellerRun& run, const LegacyGrid<T>& grid, const std::string& suffix) {
     fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
-    return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
+    return writeLegacyImage({run.demHeader, run.demInfo}, grid, out, 1, run.totalRow, 1,
+                            run.totalCol, "float");
 }
 
 bool writeArea(const ModellerRun& run, LegacyGrid<double>& area,
@@ -214,6 +216,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     Host& h = host();
     ddnm::ModellerRun run;
     run.demHeader = in.asciiDEM;
+    run.demInfo = in.header;
     run.workingDirectory = h.workingDirectory();
     run.baseName = depressionBaseName(in.asciiDEM);
     run.totalRow = in.header.rows;
@@ -221,6 +224,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     run.gridRes = in.header.gridRes;
     run.lnOutput = options.lnOutput;
 
+    if (refuseDataFile(in.asciiDEM, in.header)) return false;
     LegacyGrid<double> matrixB(run.totalRow, run.totalCol);
     if (!readLegacyImage(in.asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))
@@ -348,7 +352,11 @@ bool runDrainageNetworkModeller(DrainageModellerOptions& options,
     if (!check(options, in)) return false;
     if (onAccepted) onAccepted();
     StatusForRun status(kDrainageModellerStatus);
-    return withMemoryGuard([&] { return model(options, in); });
+    // A run that fails after its first image puts back what it replaced.
+    RunOutputs outputs;
+    if (!withMemoryGuard([&] { return model(options, in); })) return false;
+    outputs.keep();
+    return true;
 }
 
 }  // namespace kuv

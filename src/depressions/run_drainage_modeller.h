@@ -16,6 +16,7 @@
 #include "hydrology/run_flow_routing.h"
 #include "raster/elevation_unit.h"
 #include "raster/grid.h"
+#include "raster/image_header.h"
 
 namespace kuv {
 
@@ -55,6 +56,7 @@ namespace ddnm {
 // What the step procedures share of a run.
 struct ModellerRun {
     std::filesystem::path demHeader;  // the resolved DEM header, the images' template
+    ImageHeader demInfo;              // as read with the DEM: the images' lines 3 to 8
     std::filesystem::path workingDirectory;
     std::string baseName;
     int totalRow = 0;

@@ -1,5 +1,6 @@
 #include "depressions/run_morphometrics.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <limits>
@@ -41,12 +42,20 @@ ScopedFreeSpace::Query& freeSpaceQuery() {
 
 }  // namespace
 
-std::uintmax_t freeSpace(const fs::path& folder) {
+fs::space_info freeSpace(const fs::path& folder) {
     if (freeSpaceQuery()) return freeSpaceQuery()(folder);
     std::error_code ec;
     const fs::space_info info = fs::space(folder, ec);
-    if (ec) return std::numeric_limits<std::uintmax_t>::max();
-    return info.available;
+    if (ec) {
+        constexpr std::uintmax_t kAll = std::numeric_limits<std::uintmax_t>::max();
+        return {kAll, kAll, kAll};
+    }
+    return info;
+}
+
+std::uintmax_t reservedSpace(std::uintmax_t capacity) {
+    const std::uintmax_t share = capacity / 20 + (capacity % 20 != 0 ? 1 : 0);
+    return std::max<std::uintmax_t>(share, 2'000'000'000);
 }
 
 ScopedFreeSpace::ScopedFreeSpace(Query query) : saved_(std::move(freeSpaceQuery())) {
@@ -80,7 +89,8 @@ bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
                       "The DEM has more depressions than an image can number (16,777,216).");
     fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
     if (run.outputs) run.outputs->image(out);
-    return writeLegacyImage(run.demHeader, grid, out, 1, run.totalRow, 1, run.totalCol, "float");
+    return writeLegacyImage({run.demHeader, run.demInfo}, grid, out, 1, run.totalRow, 1,
+                            run.totalCol, "float");
 }
 
 LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<LabelImage>& images) {
@@ -97,9 +107,10 @@ LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<Labe
         w.paths.push_back(out);
     }
     w.faults.assign(images.size(), LegacyWriteFault::None);
+    const HeaderTemplate templ(run.demHeader, run.demInfo);
     speed::forEachStrip(static_cast<long long>(images.size()), 1, [&](long long a, long long b) {
         for (long long k = a; k < b; ++k)
-            w.faults[k] = writeLegacyImageQuietly(run.demHeader, *images[k].grid, w.paths[k], 1,
+            w.faults[k] = writeLegacyImageQuietly(templ, *images[k].grid, w.paths[k], 1,
                                                   run.totalRow, 1, run.totalCol, "float");
     });
     return w;
@@ -170,19 +181,23 @@ bool removeImage(const fs::path& header) {
     return there;
 }
 
-// Whether the working directory has room for the level run.loopNum; when it
-// has not, says so. The whole levels written so far stay; the files of an
-// earlier run under the same name that would not belong with them (its
-// information file, its combined image and its images of this level and
-// above) are removed.
+// Whether the working directory has room for the level run.loopNum with the
+// reserve kept free after it; when it has not, says so. The whole levels
+// written so far stay; the files of an earlier run under the same name that
+// would not belong with them (its information file, its combined image and
+// its images of this level and above) are removed.
 bool roomForLevel(const MorphometricsRun& run, RunOutputs& outputs, const fs::path& difPath) {
     const std::uintmax_t needed = velm::levelBytes(run);
-    const std::uintmax_t free = velm::freeSpace(run.workingDirectory);
-    if (free >= needed) return true;
+    const fs::space_info space = velm::freeSpace(run.workingDirectory);
+    const std::uintmax_t reserve = velm::reservedSpace(space.capacity);
+    const std::uintmax_t free = space.available;
+    if (free >= needed && free - needed >= reserve) return true;
     const std::int32_t k = run.loopNum;
     std::string text = "There is not enough free space in " + run.workingDirectory.string() +
                        " for level " + std::to_string(k) + " of the depressions: it needs " +
-                       megabytes(needed, true) + " and " + megabytes(free, false) + " are free.";
+                       megabytes(needed, true) + ", and " + megabytes(reserve, true) +
+                       " are kept free for other programs; " + megabytes(free, false) +
+                       " are free.";
     if (k == 1) {
         text += " Nothing was written.";
     } else {
@@ -218,7 +233,9 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     run.workingDirectory = h.workingDirectory();
     run.baseName = depressionBaseName(asciiDEM);
     run.demHeader = asciiDEM;
+    run.demInfo = header;
 
+    if (refuseDataFile(asciiDEM, header)) return false;
     ElevationGrid matrixB(run.totalRow, run.totalCol);
     if (!readLegacyImage(asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))

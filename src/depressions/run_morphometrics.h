@@ -50,9 +50,11 @@ struct DepressionMorphometricsOptions {
 // they replaced put back).
 //
 // Before each level the run asks how much room the working directory has
-// left; when it has less than the level's images and the closing files
-// (the combined image and the information file) take, the run stops with a
-// message naming the level and the space needed. The images of the levels
+// left; the level goes on only when, after its images and the closing
+// files (the combined image and the information file), the reserve stays
+// free for other programs on that disk (the larger of 5 % of the file
+// system and 2 GB). Otherwise the run stops with a message naming the
+// level, the space needed, the reserve and the space free. The images of the levels
 // done stay (base_WtrShd1 .. k and base_depressions1 .. k - 1 when level k
 // does not fit, as a run of k - 1 levels leaves them); base.dif and
 // base_all_deps.dep are not written, and an earlier run's files under the
@@ -65,15 +67,20 @@ bool runDepressionMorphometrics(DepressionMorphometricsOptions& options,
 
 namespace velm {
 
-// The bytes free for a new file in `folder` (std::filesystem::space's
-// `available`; the largest value when the folder cannot be asked).
-std::uintmax_t freeSpace(const std::filesystem::path& folder);
+// The size of the file system of `folder` and the bytes free for a new
+// file there (std::filesystem::space's `capacity` and `available`; the
+// largest values when the folder cannot be asked).
+std::filesystem::space_info freeSpace(const std::filesystem::path& folder);
+
+// The bytes a run leaves free on a file system of `capacity` bytes: the
+// larger of 5 % of it (rounded up) and 2 GB (2,000,000,000 bytes).
+std::uintmax_t reservedSpace(std::uintmax_t capacity);
 
 // Puts another answer in place of the file system's for freeSpace while it
 // lives (tests cannot fill a disk). Not for use while a run is going on.
 class ScopedFreeSpace {
   public:
-    using Query = std::function<std::uintmax_t(const std::filesystem::path&)>;
+    using Query = std::function<std::filesystem::space_info(const std::filesystem::path&)>;
     explicit ScopedFreeSpace(Query query);
     ~ScopedFreeSpace();
     ScopedFreeSpace(const ScopedFreeSpace&) = delete;

@@ -46,8 +46,10 @@ std::string baseNameOf(const fs::path& path) {
     return name;
 }
 
-// Reads an image into a frame over columns -1..cols and rows -1..rows.
+// Reads an image into a frame over columns -1..cols and rows -1..rows,
+// made once the data file is known to hold the cells.
 bool readFrame(const fs::path& header, BorderedGrid& frame, int cols, int rows) {
+    if (refuseDataFile(header, rows, cols)) return false;
     frame = BorderedGrid(-1, cols, -1, rows);
     return readImage(header, frame, -1, rows, -1, cols, cols, kRingValue, 1.0);
 }
@@ -248,21 +250,20 @@ bool analyse(const StochasticOptions& options, Accepted& in,
         h.progress(static_cast<float>(r + 1) / static_cast<float>(rows));
     }
     state.waterSurface.release();
-    // The DEM's header is read once, before the first image is written:
-    // an output named like the DEM replaces it (and a header of its stem
-    // in another letter case), and the depth image needs it still.
-    const auto lines = readTemplate(in.demHeader, in.output);
-    if (!lines) return false;
+    // Both images take the lines of the DEM's header as read with its data,
+    // also when the first replaces the DEM (an output named like it, or a
+    // header of its stem in another letter case).
+    const HeaderTemplate templ(in.demHeader, in.demInfo);
     RunOutputs outputs;
     // The name as the writer corrects it, so that the files it replaces are kept.
     checkOutputName(in.output, kImageNameCharacters);
     outputs.image(in.output);
-    if (!writeImage(*lines, std::move(sinkCount), in.output, 0, rows - 1, 0, cols - 1, "float"))
+    if (!writeImage(templ, std::move(sinkCount), in.output, 0, rows - 1, 0, cols - 1, "float"))
         return false;
     if (options.depthInSink) {
         fs::path depthOut = depthImagePath(in.output);
         outputs.image(depthOut);
-        if (!writeImage(*lines, std::move(sinkDepth), depthOut, 0, rows - 1, 0, cols - 1, "float"))
+        if (!writeImage(templ, std::move(sinkDepth), depthOut, 0, rows - 1, 0, cols - 1, "float"))
             return false;
     }
     outputs.keep();

@@ -91,6 +91,28 @@ void showChild(QWidget* content) {
     frame->raise();
 }
 
+void hideChild(QWidget* content) {
+    QWidget* frame = frameOf(content);
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    const bool wasActive = area && area->activeSubWindow() == sub;
+    frame->hide();
+    if (!wasActive) return;
+    // The area keeps a hidden child as its active one, and when the main
+    // window is activated again (after a message box) it picks a window of
+    // its own; the window active before this one takes over now, as it
+    // does when this one closes.
+    const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        if (*it != sub && (*it)->isVisible()) {
+            area->setActiveSubWindow(*it);
+            (*it)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    area->setActiveSubWindow(nullptr);
+}
+
 void activateChild(QWidget* content) {
     QWidget* frame = frameOf(content);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {

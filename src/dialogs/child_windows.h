@@ -32,6 +32,9 @@ void placeStandard(QWidget* content, int topTwips = 1000);
 void placeInClientCentre(QWidget* content);
 
 void showChild(QWidget* content);
+// Hides the window; when it was the active child, the child active before
+// it is active again, as after it closes.
+void hideChild(QWidget* content);
 // Brings the window to the front and gives it the focus.
 void activateChild(QWidget* content);
 // How a dialog opens: placed as placeStandard does with its top at 1000

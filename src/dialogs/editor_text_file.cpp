@@ -1,11 +1,11 @@
 #include "dialogs/editor_text_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "raster/atomic_file.h"
+#include "raster/input_file.h"
 
 namespace kuv {
 
@@ -45,12 +45,10 @@ EditorReadStatus readEditorFile(const std::filesystem::path& path, std::string& 
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return EditorReadStatus::Unreadable;
     if (size > capacity) return EditorReadStatus::TooLarge;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return EditorReadStatus::Unreadable;
     try {
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return EditorReadStatus::Unreadable;
-        text = editorTextOf(content);
+        const std::optional<std::string> content = readInputFile(path);
+        if (!content) return EditorReadStatus::Unreadable;
+        text = editorTextOf(*content);
     } catch (const std::bad_alloc&) {
         return EditorReadStatus::TooLarge;
     }

@@ -1,9 +1,9 @@
 #include "dialogs/frmHelp.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +25,7 @@
 #include "dialogs/dialog_registry.h"
 #include "dialogs/text_printer.h"
 #include "host/host.h"
+#include "raster/input_file.h"
 #include "raster/message_texts.h"
 
 namespace kuv::gui {
@@ -41,10 +42,10 @@ void place(QWidget* w, int left, int top, int width, int height) {
 }
 
 bool readWhole(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::optional<std::string> text = readInputFile(path);
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
 }
 
 // Plain topics use "\n" between lines, whatever their file's line ends.

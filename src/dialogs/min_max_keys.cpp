@@ -2,7 +2,12 @@
 
 namespace kuv::gui {
 
+bool isShortcut(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
+}
+
 KeyVerdict minMaxKeyVerdict(int key, Qt::KeyboardModifiers modifiers) {
+    if (isShortcut(modifiers)) return KeyVerdict::Pass;
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

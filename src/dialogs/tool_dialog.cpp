@@ -18,6 +18,7 @@
 #include "dialogs/child_windows.h"
 #include "dialogs/form_style.h"
 #include "dialogs/frmDialog.h"
+#include "dialogs/min_max_keys.h"
 #include "host/host.h"
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
@@ -223,19 +224,6 @@ void ToolDialog::selectTextOnFocus(QLineEdit* box) {
     box->installEventFilter(this);
 }
 
-namespace {
-
-// A key held with Control is a shortcut (select all, copy, paste, cut,
-// undo), whatever text the platform gives it: no box types it. Control with
-// Alt is AltGr on some keyboards, which types a character, so there the
-// text decides.
-bool isShortcut(const QKeyEvent* key) {
-    const Qt::KeyboardModifiers m = key->modifiers();
-    return (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
-}
-
-}  // namespace
-
 bool ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
@@ -248,7 +236,7 @@ bool ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
             // A box judged on release remembers the keys pressed as a
             // shortcut: their release, after Control has been let go first,
             // carries the bare letter and is no typed character either.
-            if (phase == KeyPhase::Press && !enter && isShortcut(key))
+            if (phase == KeyPhase::Press && !enter && isShortcut(key->modifiers()))
                 keys.shortcutKeys.insert(key->key());
             continue;
         }
@@ -258,7 +246,7 @@ bool ToolDialog::filterNumberKey(QObject* watched, QEvent* event) {
             return true;
         }
         if (phase == KeyPhase::Release && keys.shortcutKeys.erase(key->key()) > 0) return false;
-        if (isShortcut(key)) return false;
+        if (isShortcut(key->modifiers())) return false;
         const QString typed = key->text();
         // Keys that type nothing, and Backspace, Tab and Delete, which type
         // control characters. Enter in a box where it does not run is a key
@@ -334,7 +322,7 @@ bool ToolDialog::guardedRun(QPushButton* ok, const std::function<void()>& body) 
 
 void ToolDialog::hideForRun(bool keepOpen) {
     if (keepOpen) return;
-    frameOf(this)->hide();
+    hideChild(this);
     host().processEvents();
 }
 

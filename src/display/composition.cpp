@@ -1,10 +1,10 @@
 #include "display/composition.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "display/display_numbers.h"
+#include "raster/input_file.h"
 
 namespace kuv {
 
@@ -53,11 +53,9 @@ CompositionRead readComposition(const fs::path& file, const fs::path& workingDir
                                 const fs::path& palettesFolder, Composition& out) {
     std::error_code ec;
     if (!fs::exists(file, ec) || fs::is_directory(file, ec)) return CompositionRead::NotFound;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return CompositionRead::Malformed;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return CompositionRead::Malformed;
-    std::vector<std::string> lines = splitLines(text);
+    const std::optional<std::string> text = readInputFile(file);
+    if (!text) return CompositionRead::Malformed;
+    std::vector<std::string> lines = splitLines(*text);
 
     Composition c;
     int n = 0;

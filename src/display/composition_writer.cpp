@@ -12,6 +12,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -149,7 +150,7 @@ bool saveViewAsImage(const fs::path& headerPath, const ViewWindow& view,
     std::vector<float> cells(static_cast<std::size_t>(cols) * rows);
     // The range of the finite cells: NaN and infinite cells stay out, and
     // without a finite cell the empty range's starts remain.
-    float mn = 9999999.0f, mx = -9999999.0f;
+    float mn = kRangeSearchStart, mx = -kRangeSearchStart;
     bool any = false;
     for (int r = 0; r < rows; ++r) {
         float* row = cells.data() + static_cast<std::size_t>(r) * cols;

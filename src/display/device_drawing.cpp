@@ -11,6 +11,7 @@
 #include "display/layer_cache.h"
 #include "host/host.h"
 #include "raster/file_tests.h"
+#include "raster/input_file.h"
 #include "raster/line_reader.h"
 #include "raster/message_texts.h"
 #include "vector/vector_file.h"
@@ -118,17 +119,11 @@ double layerPointSize(const std::string& entry) {
 }
 
 std::optional<int> readLayerPalette(const std::filesystem::path& path, PaletteColours& table) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string text;
-    char buf[4096];
-    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
-    std::fclose(f);
+    const std::optional<std::string> text = readInputFile(path);
+    if (!text) return std::nullopt;
     PaletteColours parsed;
     int lines = 0;
-    const int complete = parsePaletteText(text, parsed, lines);
+    const int complete = parsePaletteText(*text, parsed, lines);
     parsed.rgb.resize(static_cast<std::size_t>(std::max(complete, 1)), {0, 0, 0});
     table = std::move(parsed);
     return std::max(complete - 1, 0);

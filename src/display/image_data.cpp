@@ -1,12 +1,13 @@
 #include "display/image_data.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "raster/input_file.h"
 
 namespace kuv {
 
@@ -59,10 +60,10 @@ bool CellFile::open(const std::filesystem::path& path, int cols, int rows, int c
                     bool exactSize) {
     close();
     if (cols <= 0 || rows <= 0) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openInputDescriptor(path);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }

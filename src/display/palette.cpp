@@ -1,11 +1,11 @@
 #include "display/palette.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "display/display_numbers.h"
 #include "host/host.h"
+#include "raster/input_file.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -75,16 +75,14 @@ int parsePaletteText(const std::string& text, PaletteColours& out, int& lineCoun
 
 PaletteLoad createPalette(PaletteColours& matPalette, const fs::path& paletteFile) {
     PaletteLoad load;
-    std::ifstream in(paletteFile, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(paletteFile, ec)) {
+    const std::optional<std::string> text = readInputFile(paletteFile);
+    if (!text) {
         host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound);
         return load;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     PaletteColours parsed;
     int lines = 0;
-    int complete = parsePaletteText(text, parsed, lines);
+    int complete = parsePaletteText(*text, parsed, lines);
     if (complete < 2) {
         // A palette of one colour or none cannot be mapped onto.
         host().message(MessageIcon::Exclamation, kTitleError,

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <optional>
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/input_file.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
 
@@ -184,16 +184,14 @@ std::string paletteFileText(const PaletteTable& t) {
 
 PaletteFileRead readPaletteFile(const fs::path& path, PaletteTable& t) {
     PaletteFileRead result;
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, ec)) {
+    const std::optional<std::string> text = readInputFile(path);
+    if (!text) {
         host().message(MessageIcon::Exclamation, kTitleError, kPaletteNotFound);
         return result;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     PaletteColours parsed;
     int lines = 0;
-    const int complete = parsePaletteText(text, parsed, lines);
+    const int complete = parsePaletteText(*text, parsed, lines);
     if (lines < 1) {
         host().message(MessageIcon::Exclamation, kTitleError, kPaletteHoldsNoColours);
         return result;

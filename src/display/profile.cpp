@@ -112,6 +112,9 @@ VertexResult addProfileVertex(ProfileLine& line, double x, double y, float gridR
     if (line.noVertex) {
         line.fromRow = clampCell(y, cells.rows());
         line.fromCol = clampCell(x, cells.cols());
+        // The extremes' own starts, not the ring value (no ring cell is
+        // read): a line whose cells all lie above 999999 (below -999999)
+        // keeps the start as its lowest (highest) elevation on the chart.
         line.minZ = 999999;
         line.maxZ = -999999;
         line.noVertex = false;

@@ -72,9 +72,9 @@ std::string percentCaption(int done, int rows) {
 bool rasterBranch(const fs::path& input, const ImageHeader& header, const fs::path& outputPath,
                   const DatumShift& shift, const std::optional<ElevationUnit>& unit) {
     return withMemoryGuard([&] {
-        BorderedGrid in = BorderedGrid::withRing(header.cols, header.rows);
         const double factor = unit ? conversionFactorFor(*unit) : 1.0;
-        if (!readImage(input, in, kRingValue, factor)) return false;
+        BorderedGrid in;
+        if (!readInputData(input, header, in, kRingValue, factor)) return false;
         const int cols = header.cols, rows = header.rows;
         double heights[4] = {0, 0, 0, 0};
         if (unit) {

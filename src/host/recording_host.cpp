@@ -35,6 +35,7 @@ void RecordingHost::progress(float fraction) {
     progressValues.push_back(fraction);
     lastProgress_ = fraction;
     progressVisible_ = fraction < 1.0f;
+    if (onProgress) onProgress(fraction);
 }
 
 void RecordingHost::showReport(const std::string& title, const std::string& text, ReportSize size) {

@@ -4,6 +4,7 @@
 // request's default answer when the queue is empty).
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ class RecordingHost : public Host {
     std::vector<GrowingReport> growingReports;
     std::deque<MessageAnswer> answers;
     int eventPumps = 0;
+    // Called with each progress value once it is recorded: a test changes
+    // files there, between a run's reads and its writes.
+    std::function<void(float)> onProgress;
     std::vector<double> pauses;
 
   private:

@@ -3,6 +3,7 @@
 // watershed image, and the report of their shape and relief indices.
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -11,13 +12,19 @@
 
 namespace kuv::basin {
 
-// One basin's sums and extremes after the four passes.
+// One basin's sums and extremes after the four passes. The length and the
+// outlet start from the infinities: every distance is 0 or more and every
+// elevation the tool accepts lies below the ring value, so the first divide
+// cell replaces both, and a basin without one reports neither. The highest
+// divide cell starts from -999999, the search's own start and not the ring
+// value: the tool accepts cells at or below it, and a basin whose divide
+// cells all lie there keeps the start in its relief.
 struct BasinMetrics {
     double area = 0.0;
     double perimeter = 0.0;
-    double length = -999999.0;
+    double length = -std::numeric_limits<double>::infinity();
     double flowLength = 0.0;
-    double outletZ = 999999.0;
+    double outletZ = std::numeric_limits<double>::infinity();
     int outletRow = 0, outletCol = 0;
     double divideMaxZ = -999999.0;
     int divideMaxRow = 0, divideMaxCol = 0;

@@ -1,17 +1,14 @@
 #include "hydrology/dig_file.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "raster/atomic_file.h"
+#include "raster/input_file.h"
 
 namespace kuv {
 
 std::optional<std::string> readDigFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const std::optional<std::string> read = readInputFile(path);
+    if (!read) return std::nullopt;
+    const std::string& text = *read;
     std::string list;
     std::size_t p = 0;
     bool first = true;

@@ -65,7 +65,7 @@ inline constexpr Facet kFacets[8] = {
 inline float facetAzimuth(float z0, const float n[8], float gridRes) {
     const double diagonalRun = d8::kDiagonal * static_cast<double>(gridRes);
     const double facetBound = std::atan(1.0);
-    double smax = -9999999.0;
+    double smax = -9999999.0;  // below the slope of every falling facet
     double theta = 0.0;
     for (const Facet& f : kFacets) {
         const float z1 = n[f.cardinal];

@@ -1,6 +1,7 @@
 #include "hydrology/hypsometric_analysis.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -69,6 +70,10 @@ Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<fl
     const double g = static_cast<double>(gridRes);
     h.area = h.cells * g * g;
     if (h.cells == 0.0 || h.zMax == h.zMin) return h;
+    // An infinite basin cell is an extreme, and would make the relief
+    // infinite.
+    h.nonFinite = !std::isfinite(h.zMin) || !std::isfinite(h.zMax);
+    if (h.nonFinite) return h;
 
     // Each cell's relative height rounded to hundredths, and its class:
     // without a mask the classes of a row first (a loop without branches),
@@ -100,6 +105,12 @@ Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<fl
         for (std::size_t k = 0; k < count.size(); ++k) h.count[k] += count[k];
     });
     for (int r = 1; r <= rows; ++r) rowDone(r);
+    // Between finite extremes every finite cell falls in a class; a NaN
+    // cell, which the extremes passed over, falls in none.
+    double classed = 0.0;
+    for (const double n : h.count) classed += n;
+    h.nonFinite = classed != h.cells;
+    if (h.nonFinite) return h;
 
     h.above[100] = h.count[100] / h.cells;
     for (int k = 99; k >= 0; --k) {

@@ -14,7 +14,11 @@ namespace kuv::basin {
 
 struct Hypsometry {
     double basinValue = 1.0;
-    double cells = 0.0;  // n, the number of basin cells
+    double cells = 0.0;      // n, the number of basin cells
+    bool nonFinite = false;  // a basin cell is NaN or infinite
+    // The extremes' own starts, not the ring value (no ring cell is taken):
+    // the tool accepts cells beyond them, and a basin whose cells all lie
+    // above 999999 (below -999999) keeps the start as its minimum (maximum).
     double zMin = 999999.0;
     double zMax = -999999.0;
     double area = 0.0;                // n × gridRes²
@@ -29,9 +33,12 @@ struct Hypsometry {
 // height (z − zMin) / (zMax − zMin), rounded to hundredths, gives its class.
 // The rows of both passes split over the cores; `progress` gets row / rows
 // for every row in order, on the calling thread, once the extent pass is
-// done and again once the class pass is done. When the basin has no cell or no relief the curve is
-// left empty (cells 0, or zMax == zMin). The grids hold the images' single values, which the passes
-// widen to double.
+// done and again once the class pass is done. When the basin has no cell or
+// no relief (cells 0, or zMax == zMin; the extremes pass over NaN cells),
+// or a cell that is not finite (nonFinite: an infinite extreme, found before
+// the class pass, or a NaN cell, which falls in no class), the curve is left
+// empty. The grids hold the images' single values, which the passes widen to
+// double.
 Hypsometry hypsometricAnalysis(const LegacyGrid<float>& dem, const LegacyGrid<float>* mask,
                                double basinValue, float gridRes,
                                const std::function<void(float)>& progress = {});

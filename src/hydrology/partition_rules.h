@@ -20,8 +20,6 @@
 
 namespace kuv::partition {
 
-// Another name of kRingValue, for the files that still use it.
-inline constexpr float kRing = kRingValue;
 // A local gradient of exactly 0 is taken as this.
 inline constexpr double kFlatGradient = 0.00001;
 

@@ -12,7 +12,7 @@
 // the driving tool supplies with its own status texts and progress.
 //
 // Grids are indexed (column, row), columns 0..totalCol+1 and rows
-// 0..totalRow+1 (the ring), unless stated. The DEM's ring holds kFlowRing;
+// 0..totalRow+1 (the ring), unless stated. The DEM's ring holds kRingValue;
 // pointer grids mark their ring with kPointerRing. Neighbours are visited in
 // the order of the one neighbour table (raster/neighbours.h): NE, E, SE, S,
 // SW, W, NW, N, direction numbers 1..8.
@@ -42,9 +42,6 @@
 
 namespace kuv {
 
-// The value of the DEM ring, higher than every elevation the routing accepts.
-// Another name of kRingValue, for the files that still use it.
-inline constexpr float kFlowRing = kRingValue;
 // Pointer grids mark their ring with -99.
 inline constexpr float kPointerRing = -99.0f;
 // Memory mode cuts flow trees at this nesting depth.

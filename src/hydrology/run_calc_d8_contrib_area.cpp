@@ -73,9 +73,9 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
 
         Grid<std::uint8_t> matrixFlow;
         {
-            BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
-                           static_cast<double>(conversionFactor)))
+            BorderedGrid dem;
+            if (!readInputData(asciiDEM, header, dem, kRingValue,
+                               static_cast<double>(conversionFactor)))
                 return false;
             // An edge cell at the ring's height could drain into the ring and
             // leave its whole tree uncounted.
@@ -102,7 +102,8 @@ bool calcD8ContribArea(const fs::path& asciiDEM, const fs::path& outputFile,
                 row[c] = outputValue(row[c], outputType, Ln_Transformed, g);
         }
         fs::path out = outputFile;
-        return writeImage(asciiDEM, std::move(matrixCatchArea), out, 1, rows, 1, cols, "float");
+        return writeImage({asciiDEM, header}, std::move(matrixCatchArea), out, 1, rows, 1, cols,
+                          "float");
     } catch (const std::bad_alloc&) {
         showOutOfMemory();
         return false;

@@ -45,6 +45,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         ImageHeader header;
         if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
         const int cols = header.cols, rows = header.rows;
+        if (refuseDataFile(demPath, header)) return false;
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);
@@ -57,15 +58,16 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         if (!readInputHeader(attributePath, attributeHeader)) return false;
         if (attributeHeader.cols != cols || attributeHeader.rows != rows)
             return refuse(slopechangetext::kDimensionsTitle, slopechangetext::kDimensions);
-        BorderedGrid attribute = BorderedGrid::withRing(cols, rows);
-        if (!readImage(attributePath, attribute, kRingValue, 1.0)) return false;
+        BorderedGrid attribute;
+        if (!readInputData(attributePath, attributeHeader, attribute, kRingValue, 1.0))
+            return false;
         BorderedGrid rate = downslopeChangeRate(pointer, attribute, header.gridRes, [&](int c) {
             host().progress(static_cast<float>(c) / static_cast<float>(cols));
         });
         pointer.release();
         attribute.release();
         fs::path out = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(rate), out, 1, rows, 1, cols, "float");
+        return writeImage({demPath, header}, std::move(rate), out, 1, rows, 1, cols, "float");
     });
 }
 

@@ -37,9 +37,9 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
         PointerGrid pointer;
         BorderedGrid mask;
         {
-            BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
-                           static_cast<double>(conversionFactor)))
+            BorderedGrid dem;
+            if (!readInputData(asciiDEM, header, dem, kRingValue,
+                               static_cast<double>(conversionFactor)))
                 return false;
             for (int r = 1; r <= rows; ++r) {
                 const float* row = dem.rowPtr(r);
@@ -52,9 +52,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
                 if (!readInputHeader(maskFile, maskHeader)) return false;
                 if (maskHeader.rows != rows || maskHeader.cols != cols)
                     return failPlain("Input images do not have identical dimensions");
-                mask = BorderedGrid::withRing(cols, rows);
-                if (!readImage(maskFile, mask, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
-                    return false;
+                if (!readInputData(maskFile, maskHeader, mask, kRingValue, 1.0)) return false;
             } else {
                 mask = BorderedGrid::withRing(cols, rows, 0.0f);
                 for (int r = 1; r <= rows; ++r) {
@@ -71,7 +69,7 @@ bool downslopeFlowLength(const fs::path& asciiDEM, fs::path& outputFile, const f
             pointer, mask, maskValue, header.gridRes, rows, cols, streamCellHooks());
         pointer.release();
         mask.release();
-        return writeImageWhole(asciiDEM, length, outputFile, 1, rows, 1, cols, "float");
+        return writeImageWhole({asciiDEM, header}, length, outputFile, 1, rows, 1, cols, "float");
     });
 }
 

@@ -73,19 +73,26 @@ bool runDrainageDensity(DrainageDensityOptions& o, const std::function<void()>& 
     const StatusForRun status(kStatus);
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
-        BorderedGrid streams = BorderedGrid::withRing(cols, rows);
-        if (!readImage(streamPath, streams, kRingValue)) return false;
+        // The images' sizes match (refuseOtherSize): each is read with the
+        // stream image's header.
+        BorderedGrid streams;
+        if (!readInputData(streamPath, header, streams, kRingValue, 1.0)) return false;
         host().setStatusCaption(std::string(kStatus) + " (pre-processing)");
         host().processEvents();
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
-            BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(demPath, dem, kRingValue, conversionFactorFor(o.unit))) return false;
+            BorderedGrid dem;
+            if (!readInputData(demPath, header, dem, kRingValue, conversionFactorFor(o.unit)))
+                return false;
             calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }
-        BorderedGrid watershed = BorderedGrid::withRing(cols, rows, 1.0f);
-        if (o.optWatershed && !readImage(maskPath, watershed, kRingValue)) return false;
+        BorderedGrid watershed;
+        if (o.optWatershed) {
+            if (!readInputData(maskPath, header, watershed, kRingValue, 1.0)) return false;
+        } else {
+            watershed = BorderedGrid::withRing(cols, rows, 1.0f);
+        }
         host().setStatusCaption(kStatus);
         host().processEvents();
         const basin::DrainageTable basins =

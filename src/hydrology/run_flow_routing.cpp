@@ -24,6 +24,7 @@
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -260,8 +261,9 @@ class HeldHooks {
 // One run of the tool over checked options.
 class FlowRun {
   public:
-    FlowRun(const FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingContext& ctx)
-        : options_(options), asciiDEM_(asciiDEM), ctx_(ctx) {}
+    FlowRun(const FlowRoutingOptions& options, const fs::path& asciiDEM,
+            const ImageHeader& demHeader, RoutingContext& ctx)
+        : options_(options), asciiDEM_(asciiDEM), demHeader_(demHeader), ctx_(ctx) {}
 
     // One pass over the DEM read for it: the pointer file when it is wanted,
     // and with `area` the area, named as dispersal area with `dispersal`
@@ -340,8 +342,10 @@ class FlowRun {
                     return false;
                 if (!area) return true;
                 return options_.algorithm == FlowAlgorithm::ADRA
-                           ? catchArea_ADRA(ctx_, matrixB, asciiDEM_, options_.pointerFile)
-                           : catchArea_Quinn(ctx_, matrixB, asciiDEM_, options_.pointerFile);
+                           ? catchArea_ADRA(ctx_, matrixB, asciiDEM_, demHeader_,
+                                            options_.pointerFile)
+                           : catchArea_Quinn(ctx_, matrixB, asciiDEM_, demHeader_,
+                                             options_.pointerFile);
             }
             case FlowAlgorithm::DInfinity: {
                 BorderedGrid matrixFlow = createDinfPointer(ctx_, matrixB);
@@ -367,16 +371,18 @@ class FlowRun {
                                                 ctx_.lnOutput, ctx_.gridRes);
         fs::path out = flowOutputPath(
             asciiDEM_, areaSuffix(FlowAlgorithm::MonteCarlo, ctx_.outputType, dispersal_));
-        return writeLegacyImage<float>(asciiDEM_, *area, out, 1, ctx_.totalRow, 1, ctx_.totalCol,
+        return writeLegacyImage<float>(templ(), *area, out, 1, ctx_.totalRow, 1, ctx_.totalCol,
                                        "float");
     }
 
   private:
+    // Every image takes the lines of the DEM's header as read with the DEM.
+    HeaderTemplate templ() const { return {asciiDEM_, demHeader_}; }
     // Writes a block-mode image under the working directory, DEM base name
     // and suffix.
     bool writeFlowImage(BorderedGrid&& grid, const std::string& suffix) {
         fs::path out = flowOutputPath(asciiDEM_, suffix);
-        return writeImage(asciiDEM_, std::move(grid), out, 1, ctx_.totalRow, 1, ctx_.totalCol,
+        return writeImage(templ(), std::move(grid), out, 1, ctx_.totalRow, 1, ctx_.totalCol,
                           "float");
     }
     // The pointer file of a grid the pass goes on using, when it is wanted.
@@ -394,7 +400,7 @@ class FlowRun {
         fs::path out = flowOutputPath(asciiDEM_, pointerSuffix(named));
         std::vector<float> row(static_cast<std::size_t>(std::max(ctx_.totalCol, 0)));
         return writeImageRows(
-            asciiDEM_, out, ctx_.totalRow, ctx_.totalCol,
+            templ(), out, ctx_.totalRow, ctx_.totalCol,
             [&](int r) {
                 const std::uint8_t* from = codes.rowPtr(r + 1) + 1;
                 for (std::size_t c = 0; c < row.size(); ++c) row[c] = static_cast<float>(from[c]);
@@ -410,6 +416,7 @@ class FlowRun {
 
     const FlowRoutingOptions& options_;
     const fs::path& asciiDEM_;
+    const ImageHeader& demHeader_;
     RoutingContext& ctx_;
     bool dispersal_ = false;
 };
@@ -519,7 +526,10 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
         }
     };
 
-    FlowRun run(options, asciiDEM, ctx);
+    // Each pass makes its DEM grid from the header: a data file that does
+    // not hold its cells is refused before any is made.
+    if (refuseDataFile(asciiDEM, header)) return false;
+    FlowRun run(options, asciiDEM, header, ctx);
     try {
         for (int pass = 1; pass <= passes; ++pass) {
             const bool invert = (passes == 1 && chkDA) || pass == 2;
@@ -574,7 +584,11 @@ bool runFlowRouting(FlowRoutingOptions& options, const std::function<void()>& on
     if (onAccepted) onAccepted();
     StatusScope status;
     host().processEvents();
-    return routePasses(options, asciiDEM, ctx, header);
+    // A run that fails after its first image puts back what it replaced.
+    RunOutputs outputs;
+    if (!routePasses(options, asciiDEM, ctx, header)) return false;
+    outputs.keep();
+    return true;
 }
 
 }  // namespace kuv

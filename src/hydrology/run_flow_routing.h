@@ -92,12 +92,15 @@ std::optional<float> exponentFromText(const std::string& text);
 // of the run). Each builds the D8 pointer grid (also written as "_D8_pntr"
 // with `pointerFile`), accumulates, converts and writes the area image
 // ("_ADRA_UCA" ... "_FD8Quinn_NUE") and, for ADRA with ctx.createStreams,
-// "_ADRA_Streams" (1 channel, 0 not), all in the working directory. They
-// return whether every image was written (a failed write has been
-// reported).
+// "_ADRA_Streams" (1 channel, 0 not), all in the working directory, named
+// after the DEM `asciiDEM` and with the lines of its header as read with
+// the DEM (`demHeader`). They return whether every image was written (a
+// failed write has been reported).
 bool catchArea_ADRA(RoutingContext& ctx, const BorderedGrid& matrixB,
-                    const std::filesystem::path& asciiDEM, bool pointerFile);
+                    const std::filesystem::path& asciiDEM, const ImageHeader& demHeader,
+                    bool pointerFile);
 bool catchArea_Quinn(RoutingContext& ctx, const BorderedGrid& matrixB,
-                     const std::filesystem::path& asciiDEM, bool pointerFile);
+                     const std::filesystem::path& asciiDEM, const ImageHeader& demHeader,
+                     bool pointerFile);
 
 }  // namespace kuv

@@ -54,15 +54,21 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
         // Single-precision grids hold the images' values exactly.
+        if (refuseDataFile(demPath, header)) return false;
         LegacyGrid<float> dem(rows, cols), mask;
         if (!readLegacyImage(demPath, dem, kRingValue, 1.0, rows, cols)) return false;
         if (o.optYes) {
+            // The mask has the DEM's size.
+            if (refuseDataFile(maskPath, header)) return false;
             mask.allocate(rows, cols);
             if (!readLegacyImage(maskPath, mask, kRingValue, 1.0, rows, cols)) return false;
         }
         const basin::Hypsometry h =
             basin::hypsometricAnalysis(dem, o.optYes ? &mask : nullptr, basinValue, header.gridRes,
                                        [](float f) { updateProgress(f); });
+        // An infinite basin cell would make the relief infinite, a NaN one
+        // would count in the area but in no class.
+        if (h.nonFinite) return refuse(kTitleError, kNotFinite);
         if (h.cells == 0.0) return refuse(kTitleError, "The basin has no cells.");
         if (h.zMax == h.zMin) return refuse(kTitleError, "The basin has no relief.");
         if (o.chkText) host().showReport("", basin::hypsometricReport(h));

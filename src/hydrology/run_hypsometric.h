@@ -20,8 +20,10 @@ struct HypsometricOptions {
 // Checks the entries, that the images exist and the mask has the DEM's rows
 // and columns, then calls `onAccepted` and, under "Running: Hypsometric
 // Analysis", reads the DEM (and the mask), computes the curve and shows the
-// report and/or the chart; no file is written. Returns whether every output
-// asked for was shown.
+// report and/or the chart; no file is written. A basin cell that is not
+// finite is refused (the message of DEM cells that are not numbers or are
+// infinite) before anything is shown. Returns whether every output asked
+// for was shown.
 bool runHypsometric(HypsometricOptions& options, const std::function<void()>& onAccepted = {});
 
 }  // namespace kuv

@@ -43,17 +43,18 @@ bool runMainChannel(MainChannelOptions& o, const std::function<void()>& onAccept
     const StatusForRun status("Running: Find Main Channel (pre-processing)");
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
-        BorderedGrid streams = BorderedGrid::withRing(cols, rows);
-        if (!readImage(streamPath, streams, kRingValue)) return false;
+        // The three images have the stream image's size.
+        BorderedGrid streams;
+        if (!readInputData(streamPath, header, streams, kRingValue, 1.0)) return false;
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
-            BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-            if (!readImage(demPath, dem, kRingValue)) return false;
+            BorderedGrid dem;
+            if (!readInputData(demPath, header, dem, kRingValue, 1.0)) return false;
             calcD8Pointer(dem, demPath, pointer, 0, rows + 1, 0, cols + 1, header.gridRes,
                           hostProgress());
         }
-        BorderedGrid area = BorderedGrid::withRing(cols, rows);
-        if (!readImage(areaPath, area, kRingValue)) return false;
+        BorderedGrid area;
+        if (!readInputData(areaPath, header, area, kRingValue, 1.0)) return false;
         BorderedGrid channel = BorderedGrid::withRing(cols, rows, 0.0f);
         basin::mainChannel(streams, pointer, area, channel, [](int pass, float fraction) {
             if (fraction == 0.0f) {
@@ -64,7 +65,8 @@ bool runMainChannel(MainChannelOptions& o, const std::function<void()>& onAccept
             }
             updateProgress(fraction);
         });
-        return writeImage(streamPath, std::move(channel), output, 1, rows, 1, cols, "float");
+        return writeImage({streamPath, header}, std::move(channel), output, 1, rows, 1, cols,
+                          "float");
     });
 }
 

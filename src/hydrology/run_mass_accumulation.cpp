@@ -70,24 +70,24 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         ctx.cols = header.cols;
         ctx.rows = header.rows;
         ctx.gridRes = header.gridRes;
-        dem = BorderedGrid::withRing(ctx.cols, ctx.rows);
-        if (!readImage(demPath, dem, kRingValue, options.unitFactor)) return false;
+        if (!readInputData(demPath, header, dem, kRingValue, options.unitFactor)) return false;
         if (refuseRingValues(dem)) return false;
 
         ImageHeader loadingHeader, efficiencyHeader;
         if (!readInputHeader(loadingPath, loadingHeader)) return false;
         if (loadingHeader.cols != ctx.cols || loadingHeader.rows != ctx.rows)
             return refuse(kTitleError, masstext::kDimensions);
-        BorderedGrid loading = BorderedGrid::withRing(ctx.cols, ctx.rows);
-        if (!readImage(loadingPath, loading, kRingValue, 1.0)) return false;
+        BorderedGrid loading;
+        if (!readInputData(loadingPath, loadingHeader, loading, kRingValue, 1.0)) return false;
         if (!readInputHeader(efficiencyPath, efficiencyHeader)) return false;
         if (efficiencyHeader.cols != loadingHeader.cols ||
             efficiencyHeader.rows != loadingHeader.rows)
             return refuse(kTitleError, masstext::kDimensions);
         if (efficiencyHeader.min < 0.0f || efficiencyHeader.max > 100.0f)
             return refuse(kTitleError, masstext::kEfficiencyRange);
-        BorderedGrid efficiency = BorderedGrid::withRing(ctx.cols, ctx.rows);
-        if (!readImage(efficiencyPath, efficiency, kRingValue, 1.0)) return false;
+        BorderedGrid efficiency;
+        if (!readInputData(efficiencyPath, efficiencyHeader, efficiency, kRingValue, 1.0))
+            return false;
 
         showCaption(masstext::kRunning);
         BorderedGrid mass = massAccumulation(
@@ -98,7 +98,8 @@ bool runMassAccumulation(MassAccumulationOptions& options,
         efficiency.release();
         showCaption(masstext::kWriting);
         fs::path out = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(mass), out, 1, ctx.rows, 1, ctx.cols, "float");
+        return writeImage({demPath, header}, std::move(mass), out, 1, ctx.rows, 1, ctx.cols,
+                          "float");
     });
 }
 

@@ -35,8 +35,7 @@ bool readSameSize(const fs::path& path, int cols, int rows, const char* dimensio
     if (!readInputHeader(path, header)) return false;
     if (header.cols != cols || header.rows != rows)
         return refuse(networktext::kDimensionsTitle, dimensionsText);
-    grid = BorderedGrid::withRing(cols, rows);
-    return readImage(path, grid, kRingValue, 1.0);
+    return readInputData(path, header, grid, kRingValue, 1.0);
 }
 
 }  // namespace
@@ -77,8 +76,8 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         ImageHeader header;
         if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
         const int cols = header.cols, rows = header.rows;
-        BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(demPath, dem, kRingValue, 1.0)) return false;
+        BorderedGrid dem;
+        if (!readInputData(demPath, header, dem, kRingValue, 1.0)) return false;
         if (refuseRingValues(dem)) return false;
         BorderedGrid wetness, mask;
         if (!readSameSize(wetnessPath, cols, rows, networktext::kWetnessDimensions, wetness))
@@ -105,7 +104,7 @@ bool calcNetworkIndex(NetworkIndexOptions& options, const std::function<void()>&
         wetness.release();
         mask.release();
         fs::path outPath = resolveName(outputName, ".dep");
-        return writeImage(demPath, std::move(out), outPath, 1, rows, 1, cols, "float");
+        return writeImage({demPath, header}, std::move(out), outPath, 1, rows, 1, cols, "float");
     });
 }
 

@@ -15,6 +15,7 @@
 #include "raster/image_names.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -267,10 +268,8 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
     const int cols = ctx.totalCol, rows = ctx.totalRow;
 
     try {
-        BorderedGrid matrixB = BorderedGrid::withRing(cols, rows);
-        if (!readImage(asciiDEM, matrixB, 0, rows + 1, 0, cols + 1, cols, kRingValue,
-                       options.unitFactor))
-            return false;
+        BorderedGrid matrixB;
+        if (!readInputData(asciiDEM, header, matrixB, kRingValue, options.unitFactor)) return false;
         if (refuseRingValues(matrixB)) return false;
 
         if (alg == FlowAlgorithm::Rho8 || alg == FlowAlgorithm::FRho8)
@@ -288,10 +287,12 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
         }
         matrixB.release();
 
+        // A run that fails after its first image puts back what it replaced.
+        RunOutputs outputs;
         bool tooLarge = false;
         auto write = [&](BorderedGrid&& grid, const char* suffix) {
             fs::path out = flowOutputPath(asciiDEM, suffix);
-            return writeImage(asciiDEM, std::move(grid), out, 1, rows, 1, cols, "float");
+            return writeImage({asciiDEM, header}, std::move(grid), out, 1, rows, 1, cols, "float");
         };
         if (options.wetnessIndex) {
             showCaption("Wetness Index");
@@ -311,6 +312,7 @@ bool calcSecondaryAttributes(SecondaryAttributesOptions& options,
             if (!write(lsFactorGrid(matrixCatchArea, slope, tooLarge, hostProgress()), "_LS.dep"))
                 return false;
         }
+        outputs.keep();
         if (tooLarge) refuse(kTitleWarning, statext::kTooLarge);
     } catch (const std::bad_alloc&) {
         showOutOfMemory();

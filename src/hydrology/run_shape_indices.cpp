@@ -24,7 +24,6 @@ constexpr const char* kStatus = "Running: Basin Shape Indicies";
 // True (after the message) when a DEM cell reaches the 999999 ring or is
 // not finite (a NaN or infinite cell makes its basin's relief NaN).
 bool refuseLegacyRingValues(const LegacyGrid<double>& dem) {
-    static_assert(kRingValue == kRingValue);
     for (int r = 1; r <= dem.rows(); ++r)
         for (int c = 1; c <= dem.cols(); ++c)
             if (reachesRingOrNotFinite(dem(r, c))) return !showRingReached();
@@ -62,6 +61,9 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
     return withMemoryGuard([&] {
         const basin::BasinFrame frame{maskHeader.rows, maskHeader.cols, maskHeader.gridRes,
                                       background};
+        // Both images have the watershed image's size.
+        if (refuseDataFile(maskPath, maskHeader) || refuseDataFile(demPath, maskHeader))
+            return false;
         // The watershed values in single precision, as the image holds them.
         LegacyGrid<float> mask(frame.rows, frame.cols);
         LegacyGrid<double> dem(frame.rows, frame.cols);

@@ -37,9 +37,9 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
     frame.gridRes = frame.dem.gridRes;
     frame.streamValue = streamValue;
     {
-        BorderedGrid dem = BorderedGrid::withRing(cols, rows);
-        if (!readImage(asciiDEM, dem, 0, rows + 1, 0, cols + 1, cols, kRingValue,
-                       static_cast<double>(conversionFactor)))
+        BorderedGrid dem;
+        if (!readInputData(asciiDEM, frame.dem, dem, kRingValue,
+                           static_cast<double>(conversionFactor)))
             return false;
         // A cell at the ring's height could drain into the ring.
         if (refuseRingValues(dem)) return false;
@@ -52,8 +52,7 @@ bool readStreamCellFrame(const std::string& name, const fs::path& asciiDEM,
     if (!readInputHeader(streamFile, streamHeader)) return false;
     if (streamHeader.rows != rows || streamHeader.cols != cols)
         return refuse(kTitleError, kSizeMismatch);
-    frame.stream = BorderedGrid::withRing(cols, rows);
-    return readImage(streamFile, frame.stream, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0);
+    return readInputData(streamFile, streamHeader, frame.stream, kRingValue, 1.0);
 }
 
 void streamRowDone(int r, int rows) {
@@ -69,10 +68,10 @@ StepHooks streamCellHooks() {
             }};
 }
 
-bool writeStreamResult(const std::string& name, const fs::path& asciiDEM,
+bool writeStreamResult(const std::string& name, const HeaderTemplate& templ,
                        const BorderedGrid& result, fs::path& outputFile, int rows, int cols) {
     host().setStatusCaption("Running: " + name + " (writing file)");
-    return writeImageWhole(asciiDEM, result, outputFile, 1, rows, 1, cols, "float");
+    return writeImageWhole(templ, result, outputFile, 1, rows, 1, cols, "float");
 }
 
 std::string reportCaption(const fs::path& asciiDEM) {

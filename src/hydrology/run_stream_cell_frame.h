@@ -7,6 +7,7 @@
 
 #include "hydrology/stream_cell_grids.h"
 #include "raster/grid.h"
+#include "raster/image_header.h"
 #include "raster/step_hooks.h"
 
 namespace kuv {
@@ -29,8 +30,9 @@ void streamRowDone(int r, int rows);
 StepHooks streamCellHooks();
 
 // Shows "Running: <name> (writing file)" and writes the ring-less result
-// (columns 1..cols, rows 1..rows) whole with the DEM's header as template.
-bool writeStreamResult(const std::string& name, const std::filesystem::path& asciiDEM,
+// (columns 1..cols, rows 1..rows) whole with the DEM's header as template
+// (the frame's header as read with the DEM).
+bool writeStreamResult(const std::string& name, const HeaderTemplate& templ,
                        const BorderedGrid& result, std::filesystem::path& outputFile, int rows,
                        int cols);
 

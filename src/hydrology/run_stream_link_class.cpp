@@ -62,7 +62,8 @@ bool streamLinkClass(const fs::path& asciiDEM, const fs::path& streamFile, fs::p
             return false;
         LinkClassCounts n;
         const BorderedGrid cls = linkClassGrid(f, streamCellHooks(), n);
-        if (!writeStreamResult("Stream classification", asciiDEM, cls, outputFile, f.rows, f.cols))
+        if (!writeStreamResult("Stream classification", {asciiDEM, f.dem}, cls, outputFile, f.rows,
+                               f.cols))
             return false;
         if (optStats) {
             host().setStatusCaption("Running: Stream classification (calculating stats)");

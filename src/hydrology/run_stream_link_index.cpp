@@ -17,7 +17,7 @@ bool streamLinkIndex(const fs::path& asciiDEM, const fs::path& streamFile, fs::p
         if (!readStreamCellFrame(kName, asciiDEM, streamFile, conversionFactor, streamValue, f))
             return false;
         const BorderedGrid link = linkIndexGrid(f, streamCellHooks());
-        return writeStreamResult(kName, asciiDEM, link, outputFile, f.rows, f.cols);
+        return writeStreamResult(kName, {asciiDEM, f.dem}, link, outputFile, f.rows, f.cols);
     });
 }
 

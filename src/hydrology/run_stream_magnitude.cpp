@@ -19,7 +19,8 @@ bool streamMagnitude(const fs::path& asciiDEM, const fs::path& streamFile, fs::p
             return false;
         const StepHooks hooks = streamCellHooks();
         const BorderedGrid mag = shreveMagnitudeGrid(f, hooks);
-        if (!writeStreamResult(kName, asciiDEM, mag, outputFile, f.rows, f.cols)) return false;
+        if (!writeStreamResult(kName, {asciiDEM, f.dem}, mag, outputFile, f.rows, f.cols))
+            return false;
         if (optStats) {
             host().setStatusCaption("Running: Stream magnitude (calculating stats)");
             const auto table = shreveTable(f, mag, hooks.progress);

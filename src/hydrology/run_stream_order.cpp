@@ -19,7 +19,8 @@ bool streamOrder(const fs::path& asciiDEM, const fs::path& streamFile, fs::path&
             return false;
         const StepHooks hooks = streamCellHooks();
         const BorderedGrid order = strahlerOrderGrid(f, hooks);
-        if (!writeStreamResult(kName, asciiDEM, order, outputFile, f.rows, f.cols)) return false;
+        if (!writeStreamResult(kName, {asciiDEM, f.dem}, order, outputFile, f.rows, f.cols))
+            return false;
         if (optStats) {
             host().setStatusCaption("Running: Stream order (calculating stats)");
             const auto table = strahlerTable(f, order, hooks.progress);

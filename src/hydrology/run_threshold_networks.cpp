@@ -29,20 +29,19 @@ ProgressFn rowProgress() {
     };
 }
 
-// Reads the DEM (which must have the SCA's rows and columns), refuses one
-// reaching the ring, and builds its D8 pointer grid with the SCA's cell
-// size. The DEM grid lives only inside this function.
+// Reads the DEM (which must have the SCA's rows and columns) and its header
+// (the output's template), refuses one reaching the ring, and builds its D8
+// pointer grid with the SCA's cell size. The DEM grid lives only inside
+// this function.
 bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conversionFactor,
-                   PointerGrid& pointer) {
-    ImageHeader demHeader;
+                   PointerGrid& pointer, ImageHeader& demHeader) {
     if (!readInputHeader(asciiDEM, demHeader)) return false;
     if (demHeader.rows != sca.rows || demHeader.cols != sca.cols)
         return refuse(kTitleError, kSizeMismatch);
     // The pointer and the stream lengths are measured in the SCA's cells.
     if (refuseCellSize(sca)) return false;
-    BorderedGrid dem = BorderedGrid::withRing(sca.cols, sca.rows);
-    if (!readImage(asciiDEM, dem, 0, sca.rows + 1, 0, sca.cols + 1, sca.cols, kRingValue,
-                   static_cast<double>(conversionFactor)))
+    BorderedGrid dem;
+    if (!readInputData(asciiDEM, demHeader, dem, kRingValue, static_cast<double>(conversionFactor)))
         return false;
     // At the ring's height an edge cell could drain into the ring.
     if (refuseRingValues(dem)) return false;
@@ -52,10 +51,9 @@ bool pointerGridOf(const fs::path& asciiDEM, const ImageHeader& sca, float conve
     return true;
 }
 
-bool finish(const fs::path& asciiDEM, BorderedGrid&& streams, fs::path& outputFile, int rows,
+bool finish(const HeaderTemplate& templ, BorderedGrid&& streams, fs::path& outputFile, int rows,
             int cols) {
-    if (!writeImage(asciiDEM, std::move(streams), outputFile, 1, rows, 1, cols, "float"))
-        return false;
+    if (!writeImage(templ, std::move(streams), outputFile, 1, rows, 1, cols, "float")) return false;
     host().clearStatus();
     return true;
 }
@@ -70,18 +68,18 @@ bool deriveNetOandM(const fs::path& asciiDEM, const fs::path& scaFile, fs::path&
         const int rows = scaHeader.rows;
         const int cols = scaHeader.cols;
         // The SCA grid becomes the stream grid in place.
-        BorderedGrid grid = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, grid, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
-            return false;
+        BorderedGrid grid;
+        if (!readInputData(scaFile, scaHeader, grid, kRingValue, 1.0)) return false;
         PointerGrid pointer;
-        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
+        ImageHeader demHeader;
+        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer, demHeader)) return false;
 
         host().setStatusCaption("Running: Derive stream network)");
         markAreaThreshold(grid, rows, cols, scaThreshold, scaIsLn, rowProgress());
         if (minLength > 0.0f)
             eraseShortStreams(grid, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
-        return finish(asciiDEM, std::move(grid), outputFile, rows, cols);
+        return finish({asciiDEM, demHeader}, std::move(grid), outputFile, rows, cols);
     });
 }
 
@@ -94,18 +92,18 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (!readInputHeader(scaFile, scaHeader)) return false;
         const int rows = scaHeader.rows;
         const int cols = scaHeader.cols;
-        BorderedGrid sca = BorderedGrid::withRing(cols, rows);
-        if (!readImage(scaFile, sca, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0)) return false;
+        BorderedGrid sca;
+        if (!readInputData(scaFile, scaHeader, sca, kRingValue, 1.0)) return false;
         PointerGrid pointer;
-        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer)) return false;
+        ImageHeader demHeader;
+        if (!pointerGridOf(asciiDEM, scaHeader, conversionFactor, pointer, demHeader)) return false;
 
         ImageHeader slopeHeader;
         if (!readInputHeader(slopeFile, slopeHeader)) return false;
         if (slopeHeader.rows != rows || slopeHeader.cols != cols)
             return refuse(kTitleError, kSizeMismatch);
-        BorderedGrid slope = BorderedGrid::withRing(cols, rows);
-        if (!readImage(slopeFile, slope, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
-            return false;
+        BorderedGrid slope;
+        if (!readInputData(slopeFile, slopeHeader, slope, kRingValue, 1.0)) return false;
         BorderedGrid streams = BorderedGrid::withRing(cols, rows, 0.0f);
 
         markSlopeAreaChannels(sca, slope, pointer, streams, rows, cols, threshold, alpha, scaIsLn,
@@ -115,7 +113,7 @@ bool deriveNetMontgomery(const fs::path& asciiDEM, const fs::path& scaFile,
         if (minLength > 0.0f)
             eraseShortStreams(streams, pointer, rows, cols, minLength, hostStepHooks());
         pointer.release();
-        return finish(asciiDEM, std::move(streams), outputFile, rows, cols);
+        return finish({asciiDEM, demHeader}, std::move(streams), outputFile, rows, cols);
     });
 }
 

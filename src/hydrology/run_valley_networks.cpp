@@ -41,7 +41,7 @@ bool deriveValleyNetwork(const fs::path& asciiDEM, fs::path& outputFile, ValleyM
             // The network takes the DEM's place: no second grid.
             markValleyCells(dem, method == ValleyMethod::Douglas, rowProgress);
         }
-        if (!writeImage(asciiDEM, std::move(dem), outputFile, 1, rows, 1, cols, "float"))
+        if (!writeImage({asciiDEM, header}, std::move(dem), outputFile, 1, rows, 1, cols, "float"))
             return false;
         h.clearStatus();
         return true;

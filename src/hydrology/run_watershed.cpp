@@ -126,9 +126,11 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
     ImageHeader currentHeader;
     if (!readInputHeader(demPath, currentHeader) || refuseCellSize(currentHeader)) return false;
     BorderedGrid dem;
-    if (!readInputImage(demPath, currentHeader, dem, kRingValue, options.unitFactor) ||
+    if (!readCheckedInputImage(demPath, currentHeader, dem, kRingValue, options.unitFactor) ||
         refuseRingValues(dem))
         return false;
+    // The output takes the DEM's header as read with it.
+    const HeaderTemplate templ(demPath, currentHeader);
     const int cols = currentHeader.cols, rows = currentHeader.rows;
 
     BorderedGrid seedGrid;
@@ -146,7 +148,7 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
                           "Rows and Columns do not match between DEM and seed file.");
         if (refuseCellSize(imageHeader)) return false;
         currentHeader = imageHeader;
-        if (!readInputImage(imagePath, imageHeader, seedGrid, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(imagePath, imageHeader, seedGrid, kRingValue, 1.0)) return false;
     }
 
     if (endDigitizing) endDigitizing();
@@ -188,7 +190,7 @@ bool run(WatershedOptions& options, const std::function<void()>& endDigitizing,
 
     fs::path output = resolveName(options.outputName);
     h.setStatus("Running: Watershed (writing file)");
-    if (!writeImage(demPath, std::move(seedGrid), output, 1, rows, 1, cols, "float")) return false;
+    if (!writeImage(templ, std::move(seedGrid), output, 1, rows, 1, cols, "float")) return false;
     options.outputName = output.string();
     return true;
 }

@@ -26,7 +26,7 @@ bool run(const std::filesystem::path& asciiDEM, double conversionFactor,
     PointerGrid pointer;
     {
         BorderedGrid dem;
-        if (!readInputImage(asciiDEM, header, dem, kRingValue, conversionFactor) ||
+        if (!readCheckedInputImage(asciiDEM, header, dem, kRingValue, conversionFactor) ||
             refuseRingValues(dem))
             return false;
         pointer = PointerGrid::withRing(header.cols, header.rows);
@@ -39,11 +39,11 @@ bool run(const std::filesystem::path& asciiDEM, double conversionFactor,
     if (seedHeader.cols != header.cols || seedHeader.rows != header.rows)
         return fail("DEM and Seed Image do not have the same dimensions");
     BorderedGrid seeds;
-    if (!readInputImage(seedFile, seedHeader, seeds, kRingValue, 1.0)) return false;
+    if (!readCheckedInputImage(seedFile, seedHeader, seeds, kRingValue, 1.0)) return false;
     labelWatersheds(pointer, seeds, hostStatusHooks());
     pointer.release();
-    return writeImage(asciiDEM, std::move(seeds), outputFile, 1, header.rows, 1, header.cols,
-                      "float");
+    return writeImage({asciiDEM, header}, std::move(seeds), outputFile, 1, header.rows, 1,
+                      header.cols, "float");
 }
 
 }  // namespace

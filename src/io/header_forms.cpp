@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv::io {
@@ -150,8 +151,8 @@ void RangeScan::join(const RangeScan& later) {
 }
 
 void RangeScan::result(float& min, float& max) const {
-    min = any_ ? lo_ : 9999999.0f;
-    max = any_ ? hi_ : -9999999.0f;
+    min = any_ ? lo_ : kRangeSearchStart;
+    max = any_ ? hi_ : -kRangeSearchStart;
 }
 
 void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
@@ -174,8 +175,8 @@ void minMaxOf(const float* values, std::size_t count, float& min, float& max) {
         all.add(r.lo);
         all.add(r.hi);
     }
-    min = all.any ? all.lo : 9999999.0f;
-    max = all.any ? all.hi : -9999999.0f;
+    min = all.any ? all.lo : kRangeSearchStart;
+    max = all.any ? all.hi : -kRangeSearchStart;
 }
 
 }  // namespace kuv::io

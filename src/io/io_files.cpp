@@ -100,20 +100,20 @@ bool readImageCells(const fs::path& headerPath, ImageHeader& header, ImageCells&
     if (!readInputHeader(headerPath, header)) return false;
     const long long rows = header.rows, cols = header.cols;
     const fs::path data = dataPathOf(headerPath);
-    if (!detail::openDataFile(data, rows, cols)) return showFileNotRead();
+    const detail::FilePtr file = detail::openDataFile(data, rows, cols);
+    if (!file) return showFileNotRead();
     cells.allocate(static_cast<std::size_t>(rows * cols));
-    // Each strip reads its rows through a handle of its own.
+    // Each strip reads its rows from its own place in the file.
+    const int fd = ::fileno(file.get());
     std::atomic<bool> failed{false};
     const int minRows = static_cast<int>(std::max<long long>(1, (1 << 18) / std::max(1LL, cols)));
     speed::forEachRowStrip(
         static_cast<int>(rows),
         [&](int first, int end) {
-            std::ifstream in(data, std::ios::binary);
-            const std::streamoff at = static_cast<std::streamoff>(4LL * first * cols);
-            const std::streamsize bytes = static_cast<std::streamsize>(4LL * (end - first) * cols);
-            in.seekg(at);
-            in.read(reinterpret_cast<char*>(cells.data() + first * cols), bytes);
-            if (!in || in.gcount() != bytes) failed = true;
+            const auto bytes = static_cast<std::size_t>(4LL * (end - first) * cols);
+            if (!detail::preadAll(fd, reinterpret_cast<char*>(cells.data() + first * cols), bytes,
+                                  4LL * first * cols))
+                failed = true;
         },
         minRows);
     if (failed) {

@@ -15,6 +15,7 @@
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/line_reader.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
@@ -179,9 +180,9 @@ bool importArcViewBinary(const fs::path& hdrFile, const fs::path& outputHeader) 
     if (ec) return showFileNotRead();
     if (bytes < needed) return showShortData(data, bytes, extent.rows, extent.cols, needed);
     return withMemoryGuard([&] {
-        std::FILE* f = std::fopen(data.string().c_str(), "rb");
+        const FilePtr closer = openInputFile(data);
+        std::FILE* f = closer.get();
         if (!f) return showFileNotRead();
-        detail::FilePtr closer(f);
         // The cells pass in blocks of rows from the file to the image's
         // data file, their bytes turned round in a big-endian grid.
         const auto cols = static_cast<std::size_t>(extent.cols);

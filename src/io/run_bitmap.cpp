@@ -12,6 +12,7 @@
 #include "io/io_files.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -39,9 +40,9 @@ bool BMPtoKUV(const fs::path& bmpFileName, const fs::path& outputFile) {
     std::error_code ec;
     const unsigned long long length = fs::file_size(bmpFileName, ec);
     if (ec) return showFileNotRead();
-    std::FILE* f = std::fopen(bmpFileName.string().c_str(), "rb");
+    const FilePtr closer = openInputFile(bmpFileName);
+    std::FILE* f = closer.get();
     if (!f) return showFileNotRead();
-    detail::FilePtr closer(f);
 
     std::vector<unsigned char> head(kBitmapFixedHeader);
     const std::size_t got = std::fread(head.data(), 1, head.size(), f);

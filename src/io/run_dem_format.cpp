@@ -10,6 +10,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -25,9 +26,9 @@ bool repairLineEnds(const fs::path& file) {
     // A symbolic link stays a link: the file it names is the one rewritten.
     const fs::path target = fs::canonical(file, ec);
     if (ec) return notRead();
-    std::FILE* f = std::fopen(target.string().c_str(), "rb");
+    const FilePtr closer = openInputFile(target);
+    std::FILE* f = closer.get();
     if (!f) return notRead();
-    detail::FilePtr closer(f);
     const fs::perms permissions = fs::status(target, ec).permissions();
 
     AtomicFile out(target);

@@ -17,6 +17,7 @@
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/line_reader.h"
 #include "raster/number_text.h"
 #include "raster/tool_input.h"
@@ -193,9 +194,9 @@ bool importIdrisiBinary(const fs::path& rstFile, const fs::path& outputHeader) {
         static_cast<unsigned long long>(doc.cols * doc.rows) * static_cast<unsigned>(cellBytes);
     if (bytes < needed) return showShortData(rstFile, bytes, doc.rows, doc.cols, needed);
     return withMemoryGuard([&] {
-        std::FILE* f = std::fopen(rstFile.string().c_str(), "rb");
+        const FilePtr closer = openInputFile(rstFile);
+        std::FILE* f = closer.get();
         if (!f) return showFileNotRead();
-        detail::FilePtr closer(f);
         ImportExtent e = doc.extent;
         e.cols = static_cast<int>(doc.cols);
         e.rows = static_cast<int>(doc.rows);

@@ -11,6 +11,7 @@
 #include "io/run_xyz.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
+#include "raster/run_outputs.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -221,7 +222,9 @@ std::pair<std::string, std::string> ieBatchTexts(const std::string& entry,
     return {pattern == "*.dep" ? base : entry, base};
 }
 
-bool convertRaster(IEConversion c, const fs::path& input, const fs::path& output) {
+namespace {
+
+bool convertWith(IEConversion c, const fs::path& input, const fs::path& output) {
     switch (c) {
         case IEConversion::IbinToT:
             return importIdrisiBinary(input, output);
@@ -253,6 +256,17 @@ bool convertRaster(IEConversion c, const fs::path& input, const fs::path& output
             return exportXYZ(input, output);
     }
     return false;
+}
+
+}  // namespace
+
+bool convertRaster(IEConversion c, const fs::path& input, const fs::path& output) {
+    // An export of a header and a data file whose second file fails puts
+    // back the first.
+    RunOutputs outputs;
+    if (!convertWith(c, input, output)) return false;
+    outputs.keep();
+    return true;
 }
 
 bool runIE(IEOptions& options, const std::function<void()>& onAccepted) {

@@ -70,7 +70,8 @@ std::pair<std::string, std::string> ieBatchTexts(const std::string& entry,
                                                  const std::string& pattern);
 
 // Calls the option's converter; true when it wrote its output (the SRTM
-// option converts nothing and gives true).
+// option converts nothing and gives true). A conversion that fails leaves
+// every file it was to write as it was.
 bool convertRaster(IEConversion conversion, const std::filesystem::path& input,
                    const std::filesystem::path& output);
 

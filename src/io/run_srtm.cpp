@@ -10,6 +10,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -47,9 +48,9 @@ bool importSRTM(const fs::path& hgtFile, const fs::path& outputHeader, SrtmKind 
     if (!origin) return refuse(kTitleError, kNameIncorrect);
     if (!acceptTileSize(hgtFile, kind)) return false;
     return withMemoryGuard([&] {
-        std::FILE* f = std::fopen(hgtFile.string().c_str(), "rb");
+        const FilePtr closer = openInputFile(hgtFile);
+        std::FILE* f = closer.get();
         if (!f) return showFileNotRead();
-        detail::FilePtr closer(f);
         const int n = srtmSize(kind);
         const std::size_t cols = static_cast<std::size_t>(n);
         std::vector<float> cells(cols * cols);

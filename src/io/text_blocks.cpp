@@ -4,8 +4,8 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "io/io_files.h"
+#include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/row_strips.h"
 
 namespace kuv::io {
@@ -120,7 +122,7 @@ std::size_t lineEndsIn(const char* p, const char* end) {
 class FileWindow {
   public:
     FileWindow(const fs::path& file, unsigned long long fileEnd)
-        : in_(file, std::ios::binary), fileEnd_(fileEnd) {}
+        : file_(openInputFile(file)), fileEnd_(fileEnd) {}
     bool failed() const { return failed_; }
     // Makes the window [from, to) (to at most the end of the file).
     bool load(unsigned long long from, unsigned long long to) {
@@ -142,10 +144,11 @@ class FileWindow {
             data_ = std::move(grown);
             capacity_ = capacity;
         }
-        in_.seekg(static_cast<std::streamoff>(have));
-        in_.read(data_.get() + size_, static_cast<std::streamsize>(to - have));
+        const bool read = file_ && detail::preadAll(::fileno(file_.get()), data_.get() + size_,
+                                                    static_cast<std::size_t>(to - have),
+                                                    static_cast<long long>(have));
         size_ = size;
-        if (!in_ || in_.gcount() != static_cast<std::streamsize>(to - have)) failed_ = true;
+        if (!read) failed_ = true;
         return !failed_;
     }
     // The byte at file position `pos`, reading further when it lies beyond.
@@ -159,7 +162,7 @@ class FileWindow {
     unsigned long long fileEnd() const { return fileEnd_; }
 
   private:
-    std::ifstream in_;
+    FilePtr file_;
     unsigned long long fileEnd_;
     unsigned long long base_ = 0;
     std::unique_ptr<char[]> data_;

@@ -16,6 +16,8 @@
 
 #include "raster/image_header.h"
 #include "raster/pair_steps.h"
+#include "raster/run_outputs.h"
+#include "raster/write_faults.h"
 
 namespace kuv {
 
@@ -189,8 +191,9 @@ bool AtomicFile::finish() {
     if (finished_) return finishedOk_;
     finished_ = true;
     if (!out_.is_open()) return finishedOk_ = false;
+    detail::noteFileOutput(target_);
     out_.flush();
-    const bool ok = out_.good();
+    const bool ok = out_.good() && !detail::finishFails();
     out_.close();
     return finishedOk_ = ok && !out_.fail();
 }

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include <sys/stat.h>
-
 #include "raster/image_names.h"
+#include "raster/input_file.h"
 #include "raster/number_text.h"
 
 namespace kuv {
@@ -40,7 +39,22 @@ std::string_view valueText(std::string_view line, int lineNumber) {
     return trimmed(line);
 }
 
+// Lines 3 to 8 of the first lines of a header; no value when there are
+// fewer than eight.
+std::optional<HeaderLines> linesThreeToEight(const std::vector<std::string>& lines) {
+    if (lines.size() < 8) return std::nullopt;
+    HeaderLines out;
+    for (int i = 0; i < 6; ++i) out[i] = lines[i + 2];
+    return out;
+}
+
 }  // namespace
+
+std::optional<HeaderLines> HeaderTemplate::lines() const {
+    if (!readWhenWritten_) return lines_;
+    const auto read = readHeaderLines(path_, 8);
+    return read ? linesThreeToEight(*read) : std::nullopt;
+}
 
 fs::path dataPathOf(const fs::path& headerPath) {
     std::string s = headerPath.string();
@@ -61,13 +75,9 @@ fs::path dataPathOf(const fs::path& headerPath) {
 }
 
 std::optional<std::vector<std::string>> readHeaderLines(const fs::path& path, int maxLines) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return std::nullopt;
-    }
+    const FilePtr file = openInputFile(path);
+    if (!file) return std::nullopt;
+    std::FILE* f = file.get();
     std::vector<std::string> lines;
     std::string line;
     bool pending = false;  // a line has begun since the last line end
@@ -89,9 +99,7 @@ std::optional<std::vector<std::string>> readHeaderLines(const fs::path& path, in
             pending = true;
         }
     }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    if (std::ferror(f) != 0) return std::nullopt;
     if (pending && static_cast<int>(lines.size()) < maxLines) lines.push_back(std::move(line));
     return lines;
 }
@@ -115,8 +123,10 @@ float computeGridRes(const ImageHeader& h) {
 
 bool readHeader(const fs::path& headerPath, ImageHeader& header) {
     bool usable = false;
+    header.linesAsRead.reset();
     if (auto lines = readHeaderLines(headerPath, 8)) {
         usable = lines->size() == 8;
+        header.linesAsRead = linesThreeToEight(*lines);
         for (int n = 1; n <= static_cast<int>(lines->size()); ++n) {
             const std::optional<double> v = parseNumber(valueText((*lines)[n - 1], n));
             // An edge that is not finite ("nan", "inf", 1e999) places no

@@ -3,13 +3,20 @@
 // data file (".kuv") of rows × cols little-endian 32-bit floats, the north
 // row first, each row west to east.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuv {
+
+// Lines 3 to 8 of a header (north, south, east, west, cols, rows), each as
+// it stands in the file without its line end: what the writers copy into
+// the header of an output that takes the header as its template.
+using HeaderLines = std::array<std::string, 6>;
 
 struct ImageHeader {
     float min = 0.0f;
@@ -22,6 +29,37 @@ struct ImageHeader {
     float gridRes = 0.0f;
     std::int32_t cols = 0;
     std::int32_t rows = 0;
+    // Lines 3 to 8 as readHeader read them; no value when the file did not
+    // have eight lines (or the header was not read from a file).
+    std::optional<HeaderLines> linesAsRead;
+};
+
+// The template of an output's header, the source of its lines 3 to 8. A
+// tool that read the header with the data it writes from passes that header,
+// so the output keeps the lines that describe those data even when the file
+// changes during the run; lines made in memory are taken as they are; a
+// header path alone is read when the output is written, for a caller that
+// holds no header of it.
+class HeaderTemplate {
+  public:
+    HeaderTemplate(std::filesystem::path headerPath)
+        : path_(std::move(headerPath)), readWhenWritten_(true) {}
+    HeaderTemplate(std::filesystem::path headerPath, const ImageHeader& asRead)
+        : path_(std::move(headerPath)), lines_(asRead.linesAsRead) {}
+    HeaderTemplate(HeaderLines lines) : lines_(std::move(lines)) {}
+
+    // The lines (for a header path, read now); no value when there are none:
+    // the file cannot be read or has fewer than eight lines, or the header
+    // was not read from one.
+    std::optional<HeaderLines> lines() const;
+    // The header a message names when there are no lines (empty for
+    // lines made in memory).
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    std::optional<HeaderLines> lines_;
+    bool readWhenWritten_ = false;
 };
 
 // Largest number of rows or columns an image may have.
@@ -37,7 +75,9 @@ inline constexpr std::int32_t kMaxImageDimension = 32767;
 std::filesystem::path dataPathOf(const std::filesystem::path& headerPath);
 
 // The first `maxLines` lines of a text file, each without its line end
-// (CR LF, LF or CR). No value when the file cannot be opened or read.
+// (CR LF, LF or CR). No value when the file cannot be opened or read, or
+// is not a regular file (openInputFile: a pipe or a folder is refused
+// without waiting).
 std::optional<std::vector<std::string>> readHeaderLines(const std::filesystem::path& path,
                                                         int maxLines = 9);
 
@@ -51,6 +91,7 @@ std::optional<std::vector<std::string>> readHeaderLines(const std::filesystem::p
 // field whose text is not a number (or a cols/rows outside -32768..32767,
 // or an edge on lines 3 to 6 that is not finite: "nan", "inf", 1e999)
 // keeps its value. gridRes is recomputed when rows and cols are not zero.
+// Lines 3 to 8 are kept as read (linesAsRead) when the file has eight lines.
 // No message is shown.
 bool readHeader(const std::filesystem::path& headerPath, ImageHeader& header);
 

@@ -23,10 +23,14 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
 #include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
 #include "raster/pair_steps.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/run_outputs.h"
+#include "raster/write_faults.h"
 
 namespace kuv {
 
@@ -39,14 +43,6 @@ static_assert(std::endian::native == std::endian::little,
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
 
 namespace detail {
-
-std::optional<std::array<std::string, 6>> templateLines(const fs::path& templateHeader) {
-    auto lines = readHeaderLines(templateHeader, 8);
-    if (!lines || lines->size() < 8) return std::nullopt;
-    std::array<std::string, 6> out;
-    for (int i = 0; i < 6; ++i) out[i] = (*lines)[i + 2];
-    return out;
-}
 
 std::string headerText(std::string_view separator, const std::string& minText,
                        const std::string& maxText, const std::array<std::string, 6>& lines,
@@ -87,10 +83,12 @@ bool placePair(const fs::path& header, const fs::path& data, const fs::path& new
     return true;
 }
 
-// The pair's files share a folder: the longer name decides.
+// The pair's files share a folder: the longer name decides. While a run
+// keeps what its writes replace, its ".keep" copies need room too.
 bool scratchNamesFitPair(const fs::path& header, const fs::path& data) {
     return scratchNamesFit(
-        header.filename().native().size() >= data.filename().native().size() ? header : data);
+        header.filename().native().size() >= data.filename().native().size() ? header : data,
+        runTakesOutputs() ? kKeptNameExtra : kScratchNameExtra);
 }
 
 }  // namespace
@@ -105,10 +103,12 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
     if (!scratchNamesFitPair(outHeader, dataPath)) return false;
+    detail::noteImageOutput(outHeader, dataPath);
 
     // Both files complete under temporary names before anything is replaced;
-    // what a killed write of the pair left goes first, in one look at the
-    // folder.
+    // they are one output to a failing finish. What a killed write of the
+    // pair left goes first, in one look at the folder.
+    const OneOutput pair;
     sweepScratchLeftovers({dataPath, outHeader});
     AtomicFile data(dataPath, false);
     if (!data.good()) return false;
@@ -130,6 +130,7 @@ bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
     if (!scratchNamesFitPair(toHeader, toData)) return false;
+    noteImageOutput(toHeader, toData);
     sweepScratchLeftovers({toData, toHeader});
     return placePair(toHeader, toData, fromData, [&] {
         std::error_code ec;
@@ -234,7 +235,7 @@ bool readRowsInStrips(std::FILE* file, int rows, int cols,
 }
 
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
-    FilePtr file(std::fopen(dataPath.c_str(), "rb"));
+    FilePtr file = openInputFile(dataPath);
     struct stat st {};
     if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<long long>(st.st_size) != 4LL * rows * cols)
@@ -369,8 +370,8 @@ struct Range {
     // An empty block (or one without finite cells) gets the search's starting values.
     void finish() {
         if (min > max) {
-            min = 9999999.0f;
-            max = -9999999.0f;
+            min = kRangeSearchStart;
+            max = -kRangeSearchStart;
         }
     }
 };
@@ -382,21 +383,17 @@ bool blockInside(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 }
 
 // What both block writers do before anything is written: the output name
-// is checked and made to end in ".dep", the template's lines are read (before
-// anything is replaced, as the output may be the template) and the block must
-// lie inside the grid. Empty on a failure, which has been reported.
-// With `given` lines the template file is not read.
-std::optional<std::array<std::string, 6>> prepareBlockWrite(
-    const fs::path& templateHeader, fs::path& outHeader, const BorderedGrid& g, int firstRow,
-    int lastRow, int firstCol, int lastCol, const std::array<std::string, 6>* given = nullptr) {
+// is checked and made to end in ".dep", the template's lines are taken (a
+// template path is read before anything is replaced, as the output may be
+// the template) and the block must lie inside the grid. Empty on a failure,
+// which has been reported.
+std::optional<HeaderLines> prepareBlockWrite(const HeaderTemplate& templ, fs::path& outHeader,
+                                             const BorderedGrid& g, int firstRow, int lastRow,
+                                             int firstCol, int lastCol) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    auto lines = given ? std::optional<std::array<std::string, 6>>(*given)
-                       : detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return std::nullopt;
-    }
+    auto lines = readTemplate(templ, outHeader);
+    if (!lines) return std::nullopt;
     if (!blockInside(g, firstRow, lastRow, firstCol, lastCol)) {
         detail::reportWriteFailure(outHeader);
         return std::nullopt;
@@ -418,17 +415,16 @@ Range blockRange(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 
 namespace {
 
-bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>* given,
-                BorderedGrid&& grid, fs::path& outHeader, int firstRow, int lastRow, int firstCol,
-                int lastCol, std::string_view dataType) {
+bool writeBlock(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
+                int lastRow, int firstCol, int lastCol, std::string_view dataType) {
     // The grid is the writer's now: released on every path out.
     struct Release {
         BorderedGrid& g;
         ~Release() { g.release(); }
     } release{grid};
 
-    const auto lines = prepareBlockWrite(templateHeader, outHeader, grid, firstRow, lastRow,
-                                         firstCol, lastCol, given);
+    const auto lines =
+        prepareBlockWrite(templ, outHeader, grid, firstRow, lastRow, firstCol, lastCol);
     if (!lines) return false;
 
     // The block's rows are written straight from the grid; each row's
@@ -458,29 +454,19 @@ bool writeBlock(const fs::path& templateHeader, const std::array<std::string, 6>
 
 }  // namespace
 
-bool writeImage(const fs::path& templateHeader, BorderedGrid&& grid, fs::path& outHeader,
-                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
-    return writeBlock(templateHeader, nullptr, std::move(grid), outHeader, firstRow, lastRow,
-                      firstCol, lastCol, dataType);
+bool writeImage(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
+                int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+    return writeBlock(templ, std::move(grid), outHeader, firstRow, lastRow, firstCol, lastCol,
+                      dataType);
 }
 
-bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& grid,
-                fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
-                std::string_view dataType) {
-    return writeBlock({}, &headerLines, std::move(grid), outHeader, firstRow, lastRow, firstCol,
-                      lastCol, dataType);
-}
-
-bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int rows, int cols,
+bool writeImageRows(const HeaderTemplate& templ, fs::path& outHeader, int rows, int cols,
                     const std::function<const float*(int row)>& rowAt, std::string_view dataType,
                     const std::function<void()>& alongside) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    const auto lines = detail::templateLines(templateHeader);
-    if (!lines) {
-        detail::reportTemplateFailure(templateHeader, outHeader);
-        return false;
-    }
+    const auto lines = readTemplate(templ, outHeader);
+    if (!lines) return false;
     Range range;
     bool ok = false;
     bool stopped = false;
@@ -529,20 +515,18 @@ bool writeImageRows(const fs::path& templateHeader, fs::path& outHeader, int row
     return ok;
 }
 
-std::optional<std::array<std::string, 6>> readTemplate(const fs::path& templateHeader,
-                                                       const fs::path& outHeader) {
-    auto lines = detail::templateLines(templateHeader);
-    if (!lines) detail::reportTemplateFailure(templateHeader, outHeader);
+std::optional<HeaderLines> readTemplate(const HeaderTemplate& templ, const fs::path& outHeader) {
+    auto lines = templ.lines();
+    if (!lines) detail::reportTemplateFailure(templ.path(), outHeader);
     return lines;
 }
 
 namespace {
 
-bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>* given,
-                const BorderedGrid& array, fs::path& outHeader, int firstRow, int lastRow,
-                int firstCol, int lastCol, std::string_view dataType) {
-    const auto lines = prepareBlockWrite(templateHeader, outHeader, array, firstRow, lastRow,
-                                         firstCol, lastCol, given);
+bool writeWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
+                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+    const auto lines =
+        prepareBlockWrite(templ, outHeader, array, firstRow, lastRow, firstCol, lastCol);
     if (!lines) return false;
 
     const Range range = blockRange(array, firstRow, lastRow, firstCol, lastCol);
@@ -562,22 +546,13 @@ bool writeWhole(const fs::path& templateHeader, const std::array<std::string, 6>
 
 }  // namespace
 
-bool writeImageWhole(const fs::path& templateHeader, const BorderedGrid& array, fs::path& outHeader,
+bool writeImageWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
                      int firstRow, int lastRow, int firstCol, int lastCol,
                      std::string_view dataType) {
-    return writeWhole(templateHeader, nullptr, array, outHeader, firstRow, lastRow, firstCol,
-                      lastCol, dataType);
+    return writeWhole(templ, array, outHeader, firstRow, lastRow, firstCol, lastCol, dataType);
 }
 
-bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
-                     fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
-                     std::string_view dataType) {
-    return writeWhole({}, &headerLines, array, outHeader, firstRow, lastRow, firstCol, lastCol,
-                      dataType);
-}
-
-std::array<std::string, 6> headerLines(double north, double south, double east, double west,
-                                       int cols, int rows) {
+HeaderLines headerLines(double north, double south, double east, double west, int cols, int rows) {
     return {"north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
             "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
             "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};

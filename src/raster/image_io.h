@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "raster/grid.h"
+#include "raster/image_header.h"
 #include "raster/ring_value.h"
 
 namespace kuv {
@@ -18,9 +19,6 @@ inline constexpr double kMeters = 1.0;
 inline constexpr double kDecimeters = 0.1;
 inline constexpr double kCentimeters = 0.01;
 inline constexpr double kFeet = 0.305;
-
-// Another name of kRingValue, for the files that still use it.
-inline constexpr float kBorder = kRingValue;
 
 // Fills the interior of `grid` (allocated by the caller to columns
 // colLo..colHi and rows rowLo..rowHi, cols == colHi - colLo - 1) from the
@@ -60,25 +58,18 @@ enum class WriteMode { WholeArray = 0, Block = 1 };
 // Writes a block of a bordered grid as a new image pair (block mode): the
 // header takes "min:     " / "max:     " lines with the block's minimum and
 // maximum over its finite cells (NaN and infinite cells are left out), lines 3 to 8 of
-// `templateHeader` and "data type:" TAB dataType; the data file holds exactly the block. The grid
+// the template and "data type:" TAB dataType; the data file holds exactly the block. The grid
 // is released. `outHeader` is corrected by the output-name check and made to end in
 // ".dep" in lower case (appended when missing; "dem.DEP" becomes "dem.dep",
 // so its data file is "dem.kuv"), and handed back. The pair is written
 // under temporary names and renamed into place, so a failed write leaves an
-// existing pair as it was; the template is read first, so the output may
-// name the template.
-// Returns false (after a message) when the template cannot be read or the
+// existing pair as it was; a template given as a path is read first, so the
+// output may name the template.
+// Returns false (after a message) when the template gives no lines or the
 // pair cannot be written.
-bool writeImage(const std::filesystem::path& templateHeader, BorderedGrid&& grid,
-                std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
-                int lastCol, std::string_view dataType = "float");
-
-// The same with header lines 3 to 8 given in memory (readTemplate), for a
-// run that writes several images from one template: the template is read
-// before the first of them replaces it.
-bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& grid,
-                std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
-                int lastCol, std::string_view dataType = "float");
+bool writeImage(const HeaderTemplate& templ, BorderedGrid&& grid, std::filesystem::path& outHeader,
+                int firstRow, int lastRow, int firstCol, int lastCol,
+                std::string_view dataType = "float");
 
 // Block mode from rows made as they are written: the image of `rows` × `cols`
 // cells whose row r (0 first) is the `cols` values at rowAt(r), valid until
@@ -89,32 +80,27 @@ bool writeImage(const std::array<std::string, 6>& headerLines, BorderedGrid&& gr
 // throw; the messages come after both are done. A row of nullptr stops the
 // write: nothing is replaced, no message is shown (the caller says why) and
 // the call returns false.
-bool writeImageRows(const std::filesystem::path& templateHeader, std::filesystem::path& outHeader,
-                    int rows, int cols, const std::function<const float*(int row)>& rowAt,
+bool writeImageRows(const HeaderTemplate& templ, std::filesystem::path& outHeader, int rows,
+                    int cols, const std::function<const float*(int row)>& rowAt,
                     std::string_view dataType = "float",
                     const std::function<void()>& alongside = {});
 
-// Lines 3 to 8 of a template header, read once; when they cannot be read,
-// shows the writer's message for `outHeader` ("The header file ... could not
-// be read, so the image ... was not written.") and gives no value.
-std::optional<std::array<std::string, 6>> readTemplate(const std::filesystem::path& templateHeader,
-                                                       const std::filesystem::path& outHeader);
+// The template's lines 3 to 8; when it gives none, shows the writer's
+// message for `outHeader` ("The header file ... could not be read, so the
+// image ... was not written.") and gives no value.
+std::optional<HeaderLines> readTemplate(const HeaderTemplate& templ,
+                                        const std::filesystem::path& outHeader);
 
 // Whole-array mode: writes a ring-less array (columns 1..cols, rows 1..rows)
 // whole, with "min:" TAB / "max:" TAB lines; the block bounds only the
 // minimum and maximum. The array is not changed.
-bool writeImageWhole(const std::filesystem::path& templateHeader, const BorderedGrid& array,
-                     std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
-                     int lastCol, std::string_view dataType = "float");
-// The same with header lines 3 to 8 given in memory (no template file).
-bool writeImageWhole(const std::array<std::string, 6>& headerLines, const BorderedGrid& array,
+bool writeImageWhole(const HeaderTemplate& templ, const BorderedGrid& array,
                      std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                      int lastCol, std::string_view dataType = "float");
 
 // Header lines 3 to 8 as "key" TAB "value": the edges as the general
 // decimal text of the double, cols and rows as whole numbers.
-std::array<std::string, 6> headerLines(double north, double south, double east, double west,
-                                       int cols, int rows);
+HeaderLines headerLines(double north, double south, double east, double west, int cols, int rows);
 
 // Whole-array mode with the header's edges given in place of a template: the
 // ring-less array (columns 1..cols, rows 1..rows) written whole, "min:" TAB

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the image writers: the template's copied lines, the header
-// text, and writing a header and data file as a pair under temporary names.
+// Shared by the image writers: the header text, and writing a header and
+// data file as a pair under temporary names.
 
 #include <array>
 #include <cstdio>
@@ -13,12 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kuv::detail {
+#include "raster/input_file.h"
 
-// Lines 3 to 8 of a template header, as read (without line ends); no value
-// when the file cannot be read or has fewer than eight lines.
-std::optional<std::array<std::string, 6>> templateLines(
-    const std::filesystem::path& templateHeader);
+namespace kuv::detail {
 
 // The nine header lines, each ended by CR LF: "min:" + separator + minText,
 // "max:" + separator + maxText, the six template lines, "data type:" TAB dataType.
@@ -69,14 +66,13 @@ void reportWriteFailure(const std::filesystem::path& outHeader);
 // "File not read." (no icon, "An Error Has Occurred").
 void reportReadFailure();
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = kuv::FilePtr;
 
-// Opens a data file read-only (it is never created); empty when it is
-// missing, not a regular file or not exactly 4 × rows × cols bytes long (a
-// longer file belongs to another size: read as this one it would shear).
+// Opens a data file read-only (it is never created) through openInputFile,
+// so that a pipe or a folder in its place is refused without waiting; empty
+// when it is missing, not a regular file or not exactly 4 × rows × cols
+// bytes long (a longer file belongs to another size: read as this one it
+// would shear).
 FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
 // Reads `bytes` bytes at byte offset `at` of `fd` into `into` with pread

@@ -13,6 +13,7 @@
 #include "raster/image_io.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/row_strips.h"
 
 namespace kuv {
@@ -111,11 +112,11 @@ namespace {
 // The writer without its messages: the pair written to outHeader (its
 // name already checked and made to end in ".dep"), or the fault.
 template <class T>
-LegacyWriteFault writeLegacyBlockQuietly(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+LegacyWriteFault writeLegacyBlockQuietly(const HeaderTemplate& templ, const LegacyGrid<T>& grid,
                                          const fs::path& outHeader, int firstRow, int lastRow,
                                          int firstCol, int lastCol, std::string_view dataType,
                                          const std::optional<std::string>& minimumText) {
-    const auto lines = detail::templateLines(templateHeader);
+    const auto lines = templ.lines();
     if (!lines) return LegacyWriteFault::Template;
     const bool emptyBlock = firstRow > lastRow || firstCol > lastCol;
     if (!emptyBlock && (grid.empty() || firstRow < 0 || lastRow > grid.rows() + 1 || firstCol < 0 ||
@@ -185,27 +186,26 @@ LegacyWriteFault writeLegacyBlockQuietly(const fs::path& templateHeader, const L
         },
         [&] {
             const std::string minText =
-                !any          ? formatSingle(9999999.0f)
+                !any          ? formatSingle(kRangeSearchStart)
                 : minimumText ? *minimumText
                 : std::is_same_v<T, float>
                     ? formatHeaderSingle(static_cast<float>(lo))
                     : formatGeneral(static_cast<double>(lo), minimumDigits<T>());
             const std::string maxText =
-                formatHeaderSingle(any ? static_cast<float>(hi) : -9999999.0f);
+                formatHeaderSingle(any ? static_cast<float>(hi) : -kRangeSearchStart);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
     return ok ? LegacyWriteFault::None : LegacyWriteFault::Write;
 }
 
 template <class T>
-bool writeLegacyBlock(const fs::path& templateHeader, const LegacyGrid<T>& grid,
-                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+bool writeLegacyBlock(const HeaderTemplate& templ, const LegacyGrid<T>& grid, fs::path& outHeader,
+                      int firstRow, int lastRow, int firstCol, int lastCol,
                       std::string_view dataType, const std::optional<std::string>& minimumText) {
     prepareLegacyOutputName(outHeader);
-    const LegacyWriteFault fault =
-        writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
-                                lastCol, dataType, minimumText);
-    reportLegacyWriteFault(fault, templateHeader, outHeader);
+    const LegacyWriteFault fault = writeLegacyBlockQuietly(
+        templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol, dataType, minimumText);
+    reportLegacyWriteFault(fault, templ.path(), outHeader);
     return fault == LegacyWriteFault::None;
 }
 
@@ -224,38 +224,38 @@ void prepareLegacyOutputName(fs::path& outHeader) {
 }
 
 template <class T>
-LegacyWriteFault writeLegacyImageQuietly(const fs::path& templateHeader, const LegacyGrid<T>& grid,
+LegacyWriteFault writeLegacyImageQuietly(const HeaderTemplate& templ, const LegacyGrid<T>& grid,
                                          const fs::path& outHeader, int firstRow, int lastRow,
                                          int firstCol, int lastCol, std::string_view dataType) {
-    return writeLegacyBlockQuietly(templateHeader, grid, outHeader, firstRow, lastRow, firstCol,
-                                   lastCol, dataType, std::nullopt);
+    return writeLegacyBlockQuietly(templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
+                                   dataType, std::nullopt);
 }
 
 template <class T>
-bool writeLegacyImage(const fs::path& templateHeader, const LegacyGrid<T>& grid,
-                      fs::path& outHeader, int firstRow, int lastRow, int firstCol, int lastCol,
+bool writeLegacyImage(const HeaderTemplate& templ, const LegacyGrid<T>& grid, fs::path& outHeader,
+                      int firstRow, int lastRow, int firstCol, int lastCol,
                       std::string_view dataType) {
-    return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
-                            dataType, std::nullopt);
+    return writeLegacyBlock(templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol, dataType,
+                            std::nullopt);
 }
 
-bool writeLegacyImageRounded(const fs::path& templateHeader, const LegacyGrid<float>& grid,
+bool writeLegacyImageRounded(const HeaderTemplate& templ, const LegacyGrid<float>& grid,
                              fs::path& outHeader, int firstRow, int lastRow, int firstCol,
                              int lastCol, double exactMinimum, std::string_view dataType) {
-    return writeLegacyBlock(templateHeader, grid, outHeader, firstRow, lastRow, firstCol, lastCol,
-                            dataType, formatDouble(exactMinimum));
+    return writeLegacyBlock(templ, grid, outHeader, firstRow, lastRow, firstCol, lastCol, dataType,
+                            formatDouble(exactMinimum));
 }
 
-bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader, int rows, int cols,
+bool writeLegacyRowsRounded(const HeaderTemplate& templ, fs::path& outHeader, int rows, int cols,
                             int stripRows,
                             const std::function<bool(int first, int end, float* out)>& makeRows,
                             const std::function<void(int end)>& rowsDone,
                             const std::function<double()>& exactMinimum,
                             std::string_view dataType) {
     prepareLegacyOutputName(outHeader);
-    const auto lines = detail::templateLines(templateHeader);
+    const auto lines = templ.lines();
     if (!lines) {
-        reportLegacyWriteFault(LegacyWriteFault::Template, templateHeader, outHeader);
+        reportLegacyWriteFault(LegacyWriteFault::Template, templ.path(), outHeader);
         return false;
     }
     // Each row's first largest finite cell, found on the row's thread right
@@ -322,8 +322,8 @@ bool writeLegacyRowsRounded(const fs::path& templateHeader, fs::path& outHeader,
         },
         [&] {
             const std::string minText =
-                any ? formatDouble(exactMinimum()) : formatSingle(9999999.0f);
-            const std::string maxText = formatHeaderSingle(any ? hi : -9999999.0f);
+                any ? formatDouble(exactMinimum()) : formatSingle(kRangeSearchStart);
+            const std::string maxText = formatHeaderSingle(any ? hi : -kRangeSearchStart);
             return detail::headerText("     ", minText, maxText, *lines, dataType);
         });
     if (!ok && !stopped) detail::reportWriteFailure(outHeader);
@@ -334,14 +334,14 @@ template bool readLegacyImage<double>(const fs::path&, LegacyGrid<double>&, doub
                                       int);
 template bool readLegacyImage<float>(const fs::path&, LegacyGrid<float>&, double, double, int, int);
 template bool readLegacyImage<int>(const fs::path&, LegacyGrid<int>&, double, double, int, int);
-template bool writeLegacyImage<double>(const fs::path&, const LegacyGrid<double>&, fs::path&, int,
-                                       int, int, int, std::string_view);
-template bool writeLegacyImage<float>(const fs::path&, const LegacyGrid<float>&, fs::path&, int,
-                                      int, int, int, std::string_view);
-template bool writeLegacyImage<int>(const fs::path&, const LegacyGrid<int>&, fs::path&, int, int,
-                                    int, int, std::string_view);
-template LegacyWriteFault writeLegacyImageQuietly<int>(const fs::path&, const LegacyGrid<int>&,
-                                                       const fs::path&, int, int, int, int,
-                                                       std::string_view);
+template bool writeLegacyImage<double>(const HeaderTemplate&, const LegacyGrid<double>&, fs::path&,
+                                       int, int, int, int, std::string_view);
+template bool writeLegacyImage<float>(const HeaderTemplate&, const LegacyGrid<float>&, fs::path&,
+                                      int, int, int, int, std::string_view);
+template bool writeLegacyImage<int>(const HeaderTemplate&, const LegacyGrid<int>&, fs::path&, int,
+                                    int, int, int, std::string_view);
+template LegacyWriteFault writeLegacyImageQuietly<int>(const HeaderTemplate&,
+                                                       const LegacyGrid<int>&, const fs::path&, int,
+                                                       int, int, int, std::string_view);
 
 }  // namespace kuv

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "raster/grid.h"
+#include "raster/image_header.h"
 
 namespace kuv {
 
@@ -30,7 +31,7 @@ bool readLegacyImage(const std::filesystem::path& headerPath, LegacyGrid<T>& gri
 // + - * ( ). The caller's grid is kept. Atomic like writeImage; returns
 // false after a message on failure.
 template <class T>
-bool writeLegacyImage(const std::filesystem::path& templateHeader, const LegacyGrid<T>& grid,
+bool writeLegacyImage(const HeaderTemplate& templ, const LegacyGrid<T>& grid,
                       std::filesystem::path& outHeader, int firstRow, int lastRow, int firstCol,
                       int lastCol, std::string_view dataType = "float");
 
@@ -44,8 +45,7 @@ bool writeLegacyImage(const std::filesystem::path& templateHeader, const LegacyG
 enum class LegacyWriteFault { None, Template, Write };
 void prepareLegacyOutputName(std::filesystem::path& outHeader);
 template <class T>
-LegacyWriteFault writeLegacyImageQuietly(const std::filesystem::path& templateHeader,
-                                         const LegacyGrid<T>& grid,
+LegacyWriteFault writeLegacyImageQuietly(const HeaderTemplate& templ, const LegacyGrid<T>& grid,
                                          const std::filesystem::path& outHeader, int firstRow,
                                          int lastRow, int firstCol, int lastCol,
                                          std::string_view dataType);
@@ -57,10 +57,10 @@ void reportLegacyWriteFault(LegacyWriteFault fault, const std::filesystem::path&
 // finite minimum of the unrounded results, at 15 digits, as the writer gives
 // it for a double grid (the maximum is single-precision text either way).
 // A block without a finite cell gets the 9999999 starting value as usual.
-bool writeLegacyImageRounded(const std::filesystem::path& templateHeader,
-                             const LegacyGrid<float>& grid, std::filesystem::path& outHeader,
-                             int firstRow, int lastRow, int firstCol, int lastCol,
-                             double exactMinimum, std::string_view dataType = "float");
+bool writeLegacyImageRounded(const HeaderTemplate& templ, const LegacyGrid<float>& grid,
+                             std::filesystem::path& outHeader, int firstRow, int lastRow,
+                             int firstCol, int lastCol, double exactMinimum,
+                             std::string_view dataType = "float");
 
 // The rounded writer for an image made a strip of rows at a time and never
 // held whole: rows first..end-1 (0 first) of the `rows` × `cols` cells are
@@ -73,8 +73,8 @@ bool writeLegacyImageRounded(const std::filesystem::path& templateHeader,
 // grid holding those rows. A makeRows that gives false (a failed read)
 // stops the write: nothing is replaced, no message is shown (the caller
 // says why) and the call returns false.
-bool writeLegacyRowsRounded(const std::filesystem::path& templateHeader,
-                            std::filesystem::path& outHeader, int rows, int cols, int stripRows,
+bool writeLegacyRowsRounded(const HeaderTemplate& templ, std::filesystem::path& outHeader, int rows,
+                            int cols, int stripRows,
                             const std::function<bool(int first, int end, float* out)>& makeRows,
                             const std::function<void(int end)>& rowsDone,
                             const std::function<double()>& exactMinimum,
@@ -86,17 +86,17 @@ extern template bool readLegacyImage<float>(const std::filesystem::path&, Legacy
                                             double, double, int, int);
 extern template bool readLegacyImage<int>(const std::filesystem::path&, LegacyGrid<int>&, double,
                                           double, int, int);
-extern template bool writeLegacyImage<double>(const std::filesystem::path&,
-                                              const LegacyGrid<double>&, std::filesystem::path&,
-                                              int, int, int, int, std::string_view);
-extern template bool writeLegacyImage<float>(const std::filesystem::path&, const LegacyGrid<float>&,
+extern template bool writeLegacyImage<double>(const HeaderTemplate&, const LegacyGrid<double>&,
+                                              std::filesystem::path&, int, int, int, int,
+                                              std::string_view);
+extern template bool writeLegacyImage<float>(const HeaderTemplate&, const LegacyGrid<float>&,
                                              std::filesystem::path&, int, int, int, int,
                                              std::string_view);
-extern template LegacyWriteFault writeLegacyImageQuietly<int>(const std::filesystem::path&,
+extern template LegacyWriteFault writeLegacyImageQuietly<int>(const HeaderTemplate&,
                                                               const LegacyGrid<int>&,
                                                               const std::filesystem::path&, int,
                                                               int, int, int, std::string_view);
-extern template bool writeLegacyImage<int>(const std::filesystem::path&, const LegacyGrid<int>&,
+extern template bool writeLegacyImage<int>(const HeaderTemplate&, const LegacyGrid<int>&,
                                            std::filesystem::path&, int, int, int, int,
                                            std::string_view);
 

@@ -8,24 +8,17 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 }
 
-LineReader::LineReader(const std::filesystem::path& path) : buffer_(kBufferSize) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return;
-    file_ = std::fopen(path.c_str(), "rb");
-}
-
-LineReader::~LineReader() {
-    if (file_) std::fclose(file_);
-}
+LineReader::LineReader(const std::filesystem::path& path)
+    : file_(openInputFile(path)), buffer_(kBufferSize) {}
 
 bool LineReader::fill() {
     if (eof_ || !file_) return false;
     pos_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
     filled_ += end_;
     if (end_ == 0) {
         eof_ = true;
-        if (std::ferror(file_)) failed_ = true;
+        if (std::ferror(file_.get())) failed_ = true;
         return false;
     }
     return true;

@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "raster/input_file.h"
+
 namespace kuv {
 
 class LineReader {
   public:
     explicit LineReader(const std::filesystem::path& path);
-    ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Whether the file could be opened.
+    // Whether the file could be opened: only a regular file is
+    // (openInputFile), so a pipe or a folder in its place reads as a file
+    // that cannot be opened, without waiting.
     bool isOpen() const { return file_ != nullptr; }
     // The next line into `line`; false at the end of the file (or when a
     // read fails: see failed()).
@@ -38,7 +41,7 @@ class LineReader {
   private:
     bool fill();
 
-    std::FILE* file_ = nullptr;
+    FilePtr file_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

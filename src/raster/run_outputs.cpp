@@ -1,6 +1,7 @@
 #include "raster/run_outputs.h"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -18,6 +19,15 @@ namespace kuv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The runs that live, the one made last first (each points to the one
+// made before it), and one lock for them all: writers register from any
+// thread, and a run's files are few.
+std::recursive_mutex& runsMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+RunOutputs* latest = nullptr;
 
 // True when a file can be put at `target`: it is not a folder, and its
 // folder takes a new file (a temporary one is made there and removed).
@@ -37,6 +47,30 @@ bool identity(const fs::path& path, unsigned long long& device, unsigned long lo
 }
 
 }  // namespace
+
+RunOutputs::RunOutputs() {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    before_ = latest;
+    latest = this;
+}
+
+RunOutputs::~RunOutputs() {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    undo();
+    // Runs end in the order opposite to their start; should one outlive a
+    // later one, it is unlinked where it stands.
+    for (RunOutputs** link = &latest; *link; link = &(*link)->before_)
+        if (*link == this) {
+            *link = before_;
+            break;
+        }
+}
+
+RunOutputs* RunOutputs::taking() {
+    RunOutputs* run = latest;
+    while (run && !run->open_) run = run->before_;
+    return run;
+}
 
 bool RunOutputs::checkImage(const fs::path& header) {
     const fs::path h = outputHeaderPath(header);
@@ -58,20 +92,28 @@ bool RunOutputs::checkFile(const fs::path& path) {
 
 void RunOutputs::image(const fs::path& header) {
     const fs::path h = outputHeaderPath(header);
-    const fs::path data = dataPathOf(h);
-    remember(h);
-    remember(data);
-    for (const fs::path& other : otherHeadersOfData(h, data)) remember(other);
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    rememberPair(h, dataPathOf(h));
 }
 
 void RunOutputs::file(const fs::path& path) {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
     remember(path);
 }
 
+void RunOutputs::rememberPair(const fs::path& header, const fs::path& data) {
+    remember(header);
+    remember(data);
+    for (const fs::path& other : otherHeadersOfData(header, data)) remember(other);
+}
+
+bool RunOutputs::holds(const fs::path& path) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.target == path; });
+}
+
 void RunOutputs::remember(const fs::path& path) {
-    if (std::any_of(entries_.begin(), entries_.end(),
-                    [&](const Entry& e) { return e.target == path; }))
-        return;
+    if (holds(path)) return;
     Entry e;
     e.target = path;
     std::error_code ec;
@@ -95,6 +137,8 @@ void RunOutputs::remember(const fs::path& path) {
 }
 
 void RunOutputs::keep() {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    open_ = false;
     std::error_code ignored;
     for (const Entry& e : entries_)
         if (!e.kept.empty()) fs::remove(e.kept.path(), ignored);
@@ -102,6 +146,8 @@ void RunOutputs::keep() {
 }
 
 void RunOutputs::undo() {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    open_ = false;
     std::error_code ec;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         const Entry& e = *it;
@@ -122,4 +168,22 @@ void RunOutputs::undo() {
     entries_.clear();
 }
 
+namespace detail {
+
+void noteImageOutput(const fs::path& header, const fs::path& data) {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    if (RunOutputs* run = RunOutputs::taking()) run->rememberPair(header, data);
+}
+
+void noteFileOutput(const fs::path& path) {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    if (RunOutputs* run = RunOutputs::taking()) run->remember(path);
+}
+
+bool runTakesOutputs() {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    return RunOutputs::taking() != nullptr;
+}
+
+}  // namespace detail
 }  // namespace kuv

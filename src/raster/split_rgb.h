@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "raster/grid.h"
+#include "raster/ring_value.h"
 
 namespace kuv {
 
@@ -25,8 +26,8 @@ inline std::int32_t rgb(std::int32_t red, std::int32_t green, std::int32_t blue)
 struct ColourBand {
     const char* suffix;
     Grid<float> cells;
-    float min = 9999999.0f;
-    float max = -9999999.0f;
+    float min = kRangeSearchStart;
+    float max = -kRangeSearchStart;
 };
 
 // The three bands of the data cells of `composite` (a bordered grid), in

@@ -1,6 +1,9 @@
 #include "raster/tool_input.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "host/host.h"
 #include "raster/box_numbers.h"
@@ -109,12 +112,34 @@ bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHead
     return refuseExtent(extentValuesOf(header), headerKeyLabels(), headerOfFileText(headerPath));
 }
 
-bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
-                    BorderedGrid& grid, float borderValue, double conversionFactor) {
-    if (!readInputHeader(headerPath, header)) return false;
+bool refuseDataFile(const std::filesystem::path& headerPath, const ImageHeader& header) {
+    return refuseDataFile(headerPath, header.rows, header.cols);
+}
+
+bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols) {
+    if (dataFileFits(headerPath, rows, cols)) return false;
+    showFileNotRead();
+    return true;
+}
+
+namespace {
+
+// Whether two reads of a header gave the same header: the same lines 3 to 8
+// and the same minimum and maximum (bit for bit, so that a NaN read twice
+// counts as the same).
+bool readsTheSame(const ImageHeader& a, const ImageHeader& b) {
+    return a.linesAsRead == b.linesAsRead &&
+           std::bit_cast<std::uint32_t>(a.min) == std::bit_cast<std::uint32_t>(b.min) &&
+           std::bit_cast<std::uint32_t>(a.max) == std::bit_cast<std::uint32_t>(b.max);
+}
+
+}  // namespace
+
+bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& header,
+                   BorderedGrid& grid, float borderValue, double conversionFactor) {
     // A data file that does not hold the header's cells is refused before a
     // grid of the header's size is made.
-    if (!dataFileFits(headerPath, header.rows, header.cols)) return showFileNotRead();
+    if (refuseDataFile(headerPath, header)) return false;
     // The read sets every cell: the interior from the file, then the ring.
     grid = BorderedGrid::withRingUnset(header.cols, header.rows);
     if (!readImage(headerPath, grid, borderValue, conversionFactor)) {
@@ -122,6 +147,26 @@ bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header
         return false;
     }
     return true;
+}
+
+bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                    BorderedGrid& grid, float borderValue, double conversionFactor) {
+    if (!readInputHeader(headerPath, header)) return false;
+    return readInputData(headerPath, header, grid, borderValue, conversionFactor);
+}
+
+bool readInputHeaderAgain(const std::filesystem::path& headerPath, ImageHeader& header) {
+    ImageHeader again;
+    if (!readInputHeader(headerPath, again)) return false;
+    if (!readsTheSame(again, header)) return showFileNotRead();
+    header = std::move(again);
+    return true;
+}
+
+bool readCheckedInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                           BorderedGrid& grid, float borderValue, double conversionFactor) {
+    if (!readInputHeaderAgain(headerPath, header)) return false;
+    return readInputData(headerPath, header, grid, borderValue, conversionFactor);
 }
 
 bool showRingReached() {
@@ -144,7 +189,6 @@ bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
 }  // namespace
 
 bool refuseRingValues(const BorderedGrid& dem) {
-    static_assert(kRingValue == kRingValue);
     if (!anyInteriorCell(dem, [](float v) { return reachesRingOrNotFinite(v); })) return false;
     showRingReached();
     return true;

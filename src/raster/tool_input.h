@@ -105,6 +105,33 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
 // been reported when it returns false.
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
                     BorderedGrid& grid, float borderValue, double conversionFactor);
+// The same for a header the tool has read already: its data into a grid of
+// its cols and rows made here once refuseDataFile has passed it.
+bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& header,
+                   BorderedGrid& grid, float borderValue, double conversionFactor);
+
+// Refuses ("File not read.", as a failed read says it) an image whose data
+// file does not hold the header's rows × cols cells: missing, not a regular
+// file, or of another length. True when it is refused. A tool checks it
+// before it makes any grid of the header's size, so that a header claiming
+// more cells than its data file holds is refused without taking memory for
+// them.
+bool refuseDataFile(const std::filesystem::path& headerPath, const ImageHeader& header);
+// The same for an image of rows × cols cells.
+bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols);
+
+// Reads again a header the tool has read and checked already (readInputHeader
+// into `header`), as a reader does before it reads the data: one that no
+// longer reads as `header` did (other lines 3 to 8, another minimum or
+// maximum: the file changed in between) is refused with "File not read.", so
+// that the checks made on `header` hold for the data read after it. `header`
+// then holds the header as read now.
+bool readInputHeaderAgain(const std::filesystem::path& headerPath, ImageHeader& header);
+
+// readInputImage for an image whose header the tool has read and checked
+// already: the header is read again by readInputHeaderAgain, then the data.
+bool readCheckedInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
+                           BorderedGrid& grid, float borderValue, double conversionFactor);
 
 // True when a tool that relies on the 999999 ring cannot process the cell:
 // 999999 or more, or not finite (NaN, -inf and +inf would spread through

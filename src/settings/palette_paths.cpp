@@ -1,8 +1,7 @@
 #include "settings/palette_paths.h"
 
-#include <fstream>
-
 #include "host/host.h"
+#include "raster/line_reader.h"
 
 namespace kuv {
 
@@ -23,13 +22,10 @@ fs::path palettePathFor(const std::string& text) {
 
 std::optional<std::filesystem::path> settingsImagePalette(
     const std::filesystem::path& programFolder) {
-    std::ifstream in(programFolder / "KUV_settings", std::ios::binary);
-    if (!in) return std::nullopt;
+    LineReader in(programFolder / "KUV_settings");
+    if (!in.isOpen()) return std::nullopt;
     std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    std::size_t cr = line.find('\r');
-    if (cr != std::string::npos) line.resize(cr);
+    in.next(line);
     return std::filesystem::path(line);
 }
 

@@ -1,8 +1,9 @@
 #include "settings/text_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
+
+#include "raster/input_file.h"
 
 namespace kuv {
 
@@ -19,11 +20,9 @@ TextFileLines readTextFileLines(const fs::path& path) {
         return result;
     }
     result.status = TextFileStatus::Unreadable;
-    if (fs::is_directory(st)) return result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return result;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return result;
+    const std::optional<std::string> read = readInputFile(path);
+    if (!read) return result;
+    const std::string& text = *read;
 
     std::string line;
     bool pending = false;

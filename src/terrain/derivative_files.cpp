@@ -23,9 +23,9 @@ bool readDerivativeInput(const std::filesystem::path& asciiDEM, double conversio
     return true;
 }
 
-bool writeDerivative(const std::filesystem::path& asciiDEM, const BorderedGrid& result,
+bool writeDerivative(const HeaderTemplate& templ, const BorderedGrid& result,
                      std::filesystem::path& outputFile) {
-    return writeImageWhole(asciiDEM, result, outputFile, 1, result.rowHi(), 1, result.colHi(),
+    return writeImageWhole(templ, result, outputFile, 1, result.rowHi(), 1, result.colHi(),
                            "float");
 }
 

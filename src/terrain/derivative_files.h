@@ -30,8 +30,9 @@ inline BorderedGrid ringlessGrid(int cols, int rows) {
 bool readDerivativeInput(const std::filesystem::path& asciiDEM, double conversionFactor,
                          bool refuseRing, ImageHeader& header, BorderedGrid& dem);
 
-// Writes `result` (ring-less) whole with the input's header lines.
-bool writeDerivative(const std::filesystem::path& asciiDEM, const BorderedGrid& result,
+// Writes `result` (ring-less) whole with the input's header lines (those of
+// its header as read with the DEM).
+bool writeDerivative(const HeaderTemplate& templ, const BorderedGrid& result,
                      std::filesystem::path& outputFile);
 
 // Computes every cell of `dem` (data cells 1..cols × 1..rows) into the

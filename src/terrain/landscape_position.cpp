@@ -192,7 +192,8 @@ BorderedGrid demRangeGrid(const BorderedGrid& dem, const ProgressFn& progress, c
 
 namespace {
 
-// The minimum and maximum elevation of one watershed.
+// The minimum and maximum elevation of one watershed, from starts of their
+// own (the maximum from -100000000, not -kRangeSearchStart).
 struct Range {
     float min = 9999999.0f;
     float max = -100000000.0f;
@@ -215,7 +216,7 @@ BorderedGrid watershedRangeGrid(const BorderedGrid& dem, const BorderedGrid& wat
     const int cols = dem.cols(), rows = dem.rows();
     announce(pass, 1, 3);
     // The smallest and largest watershed value bound the span table.
-    float lo = 9999999.0f, hi = -9999999.0f;
+    float lo = kRangeSearchStart, hi = -kRangeSearchStart;
     bool finite = true;
     for (int r = 1; r <= rows; ++r) {
         const float* w = watersheds.rowPtr(r);

@@ -78,17 +78,18 @@ bool readLinkDem(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& de
     return true;
 }
 
-// The end of both procedures: the report when asked for, the image. A link
-// image without a link cell is refused after its message, as every refusal
-// is: nothing is written and the run fails.
-bool finishLinks(const fs::path& asciiDEM, fs::path& outputFile, const DepitRun& run,
-                 const LinkSummary& summary, const BorderedGrid& out,
+// The end of both procedures: the report when asked for, the image (with
+// the DEM's header as read with it). A link image without a link cell is
+// refused after its message, as every refusal is: nothing is written and
+// the run fails.
+bool finishLinks(const fs::path& asciiDEM, const ImageHeader& demHeader, fs::path& outputFile,
+                 const DepitRun& run, const LinkSummary& summary, const BorderedGrid& out,
                  std::string (*report)(const LinkSummary&)) {
     if (!summary.anyLink) return refuse(kTitleError, kNoLinks);
     if (run.chkStats) host().showReport(asciiDEM.filename().string(), report(summary));
     host().setStatus("Running: Writing file");
-    return writeImageWhole(asciiDEM, out, outputFile, out.rowLo(), out.rowHi(), out.colLo(),
-                           out.colHi());
+    return writeImageWhole({asciiDEM, demHeader}, out, outputFile, out.rowLo(), out.rowHi(),
+                           out.colLo(), out.colHi());
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ bool channelSlope(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run)
     LinkSummary summary;
     const BorderedGrid out = averageLinkSlopeGrid(slopes, links, background, summary,
                                                   passHooks("Average channel slope"));
-    return finishLinks(asciiDEM, outputFile, run, summary, out, linkSlopeReport);
+    return finishLinks(asciiDEM, header, outputFile, run, summary, out, linkSlopeReport);
 }
 
 bool channelLength(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -133,7 +134,7 @@ bool channelLength(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run
     LinkSummary summary;
     const BorderedGrid out = linkLengthGrid(pointer, links, background, header.gridRes, summary,
                                             passHooks("Channel length"));
-    return finishLinks(asciiDEM, outputFile, run, summary, out, linkLengthReport);
+    return finishLinks(asciiDEM, header, outputFile, run, summary, out, linkLengthReport);
 }
 
 }  // namespace kuv

@@ -10,6 +10,7 @@
 #include "raster/file_tests.h"
 #include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "raster/run_outputs.h"
 #include "raster/run_split_rgb.h"
 #include "raster/tool_input.h"
 #include "terrain/flowpath_attributes.h"
@@ -249,7 +250,11 @@ bool runDepit(DepitOptions& options, const std::function<void()>& onValidated) {
             }
         }
         if (headerRead) {
+            // A mode with several outputs (the bands of Split RGB, a TIN's
+            // two files) that fails puts back what it replaced.
+            RunOutputs outputs;
             written = withMemoryGuard([&] { return row->procedure(input, output, run); });
+            if (written) outputs.keep();
             if (!written && row->falseMessage)
                 host().message(MessageIcon::None, "", row->falseMessage);
         }

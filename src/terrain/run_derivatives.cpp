@@ -21,7 +21,7 @@ bool deriveFile(const std::filesystem::path& asciiDEM, std::filesystem::path& ou
             return false;
         const BorderedGrid result = compute(dem, header.gridRes);
         dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
+        return terrain::writeDerivative({asciiDEM, header}, result, outputFile);
     });
 }
 
@@ -35,7 +35,7 @@ bool curvatureFile(const std::filesystem::path& asciiDEM, std::filesystem::path&
         replicateEdges(dem);
         const BorderedGrid result = curvatureGrid(dem, header.gridRes, kind);
         dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
+        return terrain::writeDerivative({asciiDEM, header}, result, outputFile);
     });
 }
 
@@ -72,7 +72,7 @@ bool calcSlopeD8(const std::filesystem::path& asciiDEM, std::filesystem::path& o
         h.setStatusCaption("Running: maximum downward slope");
         const BorderedGrid result = slopeD8Grid(dem, header.gridRes);
         dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
+        return terrain::writeDerivative({asciiDEM, header}, result, outputFile);
     });
 }
 
@@ -111,7 +111,7 @@ bool calcShadedRelief(const std::filesystem::path& asciiDEM, std::filesystem::pa
             return false;
         const BorderedGrid result = shadedReliefGrid(dem, header.gridRes, sunAltitude);
         dem.release();
-        return terrain::writeDerivative(asciiDEM, result, outputFile);
+        return terrain::writeDerivative({asciiDEM, header}, result, outputFile);
     });
     host().clearStatus();
     return ok;

@@ -49,18 +49,18 @@ bool demAndPointer(const fs::path& asciiDEM, double factor, ImageHeader& header,
     return true;
 }
 
-bool writeRingless(const fs::path& asciiDEM, const BorderedGrid& result, fs::path& outputFile) {
-    return writeImageWhole(asciiDEM, result, outputFile, result.rowLo(), result.rowHi(),
+// Writes the ring-less result with the DEM's header as read with it.
+bool writeRingless(const HeaderTemplate& templ, const BorderedGrid& result, fs::path& outputFile) {
+    return writeImageWhole(templ, result, outputFile, result.rowLo(), result.rowHi(),
                            result.colLo(), result.colHi());
 }
 
 // The same result written as a block, with "min:" and "max:" followed by
 // blanks; the grid is released.
-bool writeBlock(const fs::path& asciiDEM, BorderedGrid&& result, fs::path& outputFile) {
+bool writeBlock(const HeaderTemplate& templ, BorderedGrid&& result, fs::path& outputFile) {
     const int firstRow = result.rowLo(), lastRow = result.rowHi();
     const int firstCol = result.colLo(), lastCol = result.colHi();
-    return writeImage(asciiDEM, std::move(result), outputFile, firstRow, lastRow, firstCol,
-                      lastCol);
+    return writeImage(templ, std::move(result), outputFile, firstRow, lastRow, firstCol, lastCol);
 }
 
 bool upslopeLengthFile(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run,
@@ -75,7 +75,7 @@ bool upslopeLengthFile(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&
     const BorderedGrid result = upslopeLengthGrid(pointer, header.gridRes, which);
     pointer.release();
     host().setStatus("Running: " + words + " (writing file)");
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeRingless({asciiDEM, header}, result, outputFile);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ bool meanUpslopeSlope(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     dem.release();
     host().setStatus("Running: Mean Upslope Slope (Pass 2 of 2)");
     const BorderedGrid result = meanOfHeadValues(pointer, slope);
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeRingless({asciiDEM, header}, result, outputFile);
 }
 
 bool meanUpslopeElev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -117,7 +117,7 @@ bool meanUpslopeElev(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& r
     if (!demAndPointer(asciiDEM, run.conversionFactor, header, dem, pointer)) return false;
     host().setStatus("Running: mean upslope elevation");
     const BorderedGrid result = meanOfHeadValues(pointer, dem);
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeRingless({asciiDEM, header}, result, outputFile);
 }
 
 bool edgeContamination(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -130,7 +130,7 @@ bool edgeContamination(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&
     host().setStatus("Running: " + run.mode);
     const BorderedGrid result = edgeContaminationGrid(pointer, hostProgress());
     host().setStatus("Running: " + run.mode + " (writing file)");
-    return writeRingless(asciiDEM, result, outputFile);
+    return writeRingless({asciiDEM, header}, result, outputFile);
 }
 
 bool numOfInflowingPixels(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
@@ -141,7 +141,7 @@ bool numOfInflowingPixels(const fs::path& asciiDEM, fs::path& outputFile, DepitR
     if (!demAndPointer(asciiDEM, 1.0, header, dem, pointer)) return false;
     dem.release();
     host().setStatus("Running: Number of Inflowing Pixels");
-    return writeBlock(asciiDEM, inflowingGrid(pointer), outputFile);
+    return writeBlock({asciiDEM, header}, inflowingGrid(pointer), outputFile);
 }
 
 bool findValleys(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -154,7 +154,7 @@ bool findValleys(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) 
     const PointerGrid valley = valleyPointerGrid(dem, header.gridRes, hostProgress());
     dem.release();
     host().setStatus("Running: " + run.mode + " (pass 2 of 2)");
-    return writeBlock(asciiDEM, valleyCells(pointer, valley, hostProgress()), outputFile);
+    return writeBlock({asciiDEM, header}, valleyCells(pointer, valley, hostProgress()), outputFile);
 }
 
 bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -186,10 +186,10 @@ bool distToOutlet(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run)
             host().message(MessageIcon::None, kTitleError, kNotIdentical);
             return false;
         }
-        if (!readInputImage(maskPath, maskHeader, mask, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(maskPath, maskHeader, mask, kRingValue, 1.0)) return false;
     }
     host().setStatus("Running: " + run.mode);
-    return writeBlock(asciiDEM,
+    return writeBlock({asciiDEM, header},
                       distToOutletGrid(pointer, header.gridRes, run.optYes ? &mask : nullptr,
                                        streamValue, hostProgress()),
                       outputFile);

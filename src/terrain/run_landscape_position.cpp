@@ -102,9 +102,9 @@ bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void(
     if (onAccepted) onAccepted();
     StatusForRun status("Running: Relative Landscape Position");
     const bool written = withMemoryGuard([&] {
-        ImageHeader demHeader;
+        ImageHeader demHeader = header;
         BorderedGrid z;
-        if (!readInputImage(dem, demHeader, z, kRingValue, 1.0)) return false;
+        if (!readCheckedInputImage(dem, demHeader, z, kRingValue, 1.0)) return false;
         // The pointer modes rely on the 999999 ring; the range modes have
         // no ring, but a NaN or infinite cell would spread through every
         // range it joins.
@@ -131,7 +131,8 @@ bool runLandscapePosition(LandscapePositionOptions& o, const std::function<void(
                                             : channelDivideGrid(z, grid, cellSize, progress, pass);
         }
         z.release();
-        return writeImageWhole(dem, result, output, 1, result.rowHi(), 1, result.colHi());
+        return writeImageWhole({dem, demHeader}, result, output, 1, result.rowHi(), 1,
+                               result.colHi());
     });
     if (written) o.writtenOutput = output;
     return written;
@@ -181,7 +182,7 @@ bool elevAboveTarget(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& r
     dem.release();
     target.release();
     const int rows = result.rowHi(), cols = result.colHi();
-    return writeImage(asciiDEM, std::move(result), outputFile, 1, rows, 1, cols);
+    return writeImage({asciiDEM, header}, std::move(result), outputFile, 1, rows, 1, cols);
 }
 
 }  // namespace kuv

@@ -47,15 +47,16 @@ bool readDem(const fs::path& asciiDEM, float border, double factor, bool refuseR
     return true;
 }
 
-bool writeWhole(const fs::path& asciiDEM, const BorderedGrid& result, fs::path& outputFile) {
+// The writers take the DEM's header as read with it (`templ`).
+bool writeWhole(const HeaderTemplate& templ, const BorderedGrid& result, fs::path& outputFile) {
     // A ring-less grid spans columns 1..cols and rows 1..rows.
-    return writeImageWhole(asciiDEM, result, outputFile, result.rowLo(), result.rowHi(),
+    return writeImageWhole(templ, result, outputFile, result.rowLo(), result.rowHi(),
                            result.colLo(), result.colHi());
 }
 
-bool writeBlock(const fs::path& asciiDEM, BorderedGrid&& grid, fs::path& outputFile) {
+bool writeBlock(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outputFile) {
     const int rows = grid.rows(), cols = grid.cols();
-    return writeImage(asciiDEM, std::move(grid), outputFile, 1, rows, 1, cols);
+    return writeImage(templ, std::move(grid), outputFile, 1, rows, 1, cols);
 }
 
 bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseRing,
@@ -66,24 +67,21 @@ bool localAttribute(const fs::path& asciiDEM, fs::path& outputFile, bool refuseR
     if (status) host().setStatus(status);
     const BorderedGrid result = rule(dem, hostStatusHooks());
     dem.release();
-    return writeWhole(asciiDEM, result, outputFile);
+    return writeWhole({asciiDEM, header}, result, outputFile);
 }
 
 // Writes the data cells of a bordered 0/1 mask as the whole-array writer
 // writes a ring-less array (the same bytes, "min:" and "max:" after a TAB),
 // but row by row from the grid, so that no ring-less copy is made. The
 // range is 0 when a 0 occurs and 1 when a 1 occurs (both only when both do).
-bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool anyZero, bool anyOne,
-                    fs::path& outputFile) {
+bool writeMaskWhole(const HeaderTemplate& templ, const BorderedGrid& mask, bool anyZero,
+                    bool anyOne, fs::path& outputFile) {
     checkOutputName(outputFile, kImageNameCharacters);
     detail::ensureHeaderExtension(outputFile);
-    const auto lines = detail::templateLines(asciiDEM);
-    if (!lines) {
-        detail::reportTemplateFailure(asciiDEM, outputFile);
-        return false;
-    }
+    const auto lines = readTemplate(templ, outputFile);
+    if (!lines) return false;
     // The whole-array writer's range of an empty array.
-    float lo = 9999999.0f, hi = -9999999.0f;
+    float lo = kRangeSearchStart, hi = -kRangeSearchStart;
     if (anyZero || anyOne) {
         lo = anyZero ? 0.0f : 1.0f;
         hi = anyOne ? 1.0f : 0.0f;
@@ -110,10 +108,10 @@ bool writeMaskWhole(const fs::path& asciiDEM, const BorderedGrid& mask, bool any
 // instead of being written to a scratch pair and read back, which gives the
 // same bits (the pair holds the filled singles as they are). The statuses
 // and the messages of a failed read, check or fill are the fill tool's.
-bool fillInMemory(const fs::path& asciiDEM, BorderedGrid& filled) {
+// `header` is the DEM's header as read with it.
+bool fillInMemory(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& filled) {
     host().setStatus("Running: Fill Depressions (pre-processing)");
     const bool ok = withMemoryGuard([&] {
-        ImageHeader header;
         if (!readInputImage(asciiDEM, header, filled, kRingValue, 1.0)) return false;
         if (refuseRingValues(filled) || refuseCellSize(header)) return false;
         planchonDarbouxFill(filled, 0.0f, hostStepHooks());
@@ -186,8 +184,9 @@ bool besideTheDem(const fs::path& asciiDEM, BorderedGrid& filled, Cell&& cell) {
 }
 
 bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutput kind) {
+    ImageHeader header;
     BorderedGrid filled;
-    if (!fillInMemory(asciiDEM, filled)) return false;
+    if (!fillInMemory(asciiDEM, header, filled)) return false;
     if (kind == DepressionOutput::Mask) {
         host().setStatus("Running: Find Depressions");
         // The mask replaces the filled grid cell by cell (each filled cell
@@ -205,14 +204,15 @@ bool depressions(const fs::path& asciiDEM, fs::path& outputFile, DepressionOutpu
                 if (other) anyOther.store(true, std::memory_order_relaxed);
             }))
             return false;
-        return writeMaskWhole(asciiDEM, filled, anyOther.load(), anyDepression.load(), outputFile);
+        return writeMaskWhole({asciiDEM, header}, filled, anyOther.load(), anyDepression.load(),
+                              outputFile);
     }
     host().setStatus("Running: Depth in Sink");
     if (!besideTheDem(asciiDEM, filled, [](float* f, const float* z, int cols) {
             for (int c = 0; c < cols; ++c) f[c] = f[c] - z[c];
         }))
         return false;
-    return writeBlock(asciiDEM, std::move(filled), outputFile);
+    return writeBlock({asciiDEM, header}, std::move(filled), outputFile);
 }
 
 }  // namespace
@@ -223,7 +223,7 @@ bool depitDEM(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
     if (!readDem(asciiDEM, kRingValue, 1.0, false, false, header, dem)) return false;
     depitGrid(dem, hostStatusHooks());
     host().setStatus("Running: Depit DEM (writing file)");
-    return writeBlock(asciiDEM, std::move(dem), outputFile);
+    return writeBlock({asciiDEM, header}, std::move(dem), outputFile);
 }
 
 bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -232,7 +232,7 @@ bool RoundImage(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     if (!readDem(asciiDEM, kRingValue, run.conversionFactor, false, false, header, dem))
         return false;
     roundGrid(dem, hostStatusHooks());
-    return writeBlock(asciiDEM, std::move(dem), outputFile);
+    return writeBlock({asciiDEM, header}, std::move(dem), outputFile);
 }
 
 bool removePeaks(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
@@ -244,7 +244,7 @@ bool removePeaks(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) 
     host().setStatus("Running: remove peaks");
     removePeaksGrid(dem, hostStatusHooks());
     host().setStatus("Running: remove peaks (writing file)");
-    return writeBlock(asciiDEM, std::move(dem), outputFile);
+    return writeBlock({asciiDEM, header}, std::move(dem), outputFile);
 }
 
 bool numDownslopeNeighbours(const fs::path& asciiDEM, fs::path& outputFile, DepitRun&) {
@@ -294,11 +294,8 @@ bool illuminate(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& run) {
     // The header declares the range 1 to 33 whatever the values.
     checkOutputName(outputFile, kImageNameCharacters);
     detail::ensureHeaderExtension(outputFile);
-    const auto lines = detail::templateLines(asciiDEM);
-    if (!lines) {
-        detail::reportTemplateFailure(asciiDEM, outputFile);
-        return false;
-    }
+    const auto lines = readTemplate({asciiDEM, header}, outputFile);
+    if (!lines) return false;
     const bool ok = detail::writeImagePair(
         outputFile,
         [&](std::ostream& out) {
@@ -319,7 +316,7 @@ bool classifyLandform(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& 
     BorderedGrid codes = landformGrid(dem, header.gridRes, hostStatusHooks());
     dem.release();
     host().setStatus("Running: Landform Classification (writing file)");
-    if (!writeWhole(asciiDEM, codes, outputFile)) return false;
+    if (!writeWhole({asciiDEM, header}, codes, outputFile)) return false;
     host().showSharedText(landformKeyText(), kLandformKeyWidth, kLandformKeyHeight);
     return true;
 }

@@ -96,9 +96,9 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
     StatusForRun status("Running: Viewshed");
     const double factor = conversionFactorFor(o.unit);
     const bool written = withMemoryGuard([&] {
-        ImageHeader demHeader;
+        ImageHeader demHeader = header;
         BorderedGrid z;
-        if (!readInputImage(dem, demHeader, z, kRingValue, factor)) return false;
+        if (!readCheckedInputImage(dem, demHeader, z, kRingValue, factor)) return false;
         // A NaN cell is seen from nowhere and sees nothing; an infinite one
         // hides or shows everything behind it.
         if (refuseNonFiniteValues(z)) return false;
@@ -121,7 +121,7 @@ bool runViewshed(ViewshedOptions& o, const std::function<void()>& onAccepted) {
         z.release();
         host().setStatus(kWritingFile);
         const int rows = result.rows(), cols = result.cols();
-        return writeImage(dem, std::move(result), output, 1, rows, 1, cols);
+        return writeImage({dem, demHeader}, std::move(result), output, 1, rows, 1, cols);
     });
     if (written) o.writtenOutput = output;
     return written;
@@ -146,7 +146,7 @@ bool visibilityIndex(const fs::path& asciiDEM, fs::path& outputFile, DepitRun& r
     dem.release();
     host().setStatus(kWritingFile);
     const int rows = index.rows(), cols = index.cols();
-    return writeImage(asciiDEM, std::move(index), outputFile, 1, rows, 1, cols);
+    return writeImage({asciiDEM, header}, std::move(index), outputFile, 1, rows, 1, cols);
 }
 
 }  // namespace kuv

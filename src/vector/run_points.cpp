@@ -51,7 +51,8 @@ bool runPoints(PointsOptions& options, const std::function<void()>& onAccepted) 
         return false;
     }
     const std::filesystem::path output = resolveName(options.outputName, ".vtr");
-    const auto background = numberFromBox(options.backgroundText, kTitleError, kInvalidBackground);
+    // The background is compared with the single-precision cells.
+    const auto background = singleFromBox(options.backgroundText, kTitleError, kInvalidBackground);
     if (!background) return false;
 
     if (onAccepted) onAccepted();
@@ -63,7 +64,7 @@ bool runPoints(PointsOptions& options, const std::function<void()>& onAccepted) 
         VectorFileHeader vh{kRingValue,   -kRingValue, header.north,
                             header.south, header.east, header.west};
         VectorFileWriter writer(output, vh);
-        writeImagePoints(header, grid, static_cast<float>(*background), writer);
+        writeImagePoints(header, grid, *background, writer);
         progressFraction = 1.0f;
         updateProgress(progressFraction);
         if (!writer.finish()) return showVectorFileNotWritten(output);

@@ -21,12 +21,13 @@ struct PointsOptions {
 };
 
 // Validates the names ("It is necessary to enter a DEM or Output name.",
-// "DEM file does not exist.") and the background value ("Invalid background
-// value."), all before anything is written; resolves the input with ".dep"
-// and the output with ".vtr" against the working directory; calls
-// `onAccepted` (the dialog hides itself); shows "Running: Convert to Vector
-// Points" and writes the points. A failed read writes nothing; a failed
-// write is reported. True when the output was written.
+// "DEM file does not exist.") and the background value, a finite number in
+// single precision ("Invalid background value."), all before anything is
+// written; resolves the input with ".dep" and the output with ".vtr"
+// against the working directory; calls `onAccepted` (the dialog hides
+// itself); shows "Running: Convert to Vector Points" and writes the points.
+// A failed read writes nothing; a failed write is reported. True when the
+// output was written.
 bool runPoints(PointsOptions& options, const std::function<void()>& onAccepted = {});
 
 // The points of the image's cells other than `background` into `writer`,

@@ -49,7 +49,8 @@ bool runPolygons(PolygonOptions& o, const std::function<void()>& onAccepted) {
         return false;
     }
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
-    const auto background = numberFromBox(o.backgroundText, kTitleError, kInvalidBackground);
+    // The background is compared with the single-precision cells.
+    const auto background = singleFromBox(o.backgroundText, kTitleError, kInvalidBackground);
     if (!background) return false;
     if (!vectorFolderExists(output)) return false;
 
@@ -62,12 +63,11 @@ bool runPolygons(PolygonOptions& o, const std::function<void()>& onAccepted) {
         return writeTracedVectorFile(output, header, [&](VectorFileWriter& writer) {
             h.setStatus("Running: Convert to Vector Polygon");
             const CellToOffset offsets(header);
-            const PolygonTraceResult range =
-                tracePolygons(grid, static_cast<float>(*background), o.generalize,
-                              [&](float z, std::vector<VectorVertex>& ring) {
-                                  offsets.convertPolygon(ring);
-                                  writer.write(z, ring.data(), ring.size());
-                              });
+            const PolygonTraceResult range = tracePolygons(
+                grid, *background, o.generalize, [&](float z, std::vector<VectorVertex>& ring) {
+                    offsets.convertPolygon(ring);
+                    writer.write(z, ring.data(), ring.size());
+                });
             grid.release();
             return VectorValueRange{range.minValue, range.maxValue};
         });

@@ -11,6 +11,7 @@
 #include "raster/image_pair_writer.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/ring_value.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -54,8 +55,8 @@ bool writeTINGrid(const fs::path& outputHeader, const LoadedTin& tin, const TinG
     };
     auto makeHeader = [&] {
         if (minSeen > maxSeen) {  // no finite cell: the empty range's starts
-            minSeen = 9999999.0f;
-            maxSeen = -9999999.0f;
+            minSeen = kRangeSearchStart;
+            maxSeen = -kRangeSearchStart;
         }
         const double east = g.west + static_cast<double>(g.cols) * g.resolution;
         const double south = g.north - static_cast<double>(g.rows) * g.resolution;

@@ -150,7 +150,8 @@ bool runStreamVec(StreamVecOptions& o, const std::function<void()>& onAccepted) 
     }
     const std::filesystem::path output = resolveName(o.outputName, ".vtr");
     if (trimmed(o.backgroundText).empty()) return refuse(kTitleError, kNoBackground);
-    const auto background = numberFromBox(o.backgroundText, kTitleError, kInvalidBackground);
+    // The background is compared with the single-precision cells.
+    const auto background = singleFromBox(o.backgroundText, kTitleError, kInvalidBackground);
     if (!background) return false;
     const std::filesystem::path streamFile = resolveName(o.streamName, ".dep");
     if (!fileExists(streamFile)) return refuse(kTitleError, kMaskMissing);
@@ -178,7 +179,7 @@ bool runStreamVec(StreamVecOptions& o, const std::function<void()>& onAccepted) 
         run.east = header.east;
         run.west = header.west;
         run.streamFile = streamFile;
-        run.background = static_cast<float>(*background);
+        run.background = *background;
         return streamVec(dem, grid, output, run);
     });
     h.clearStatus();

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/file_tests.h"
+#include "raster/input_file.h"
 #include "raster/tool_input.h"
 #include "vector/vector_file.h"
 #include "vector/vector_interchange.h"
@@ -18,12 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool readHeaderBytes(const fs::path& path, unsigned char out[kVectorHeaderBytes]) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    const FilePtr f = openInputFile(path);
     if (!f) return false;
     return std::fread(out, 1, kVectorHeaderBytes, f.get()) == kVectorHeaderBytes;
 }

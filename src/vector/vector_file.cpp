@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "host/host.h"
 #include "raster/atomic_file.h"
 #include "raster/image_header.h"
+#include "raster/input_file.h"
 #include "raster/message_texts.h"
 #include "raster/ring_value.h"
 
@@ -44,13 +47,13 @@ void encodeVectorHeader(const VectorFileHeader& h, unsigned char out[kVectorHead
 // ---- reader ----
 
 VectorFileReader::VectorFileReader(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size < kVectorHeaderBytes) return;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) return;
-    size_ = size;
+    FilePtr file = openInputFile(path);
+    struct stat st {};
+    if (!file || ::fstat(::fileno(file.get()), &st) != 0 ||
+        static_cast<unsigned long long>(st.st_size) < kVectorHeaderBytes)
+        return;
+    file_ = file.release();
+    size_ = static_cast<std::uint64_t>(st.st_size);
     buffer_.resize(kBufferBytes);
     unsigned char head[kVectorHeaderBytes];
     if (!readBytes(head, sizeof head)) {

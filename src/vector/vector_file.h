@@ -65,7 +65,8 @@ class VectorFileReader {
     VectorFileReader(const VectorFileReader&) = delete;
     VectorFileReader& operator=(const VectorFileReader&) = delete;
 
-    // True when the file was opened and holds its 40-byte header.
+    // True when the file was opened (a regular file: openInputFile) and holds
+    // its 40-byte header.
     bool isOpen() const { return file_ != nullptr; }
     const VectorFileHeader& header() const { return header_; }
     std::uint64_t fileSize() const { return size_; }

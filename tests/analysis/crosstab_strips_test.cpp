@@ -23,6 +23,7 @@
 #include "analysis/cross_tabulation.h"
 #include "analysis/regrid_strips.h"
 #include "analysis/run_crosstab.h"
+#include "raster/image_header.h"
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
@@ -137,7 +138,7 @@ TEST_F(CrossTabStrips, RunsOverStripsEqualTheRuleOnGrids) {
             }
             const std::string wantHeader =
                 detail::headerText("     ", formatHeaderSingle(low), formatHeaderSingle(high),
-                                   *detail::templateLines(dir / "a.dep"), "float");
+                                   *HeaderTemplate(dir / "a.dep").lines(), "float");
 
             std::vector<float> firstProgress;
             bool haveProgress = false;

@@ -334,6 +334,21 @@ TEST_F(FilterFiles, KeywordsAndShapes) {
     EXPECT_NE(header("in").find("north:"), std::string::npos);
 }
 
+// The input's header rewritten while a filter runs (a row fewer, another
+// north) leaves the output with the header the input was read with.
+TEST_F(FilterFiles, TheOutputTakesTheHeaderTheInputWasReadWith) {
+    for (const char* type : {"mean", "median", "gaussian"}) {
+        SCOPED_TRACE(type);
+        rec.clear();
+        image("in", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+        const test::HeaderChangedMidRun change(rec, path("in"));
+        std::filesystem::path out = path("out");
+        EXPECT_TRUE(filterImage(path("in"), out, type, 3, "square"));
+        EXPECT_TRUE(change.done());
+        EXPECT_EQ(test::linesThreeToEight(out), change.linesBefore());
+    }
+}
+
 TEST_F(FilterFiles, TheRunsRefusals) {
     image("in", {{1, 2, 3}, {4, 5, 6}});
     image("short", {{1, 2}});

@@ -7,6 +7,7 @@
 #include "analysis/fuzzy_combination.h"
 #include "analysis/run_fuzzy_combination.h"
 #include "analysis/run_fuzzy_membership.h"
+#include "support/failing_outputs.h"
 #include "transforms_fixture.h"
 
 namespace kuv {
@@ -201,6 +202,19 @@ TEST_F(FuzzyCombineRun, TwoOutputsWithTheLastImagesEdges) {
     ASSERT_TRUE(run("fuzzy", 2));
     EXPECT_EQ(cells("fuzzy assigned value"), (std::vector<float>{2, 1}));
     EXPECT_NE(header("fuzzy assigned value").find("north:\t20"), std::string::npos);
+}
+
+// The highest value and the assigned image of an earlier run stay as they
+// were when the second fails.
+TEST_F(FuzzyCombineRun, ARunWhoseSecondImageFailsLeavesTheEarlierImages) {
+    ASSERT_TRUE(run("fuzzy", 2));
+    const auto earlier = test::folderContents(dir.path());
+    EXPECT_EQ(test::failEachOutputInTurn(dir.path(), [&] { return run("fuzzy", 3); }), 2);
+    EXPECT_EQ(
+        test::changedFiles(earlier, test::folderContents(dir.path())),
+        (std::vector<std::string>{
+            "fuzzy assigned value.dep (changed)", "fuzzy assigned value.kuv (changed)",
+            "fuzzy highest fuzzy value.dep (changed)", "fuzzy highest fuzzy value.kuv (changed)"}));
 }
 
 TEST_F(FuzzyCombineRun, RefusalsBeforeAnythingIsReadAndAPrefixWithAFolder) {

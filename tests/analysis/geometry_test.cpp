@@ -513,5 +513,41 @@ TEST_F(Geometry, CropTakesItsRangeFromItsCells) {
     EXPECT_EQ(rangeLines(header("out")), "min:      9999999\r\nmax:      -9999999\r\n");
 }
 
+// A header range is never infinite: a window holding +inf or -inf is
+// refused by name, and one beside such cells is cropped as before.
+TEST_F(Geometry, CropRefusesAWindowHoldingAnInfiniteCell) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> v(16);
+    std::iota(v.begin(), v.end(), 1.0f);
+    v[0] = inf;    // the north-west cell
+    v[15] = -inf;  // the south-east cell
+    image("dem", 4, 4, v, -inf, inf, 40, 0, 40, 0);
+    test::writeHeaderFile(dir / "centre.dep", 1, 1, 30, 10, 30, 10);
+    test::writeHeaderFile(dir / "northwest.dep", 1, 1, 40, 20, 20, 0);
+    test::writeHeaderFile(dir / "southeast.dep", 1, 1, 20, 0, 40, 20);
+    SubregionOptions centre{"dem", "centre", "out"};
+    ASSERT_TRUE(runSubregion(centre));
+    EXPECT_EQ(header("out").substr(0, header("out").find("north")),
+              "min:      6\r\nmax:      11\r\n");
+    const auto before = files();
+    const std::string old = header("out");
+    for (const char* window : {"northwest", "southeast"}) {
+        host.clear();
+        SubregionOptions o{"dem", window, "out"};
+        bool accepted = false;
+        EXPECT_FALSE(runSubregion(o, [&] { accepted = true; })) << window;
+        EXPECT_TRUE(accepted) << window;
+        EXPECT_EQ(texts(), std::vector<std::string>{"The sub-region holds cells of the input "
+                                                    "image that are infinite and cannot be "
+                                                    "processed."})
+            << window;
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+        EXPECT_EQ(header("out"), old) << window;
+        EXPECT_EQ(files(), before) << window;
+        EXPECT_FALSE(host.statusVisible());
+    }
+}
+
 }  // namespace
 }  // namespace kuv

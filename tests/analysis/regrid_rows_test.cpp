@@ -209,12 +209,28 @@ class CropRows : public test::TransformFiles {
         std::ifstream f(dir / file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    // Runs the crop of "dem" to "sub" as "out" in strips of one row, two
+    // rows and the whole window of `cols` columns, on 1, 2 and all threads,
+    // and hands each run's result to `check`.
+    template <class Check>
+    void cropInEveryStrip(int cols, const std::string& what, Check check) {
+        for (const long long stripBytes : {4LL, 8LL * cols, 8LL << 20})
+            for (const int threads : {1, 2, 0}) {
+                SCOPED_TRACE(what + " strip " + std::to_string(stripBytes) + " threads " +
+                             std::to_string(threads));
+                const ScopedRegridStripBytes strips(stripBytes);
+                const speed::ScopedThreadCount count(threads);
+                host.clear();
+                SubregionOptions o{"dem", "sub", "out"};
+                check(runSubregion(o));
+            }
+    }
 };
 
 // Windows at each edge and corner of a 9 x 7 image of 10 m cells whose
-// cells hold distinct bit patterns (a NaN with a payload, -0, infinity,
-// 999999): the output's data file is the window's cells taken one by one,
-// byte for byte, and its header has their range (NaN passed over).
+// cells hold distinct bit patterns (a NaN with a payload, -0, the largest
+// single, 999999): the output's data file is the window's cells taken one by
+// one, byte for byte, and its header has their range (NaN passed over).
 TEST_F(CropRows, TheRowCopyIsTheCellLoopByteForByte) {
     const int cols = 9, rows = 7;
     std::vector<float> v(static_cast<std::size_t>(cols * rows));
@@ -223,7 +239,7 @@ TEST_F(CropRows, TheRowCopyIsTheCellLoopByteForByte) {
     std::uint32_t payload = 0x7fc01234u;
     std::memcpy(&v[10], &payload, 4);
     v[20] = -0.0f;
-    v[30] = std::numeric_limits<float>::infinity();
+    v[30] = std::numeric_limits<float>::max();
     v[62] = 999999.0f;
     image("dem", cols, rows, v, 0, 1, 70, 0, 90, 0);
     ImageHeader in;
@@ -254,22 +270,13 @@ TEST_F(CropRows, TheRowCopyIsTheCellLoopByteForByte) {
         std::vector<float> told;
         for (int k = 1; k <= w.rows(); ++k)
             told.push_back(static_cast<float>(k) / static_cast<float>(w.rows()));
-        // Strips of one row, two rows and the whole window, on 1, 2 and all
-        // threads.
-        for (const long long stripBytes : {4LL, 8LL * w.cols(), 8LL << 20})
-            for (const int threads : {1, 2, 0}) {
-                SCOPED_TRACE(std::to_string(win.north) + " " + std::to_string(win.west) +
-                             " strip " + std::to_string(stripBytes) + " threads " +
-                             std::to_string(threads));
-                const ScopedRegridStripBytes strips(stripBytes);
-                const speed::ScopedThreadCount count(threads);
-                host.clear();
-                SubregionOptions o{"dem", "sub", "out"};
-                ASSERT_TRUE(runSubregion(o));
-                EXPECT_EQ(bytes("out.kuv"), want);
-                EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
-                EXPECT_EQ(host.progressValues, told);
-            }
+        cropInEveryStrip(w.cols(), std::to_string(win.north) + " " + std::to_string(win.west),
+                         [&](bool written) {
+                             ASSERT_TRUE(written);
+                             EXPECT_EQ(bytes("out.kuv"), want);
+                             EXPECT_EQ(header("out"), croppedHeaderText(in, w, lo, hi));
+                             EXPECT_EQ(host.progressValues, told);
+                         });
     }
 }
 
@@ -287,6 +294,26 @@ TEST_F(CropRows, ADataFileOfAnotherSizeIsRefused) {
         EXPECT_FALSE(exists("out.dep"));
         EXPECT_FALSE(exists("out.kuv"));
     }
+}
+
+// A window whose last row holds an infinite cell is refused once its
+// first rows have gone out in strips: the older output stays as it was.
+TEST_F(CropRows, AnInfiniteCellInALaterStripReplacesNothing) {
+    std::vector<float> v(63, 1.0f);
+    v[58] = std::numeric_limits<float>::infinity();
+    image("dem", 9, 7, v, 1, 1, 70, 0, 90, 0);
+    test::writeHeaderFile(dir / "sub.dep", 1, 1, 70, 0, 90, 0);
+    image("out", 1, 1, {5.0f}, 5, 5);
+    const auto before = files();
+    const std::string oldHeader = header("out"), oldData = bytes("out.kuv");
+    cropInEveryStrip(9, "", [&](bool written) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(texts(), std::vector<std::string>{"The sub-region holds cells of the input image "
+                                                    "that are infinite and cannot be processed."});
+        EXPECT_EQ(header("out"), oldHeader);
+        EXPECT_EQ(bytes("out.kuv"), oldData);
+        EXPECT_EQ(files(), before);
+    });
 }
 
 class ResampleRun : public test::TransformFiles {

@@ -21,6 +21,8 @@
 #include "conditioning/run_fill.h"
 #include "hydrology/run_calc_d8_contrib_area.h"
 #include "raster/message_texts.h"
+#include "support/failing_outputs.h"
+#include "support/working_folder.h"
 
 namespace kuv {
 namespace {
@@ -219,6 +221,24 @@ TEST_F(ProcedureStatements, WriteWhatTheirProceduresWriteAndLeaveOnlyTheOutput) 
     for (const Case& c : table) expectSame(c.expression, c.direct, c.table);
 }
 
+// The image's header rewritten while a DEPFILL or FILTER statement runs (a
+// row fewer, another north) leaves the output with the header the image was
+// read with.
+TEST_F(ProcedureStatements, DepfillAndFilterWriteTheHeaderTheImageWasReadWith) {
+    for (const char* expression :
+         {"DEPFILL('dem',1,true)", "DEPFILL('dem',1,false)", "FILTER('dem',mean,3,square)",
+          "FILTER('dem',Median,5,circle)"}) {
+        SCOPED_TRACE(expression);
+        host.clear();
+        test::writeImageFile(dir / "dem.dep", 6, 5, kDem, 10.0);
+        const test::HeaderChangedMidRun change(host, dir / "dem.dep");
+        EXPECT_TRUE(run("out", expression));
+        EXPECT_TRUE(change.done());
+        EXPECT_EQ(test::linesThreeToEight(dir / "out.dep"), change.linesBefore());
+        removeOutput("out");
+    }
+}
+
 TEST_F(ProcedureStatements, TakeTheSpellingsAndFormsTheirComponentsAllow) {
     // sd in either case, and word-form Booleans only where the text says so.
     expectSame("EXTRACTSTATS('dem','patches',SD,TRUE,0)", extracted("SD", true, 0, 0), true);
@@ -303,9 +323,9 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
          {"Filter type not recognized. Please check syntax.", problem("FILTER")}},
         {"ZSCORE('dem','dem')", {count("ZSCORE")}},
         {"ZSCORE(2)+'dem'", {syntax(image, "first", "ZSCORE")}},
-        // No spread of values: the procedure's reason, then the statement's.
-        {"ZSCORE('sources'*0)", {kNoSpread, problem("ZSCORE")}},
-        {"STRETCH('sources'*0+3,linear,0,255)", {kNoSpread, problem("STRETCH")}},
+        // No spread of values: the procedure's reason alone.
+        {"ZSCORE('sources'*0)", {kNoSpread}},
+        {"STRETCH('sources'*0+3,linear,0,255)", {kNoSpread}},
         {"EXTRACTSTATS('dem','patches',average,true)", {count("EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',average,true,0,50)", {count("EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',percentile,true,0)", {count("EXTRACTSTATS")}},
@@ -342,17 +362,13 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
     EXPECT_EQ(files(), before);
 }
 
-TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReason) {
+TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReasonAlone) {
     writeImage("one", 1, 1, {4});
-    const auto problem = [](const std::string& keyword) {
-        return "There was an unexpected problem with the '" + keyword +
-               "' statement. Please see syntax.";
-    };
-    expectRefused("ZSCORE('one')", {kNoSpread, problem("ZSCORE")});
+    expectRefused("ZSCORE('one')", {kNoSpread});
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
-    expectRefused("STRETCH('one',histo,0,255)", {kNoSpread, problem("STRETCH")});
-    expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread, problem("STRETCH")});
+    expectRefused("STRETCH('one',histo,0,255)", {kNoSpread});
+    expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread});
 }
 
 TEST_F(ProcedureStatements, RefuseTheStatisticAllWithoutAnIcon) {
@@ -443,6 +459,25 @@ TEST_F(ProcedureStatements, PutTheTextTableBesideTheOutput) {
                     "see syntax."});
     EXPECT_TRUE(state.script.scriptActive);
     EXPECT_EQ(state.script.scriptLineIndex, 2);
+}
+
+// The output image and its text table are one step: when the table fails
+// to be written or cannot take its place (a folder holds its name), the
+// image and table of an earlier run stay as they were.
+TEST_F(ProcedureStatements, AnOutputWhoseTableFailsLeavesTheEarlierOutputAndTable) {
+    const auto average = [&] { return run("t", "EXTRACTSTATS('dem','patches',average,true,0)"); };
+    const auto maximum = [&] { return run("t", "EXTRACTSTATS('dem','patches',maximum,true,0)"); };
+    ASSERT_TRUE(average());
+    EXPECT_EQ(test::failEachOutputInTurn(dir.path(), maximum), 2);
+    ASSERT_TRUE(average());
+    fs::remove(dir / "t.txt");
+    fs::create_directory(dir / "t.txt");
+    const auto before = test::folderContents(dir.path());
+    host.clear();
+    EXPECT_FALSE(maximum());
+    EXPECT_EQ(test::changedFiles(before, test::folderContents(dir.path())), Files{});
+    EXPECT_EQ(host.messageTexts(),
+              Files{"The file " + (dir / "t.txt").string() + " could not be written."});
 }
 
 }  // namespace

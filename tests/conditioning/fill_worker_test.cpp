@@ -6,8 +6,11 @@
 
 #include "conditioning/fill_planchon_darboux.h"
 #include "conditioning/flat_increment.h"
+#include "conditioning/run_breaching.h"
 #include "conditioning/run_fill.h"
 #include "conditioning/run_fill_worker.h"
+#include "conditioning/run_flat_drainage.h"
+#include "conditioning/run_impact_reduction.h"
 #include "file_fixtures.h"
 #include "raster/message_texts.h"
 
@@ -96,6 +99,54 @@ TEST_F(FillRun, FillsABareNameIntoTheWorkingDirectory) {
     EXPECT_EQ(host.statusEvents[host.statusEvents.size() - 2].text,
               "Running: Fill Depressions (writing file)");
     EXPECT_EQ(host.statusEvents.back().kind, RecordingHost::StatusEvent::Clear);
+}
+
+// The DEM's header rewritten while a tool runs (a row fewer, another
+// north) leaves the output with the header the DEM was read with: its lines
+// 3 to 8 are those of the header as read, not of the file at the write.
+TEST_F(FillRun, ADemHeaderChangedDuringTheRunLeavesTheOutputWithTheHeaderAsRead) {
+    const struct {
+        const char* tool;
+        std::function<bool()> run;
+    } tools[] = {
+        {"fill", [&] { return run(options("dem", "out")); }},
+        {"fill to spill levels",
+         [&] {
+             FillOptions o = options("dem", "out");
+             o.method = FillMethod::JensonDomingue;
+             return runFill(o);
+         }},
+        {"breaching",
+         [&] {
+             BreachingOptions o{"dem", "out"};
+             o.fixFlats = false;
+             return runBreaching(o);
+         }},
+        {"breaching, flats fixed",
+         [&] {
+             BreachingOptions o{"dem", "out"};
+             return runBreaching(o);
+         }},
+        {"impact reduction",
+         [&] {
+             ImpactReductionOptions o{"dem", "out"};
+             return runImpactReduction(o);
+         }},
+        {"flat drainage",
+         [&] {
+             FlatDrainageOptions o{"dem", "out", ""};
+             return runFlatDrainage(o);
+         }},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.tool);
+        host.clear();
+        writeDem("dem", kBowl, 10.0);
+        const test::HeaderChangedMidRun change(host, imagePath("dem"));
+        EXPECT_TRUE(t.run());
+        EXPECT_TRUE(change.done());
+        EXPECT_EQ(test::linesThreeToEight(imagePath("out")), change.linesBefore());
+    }
 }
 
 TEST_F(FillRun, AFullPathIsUsedWhereItPointsAndGetsItsExtension) {

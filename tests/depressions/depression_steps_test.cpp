@@ -9,8 +9,10 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 
 #include "depressions/depression_bottoms.h"
+#include "depressions/depression_info.h"
 #include "depressions/depression_measures.h"
 #include "depressions/depression_nesting.h"
 #include "depressions/depression_watersheds.h"
@@ -487,6 +489,186 @@ TEST(NestedDepChecker, CyclesBecomeNestedDepressions) {
     EXPECT_EQ(longChain.info[150].nestedIn, NestedLink::in(151));
     for (int i = 1; i < 149; ++i) EXPECT_EQ(longChain.info[i].nestedIn, NestedLink::in(i));
     EXPECT_EQ(longChain.run.depressNum, 152);
+}
+
+// The first entry whose nesting differs between two tables, or "".
+std::string firstDifference(const DepressInfoTable& want, const DepressInfoTable& got) {
+    if (want.size() != got.size()) return "table sizes " + std::to_string(got.size());
+    for (std::size_t i = 1; i < want.size(); ++i)
+        if (!(got[i].nestedIn == want[i].nestedIn) || got[i].mergedFlag != want[i].mergedFlag)
+            return "depression " + std::to_string(i);
+    return "";
+}
+
+// Both walks on copies of one table: the same nesting, the same new ids
+// and counters; returns the bounded walk's steps.
+std::size_t expectPlainNesting(MorphometricsRun& run, DepressInfoTable& info,
+                               const std::string& what) {
+    MorphometricsRun plainRun = run;
+    DepressInfoTable plain = info;
+    plainNestedDepChecker(plainRun, plain);
+    const std::size_t steps = velm::nestedDepChecker(run, info);
+    EXPECT_EQ(firstDifference(plain, info), "") << what;
+    EXPECT_EQ(run.depressNum, plainRun.depressNum) << what;
+    EXPECT_EQ(run.previousDepressNum, plainRun.previousDepressNum) << what;
+    return steps;
+}
+
+// New drain links for the unmerged depressions of a table (and for a few
+// merged ones, whose links a walk can still reach): cycles of 1 to 40
+// depressions, chains in a random order, links to random depressions,
+// "exterior", -999 and unset links, self links and ids outside the table.
+void linkAtRandom(std::mt19937& gen, DepressInfoTable& info, std::int32_t depressNum) {
+    std::uniform_int_distribution<int> percent(0, 99), cycleLength(1, 40);
+    std::uniform_int_distribution<std::int32_t> anyId(1, std::max(depressNum - 1, 1));
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = 1; i < depressNum; ++i)
+        if (!info[i].mergedFlag || percent(gen) < 10) ids.push_back(i);
+    std::shuffle(ids.begin(), ids.end(), gen);
+    const std::size_t inCycles = ids.size() * static_cast<std::size_t>(percent(gen)) / 100;
+    std::size_t k = 0;
+    while (k < inCycles) {
+        const std::size_t n = std::min<std::size_t>(cycleLength(gen), inCycles - k);
+        for (std::size_t j = 0; j < n; ++j)
+            info[ids[k + j]].drainsTo = DrainLink::to(ids[k + (j + 1) % n]);
+        k += n;
+    }
+    const std::int32_t bad[] = {0, -1, depressNum, depressNum + 7};
+    for (; k < ids.size(); ++k) {
+        DrainLink& link = info[ids[k]].drainsTo;
+        const int p = percent(gen);
+        if (p < 45)
+            link = DrainLink::to(anyId(gen));
+        else if (p < 70)
+            link = DrainLink::to(k + 1 < ids.size() ? ids[k + 1] : ids[0]);
+        else if (p < 80)
+            link = DrainLink::exterior();
+        else if (p < 84)
+            link = DrainLink::enclosed();
+        else if (p < 88)
+            link = DrainLink{};
+        else if (p < 93)
+            link = DrainLink::to(ids[k]);
+        else
+            link = DrainLink::to(bad[p % 4]);
+    }
+}
+
+// The bounded walk against the plain one on random tables nested level
+// after level, so that later levels run into depressions merged before
+// (and into stale links of merged ones); merged depressions of every
+// nesting state, exterior depressions, and every kind of chain end.
+TEST(NestedDepChecker, BoundedWalkEqualsThePlainWalkOnRandomDrainGraphs) {
+    std::mt19937 gen(1813);
+    std::uniform_int_distribution<int> percent(0, 99), size(1, 250);
+    for (int graph = 0; graph < 600; ++graph) {
+        MorphometricsRun run = runFor(1, 1);
+        const int first = size(gen);
+        run.depressNum = first + 1;
+        DepressInfoTable info(1);
+        for (std::int32_t id = 1; id <= first; ++id) {
+            info.push_back(newDepressInfo(id, 1));
+            if (percent(gen) < 5) info.back().edgeType = EdgeType::Exterior;
+            // Merged before, in the run's state or in one it never leaves.
+            if (graph % 4 == 0 && percent(gen) < 15) {
+                info.back().mergedFlag = true;
+                const int p = percent(gen);
+                info.back().nestedIn = p < 70   ? NestedLink::in(1 + p % first)
+                                       : p < 85 ? NestedLink{}
+                                                : NestedLink::notApplicable();
+            }
+        }
+        for (int level = 1; level <= 4; ++level) {
+            linkAtRandom(gen, info, run.depressNum);
+            const std::int32_t depressions = run.depressNum - 1;
+            const std::size_t steps = expectPlainNesting(
+                run, info, "graph " + std::to_string(graph) + ", level " + std::to_string(level));
+            EXPECT_LE(steps, 4u * static_cast<std::size_t>(depressions)) << graph;
+            if (HasFailure()) return;
+            for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
+                info.push_back(newDepressInfo(id, level + 1));
+        }
+    }
+}
+
+// The level-1 table of a DEM with its overflow links, by the whole-grid
+// steps.
+DepressInfoTable firstLevelLinks(MorphometricsRun& run, const ElevationGrid& dem) {
+    GlyphGrid flow;
+    createPointer(run, dem, flow);
+    DepressionLabels dep, ws, edges;
+    depBottom(run, dep, flow);
+    velm::labelWatersheds(run, ws, flow, dep);
+    velm::watershedEdge(run, edges, ws);
+    DepressInfoTable info;
+    depressInfoFile(run, info);
+    velm::interiorDep(dep, info);
+    velm::findOutlet(run, edges, dem, info);
+    velm::drainWhere(run, ws, ws, dem, info);
+    return info;
+}
+
+// A staircase of pits, each draining into the next: the plain walk follows
+// the rest of the staircase again from every pit; the bounded walk gives
+// the same nesting in steps of a few times the pits.
+TEST(NestedDepChecker, AStaircaseOfPitsIsWalkedOnce) {
+    using L = DrainLink;
+    const int pits = 3000;
+    struct Case {
+        const char* name;
+        std::vector<L> links;  // of depressions 1 ..
+        std::set<int> exterior;
+    };
+    std::vector<L> down;  // i -> i + 1
+    for (int i = 1; i <= pits; ++i) down.push_back(L::to(i + 1));
+    const auto footed = [&](L foot) {
+        std::vector<L> links = down;
+        links.back() = foot;
+        return links;
+    };
+    std::vector<L> up{L::exterior()};
+    for (int i = 2; i <= pits; ++i) up.push_back(L::to(i - 1));
+    std::vector<L> intoMerged = down;  // on into a cycle of two merged before
+    intoMerged.push_back(L::to(pits + 2));
+    intoMerged.push_back(L::to(pits + 1));
+    // Half the pits a trunk down into a cycle at its foot, each of the
+    // others draining into one pit of the trunk.
+    std::vector<L> comb;
+    for (int i = 1; i <= pits / 2; ++i) comb.push_back(L::to(i == pits / 2 ? i - 1 : i + 1));
+    for (int i = 1; i <= pits / 2; ++i) comb.push_back(L::to(i));
+    const std::vector<Case> cases = {
+        {"down to the edge", footed(L::exterior()), {}},
+        {"down to an exterior depression", footed(L::to(1)), {pits}},
+        {"into a cycle at its foot", footed(L::to(pits - 1)), {}},
+        {"up to the edge", up, {}},
+        {"into a cycle merged before", intoMerged, {}},
+        {"branches into a trunk", comb, {}},
+    };
+    for (const Case& c : cases) {
+        MorphometricsRun run = runFor(1, 1);
+        run.depressNum = static_cast<std::int32_t>(c.links.size()) + 1;
+        DepressInfoTable info(1);
+        for (std::size_t i = 0; i < c.links.size(); ++i) {
+            const auto id = static_cast<std::int32_t>(i + 1);
+            info.push_back(newDepressInfo(id, 1));
+            info.back().drainsTo = c.links[i];
+            if (c.exterior.count(id)) info.back().edgeType = EdgeType::Exterior;
+            if (id > pits) {
+                info.back().mergedFlag = true;
+                info.back().nestedIn = NestedLink::in(pits + 5);
+            }
+        }
+        EXPECT_LE(expectPlainNesting(run, info, c.name), 3u * c.links.size()) << c.name;
+    }
+
+    // The staircase as a DEM, through the level-1 steps.
+    const ElevationGrid dem = elevationsOf(eastStaircase(300));
+    MorphometricsRun run = runFor(dem.rows(), dem.cols());
+    DepressInfoTable info = firstLevelLinks(run, dem);
+    ASSERT_EQ(run.depressNum, 301);
+    for (std::int32_t i = 1; i < 300; ++i) ASSERT_EQ(info[i].drainsTo, L::to(i + 1)) << i;
+    ASSERT_EQ(info[300].drainsTo, L::exterior());
+    EXPECT_LE(expectPlainNesting(run, info, "the DEM"), 3u * 300u);
 }
 
 TEST(NestedDepChecker, RelabelsOnlyMergedWatersheds) {

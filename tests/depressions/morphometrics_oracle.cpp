@@ -29,7 +29,7 @@ MorphometricsRun runFor(int rows, int cols, float gridRes) {
 
 ElevationGrid elevationsOf(const Rows& rows) {
     const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(rows[0].size());
-    ElevationGrid g(nr, nc, kDemRingValue);
+    ElevationGrid g(nr, nc, kRingValue);
     for (int r = 1; r <= nr; ++r)
         for (int c = 1; c <= nc; ++c) g(r, c) = static_cast<double>(rows[r - 1][c - 1]);
     return g;
@@ -61,7 +61,7 @@ std::vector<std::string> glyphRows(const GlyphGrid& grid) {
 GlyphGrid plainPointer(const MorphometricsRun& run, const ElevationGrid& matrixB) {
     const int rows = run.totalRow, cols = run.totalCol;
     GlyphGrid flow(rows, cols, kRingGlyph);
-    ElevationGrid slope(rows, cols, kDemRingValue);
+    ElevationGrid slope(rows, cols, kRingValue);
     const double g = run.gridRes;
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
@@ -185,6 +185,56 @@ DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid
     return ws;
 }
 
+void plainNestedDepChecker(MorphometricsRun& run, DepressInfoTable& matrixDepressInfo) {
+    const std::int32_t depressNum = run.depressNum;
+    std::int32_t newId = depressNum;
+    for (std::int32_t i = 1; i < depressNum; ++i)
+        if (!matrixDepressInfo[i].mergedFlag) matrixDepressInfo[i].nestedIn = NestedLink{};
+    const auto unresolved = [&](std::int32_t i) {
+        return matrixDepressInfo[i].nestedIn.kind == NestedLink::Kind::Unresolved;
+    };
+    std::vector<std::int32_t> position(static_cast<std::size_t>(depressNum), 0);
+    std::vector<std::int32_t> chain;
+    for (std::int32_t s = 1; s < depressNum; ++s) {
+        if (!unresolved(s)) continue;
+        chain.assign(1, s);
+        position[s] = 1;
+        std::int32_t cur = s;
+        for (;;) {
+            const DepressInfo& d = matrixDepressInfo[cur];
+            const DrainLink next = d.drainsTo;
+            if (d.edgeType == EdgeType::Exterior || next.kind != DrainLink::Kind::Depression ||
+                next.id < 1 || next.id >= depressNum) {
+                matrixDepressInfo[s].nestedIn = NestedLink::in(s);
+                break;
+            }
+            const std::int32_t at = position[next.id];
+            if (at == 0) {
+                chain.push_back(next.id);
+                position[next.id] = static_cast<std::int32_t>(chain.size());
+                cur = next.id;
+                continue;
+            }
+            const std::size_t first = static_cast<std::size_t>(at - 1);
+            bool fresh = true;
+            for (std::size_t e = first; e < chain.size(); ++e) fresh &= unresolved(chain[e]);
+            if (at == 1 || fresh) {
+                for (std::size_t e = first; e < chain.size(); ++e) {
+                    matrixDepressInfo[chain[e]].mergedFlag = true;
+                    matrixDepressInfo[chain[e]].nestedIn = NestedLink::in(newId);
+                }
+                ++newId;
+            }
+            for (std::size_t e = 0; e < first; ++e)
+                matrixDepressInfo[chain[e]].nestedIn = NestedLink::in(chain[e]);
+            break;
+        }
+        for (std::int32_t e : chain) position[e] = 0;
+    }
+    run.previousDepressNum = depressNum;
+    run.depressNum = newId;
+}
+
 Rows randomFlatDem(std::mt19937& gen, int rows, int cols, int levels) {
     std::uniform_int_distribution<int> level(0, levels - 1);
     std::uniform_int_distribution<int> block(1, 6);
@@ -204,6 +254,17 @@ Rows randomFlatDem(std::mt19937& gen, int rows, int cols, int levels) {
     return out;
 }
 
+Rows eastStaircase(int pits) {
+    Rows dem(5, std::vector<float>(2 * pits + 1, 190));
+    for (std::size_t c = 0; c < dem[0].size(); ++c) dem[0][c] = dem[4][c] = 200;
+    dem[2][0] = 200;
+    for (int i = 0; i < pits; ++i) {
+        dem[2][1 + 2 * i] = static_cast<float>(1 + i % 3);
+        dem[2][2 + 2 * i] = 10.0f + 0.5f * static_cast<float>(pits - i);
+    }
+    return dem;
+}
+
 bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
               const std::filesystem::path& out, bool pits) {
     ImageHeader header;
@@ -212,9 +273,9 @@ bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
     run.workingDirectory = out;
     run.baseName = depressionBaseName(dem);
     run.demHeader = dem;
+    run.demInfo = header;
     ElevationGrid matrixB(run.totalRow, run.totalCol);
-    if (!readLegacyImage(dem, matrixB, kDemRingValue, 1.0, run.totalRow, run.totalCol))
-        return false;
+    if (!readLegacyImage(dem, matrixB, kRingValue, 1.0, run.totalRow, run.totalCol)) return false;
     if (pits) pitFill(matrixB);
     GlyphGrid matrixFlow;
     velm::createPointer(run, matrixB, matrixFlow);
@@ -237,7 +298,7 @@ bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
         velm::catchmentArea(run, matrixWtSd, info);
         velm::depressVol(run, matrixDepExtent, matrixB, info);
         velm::drainWhere(run, firstOrder, matrixWtSd, matrixB, info);
-        velm::nestedDepChecker(run, info);
+        plainNestedDepChecker(run, info);
         if (!velm::combineNestedWatersheds(run, matrixWtSd, info)) return false;
         for (std::int32_t id = run.previousDepressNum; id < run.depressNum; ++id)
             info.push_back(newDepressInfo(id, run.loopNum + 1));

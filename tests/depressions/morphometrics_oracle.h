@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "depressions/depression_info.h"
 #include "depressions/morphometrics_run.h"
 
 namespace kuv {
@@ -42,7 +43,17 @@ DepressionLabels relabellingBottoms(MorphometricsRun& run, const GlyphGrid& matr
 DepressionLabels frontierWatersheds(const MorphometricsRun& run, const GlyphGrid& matrixFlow,
                                     const DepressionLabels& matrixDep);
 
-// The run with every level a whole-grid pass of each step, its images
+// The nesting step following every unresolved depression's drain chain to
+// its end, each start walked afresh: entry 1 the start, each further entry
+// the link of the one before. A chain off the DEM, at an exterior
+// depression or at a link naming no depression resolves only its start; a
+// chain back to entry 1 merges entries 1..end; one back to entry i > 1
+// merges entries i..end when they are all unresolved, and resolves entries
+// before i as themselves. New ids from depressNum on, as cycles are met.
+void plainNestedDepChecker(MorphometricsRun& run, DepressInfoTable& matrixDepressInfo);
+
+// The run with every level a whole-grid pass of each step (the nesting by
+// plainNestedDepChecker), its images
 // written into `out` and its .dif too (the host's working directory is
 // `out` while it is written); `pits` removes single-cell pits first.
 bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
@@ -51,5 +62,10 @@ bool plainRun(RecordingHost& host, const std::filesystem::path& dem,
 // A random DEM of whole-number elevations from 0 to `levels` - 1 with large
 // flats: blocks of equal cells, a lower row along the south edge in some.
 Rows randomFlatDem(std::mt19937& gen, int rows, int cols, int levels);
+
+// Pits in a row, each spilling east over a pass lower than the one before
+// into the next (depression i into i + 1), the last over the east edge
+// (up to 340 pits).
+Rows eastStaircase(int pits);
 
 }  // namespace kuv::test

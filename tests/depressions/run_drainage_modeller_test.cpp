@@ -21,6 +21,7 @@
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
 #include "raster/row_strips.h"
+#include "support/failing_outputs.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -229,6 +230,26 @@ TEST_F(DrainageModellerRun, EveryAlgorithmWritesItsFiles) {
     ASSERT_TRUE(run(o));
     EXPECT_FALSE(exists("chain_FD8ca.dep"));
     EXPECT_FALSE(exists("chain_MaskedCA.dep"));
+}
+
+// The flooded areas, the flooded DEM, the pointer, the area and the masked
+// area of an earlier run stay as they were when a later one of them fails.
+TEST_F(DrainageModellerRun, ARunWhoseLaterImageFailsLeavesTheEarlierImages) {
+    DrainageModellerOptions o = options("0.5", "1");
+    o.pointerFile = true;
+    ASSERT_TRUE(run(o));
+    o.runoffText = "1000";
+    const auto earlier = test::folderContents(dir.path());
+    EXPECT_EQ(test::failEachOutputInTurn(dir.path(), [&] { return run(o); }), 5);
+    // The run that succeeded wrote every image anew.
+    std::vector<std::string> changed =
+        test::changedFiles(earlier, test::folderContents(dir.path()));
+    std::erase_if(changed,
+                  [](const std::string& name) { return !name.ends_with(".kuv (changed)"); });
+    EXPECT_EQ(changed, (std::vector<std::string>{
+                           "chain_D8ca.kuv (changed)", "chain_D8pntr.kuv (changed)",
+                           "chain_MaskedCA.kuv (changed)", "chain_floodedAreas.kuv (changed)",
+                           "chain_floodedDEM.kuv (changed)"}));
 }
 
 TEST_F(DrainageModellerRun, AHugeDepthFloodsToTheDepressionFillOnSampleAndRandomDems) {

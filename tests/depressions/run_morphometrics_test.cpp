@@ -251,8 +251,10 @@ TEST_F(MorphometricsRunTest, ALevelWithoutRoomStopsTheRunAfterTheWholeLevelsBefo
         int asked = 0;
         velm::ScopedFreeSpace space([&](const std::filesystem::path& folder) {
             EXPECT_EQ(folder, host.workingDirectory());
-            return ++asked <= c.roomyLevels ? std::numeric_limits<std::uintmax_t>::max()
+            const std::uintmax_t free = ++asked <= c.roomyLevels
+                                            ? std::numeric_limits<std::uintmax_t>::max()
                                             : std::uintmax_t{1000};
+            return std::filesystem::space_info{free, free, free};
         });
         EXPECT_FALSE(run("chain")) << c.roomyLevels;
         EXPECT_EQ(asked, c.roomyLevels + 1);
@@ -263,7 +265,7 @@ TEST_F(MorphometricsRunTest, ALevelWithoutRoomStopsTheRunAfterTheWholeLevelsBefo
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("it needs "), std::string::npos) << text;
-        EXPECT_NE(text.find(" and 0.0 MB are free."), std::string::npos) << text;
+        EXPECT_NE(text.find("; 0.0 MB are free."), std::string::npos) << text;
         std::vector<std::string> want = {"chain.dep", "chain.kuv"};
         if (c.roomyLevels == 0) want.push_back("chain.dif");
         for (const auto& f : pairs("chain", c.kept)) want.push_back(f);
@@ -277,6 +279,89 @@ TEST_F(MorphometricsRunTest, ALevelWithoutRoomStopsTheRunAfterTheWholeLevelsBefo
     }
 }
 
+// The stop keeps a reserve free for other programs on the disk, the larger
+// of 5 % of the file system and 2 GB: a disk that holds level k but not
+// level k and the reserve stops the run before it with one message; one
+// that holds both goes on, and the run writes what a run with room writes.
+TEST_F(MorphometricsRunTest, ALevelGoesOnOnlyWhenTheReserveStaysFreeAfterIt) {
+    writeDem("chain", kThreeLevels);
+    ASSERT_TRUE(run("chain"));
+    std::map<std::string, std::string> complete;
+    for (const auto& f : files()) complete[f] = readTextFile(dir / f);
+    const std::string stopped[] = {
+        " Nothing was written.",
+        " The run stopped after level 1; the images of level 1 are kept, the information file "
+        "and the combined depression image are not written.",
+        " The run stopped after level 2; the images of levels 1 to 2 are kept, the information "
+        "file and the combined depression image are not written."};
+    struct Disk {
+        std::uintmax_t capacity, reserve;
+        const char* reserveText;
+    };
+    for (const Disk disk : {Disk{10'000'000'000, 2'000'000'000, "2000.0 MB"},
+                            Disk{100'000'000'000, 5'000'000'000, "5000.0 MB"}})
+        for (int level = 1; level <= 3; ++level)
+            for (const bool holdsBoth : {false, true}) {
+                const std::string what = std::to_string(disk.capacity) + ", level " +
+                                         std::to_string(level) + (holdsBoth ? ", both" : "");
+                ASSERT_TRUE(run("chain")) << what;  // the folder as the complete run leaves it
+                MorphometricsRun levelRun = runFor(5, 9);
+                levelRun.demHeader = dir / "chain.dep";
+                levelRun.totalDepressNum = 3;
+                levelRun.loopNum = level;
+                const std::uintmax_t both =
+                    velm::levelBytes(levelRun) + disk.reserve - (holdsBoth ? 0 : 1);
+                host.clear();
+                int asked = 0;
+                velm::ScopedFreeSpace space([&](const std::filesystem::path&) {
+                    const std::uintmax_t free = ++asked == level ? both : disk.capacity;
+                    return std::filesystem::space_info{disk.capacity, free, free};
+                });
+                if (holdsBoth) {
+                    EXPECT_TRUE(run("chain")) << what;
+                    EXPECT_EQ(asked, 3) << what;
+                    EXPECT_TRUE(host.messages.empty()) << what;
+                    for (const auto& [f, bytes] : complete)
+                        EXPECT_EQ(readTextFile(dir / f), bytes) << what << " " << f;
+                    continue;
+                }
+                EXPECT_FALSE(run("chain")) << what;
+                EXPECT_EQ(asked, level) << what;
+                EXPECT_EQ(host.messageTexts(),
+                          (std::vector<std::string>{
+                              "There is not enough free space in " +
+                              host.workingDirectory().string() + " for level " +
+                              std::to_string(level) + " of the depressions: it needs 0.1 MB, and " +
+                              disk.reserveText + " are kept free for other programs; " +
+                              disk.reserveText + " are free." + stopped[level - 1]}))
+                    << what;
+            }
+}
+
+// The DEM's header rewritten after the first level (a row fewer, another
+// north, at the second level's room check) leaves the images of every level
+// and the combined image with the header the DEM was read with.
+TEST_F(MorphometricsRunTest, EveryLevelTakesTheHeaderTheDemWasReadWith) {
+    writeDem("chain", kThreeLevels);
+    const std::vector<std::string> before = linesThreeToEight(imagePath("chain"));
+    int asked = 0;
+    velm::ScopedFreeSpace space([&](const std::filesystem::path&) {
+        if (++asked == 2) changeHeader(imagePath("chain"));
+        constexpr std::uintmax_t kAll = std::numeric_limits<std::uintmax_t>::max();
+        return std::filesystem::space_info{kAll, kAll, kAll};
+    });
+    ASSERT_TRUE(run("chain"));
+    EXPECT_EQ(asked, 3);
+    EXPECT_NE(linesThreeToEight(imagePath("chain")), before);
+    int images = 0;
+    for (const std::string& f : files())
+        if (f != "chain.dep" && f.ends_with(".dep")) {
+            EXPECT_EQ(linesThreeToEight(dir / f), before) << f;
+            ++images;
+        }
+    EXPECT_EQ(images, 8);
+}
+
 // The room a level needs: its two images (three at level 1) and the
 // closing files, the combined image and a .dif of twice the first-level
 // depressions.
@@ -288,6 +373,20 @@ TEST(MorphometricsRoom, ALevelNeedsItsImagesAndTheClosingFiles) {
     EXPECT_EQ(velm::levelBytes(run), 4 * image + dif);
     run.loopNum = 2;
     EXPECT_EQ(velm::levelBytes(run), 3 * image + dif);
+}
+
+// The reserve: 2 GB up to a file system of 40 GB, 5 % (rounded up) above.
+TEST(MorphometricsRoom, TheReserveIsTheLargerOfFivePercentAndTwoGigabytes) {
+    const std::pair<std::uintmax_t, std::uintmax_t> cases[] = {
+        {0, 2'000'000'000},
+        {40'000'000'000, 2'000'000'000},
+        {40'000'000'001, 2'000'000'001},
+        {100'000'000'000, 5'000'000'000},
+        {std::numeric_limits<std::uintmax_t>::max(),
+         std::numeric_limits<std::uintmax_t>::max() / 20 + 1},
+    };
+    for (const auto& [capacity, reserve] : cases)
+        EXPECT_EQ(velm::reservedSpace(capacity), reserve) << capacity;
 }
 
 TEST_F(MorphometricsRunTest, AnInformationFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
@@ -438,6 +537,9 @@ TEST_F(MorphometricsRunTest, EveryFileEqualsTheWholeGridRun) {
     }
     stair[2][2 * steps] = static_cast<float>(15 + steps);
     dems.emplace_back("stair", stair);
+    // Pits each draining into the next down to the east edge: one level,
+    // every chain runs the rest of the staircase.
+    dems.emplace_back("down", eastStaircase(40));
     for (const auto& [name, rows] : dems) {
         for (const bool pits : {false, true}) {
             const auto before = files();

@@ -102,6 +102,24 @@ TEST_F(RunoffTrackerRun, RefusesInTheOrderOfItsChecks) {
         {"a NaN volume", "basin", "storm", "1",
          kHeader + "1 1 interior 2 2 10 1 4 10 nan exterior exterior N/A\r\n", "", upper,
          "Line 2 of " + difPath + " could not be read."},
+        // A negative volume or catchment area showed as "Dep Storage -5.00" and
+        // a negative area connected; a nested depression draining into itself
+        // passed the cycle check.
+        {"a negative volume", "basin", "storm", "3",
+         kHeader + "1 1 interior 2 2 10 1 4 10 -5 3 3 N/A\r\n"
+                   "1 2 interior 2 4 10 1 4 10 10 1 -999 3\r\n"
+                   "2 3 interior 1 5 12 2 8 20 50 exterior exterior N/A\r\n",
+         "", upper, "Line 2 of " + difPath + " could not be read."},
+        {"a negative catchment area", "basin", "storm", "3",
+         kHeader + "1 1 interior 2 2 10 1 4 10 10 3 3 N/A\r\n"
+                   "1 2 interior 2 4 10 1 4 10 10 1 -999 3\r\n"
+                   "2 3 interior 1 5 12 2 8 -1000000 50 exterior exterior N/A\r\n",
+         "", upper, "Line 4 of " + difPath + " could not be read."},
+        {"a depression draining into itself", "basin", "storm", "3",
+         kHeader + "1 1 interior 2 2 10 1 4 10 10 3 3 N/A\r\n"
+                   "1 2 interior 2 4 10 1 4 10 10 1 2 3\r\n"
+                   "2 3 interior 1 5 12 2 8 20 50 exterior exterior N/A\r\n",
+         "", upper, "Line 3 of " + difPath + " could not be read."},
     };
     for (const Case& c : cases) {
         host.clear();

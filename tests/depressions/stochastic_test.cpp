@@ -19,6 +19,7 @@
 #include "depressions/run_stochastic.h"
 #include "host/recording_host.h"
 #include "support/test_support.h"
+#include "support/working_folder.h"
 
 namespace kuv::test {
 namespace {
@@ -406,6 +407,19 @@ TEST_F(Stochastic, AnOutputNamedLikeTheDemKeepsTheTemplateForTheDepthImage) {
     EXPECT_EQ(lines3to8(test::readTextFile(dir / "dem_depth_in_dep.dep")), lines3to8(demHeader));
     EXPECT_EQ(image("dem.kuv").size(), 120u);
     EXPECT_EQ(image("dem_depth_in_dep.kuv").size(), 120u);
+}
+
+// The DEM's header rewritten during the realizations (a row fewer, another
+// north) leaves both images with the header the DEM was read with.
+TEST_F(Stochastic, BothImagesTakeTheHeaderTheDemWasReadWith) {
+    StochasticOptions o = ready();
+    o.depthInSink = true;
+    o.useThreshold = false;
+    const test::HeaderChangedMidRun change(host, dir / "dem.dep");
+    ASSERT_TRUE(runStochasticAnalysis(o)) << ::testing::PrintToString(host.messageTexts());
+    EXPECT_TRUE(change.done());
+    EXPECT_EQ(test::linesThreeToEight(dir / "prob.dep"), change.linesBefore());
+    EXPECT_EQ(test::linesThreeToEight(dir / "prob_depth_in_dep.dep"), change.linesBefore());
 }
 
 TEST_F(Stochastic, ADepthImageThatCannotBeWrittenIsRefusedBeforeTheRun) {

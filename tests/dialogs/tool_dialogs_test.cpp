@@ -1246,24 +1246,10 @@ TEST(NumberBoxKeys, ShortcutsAreNoTypedCharactersInEitherPhase) {
         NumberBoxDialog d(phase);
         d.show();
         QLineEdit* box = d.box;
-        box->setFocus();
-        box->setText("12.5");
-        QApplication::clipboard()->setText("");
         host.clear();
 
-        // Select all, as QTest types it (the letter with Control held).
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(box->selectedText(), "12.5");
-        // Copy, cut, paste and undo do what they do in any box.
-        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text(), "12.5");
-        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), "");
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), "12.512.5");
-        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), "12.5");
+        // Select all, copy, cut, paste and undo do what they do in any box.
+        expectEditingShortcutsWork(box);
         // A pasted text that is no number is taken as it is; the tool checks
         // it when it runs.
         QApplication::clipboard()->setText("abc");

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,11 @@ TEST(PanelKeyFilter, AcceptsNumbersPassesSilentKeysRefusesTheRest) {
         {Qt::Key_Comma, Qt::NoModifier, KeyVerdict::Invalid},
         {Qt::Key_Space, Qt::NoModifier, KeyVerdict::Invalid},
         {Qt::Key_Plus, Qt::NoModifier, KeyVerdict::Invalid},
+        // Held with Control a key is a shortcut, which types nothing; with
+        // Control and Alt (AltGr) it types a character.
+        {Qt::Key_A, Qt::ControlModifier, KeyVerdict::Pass},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, KeyVerdict::Pass},
+        {Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, KeyVerdict::Invalid},
     };
     for (const Case& c : cases)
         EXPECT_EQ(minMaxKeyVerdict(c.key, c.mods), c.verdict) << std::hex << c.key;
@@ -177,6 +183,23 @@ TEST_F(PanelTest, EnterInTheMaximumAppliesOnlyTheRange) {
     EXPECT_EQ(panel()->txtMinVal->text(), "");
     ASSERT_FALSE(rec.messageTexts().empty());
     EXPECT_EQ(rec.messageTexts().back(), "Invalid value");
+}
+
+TEST_F(PanelTest, ShortcutsInTheMinimumAndMaximumDoWhatTheyDoInAnyBox) {
+    image("a", 20, 15);
+    ASSERT_TRUE(show(request("a")) && panel());
+    for (QLineEdit* box : {panel()->txtMinVal, panel()->txtMaxVal}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        rec.messages.clear();
+        test::expectEditingShortcutsWork(box);
+        EXPECT_TRUE(rec.messages.empty()) << rec.messageTexts()[0];
+        EXPECT_TRUE(test::savePicture(
+            frameOf(panel()), "frmCoord_after_shortcuts_in_" + box->objectName().toStdString()));
+        // A letter typed alone is still refused and empties the box.
+        QTest::keyClick(box, Qt::Key_A);
+        EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"Invalid value"});
+        EXPECT_EQ(box->text(), "");
+    }
 }
 
 TEST_F(PanelTest, ScalePaletteEnablesAndUnticksEqualisation) {

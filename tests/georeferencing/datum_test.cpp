@@ -144,7 +144,7 @@ TEST(DatumShiftRaster, RowAndColumnTermsEqualTheFullShiftEveryCell) {
             in.south = polar ? (south ? -89.9 : 85) : -60 + u01(gen) * 110;
             in.north = in.south + 0.1 + u01(gen) * 4;
         }
-        BorderedGrid input = BorderedGrid::withRing(cols, rows, kBorder);
+        BorderedGrid input = BorderedGrid::withRing(cols, rows, kRingValue);
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c) input(c, r) = static_cast<float>(u01(gen) * 3000 - 100);
         input(std::min(2, cols), std::min(2, rows)) = 999999;

@@ -659,7 +659,7 @@ TEST_F(Rectify, TheRowFastPathEqualsTheFitEveryCell) {
         rectifyCorners(s, forward);
         s.outCols = sizes[trial < 12 ? 0 : 1 + trial % 4][0];
         s.outRows = sizes[trial < 12 ? 0 : 1 + trial % 4][1];
-        BorderedGrid reference = BorderedGrid::withRing(s.inCols, s.inRows, kBorder);
+        BorderedGrid reference = BorderedGrid::withRing(s.inCols, s.inRows, kRingValue);
         for (int r = 1; r <= s.inRows; ++r)
             for (int c = 1; c <= s.inCols; ++c) reference(c, r) = static_cast<float>(u(gen) * 100);
         const GridExtent out{s.maxTargetY, s.minTargetY, s.maxTargetX,
@@ -710,12 +710,12 @@ TEST(ResamplingRows, TheRowFillEqualsThePerCellRule) {
     std::mt19937 gen(29115);
     std::uniform_real_distribution<double> u(-0.2, 1.2);
     const GridExtent in{80, 20, 130, 10, 12, 8};  // cells 10 wide, 7.5 high
-    BorderedGrid reference = BorderedGrid::withRing(in.cols, in.rows, kBorder);
+    BorderedGrid reference = BorderedGrid::withRing(in.cols, in.rows, kRingValue);
     for (int r = 1; r <= in.rows; ++r)
         for (int c = 1; c <= in.cols; ++c)
             reference(c, r) = static_cast<float>(u(gen) * 1000 - 200);
-    reference(5, 4) = kBorder;
-    reference(6, 4) = kBorder;
+    reference(5, 4) = kRingValue;
+    reference(6, 4) = kRingValue;
     const int cols = 600, rows = 9;
     std::vector<std::vector<double>> px(rows), py(rows);
     for (int r = 0; r < rows; ++r)
@@ -872,7 +872,7 @@ TEST(RectifyResampling, AFitThatCannotPlaceAPointStops) {
     s.caption = [&](const std::string& t) { captions.push_back(t); };
     for (bool bilinear : {false, true}) {
         captions.clear();
-        BorderedGrid input = BorderedGrid::withRing(10, 8, kBorder);
+        BorderedGrid input = BorderedGrid::withRing(10, 8, kRingValue);
         BorderedGrid out(1, 10, 1, 8, 0.0f);
         EXPECT_FALSE(bilinear ? resampleBilinear(out, input, 0, s, fit)
                               : resampleNearest(out, input, 0, s, fit));
@@ -882,7 +882,7 @@ TEST(RectifyResampling, AFitThatCannotPlaceAPointStops) {
     // A fit without coefficients places nothing either.
     fit.coefX.clear();
     fit.coefY.clear();
-    BorderedGrid input = BorderedGrid::withRing(10, 8, kBorder);
+    BorderedGrid input = BorderedGrid::withRing(10, 8, kRingValue);
     BorderedGrid out(1, 10, 1, 8, 0.0f);
     EXPECT_FALSE(resampleNearest(out, input, 0, s, fit));
 }

@@ -19,7 +19,7 @@ namespace {
 
 // An input grid of cols × rows with its 999999 ring, values row by row.
 BorderedGrid inputGrid(int cols, int rows, const std::vector<float>& values) {
-    BorderedGrid g = BorderedGrid::withRing(cols, rows, kBorder);
+    BorderedGrid g = BorderedGrid::withRing(cols, rows, kRingValue);
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c)
             g(c, r) = values[static_cast<std::size_t>((r - 1) * cols + (c - 1))];

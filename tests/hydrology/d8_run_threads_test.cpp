@@ -263,7 +263,7 @@ TEST_F(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
         for (int threads : kThreadCounts) {
             speed::ScopedThreadCount count(threads);
             BorderedGrid g = BorderedGrid::withRing(cols, rows);
-            ASSERT_TRUE(readImage(dir / "big.dep", g, kBorder, factor));
+            ASSERT_TRUE(readImage(dir / "big.dep", g, kRingValue, factor));
             bool same = true;
             for (int r = 1; r <= rows && same; ++r)
                 for (int c = 1; c <= cols; ++c) {
@@ -276,8 +276,8 @@ TEST_F(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
                         break;
                     }
                 }
-            EXPECT_EQ(g(0, 0), kBorder);
-            EXPECT_EQ(g(cols + 1, rows + 1), kBorder);
+            EXPECT_EQ(g(0, 0), kRingValue);
+            EXPECT_EQ(g(cols + 1, rows + 1), kRingValue);
         }
     }
     EXPECT_TRUE(h.messages.empty());
@@ -289,7 +289,7 @@ TEST_F(D8RunThreads, ImageReadByStripsIsTheFileTimesTheFactor) {
     }
     speed::ScopedThreadCount all(0);
     BorderedGrid g = BorderedGrid::withRing(cols, rows);
-    EXPECT_FALSE(readImage(dir / "big.dep", g, kBorder, 1.0));
+    EXPECT_FALSE(readImage(dir / "big.dep", g, kRingValue, 1.0));
     EXPECT_EQ(h.messages.size(), 1u);
 }
 

@@ -57,8 +57,8 @@ TEST(FD8Pointer, RowMasksFollowTheRuleOnTiesNaNInfinitiesAndEveryRing) {
     ScopedHost scope(h);
     std::mt19937 gen(77);
     std::uniform_int_distribution<int> d(0, 9);
-    const float odd[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, kFlowRing, 2.0e6f, -0.0f};
-    for (float ring : {kFlowRing, -HUGE_VALF, std::nanf(""), 3.0f, HUGE_VALF})
+    const float odd[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, kRingValue, 2.0e6f, -0.0f};
+    for (float ring : {kRingValue, -HUGE_VALF, std::nanf(""), 3.0f, HUGE_VALF})
         for (int cols : {1, 2, 7, 8, 9, 31, 33, 70})
             for (int rows : {1, 3, 6}) {
                 std::vector<std::vector<float>> v(rows, std::vector<float>(cols));
@@ -154,7 +154,7 @@ TEST(FD8ContributingArea, FlatDemGivesArea1Everywhere) {
 TEST(FD8ContributingArea, RisingRowOf2500CellsMakesThreeLevels) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = BorderedGrid::withRing(2500, 1, kFlowRing);
+    BorderedGrid dem = BorderedGrid::withRing(2500, 1, kRingValue);
     for (int c = 1; c <= 2500; ++c) dem(c, 1) = static_cast<float>(c);
     RoutingContext f = routingFor(dem, 1.0f, true, FlowAlgorithm::FD8);
     Grid<std::int32_t> levels(0, 2501, 0, 2, 0);
@@ -239,7 +239,7 @@ TEST(FD8ContributingArea, DriverGivesTheValuesOfTheCellProcedures) {
 TEST(FD8ContributingArea, CellHoldingTheRingValueIsNeverComputed) {
     RecordingHost h;
     ScopedHost scope(h);
-    BorderedGrid dem = gridFromRows({{1, 2, kFlowRing}});
+    BorderedGrid dem = gridFromRows({{1, 2, kRingValue}});
     BorderedGrid area = fd8Areas(dem, false);
     EXPECT_EQ(area(3, 1), 0.0f);
     EXPECT_EQ(area(1, 1), 2.0f);
@@ -358,18 +358,18 @@ TEST(FD8ContributingArea, FastAccumulationAndItsFallbackGiveTheBitsOfTheRecursio
         float ring;
     };
     const std::vector<Setting> settings = {
-        {1.0f, 6.0f, Field::None, kFlowRing},
-        {10.0f, 1.1f, Field::Thousandths, kFlowRing},
-        {2.0f, 100.0f, Field::Odd, kFlowRing},
-        {1.0e6f, 100.0f, Field::None, kFlowRing},           // powers underflow
-        {1.0e-30f, 100.0f, Field::Thousandths, kFlowRing},  // and overflow
-        {3.0e38f, -2.0f, Field::Thousandths, kFlowRing},
-        {1.0f, 0.0f, Field::Odd, kFlowRing},
-        {0.0f, 6.0f, Field::None, kFlowRing},
-        {-1.0f, 6.0f, Field::Thousandths, kFlowRing},
-        {HUGE_VALF, 2.0f, Field::None, kFlowRing},
-        {1.0f, 6.0f, Field::NotPositive, kFlowRing},
-        {1.0f, 6.0f, Field::WithRing, kFlowRing},
+        {1.0f, 6.0f, Field::None, kRingValue},
+        {10.0f, 1.1f, Field::Thousandths, kRingValue},
+        {2.0f, 100.0f, Field::Odd, kRingValue},
+        {1.0e6f, 100.0f, Field::None, kRingValue},           // powers underflow
+        {1.0e-30f, 100.0f, Field::Thousandths, kRingValue},  // and overflow
+        {3.0e38f, -2.0f, Field::Thousandths, kRingValue},
+        {1.0f, 0.0f, Field::Odd, kRingValue},
+        {0.0f, 6.0f, Field::None, kRingValue},
+        {-1.0f, 6.0f, Field::Thousandths, kRingValue},
+        {HUGE_VALF, 2.0f, Field::None, kRingValue},
+        {1.0f, 6.0f, Field::NotPositive, kRingValue},
+        {1.0f, 6.0f, Field::WithRing, kRingValue},
         // Rings that no cell is lower than, so that they never give.
         {1.0f, 6.0f, Field::Thousandths, -HUGE_VALF},
         {1.0f, 6.0f, Field::None, std::nanf("")},

@@ -13,6 +13,7 @@
 #include "raster/message_texts.h"
 #include "support/grid_builders.h"
 #include "support/test_support.h"
+#include "support/working_folder.h"
 
 namespace kuv {
 namespace {
@@ -127,6 +128,32 @@ TEST_F(Run, EveryMethodWritesItsNames) {
         options.outputType = AreaOutputType::TotalArea;
         EXPECT_TRUE(run()) << methodCode(tc.alg);
         EXPECT_EQ(outputs(), tc.files) << methodCode(tc.alg);
+    }
+}
+
+// The DEM's header rewritten during the run (a row fewer, another north):
+// every output of every method, the pointer, both areas and ADRA's streams,
+// keeps the lines of the header the DEM was read with.
+TEST_F(Run, EveryOutputKeepsTheHeaderTheDemWasReadWith) {
+    for (const FlowAlgorithm alg :
+         {FlowAlgorithm::D8, FlowAlgorithm::Rho8, FlowAlgorithm::FD8, FlowAlgorithm::FRho8,
+          FlowAlgorithm::DInfinity, FlowAlgorithm::ADRA, FlowAlgorithm::FD8Quinn,
+          FlowAlgorithm::MonteCarlo}) {
+        SCOPED_TRACE(methodCode(alg));
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+        test::writeImageFile(dir / "dem.dep", 4, 3, kEastward, 10.0);
+        options.algorithm = alg;
+        options.pointerFile = true;
+        options.catchmentArea = true;
+        options.dispersalArea = alg != FlowAlgorithm::ADRA && alg != FlowAlgorithm::FD8Quinn;
+        const test::HeaderChangedMidRun change(h, dir / "dem.dep");
+        EXPECT_TRUE(run());
+        EXPECT_TRUE(change.done());
+        EXPECT_GE(outputs().size(), 4u);
+        for (const std::string& name : outputs()) {
+            if (!name.ends_with(".dep")) continue;
+            EXPECT_EQ(test::linesThreeToEight(dir / name), change.linesBefore()) << name;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ TEST_F(Hypsometric, TheBasinOfAMask) {
     EXPECT_EQ(l[4], "Basin Area: 8.0");
     EXPECT_EQ(charts.size(), 1u) << "report and chart in one run";
     EXPECT_EQ(report(dem, &mask, "-2")[2], "Basin Number: -2");
+    // Cells that are not finite outside the basin take no part either.
+    const float inf = std::numeric_limits<float>::infinity();
+    const Rows holed = {{100, inf, std::nanf(""), 200}, {-inf, 5, 5, 7}};
+    EXPECT_EQ(report(holed, &mask, "3"), report(dem, &mask, "3"));
 }
 
 // The passes as one scan of the rows states them, cell by cell.
@@ -216,6 +221,12 @@ TEST_F(Hypsometric, Refusals) {
     image("wide", {{1, 1, 1}});
     image("flat", {{4, 4}});
     image("sizeless", {{1, 2}}, 0.0);  // north = south: "Basin Area: 0.0"
+    // An infinite basin cell gave "Basin Relief: Infinity", a NaN one an
+    // area of cells in no class.
+    const float inf = std::numeric_limits<float>::infinity();
+    image("high", {{1, inf}});
+    image("sunk", {{-inf, 2}});
+    image("holed", {{1, std::nanf(""), 3}});
     struct Case {
         HypsometricOptions options;
         std::string message;
@@ -240,6 +251,9 @@ TEST_F(Hypsometric, Refusals) {
         {{"sizeless", true, false, false, "", ""}, kBadCellSize, kTitleError, false},
         {{"dem", true, true, true, "mask", "2"}, "The basin has no cells.", kTitleError, true},
         {{"flat", true, true, false, "", ""}, "The basin has no relief.", kTitleError, true},
+        {{"high", true, true, false, "", ""}, kNotFinite, kTitleError, true},
+        {{"sunk", true, true, false, "", ""}, kNotFinite, kTitleError, true},
+        {{"holed", true, true, true, "wide", "1"}, kNotFinite, kTitleError, true},
     };
     for (const Case& c : cases) {
         rec.clear();

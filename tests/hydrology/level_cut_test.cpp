@@ -17,7 +17,7 @@ auto higherOf(const BorderedGrid& dem, const flow::Neighbours& nb) {
         const float* z = dem.data();
         std::uint8_t m = 0;
         for (int k = 0; k < 8; ++k)
-            if (z[cell + nb.off[k]] != kFlowRing && z[cell + nb.off[k]] > z[cell])
+            if (z[cell + nb.off[k]] != kRingValue && z[cell + nb.off[k]] > z[cell])
                 m = static_cast<std::uint8_t>(m | (1u << k));
         return m;
     };

@@ -16,6 +16,7 @@
 #include "io/value_scan.h"
 #include "raster/image_header.h"
 #include "raster/number_text.h"
+#include "support/failing_outputs.h"
 
 #include <algorithm>
 #include <bit>
@@ -1103,6 +1104,34 @@ TEST_F(EveryConverter, RefusesAMissingInputAndAnUnwritableFolderLeavingOldOutput
     }
     for (const char* scratch : {"out_tmp.dep", "SurfToKUV_NLFix.tmp", "tempFile"})
         EXPECT_EQ(bytes(scratch), "mine") << scratch;
+}
+
+// An export writes a header and a data file: when either fails to be
+// written, or the second cannot take its place (a folder holds its name),
+// the files of an earlier export stay as they were.
+TEST_F(EveryConverter, AnExportWhoseSecondFileFailsLeavesTheEarlierFiles) {
+    for (const IEConversion c :
+         {IEConversion::TtoIbin, IEConversion::TtoI, IEConversion::TtoArcBin}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        const fs::path output = ieOutputPath("out", c);
+        const std::vector<fs::path> written = ieWrittenFiles(output, c);
+        ASSERT_EQ(written.size(), 2u);
+        const auto exportDem = [&] { return convertRaster(c, p("dem.dep"), output); };
+        writeTextFile(written[0], "old header");
+        writeTextFile(written[1], "old data");
+        EXPECT_EQ(failEachOutputInTurn(dir.path(), exportDem), 2);
+        writeTextFile(written[0], "old header");
+        fs::remove(written[1]);
+        fs::create_directory(written[1]);
+        const auto before = folderContents(dir.path());
+        host.clear();
+        EXPECT_FALSE(exportDem());
+        EXPECT_EQ(changedFiles(before, folderContents(dir.path())), std::vector<std::string>{});
+        EXPECT_EQ(texts(), std::vector<std::string>{"The file " + written[1].string() +
+                                                    " could not be written."});
+        fs::remove(written[0]);
+        fs::remove(written[1]);
+    }
 }
 
 }  // namespace

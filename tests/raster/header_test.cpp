@@ -72,10 +72,15 @@ TEST(ReadHeader, EveryKeyStyleAndLineEnd) {
             SCOPED_TRACE(std::string(style.name) + " / " +
                          (end[0] == '\r' ? (end[1] ? "CRLF" : "CR") : "LF"));
             const auto path = dir / "h.dep";
-            writeTextFile(path, joinLines(styledLines(style), end));
+            const std::vector<std::string> lines = styledLines(style);
+            writeTextFile(path, joinLines(lines, end));
             ImageHeader h;
             EXPECT_TRUE(readHeader(path, h));
             expectSample(h);
+            // Lines 3 to 8 are kept as they stand, key text and all.
+            ASSERT_TRUE(h.linesAsRead);
+            EXPECT_EQ(std::vector<std::string>(h.linesAsRead->begin(), h.linesAsRead->end()),
+                      std::vector<std::string>(lines.begin() + 2, lines.begin() + 8));
         }
     }
 }
@@ -139,7 +144,7 @@ TEST(ReadHeader, ValueTextOfALine) {
         auto lines = styledLines(kStyles[0]);
         lines[c.line - 1] = c.text;
         writeTextFile(dir / "h.dep", joinLines(lines, "\r\n"));
-        ImageHeader h{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+        ImageHeader h{-1, -1, -1, -1, -1, -1, -1, -1, -1, {}};
         EXPECT_EQ(readHeader(dir / "h.dep", h), c.usable);
         c.check(h);
         // The other lines were read all the same.
@@ -174,7 +179,7 @@ TEST(ReadHeader, GridResFromTheExtent) {
 
 TEST(ReadHeader, MissingOrShortFile) {
     TempDir dir;
-    ImageHeader h{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ImageHeader h{1, 2, 3, 4, 5, 6, 7, 8, 9, {}};
     EXPECT_FALSE(readHeader(dir / "missing.dep", h));
     EXPECT_EQ(h.min, 1.0f);
     EXPECT_EQ(h.north, 3.0);
@@ -185,11 +190,18 @@ TEST(ReadHeader, MissingOrShortFile) {
     auto lines = styledLines(kStyles[0]);
     lines.resize(7);
     writeTextFile(dir / "short.dep", joinLines(lines, "\r\n"));
-    ImageHeader s{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ImageHeader s{0, 0, 0, 0, 0, 0, 0, 0, 0, {}};
     EXPECT_FALSE(readHeader(dir / "short.dep", s));
     EXPECT_EQ(s.cols, 100);
     EXPECT_EQ(s.rows, 0);
     EXPECT_EQ(s.west, 2000.0);
+    // A header that held the lines of a full file holds none once a short
+    // file is read into it.
+    writeTextFile(dir / "full.dep", joinLines(styledLines(kStyles[0]), "\r\n"));
+    ASSERT_TRUE(readHeader(dir / "full.dep", s));
+    ASSERT_TRUE(s.linesAsRead);
+    EXPECT_FALSE(readHeader(dir / "short.dep", s));
+    EXPECT_FALSE(s.linesAsRead);
 
     writeTextFile(dir / "empty.dep", "");
     ImageHeader e;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -139,7 +140,7 @@ TEST_F(ImageIo, ReadKeepsBitsOfEveryValueAtFactorOne) {
                                  std::numeric_limits<float>::denorm_min(), -0.0f};
     writeImageFile(dir / "odd.dep", 2, 2, odd);
     BorderedGrid g = BorderedGrid::withRing(2, 2);
-    ASSERT_TRUE(readImage(dir / "odd.dep", g, kBorder));
+    ASSERT_TRUE(readImage(dir / "odd.dep", g, kRingValue));
     EXPECT_EQ(bitsOf(g(1, 1)), bitsOf(odd[0]));
     EXPECT_EQ(bitsOf(g(2, 1)), bitsOf(odd[1]));
     EXPECT_EQ(bitsOf(g(1, 2)), bitsOf(odd[2]));
@@ -150,15 +151,15 @@ TEST_F(ImageIo, ReadMultipliesByTheFactor) {
     const fs::path in = writeSample();
     for (double factor : {kFeet, kDecimeters, kCentimeters}) {
         BorderedGrid g = BorderedGrid::withRing(3, 2);
-        ASSERT_TRUE(readImage(in, g, kBorder, factor));
+        ASSERT_TRUE(readImage(in, g, kRingValue, factor));
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= 3; ++c)
                 EXPECT_EQ(g(c, r), static_cast<float>(
                                        static_cast<double>(values[(r - 1) * 3 + c - 1]) * factor));
-        EXPECT_EQ(g(0, 0), kBorder);  // the ring is not scaled
+        EXPECT_EQ(g(0, 0), kRingValue);  // the ring is not scaled
     }
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder, kDecimeters));
+    ASSERT_TRUE(readImage(in, g, kRingValue, kDecimeters));
     EXPECT_EQ(g(1, 2), 123.4f);  // 1234 decimetres
 }
 
@@ -166,8 +167,8 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
     const fs::path in = writeSample();
     auto expectRefused = [&](const fs::path& header, BorderedGrid& g, int cols) {
         rec.clear();
-        EXPECT_FALSE(
-            readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols, kBorder, 1.0));
+        EXPECT_FALSE(readImage(header, g, g.rowLo(), g.rowHi(), g.colLo(), g.colHi(), cols,
+                               kRingValue, 1.0));
         ASSERT_EQ(rec.messages.size(), 1u);
         EXPECT_EQ(rec.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(rec.messages[0].title, "An Error Has Occurred");
@@ -198,7 +199,7 @@ TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
 TEST_F(ImageIo, WriteBlockModeWritesTheBlockAndReleasesTheGrid) {
     const fs::path in = writeSample();
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder));
+    ASSERT_TRUE(readImage(in, g, kRingValue));
     fs::path out = dir / "out";
     ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
     EXPECT_TRUE(g.empty());
@@ -271,7 +272,7 @@ TEST_F(ImageIo, BlocksOfManyPiecesAndRowsLongerThanAPieceAreWrittenWhole) {
 TEST_F(ImageIo, WriteBlockModeSubBlock) {
     const fs::path in = writeSample();
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder));
+    ASSERT_TRUE(readImage(in, g, kRingValue));
     fs::path out = dir / "part.dep";
     ASSERT_TRUE(writeImage(in, std::move(g), out, 2, 2, 2, 3, "single"));
     EXPECT_EQ(readDataFile(dir / "part.kuv"), (std::vector<float>{0.1f, 1e-3f}));
@@ -464,7 +465,7 @@ TEST_F(ImageIo, OutputNameCheck) {
 TEST_F(ImageIo, OutputMayBeTheTemplate) {
     const fs::path in = writeSample();
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
+    ASSERT_TRUE(readImage(in, g, kRingValue, 2.0));
     fs::path out = in;
     ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3));
     EXPECT_EQ(readTextFile(in),
@@ -479,7 +480,7 @@ TEST_F(ImageIo, AHeaderNameInCapitalsIsWrittenInLowerCase) {
     for (const char* name : {"in.DEP", "in.dEp", "in.dep"}) {
         rec.clear();
         BorderedGrid g = BorderedGrid::withRing(3, 2);
-        ASSERT_TRUE(readImage(in, g, kBorder, 2.0));
+        ASSERT_TRUE(readImage(in, g, kRingValue, 2.0));
         fs::path out = dir / name;
         ASSERT_TRUE(writeImage(in, std::move(g), out, 1, 2, 1, 3)) << name;
         EXPECT_EQ(out, in) << name;
@@ -556,7 +557,7 @@ TEST_F(ImageIo, AMixedCasePairNeverKeepsAHeaderOverReplacedData) {
             ImageHeader h;
             ASSERT_TRUE(readHeader(e.path(), h)) << e.path();
             BorderedGrid back = BorderedGrid::withRing(h.cols, h.rows);
-            ASSERT_TRUE(readImage(e.path(), back, kBorder)) << e.path();
+            ASSERT_TRUE(readImage(e.path(), back, kRingValue)) << e.path();
             const float expected = e.path() == out ? 4.0f : 7.0f;
             EXPECT_EQ(back(1, 1), expected) << e.path();
             EXPECT_EQ(h.min, expected) << e.path();
@@ -594,7 +595,7 @@ TEST_F(ImageIo, APairNamedInCapitalsIsRead) {
     fs::rename(dir / "in.dep", dir / "IN.DEP");
     fs::rename(dir / "in.kuv", dir / "IN.KUV");
     BorderedGrid g = BorderedGrid::withRing(3, 2);
-    ASSERT_TRUE(readImage(dir / "IN.DEP", g, kBorder, 1.0));
+    ASSERT_TRUE(readImage(dir / "IN.DEP", g, kRingValue, 1.0));
     EXPECT_EQ(g(1, 2), 1234.0f);
     LegacyGrid<double> legacy(2, 3, 0.0);
     ASSERT_TRUE(readLegacyImage(dir / "IN.DEP", legacy, 999999.0, 1.0, 2, 3));
@@ -640,6 +641,118 @@ TEST_F(ImageIo, TemplateUnreadableWritesNothing) {
     EXPECT_EQ(rec.messages.size(), 1u);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(dir / "new.kuv"));
+}
+
+// Every writer takes lines 3 to 8 from the template it is given. A header
+// read with the data gives the lines as read: the file rewritten after the
+// read (a row fewer, another north) leaves the output as the unchanged file
+// gives it, byte for byte and for templates of every line end, with more
+// than eight lines or odd key text; a template path is read when written.
+TEST_F(ImageIo, EveryWriterTakesTheTemplateAsReadWithTheData) {
+    using Write = std::function<bool(const HeaderTemplate&, fs::path&)>;
+    const auto grid = [&] {
+        BorderedGrid g = BorderedGrid::withRing(3, 2);
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 3; ++c) g(c, r) = values[(r - 1) * 3 + (c - 1)];
+        return g;
+    };
+    const auto legacy = [&]<class T>(T) {
+        LegacyGrid<T> g(2, 3, T{});
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 3; ++c) g(r, c) = static_cast<T>(values[(r - 1) * 3 + (c - 1)]);
+        return g;
+    };
+    const struct {
+        const char* name;
+        Write write;
+    } writers[] = {
+        {"block", [&](const HeaderTemplate& t,
+                      fs::path& out) { return writeImage(t, grid(), out, 1, 2, 1, 3); }},
+        {"whole",
+         [&](const HeaderTemplate& t, fs::path& out) {
+             BorderedGrid a(1, 3, 1, 2);
+             std::copy(values.begin(), values.end(), a.data());
+             return writeImageWhole(t, a, out, 1, 2, 1, 3);
+         }},
+        {"rows",
+         [&](const HeaderTemplate& t, fs::path& out) {
+             return writeImageRows(t, out, 2, 3, [&](int r) { return values.data() + 3 * r; });
+         }},
+        {"legacy",
+         [&](const HeaderTemplate& t, fs::path& out) {
+             return writeLegacyImage(t, legacy(0.0), out, 1, 2, 1, 3);
+         }},
+        {"legacy quietly",
+         [&](const HeaderTemplate& t, fs::path& out) {
+             prepareLegacyOutputName(out);
+             const LegacyWriteFault fault =
+                 writeLegacyImageQuietly(t, legacy(0), out, 1, 2, 1, 3, "float");
+             reportLegacyWriteFault(fault, t.path(), out);
+             return fault == LegacyWriteFault::None;
+         }},
+        {"legacy rounded",
+         [&](const HeaderTemplate& t, fs::path& out) {
+             return writeLegacyImageRounded(t, legacy(0.0f), out, 1, 2, 1, 3, -2.25);
+         }},
+        {"legacy rows",
+         [&](const HeaderTemplate& t, fs::path& out) {
+             return writeLegacyRowsRounded(
+                 t, out, 2, 3, 1,
+                 [&](int first, int end, float* cells) {
+                     std::copy(values.begin() + 3 * first, values.begin() + 3 * end, cells);
+                     return true;
+                 },
+                 {}, [] { return -2.25; });
+         }},
+    };
+    const std::string crlf = readTextFile(writeSample());
+    const std::string templates[] = {
+        crlf,
+        test::withLineEnds(crlf, "\n") + "extra:\t1\n",
+        "min: 0\rmax: 1\rnorth:\t20\rsouth:\t0\reast:\t30\rwest:\t0\rcols:\t3\rrows:\t2",
+        "min:\t0\r\nmax:\t1\r\n North :  20 \r\nsouth:0\r\neast:\t30\t\r\nwest:\t0\n"
+        "cols:     3\r\nrows:\t2.0\r\ndata type:\tfloat\r\nmore\r\n",
+    };
+    const fs::path in = dir / "in.dep";
+    for (const std::string& text : templates) {
+        for (const auto& w : writers) {
+            SCOPED_TRACE(std::string(w.name) + " / " + text);
+            writeTextFile(in, text);
+            ImageHeader asRead;
+            ASSERT_TRUE(readHeader(in, asRead));
+            fs::path today = dir / "today.dep", kept = dir / "kept.dep";
+            ASSERT_TRUE(w.write(in, today));
+            ASSERT_TRUE(w.write({in, asRead}, kept));
+            EXPECT_EQ(readTextFile(kept), readTextFile(today));
+            EXPECT_EQ(readDataFile(dir / "kept.kuv"), readDataFile(dir / "today.kuv"));
+
+            test::writeHeaderFile(in, 3, 1, 99);
+            fs::path after = dir / "after.dep", now = dir / "now.dep";
+            ASSERT_TRUE(w.write({in, asRead}, after));
+            EXPECT_EQ(readTextFile(after), readTextFile(today));
+            ASSERT_TRUE(w.write(in, now));
+            EXPECT_NE(readTextFile(now).find("north:\t99\r\nsouth:\t0\r\neast:\t100\r\nwest:\t0"
+                                             "\r\ncols:\t3\r\nrows:\t1\r\n"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_TRUE(rec.messages.empty());
+
+    // A header not read from a file gives no lines: the template's failure,
+    // naming its path, and nothing is written.
+    ImageHeader made;
+    made.cols = 3;
+    made.rows = 2;
+    for (const auto& w : writers) {
+        rec.clear();
+        fs::path out = dir / "made.dep";
+        EXPECT_FALSE(w.write({in, made}, out)) << w.name;
+        ASSERT_EQ(rec.messages.size(), 1u) << w.name;
+        EXPECT_EQ(rec.messages[0].text, "The header file " + in.string() +
+                                            " could not be read, so the image " + out.string() +
+                                            " was not written.");
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 TEST_F(ImageIo, FailedWriteLeavesTheOldPair) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
 #include "raster/tool_input.h"
+#include "raster/write_faults.h"
 #include "support/bounded_call.h"
+#include "support/failing_outputs.h"
 #include "support/test_support.h"
 
 namespace kuv {
@@ -215,6 +218,56 @@ TEST_F(PairFiles, NamesWhoseScratchNamesDoNotFitAreRefusedAtOnce) {
         });
         EXPECT_EQ(files(), before);
     }
+}
+
+// The writers register what they replace with the run that lives, so a run
+// whose Nth output fails to finish leaves every file as it was.
+TEST_F(PairFiles, TheWritersRegisterWithTheRunAndAFailingOutputUndoesIt) {
+    writeTextFile(p("a.dep"), "old header");
+    writeTextFile(p("a.kuv"), "old data");
+    writeTextFile(p("t.txt"), "old table");
+    const BorderedGrid g(1, 1, 1, 1, 5.0f);
+    // Image a, the text t.txt, the new image n: an image pair is one output.
+    auto run = [&] {
+        RunOutputs outputs;
+        fs::path a = p("a"), n = p("n");
+        if (!writeImageWithExtent(a, g, 1, 0, 1, 0)) return false;
+        if (!writeTextFileAtomically(p("t.txt"), "new table")) return false;
+        if (!writeImageWithExtent(n, g, 1, 0, 1, 0)) return false;
+        outputs.keep();
+        return true;
+    };
+    EXPECT_EQ(test::failEachOutputInTurn(dir.path(), run), 3);
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.dep", "a.kuv", "n.dep", "n.kuv", "t.txt"}));
+    EXPECT_EQ(readTextFile(p("t.txt")), "new table");
+}
+
+// A run started while another lives (a script's next line run from the
+// event loop in the middle of another tool's run) takes the files written
+// while it lives, and what it keeps stays when the other fails. A file
+// written from another thread is the run's too; one written after keep()
+// is not.
+TEST_F(PairFiles, ARunStartedWhileAnotherLivesKeepsItsOwnFiles) {
+    writeTextFile(p("inner.txt"), "old inner");
+    writeTextFile(p("thread.txt"), "old thread");
+    {
+        RunOutputs outer;
+        std::thread([&] { EXPECT_TRUE(writeTextFileAtomically(p("thread.txt"), "new")); }).join();
+        {
+            RunOutputs inner;
+            ASSERT_TRUE(writeTextFileAtomically(p("inner.txt"), "new inner"));
+            inner.keep();
+        }
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"inner.txt", "thread.txt"}));
+    EXPECT_EQ(readTextFile(p("inner.txt")), "new inner");
+    EXPECT_EQ(readTextFile(p("thread.txt")), "old thread");
+    {
+        RunOutputs done;
+        done.keep();
+        ASSERT_TRUE(writeTextFileAtomically(p("inner.txt"), "after"));
+    }
+    EXPECT_EQ(readTextFile(p("inner.txt")), "after");
 }
 
 TEST_F(PairFiles, AnImageNameNeedsAStem) {

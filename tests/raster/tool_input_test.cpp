@@ -23,7 +23,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // ring at 999999 as the tools read it.
 BorderedGrid demWith(float value) {
     BorderedGrid dem = BorderedGrid::withRing(3, 2, 10.0f);
-    dem.setRing(kBorder);
+    dem.setRing(kRingValue);
     dem(2, 2) = value;
     return dem;
 }
@@ -131,7 +131,7 @@ TEST(ReadInputImage, ADataFileThatIsNotTheHeadersSizeIsRefusedBeforeTheGridIsMad
         ImageHeader h;
         BorderedGrid grid(0, 2, 0, 2, 1.0f);
         EXPECT_FALSE(dataFileFits(header, kMaxImageDimension, kMaxImageDimension));
-        EXPECT_FALSE(readInputImage(header, h, grid, kBorder, 1.0));
+        EXPECT_FALSE(readInputImage(header, h, grid, kRingValue, 1.0));
         EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{"File not read."});
         EXPECT_EQ(grid.size(), 9u);  // no grid of the header's size was made
     }
@@ -141,8 +141,50 @@ TEST(ReadInputImage, ADataFileThatIsNotTheHeadersSizeIsRefusedBeforeTheGridIsMad
     EXPECT_FALSE(dataFileFits(dir / "ok.dep", 3, 3));
     ImageHeader h;
     BorderedGrid grid;
-    EXPECT_TRUE(readInputImage(dir / "ok.dep", h, grid, kBorder, 1.0));
+    EXPECT_TRUE(readInputImage(dir / "ok.dep", h, grid, kRingValue, 1.0));
     EXPECT_EQ(grid(3, 2), 6.0f);
+}
+
+// A header the tool read and checked is read again with the data: a file
+// that now reads otherwise (a row fewer with a data file of that size,
+// another north, another maximum) is refused with "File not read." before
+// the data are read, so no check made on the first read is left behind;
+// the same header reads the data with the header as read now.
+TEST(ReadCheckedInputImage, AHeaderChangedSinceItWasCheckedIsRefused) {
+    RecordingHost rec;
+    ScopedHost scope(rec);
+    test::TempDir dir;
+    const fs::path path = dir / "dem.dep";
+    const struct {
+        const char* change;
+        int rows;
+        double north;
+        float max;
+        bool read;
+    } cases[] = {{"none", 2, 100, 0, true},
+                 {"rows", 1, 100, 0, false},
+                 {"north", 2, 101, 0, false},
+                 {"max", 2, 100, 7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        rec.clear();
+        test::writeHeaderFile(path, 3, 2, 100, 0, 100, 0);
+        test::writeTextFile(dir / "dem.kuv", std::string(24, '\0'));
+        ImageHeader checked;
+        ASSERT_TRUE(readInputHeader(path, checked));
+        test::writeHeaderFile(path, 3, c.rows, c.north, 0, 100, 0, 0, c.max);
+        test::writeTextFile(dir / "dem.kuv", std::string(12u * c.rows, '\0'));
+        ImageHeader header = checked;
+        BorderedGrid grid;
+        EXPECT_EQ(readCheckedInputImage(path, header, grid, kRingValue, 1.0), c.read);
+        EXPECT_EQ(rec.messageTexts(),
+                  c.read ? std::vector<std::string>{} : std::vector<std::string>{"File not read."});
+        EXPECT_EQ(grid.empty(), !c.read);
+        EXPECT_EQ(header.rows, 2);
+        EXPECT_EQ(header.north, 100.0);  // the header as checked, or as read again unchanged
+        ImageHeader again = checked;
+        EXPECT_EQ(readInputHeaderAgain(path, again), c.read);
+    }
 }
 
 }  // namespace

@@ -321,5 +321,47 @@ TEST_F(ToolIndex, EveryRunProcedureIsCalledByATestFileOfItsRow) {
         << uncalled.str();
 }
 
+// The header of an algorithm file ("src/raster/group_image.cpp" →
+// "raster/group_image.h"), as a benchmark includes it.
+std::string headerOf(const std::string& algorithmFile) {
+    std::string header = algorithmFile;
+    if (header.rfind("src/", 0) == 0) header.erase(0, 4);
+    const std::size_t dot = header.rfind('.');
+    if (dot != std::string::npos) header.replace(dot, std::string::npos, ".h");
+    return header;
+}
+
+TEST_F(ToolIndex, EveryBenchmarkMeasuresItsRowsRunProcedureOrAlgorithm) {
+    std::ostringstream wrong;
+    for (const IndexRow& r : rows) {
+        if (r.cells.size() != kColumns) continue;
+        std::vector<std::string> procedures;
+        for (const NamedInFile& p : namesInFiles(r.cells[kRunProcedure]))
+            procedures.push_back(p.name);
+        std::vector<std::string> headers;
+        for (const Column column : {kRunProcedure, kAlgorithm})
+            for (const std::string& file : quoted(r.cells[column]))
+                if (isFileName(file)) headers.push_back("#include \"" + headerOf(file) + "\"");
+        for (const std::string& bench : quoted(r.cells[kBenchmark])) {
+            if (!isFileName(bench) || !fs::exists(kSourceDir / bench)) continue;
+            const std::string& text = source(bench);
+            const bool measures =
+                std::any_of(procedures.begin(), procedures.end(),
+                            [&](const std::string& p) { return calls(text, p); }) ||
+                std::any_of(headers.begin(), headers.end(), [&](const std::string& h) {
+                    return text.find(h) != std::string::npos;
+                });
+            if (!measures)
+                wrong << bench << " neither calls " << r.cells[kRunProcedure]
+                      << " nor includes a header of " << r.cells[kAlgorithm] << " (" << r.menuPath()
+                      << ")\n";
+        }
+    }
+    EXPECT_TRUE(wrong.str().empty())
+        << "rows of docs/tools.md whose benchmark measures neither their run procedure nor "
+           "their algorithm:\n"
+        << wrong.str();
+}
+
 }  // namespace
 }  // namespace kuv::gui

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include "dialogs/app_context.h"
@@ -121,6 +123,23 @@ void closeTopLevelWindows() {
     if (faults.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << window->objectName().toStdString() << " clips:" << faults;
+}
+
+void expectEditingShortcutsWork(QLineEdit* box) {
+    box->setFocus();
+    box->setText("12.5");
+    QApplication::clipboard()->setText("");
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), "12.5");
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "12.5");
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "");
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "12.512.5");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "12.5");
 }
 
 std::filesystem::path pictureFolder() {

@@ -1,10 +1,11 @@
 #pragma once
 // Helpers of the GUI tests: letting posted events and deferred deletions run,
 // closing what a test left open, checking that a window's controls are not
-// clipped, keeping pictures of windows in the build tree, a stand-in main
-// window for dialogs, opening a dialog as its menu command does, the "Keep
-// dialog boxes open" setting and an area's dialog classes for a test's
-// scope, and a host that looks at a dialog while its tool runs.
+// clipped, the editing shortcuts of a text box, keeping pictures of windows
+// in the build tree, a stand-in main window for dialogs, opening a dialog as
+// its menu command does, the "Keep dialog boxes open" setting and an area's
+// dialog classes for a test's scope, and a host that looks at a dialog while
+// its tool runs.
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "host/recording_host.h"
 
+class QLineEdit;
 class QMainWindow;
 class QMdiArea;
 
@@ -85,6 +87,12 @@ void settle();
 
 // Deletes every top-level window still open, then settles.
 void closeTopLevelWindows();
+
+// Select all, copy, cut, paste twice and undo typed into `box` as QTest
+// types them (the letter with Control held), from the text "12.5" and an
+// empty clipboard: each does what it does in any box, and the box holds
+// "12.5" again at the end.
+void expectEditingShortcutsWork(QLineEdit* box);
 
 // Every visible named control of `window` lies inside its parent and inside
 // the window, with room for its text (a word-wrapped label for all its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "raster/image_header.h"
 
@@ -82,6 +83,37 @@ std::vector<std::string> WorkingFolder::statusTexts() const {
     for (const auto& e : host.statusEvents)
         if (e.kind != RecordingHost::StatusEvent::Clear) out.push_back(e.text);
     return out;
+}
+
+void changeHeader(const std::filesystem::path& headerPath) {
+    ImageHeader h;
+    if (!readHeader(headerPath, h)) throw std::runtime_error("no header " + headerPath.string());
+    writeHeaderFile(headerPath, h.cols, h.rows - 1, h.north + 1, h.south, h.east, h.west, h.min,
+                    h.max);
+}
+
+HeaderChangedMidRun::HeaderChangedMidRun(RecordingHost& host, std::filesystem::path headerPath)
+    : host_(host), path_(std::move(headerPath)), before_(linesThreeToEight(path_)) {
+    host_.onProgress = [this](float) {
+        if (done_) return;
+        changeHeader(path_);
+        done_ = true;
+    };
+}
+
+HeaderChangedMidRun::~HeaderChangedMidRun() {
+    host_.onProgress = nullptr;
+}
+
+std::vector<std::string> linesThreeToEight(const std::filesystem::path& headerPath) {
+    std::istringstream in(readTextFile(headerPath));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (lines.size() < 8) lines.push_back(l);
+    }
+    if (lines.size() < 8) return {};
+    return {lines.begin() + 2, lines.end()};
 }
 
 }  // namespace kuv::test

@@ -50,4 +50,35 @@ class WorkingFolder {
     ScopedHost scope_{host};
 };
 
+// Rewrites the header `headerPath` with a row fewer and the north edge 1
+// higher (TAB style, CR LF), so that it no longer describes its data file.
+void changeHeader(const std::filesystem::path& headerPath);
+
+// Rewrites the header `headerPath` (changeHeader) at the first progress value `host`
+// records, by when a run has read its inputs, so that a header read from
+// the file when an output is written would not describe the data read (and
+// a run reading the file again finds a data file of another size). The hook
+// goes at the end of the object's life.
+class HeaderChangedMidRun {
+  public:
+    HeaderChangedMidRun(RecordingHost& host, std::filesystem::path headerPath);
+    ~HeaderChangedMidRun();
+    HeaderChangedMidRun(const HeaderChangedMidRun&) = delete;
+    HeaderChangedMidRun& operator=(const HeaderChangedMidRun&) = delete;
+
+    // Whether the header was rewritten.
+    bool done() const { return done_; }
+    // Lines 3 to 8 of the header as it was, without their ends.
+    const std::vector<std::string>& linesBefore() const { return before_; }
+
+  private:
+    RecordingHost& host_;
+    std::filesystem::path path_;
+    std::vector<std::string> before_;
+    bool done_ = false;
+};
+
+// Lines 3 to 8 of a header file, without their ends.
+std::vector<std::string> linesThreeToEight(const std::filesystem::path& headerPath);
+
 }  // namespace kuv::test

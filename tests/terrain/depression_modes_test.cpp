@@ -68,7 +68,7 @@ class DepressionModes : public test::ConditioningFiles {
         ASSERT_TRUE(runFillWorker("in", false, filled, dir / "expected.dep"));
         ImageHeader header;
         BorderedGrid z;
-        ASSERT_TRUE(readInputImage(dir / "in.dep", header, z, kBorder, 1.0));
+        ASSERT_TRUE(readInputImage(dir / "in.dep", header, z, kRingValue, 1.0));
         const int cols = z.cols(), rows = z.rows();
         fs::path out = dir / "expected.dep";
         if (mode == "Depth In Sink") {

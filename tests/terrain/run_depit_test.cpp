@@ -15,6 +15,7 @@
 #include "hydrology/stream_network_analysis.h"
 #include "raster/image_io.h"
 #include "raster/tool_input.h"
+#include "support/failing_outputs.h"
 #include "terrain/run_depit.h"
 
 namespace kuv {
@@ -470,6 +471,22 @@ TEST_F(DepitRunTest, AnExistingOutputSurvivesARefusedOrFailedRun) {
     EXPECT_FALSE(run(failed));
     EXPECT_EQ(host.messageTexts().back(), kFileNotRead);
     EXPECT_EQ(readRows("out", 1), (Rows{{42}}));
+}
+
+// A mode with several images (Split RGB's three bands) whose later image
+// fails leaves the images of an earlier run as they were.
+TEST_F(DepitRunTest, AModeWhoseLaterImageFailsLeavesTheEarlierImages) {
+    writeDem("rgb", {{5649426, 65280}, {16711680, 255}});
+    DepitOptions o = options("Split RGB");
+    o.txtDEM = "rgb";
+    ASSERT_TRUE(run(o));
+    writeDem("rgb", {{1, 2}, {3, 4}});
+    const auto earlier = test::folderContents(dir.path());
+    EXPECT_EQ(test::failEachOutputInTurn(dir.path(), [&] { return run(o); }), 3);
+    EXPECT_EQ(test::changedFiles(earlier, test::folderContents(dir.path())),
+              (std::vector<std::string>{"out_blue.dep (changed)", "out_blue.kuv (changed)",
+                                        "out_green.dep (changed)", "out_green.kuv (changed)",
+                                        "out_red.dep (changed)", "out_red.kuv (changed)"}));
 }
 
 TEST_F(DepitRunTest, AnOutputMayNameTheInput) {

@@ -4,6 +4,7 @@
 // the station of a row and column, the status texts and the outputs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -215,6 +216,55 @@ TEST_F(VisibilityRuns, VisibilityIndexWritesTheIndexAndRefusesABadHeight) {
         EXPECT_EQ(host.messages[0].title, kTitleError);
         EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(validated, 0);
+        expectOldOutput();
+    }
+}
+
+// The DEM's header rewritten during the run (a row fewer, another north)
+// leaves the output with the header the DEM was read with; rewritten after
+// its checks and before its data are read (a data file of the new size
+// beside it), it is refused as a file not read and nothing is written.
+TEST_F(VisibilityRuns, TheOutputTakesTheHeaderTheDemWasReadWith) {
+    const struct {
+        const char* tool;
+        bool checksFirst;  // reads the header for its checks, then with the data
+        std::function<bool(const std::function<void()>&)> run;
+    } tools[] = {
+        {"viewshed of an image", true,
+         [&](const std::function<void()>& accepted) {
+             ViewshedOptions o = viewshed();
+             return runViewshed(o, accepted);
+         }},
+        {"viewshed of a station", true,
+         [&](const std::function<void()>& accepted) {
+             ViewshedOptions o = viewshed();
+             o.useImage = false;
+             o.rowText = "1";
+             o.columnText = "1";
+             return runViewshed(o, accepted);
+         }},
+        {"visibility index", false,
+         [&](const std::function<void()>& accepted) {
+             DepitOptions o = depit("Visibility Index", "1.75");
+             return runDepit(o, accepted);
+         }},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.tool);
+        host.clear();
+        writeDem("dem", {{0, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, 0, 0}});
+        {
+            const test::HeaderChangedMidRun change(host, imagePath("dem"));
+            EXPECT_TRUE(t.run({}));
+            EXPECT_TRUE(change.done());
+            EXPECT_EQ(test::linesThreeToEight(imagePath("out")), change.linesBefore());
+        }
+        if (!t.checksFirst) continue;
+        writeDem("dem", {{0, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, 0, 0}});
+        writeOldOutput();
+        host.clear();
+        EXPECT_FALSE(t.run([&] { writeDem("dem", {{0, 0, 0, 0}, {0, 9, 0, 0}}); }));
+        EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"File not read."});
         expectOldOutput();
     }
 }

@@ -322,6 +322,10 @@ TEST_F(Polygons, RefusalsKeepAnExistingOutput) {
     writeTextFile(dir / "old.vtr", "old");
     EXPECT_FALSE(run("p", "old", "x"));
     EXPECT_EQ(texts(), std::vector<std::string>{"Invalid background value."});
+    // Beyond single precision: the background would be +inf.
+    host.messages.clear();
+    EXPECT_FALSE(run("p", "old", "1e39"));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Invalid background value."});
     EXPECT_FALSE(run("none", "old"));
     EXPECT_EQ(bytes("old.vtr"), "old");
     ASSERT_TRUE(run("p", "old"));

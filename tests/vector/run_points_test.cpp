@@ -85,6 +85,8 @@ TEST_F(Points, RefusalsAndFailuresLeaveAnOldOutput) {
         {"dem", "  ", "0", "It is necessary to enter a DEM or Output name.", false},
         {"missing", "pts", "0", "DEM file does not exist.", false},
         {"dem", "pts", "x", "Invalid background value.", false},
+        // Beyond single precision: the background would be +inf.
+        {"dem", "pts", "1e39", "Invalid background value.", false},
         {"broken", "pts", "0", "File not read.", true},
     };
     test::writeHeaderFile(dir / "broken.dep", 2, 2);  // no data file

@@ -98,6 +98,7 @@ TEST_F(StreamLines, RefusalsWriteNothingAndKeepTheOldOutput) {
     } cases[] = {
         {"str", " ", "You must enter a background value for the raster stream file"},
         {"str", "b", "Invalid background value."},
+        {"str", "1e39", "Invalid background value."},
         {"none", "0", "Mask file does not exist."},
         {"small", "0", "Input images do not have identical dimensions"},
     };

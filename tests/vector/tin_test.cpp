@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/image_header.h"
+#include "support/failing_outputs.h"
 #include "terrain/run_depit.h"
 #include "vector/run_create_tin.h"
 #include "vector/run_rasterize_tin.h"
@@ -330,6 +331,18 @@ TEST_F(TinFiles, NoTrianglesWriteTheTwoHeaderOnlyFiles) {
     ASSERT_TRUE(create("line", "t"));
     EXPECT_EQ(bytes("t.vtr"), VtrBytes().header(1, 0, 10, 0, 10, 0).bytes);
     EXPECT_EQ(bytes("t.tin"), bytes("line.vtr").substr(0, 40));
+}
+
+// The TIN file is put in place before the outline: an outline that cannot
+// take its place (a folder holds its name) leaves the old TIN file too.
+TEST_F(TinFiles, AnOutlineThatCannotBePutInPlaceLeavesTheOldTin) {
+    writePoints("p", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}});
+    writeTextFile(dir / "old.tin", "old tin");
+    std::filesystem::create_directory(dir / "old.vtr");
+    const auto before = test::folderContents(dir.path());
+    EXPECT_FALSE(create("p", "old"));
+    EXPECT_EQ(test::changedFiles(before, test::folderContents(dir.path())),
+              std::vector<std::string>{});
 }
 
 TEST(TinPath, OnlyTheFinalExtensionIsReplaced) {
