@@ -217,6 +217,21 @@ TEST_F(PairFiles, NamesWhoseScratchNamesDoNotFitAreRefusedAtOnce) {
             return true;
         });
         EXPECT_EQ(files(), before);
+        // The writer in a run that keeps what it replaces takes the same rule.
+        rec.clear();
+        const bool written = test::withinBound("writeImage in a run", [&] {
+            RunOutputs outputs;
+            fs::path out = header;
+            if (!writeImageWithExtent(out, BorderedGrid(1, 1, 1, 1, 2.0f), 1, 0, 1, 0))
+                return false;
+            outputs.keep();
+            return true;
+        });
+        EXPECT_EQ(written, fits);
+        if (!fits) {
+            EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{imageNameTooLongText(header)});
+            EXPECT_EQ(files(), before);
+        }
     }
 }
 
