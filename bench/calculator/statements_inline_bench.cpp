@@ -19,6 +19,7 @@
 #include "calculator/calc_state.h"
 #include "calculator/do_calc.h"
 #include "host/host.h"
+#include "raster/row_strips.h"
 #include "support/bench_support.h"
 #include "support/synthetic_dem.h"
 
@@ -80,7 +81,9 @@ void runExpression(benchmark::State& state, const char* expression) {
     }
 }
 
+// With one thread (1) or all cores (0).
 void BM_IfStatement(benchmark::State& state) {
+    const kuv::speed::ScopedThreadCount threads(static_cast<int>(state.range(0)));
     runExpression(state, "IF('dem'>180,'dem',0)");
 }
 
@@ -125,7 +128,12 @@ void BM_ClumpStatement(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IfStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IfStatement)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_CrosstabStatement)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReclassTenTriples)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadAndWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -67,36 +67,20 @@ bool present(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// Moves every source onto its target as one step: existing targets are set
-// aside first and removed once every move succeeded; on a failure the moves
-// are undone and the old targets put back.
+// Moves every source onto its target as one step: each source takes its
+// target's place (ReplacedFile, without exchanging names, so a source name
+// never shows the file it replaces; a target name always holds a whole file),
+// the replaced targets are removed once every move succeeded, and on a
+// failure the moves are undone and the old targets put back. A folder in the
+// way is never moved, nor removed.
 bool moveAllOrNothing(const std::vector<std::pair<fs::path, fs::path>>& moves) {
-    std::error_code ec;
-    std::vector<std::pair<fs::path, fs::path>> aside;  // target, its place aside
-    std::vector<std::pair<fs::path, fs::path>> done;   // source, target
-    const auto undo = [&] {
-        std::error_code ignored;
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            fs::rename(it->second, it->first, ignored);
-        for (const auto& [target, place] : aside) fs::rename(place, target, ignored);
+    std::vector<ReplacedFile> placed(moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (placed[i].replace(moves[i].first, moves[i].second, false)) continue;
+        for (std::size_t j = i; j-- > 0;) placed[j].putBack();
         return false;
-    };
-    for (const auto& [source, target] : moves) {
-        if (!present(target)) continue;
-        // A folder in the way is never moved, nor removed afterwards.
-        if (fs::is_directory(fs::symlink_status(target, ec))) return undo();
-        const fs::path place =
-            uniqueScratchName(target.parent_path(), "." + target.filename().string(), ".old");
-        fs::rename(target, place, ec);
-        if (ec) return undo();
-        aside.emplace_back(target, place);
     }
-    for (const auto& [source, target] : moves) {
-        fs::rename(source, target, ec);
-        if (ec) return undo();
-        done.emplace_back(source, target);
-    }
-    for (const auto& [target, place] : aside) fs::remove_all(place, ec);
+    for (ReplacedFile& p : placed) p.drop();
     return true;
 }
 

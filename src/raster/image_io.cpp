@@ -26,6 +26,7 @@
 #include "raster/input_file.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
+#include "raster/pair_steps.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/run_outputs.h"
@@ -55,6 +56,43 @@ std::string headerText(std::string_view separator, const std::string& minText,
     return s;
 }
 
+namespace {
+
+// Puts a finished pair in place over `header` and its data file `data`: the
+// headers in another letter case that read `data` are moved aside, the new
+// data file at `newData` takes the place of the old one (ReplacedFile: `data`
+// holds a whole file, the old or the new, at every moment), then
+// moveHeader() renames the new header over its own. A failed step puts back
+// the pair that was there.
+bool placePair(const fs::path& header, const fs::path& data, const fs::path& newData,
+               const std::function<bool()>& moveHeader) {
+    // A header in another letter case that reads this data file would be
+    // left describing data it no longer has: it is replaced with the pair
+    // (kept aside until the pair is in place, removed then; put back by
+    // `claimants` on every way out before that).
+    HeadersAside claimants;
+    if (!claimants.moveAside(header, data)) return false;
+    ReplacedFile replaced;
+    if (!replaced.replace(newData, data)) return false;  // never a folder
+    if (!pairStepGoesAhead(PairStep::RenameHeader, header) || !moveHeader()) {
+        replaced.putBack();
+        return false;
+    }
+    replaced.drop();
+    claimants.drop();
+    return true;
+}
+
+// The pair's files share a folder: the longer name decides. While a run
+// keeps what its writes replace, its ".keep" copies need room too.
+bool scratchNamesFitPair(const fs::path& header, const fs::path& data) {
+    return scratchNamesFit(
+        header.filename().native().size() >= data.filename().native().size() ? header : data,
+        runTakesOutputs() ? kKeptNameExtra : kScratchNameExtra);
+}
+
+}  // namespace
+
 bool writeImagePair(const fs::path& outHeaderAsNamed,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader) {
@@ -64,70 +102,41 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     // A name without a stem would write the hidden pair ".dep" and ".kuv".
     if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
+    if (!scratchNamesFitPair(outHeader, dataPath)) return false;
     detail::noteImageOutput(outHeader, dataPath);
 
     // Both files complete under temporary names before anything is replaced;
-    // they are one output to a failing finish.
+    // they are one output to a failing finish. What a killed write of the
+    // pair left goes first, in one look at the folder.
     const OneOutput pair;
-    AtomicFile data(dataPath);
+    sweepScratchLeftovers({dataPath, outHeader});
+    AtomicFile data(dataPath, false);
     if (!data.good()) return false;
     writeData(data.stream());
     if (!data.finish()) return false;
-    AtomicFile head(outHeader);
+    AtomicFile head(outHeader, false);
     if (!head.good()) return false;
     const std::string header = makeHeader();
     head.stream().write(header.data(), static_cast<std::streamsize>(header.size()));
     if (!head.finish()) return false;
 
-    // Keep the old data file aside until the header is in place, so that a
-    // failing last rename can put the old pair back.
-    std::error_code ec;
-    const fs::file_type oldType = fs::symlink_status(dataPath, ec).type();
-    if (oldType == fs::file_type::directory) return false;  // never moves a folder aside
-    fs::path backup;
-    if (oldType != fs::file_type::not_found) {
-        backup =
-            uniqueScratchName(dataPath.parent_path(), "." + dataPath.filename().string(), ".old");
-        fs::rename(dataPath, backup, ec);
-        if (ec) return false;
-    }
-    // A header in another letter case that reads this data file would be
-    // left describing data it no longer has: it is replaced with the pair
-    // (kept aside until the pair is in place, removed then).
-    HeadersAside claimants;
-    auto restore = [&] {
-        std::error_code ignored;
-        if (!backup.empty())
-            fs::rename(backup, dataPath, ignored);
-        else
-            fs::remove(dataPath, ignored);
-        claimants.restore();
-    };
-    if (!claimants.moveAside(outHeader, dataPath) || !data.commit() || !head.commit()) {
-        restore();
-        return false;
-    }
-    if (!backup.empty()) fs::remove(backup, ec);
-    claimants.drop();
-    return true;
+    // The data file's temporary name holds the replaced data afterwards (or
+    // the new data after a put-back): `data` removes it on its way out.
+    return placePair(outHeader, dataPath, data.tempPath(), [&] { return head.commit(); });
 }
 
 bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     toHeader = outputHeaderPath(toHeader);
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
+    if (!scratchNamesFitPair(toHeader, toData)) return false;
     noteImageOutput(toHeader, toData);
-    HeadersAside claimants;
-    if (!claimants.moveAside(toHeader, toData)) return false;
-    std::error_code ec;
-    fs::rename(fromData, toData, ec);
-    if (!ec) fs::rename(fromHeader, toHeader, ec);
-    if (ec) {
-        claimants.restore();
-        return false;
-    }
-    claimants.drop();
-    return true;
+    sweepScratchLeftovers({toData, toHeader});
+    return placePair(toHeader, toData, fromData, [&] {
+        std::error_code ec;
+        fs::rename(fromHeader, toHeader, ec);
+        return !ec;
+    });
 }
 
 void ensureHeaderExtension(fs::path& outHeader) {
@@ -142,10 +151,11 @@ void reportTemplateFailure(const fs::path& templateHeader, const fs::path& outHe
 }
 
 void reportWriteFailure(const fs::path& outHeader) {
-    host().message(MessageIcon::Exclamation, kTitleError,
-                   hasImageStem(outHeader)
-                       ? "The image " + outHeader.string() + " could not be written."
-                       : noImageStemText(outHeader));
+    const std::string text = !hasImageStem(outHeader) ? noImageStemText(outHeader)
+                             : !scratchNamesFitPair(outHeader, dataPathOf(outHeader))
+                                 ? imageNameTooLongText(outHeader)
+                                 : "The image " + outHeader.string() + " could not be written.";
+    host().message(MessageIcon::Exclamation, kTitleError, text);
 }
 
 void reportReadFailure() {

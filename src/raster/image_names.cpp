@@ -40,4 +40,9 @@ std::string noImageStemText(const fs::path& header) {
            " could not be written: an image name needs at least one character before \".dep\".";
 }
 
+std::string imageNameTooLongText(const fs::path& header) {
+    return "The image " + header.string() +
+           " could not be written: its name is too long for its folder.";
+}
+
 }  // namespace kuv

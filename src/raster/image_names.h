@@ -29,5 +29,9 @@ bool hasImageStem(const std::filesystem::path& header);
 // "The image <path> could not be written: an image name needs at least one
 // character before ".dep"."
 std::string noImageStemText(const std::filesystem::path& header);
+// "The image <path> could not be written: its name is too long for its
+// folder." (the scratch names the writer makes from it would be longer than
+// the folder takes).
+std::string imageNameTooLongText(const std::filesystem::path& header);
 
 }  // namespace kuv

@@ -67,8 +67,8 @@ bool HeadersAside::moveAside(const fs::path& header, const fs::path& dataPath,
     for (const fs::path& other : otherHeadersOfData(header, dataPath, except)) {
         const fs::path aside =
             uniqueScratchName(other.parent_path(), "." + other.filename().string(), ".old");
-        fs::rename(other, aside, ec);
-        if (ec) {
+        if (!aside.empty()) fs::rename(other, aside, ec);
+        if (aside.empty() || ec) {
             restore();
             return false;
         }

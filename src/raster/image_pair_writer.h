@@ -26,30 +26,40 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // Writes the data file (through writeData) and then the header (the text
 // makeHeader gives once the data are written, so a writer can find the
 // minimum and maximum in the same pass) under temporary names beside
-// outHeader, and renames both into place, data first. Any failure leaves an
-// existing pair as it was and returns false. A header path ending in ".dep"
-// in another letter case is written with ".dep" in lower case (see
-// outputHeaderPath), so the pair never shares its data file with another:
-// a header of the same stem with ".dep" in another letter case that reads
-// this data file by the case rule ("dem.DEP" over "dem.kuv") is replaced
-// with the pair (removed once the pair is in place, kept on a failure).
-// A header name without a stem (hasImageStem) writes nothing and gives
-// false; reportWriteFailure then says why.
+// outHeader, and puts both into place, data first: the new data file takes
+// the old one's place in one step, the old one kept until the header is in
+// place (ReplacedFile, atomic_file.h), then the header is renamed over its
+// own. So the output's data file holds a whole file, the old or the new, at
+// every moment, and any failure leaves an existing pair as it was and
+// returns false. The steps ask
+// pairStepGoesAhead (pair_steps.h). The scratch files an earlier, killed
+// write of the pair left are removed first (sweepScratchLeftovers). A header
+// path ending in ".dep" in another letter case is written with ".dep" in
+// lower case (see outputHeaderPath), so the pair never shares its data file
+// with another: a header of the same stem with ".dep" in another letter case
+// that reads this data file by the case rule ("dem.DEP" over "dem.kuv") is
+// replaced with the pair (removed once the pair is in place, kept on a
+// failure). A header name without a stem (hasImageStem), or one whose
+// scratch names would not fit its folder (scratchNamesFit), writes nothing
+// and gives false; reportWriteFailure then says why.
 bool writeImagePair(const std::filesystem::path& outHeader,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader);
 
 // Moves the pair of `fromHeader` (a scratch pair in the same folder) onto
-// `toHeader`, made to end in ".dep" in lower case and handed back, with the
-// same care for a header in another letter case that reads the target's
-// data file. Returns false when a rename failed.
+// `toHeader`, made to end in ".dep" in lower case and handed back, by the
+// same steps as writeImagePair (the old data file kept until the header is
+// in place, the scratch files an earlier write of the target left removed, the same care for a
+// header in another letter case that reads the target's data file). Returns
+// false when a rename failed, with the old pair put back.
 bool renameImagePair(const std::filesystem::path& fromHeader, std::filesystem::path& toHeader);
 
 // Makes the header path end in ".dep" in lower case (outputHeaderPath).
 void ensureHeaderExtension(std::filesystem::path& outHeader);
 
 // The messages of a failed write (exclamation icon, "An Error Has Occurred");
-// for a header name without a stem, noImageStemText.
+// for a header name without a stem, noImageStemText; for one whose scratch
+// names would not fit its folder, imageNameTooLongText.
 void reportTemplateFailure(const std::filesystem::path& templateHeader,
                            const std::filesystem::path& outHeader);
 void reportWriteFailure(const std::filesystem::path& outHeader);

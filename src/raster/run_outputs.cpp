@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -73,12 +74,18 @@ RunOutputs* RunOutputs::taking() {
 
 bool RunOutputs::checkImage(const fs::path& header) {
     const fs::path h = outputHeaderPath(header);
-    if (hasImageStem(h) && canWrite(h) && canWrite(dataPathOf(h))) return true;
+    const fs::path data = dataPathOf(h);
+    if (hasImageStem(h) &&
+        !(scratchNamesFit(h, kKeptNameExtra) && scratchNamesFit(data, kKeptNameExtra)))
+        return refuse(kTitleError, imageNameTooLongText(h));
+    if (hasImageStem(h) && canWrite(h) && canWrite(data)) return true;
     detail::reportWriteFailure(h);
     return false;
 }
 
 bool RunOutputs::checkFile(const fs::path& path) {
+    if (!scratchNamesFit(path, kKeptNameExtra))
+        return refuse(kTitleError, fileNameTooLongText(path));
     if (canWrite(path)) return true;
     return refuse(kTitleError, fileNotWrittenText(path));
 }
@@ -115,14 +122,16 @@ void RunOutputs::remember(const fs::path& path) {
     if (e.existed && type != fs::file_type::directory) {
         // A second name for the same file: the writer's rename onto the
         // target leaves it holding the old contents.
-        const fs::path kept =
-            uniqueScratchName(path.parent_path(), "." + path.filename().string(), ".keep");
-        fs::create_hard_link(path, kept, ec);
-        if (ec) {
-            ec.clear();
-            fs::copy_file(path, kept, ec);
+        ScratchHold kept =
+            holdScratchName(path.parent_path(), "." + path.filename().string(), ".keep");
+        if (!kept.empty()) {
+            fs::create_hard_link(path, kept.path(), ec);
+            if (ec) {
+                ec.clear();
+                fs::copy_file(path, kept.path(), ec);
+            }
+            if (!ec) e.kept = std::move(kept);
         }
-        if (!ec) e.kept = kept;
     }
     entries_.push_back(std::move(e));
 }
@@ -132,7 +141,7 @@ void RunOutputs::keep() {
     open_ = false;
     std::error_code ignored;
     for (const Entry& e : entries_)
-        if (!e.kept.empty()) fs::remove(e.kept, ignored);
+        if (!e.kept.empty()) fs::remove(e.kept.path(), ignored);
     entries_.clear();
 }
 
@@ -147,11 +156,11 @@ void RunOutputs::undo() {
         const bool untouched = there && e.existed && device == e.device && inode == e.inode;
         const bool folder = fs::symlink_status(e.target, ec).type() == fs::file_type::directory;
         if (untouched || folder) {
-            if (!e.kept.empty()) fs::remove(e.kept, ec);
+            if (!e.kept.empty()) fs::remove(e.kept.path(), ec);
             continue;
         }
         if (!e.kept.empty()) {
-            fs::rename(e.kept, e.target, ec);  // the old file back in place of the new
+            fs::rename(e.kept.path(), e.target, ec);  // the old file back in place of the new
         } else if (there) {
             fs::remove(e.target, ec);  // written by the run
         }
@@ -169,6 +178,11 @@ void noteImageOutput(const fs::path& header, const fs::path& data) {
 void noteFileOutput(const fs::path& path) {
     std::lock_guard<std::recursive_mutex> lock(runsMutex());
     if (RunOutputs* run = RunOutputs::taking()) run->remember(path);
+}
+
+bool runTakesOutputs() {
+    std::lock_guard<std::recursive_mutex> lock(runsMutex());
+    return RunOutputs::taking() != nullptr;
 }
 
 }  // namespace detail

@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "raster/atomic_file.h"
+
 namespace kuv {
 
 namespace detail {
@@ -37,6 +39,9 @@ namespace detail {
 // are kept by the run's RunOutputs, when one lives.
 void noteImageOutput(const std::filesystem::path& header, const std::filesystem::path& data);
 void noteFileOutput(const std::filesystem::path& path);
+// True while a run's RunOutputs takes the writers' files: an output's name
+// then needs room for the run's ".keep" copy too (kKeptNameExtra).
+bool runTakesOutputs();
 
 }  // namespace detail
 
@@ -51,9 +56,12 @@ class RunOutputs {
     // Checks an image output (its header made to end in ".dep", its data
     // file) before anything is written. On a fault shows the image writer's
     // message ("The image <path> could not be written.", or the text for a
-    // name without a stem) and returns false; nothing is left behind.
+    // name without a stem, or for a name whose scratch names, ".keep" the
+    // longest, would not fit its folder) and returns false; nothing is left
+    // behind.
     static bool checkImage(const std::filesystem::path& header);
-    // The same for a text file ("The file <path> could not be written.").
+    // The same for a text file ("The file <path> could not be written.", or
+    // fileNameTooLongText).
     static bool checkFile(const std::filesystem::path& path);
 
     // Called just before an output is written: the files writing it may
@@ -72,12 +80,13 @@ class RunOutputs {
   private:
     struct Entry {
         std::filesystem::path target;
-        std::filesystem::path kept;  // the old file's second name; empty when none
+        ScratchHold kept;  // the old file's second name; empty when none
         bool existed = false;
         unsigned long long device = 0, inode = 0;  // the old file's identity
     };
     friend void detail::noteImageOutput(const std::filesystem::path&, const std::filesystem::path&);
     friend void detail::noteFileOutput(const std::filesystem::path&);
+    friend bool detail::runTakesOutputs();
     // The run made last that still takes files, or none.
     static RunOutputs* taking();
     void remember(const std::filesystem::path& path);

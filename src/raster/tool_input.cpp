@@ -62,6 +62,11 @@ std::string fileNotWrittenText(const std::filesystem::path& path) {
     return "The file " + path.string() + " could not be written.";
 }
 
+std::string fileNameTooLongText(const std::filesystem::path& path) {
+    return "The file " + path.string() +
+           " could not be written: its name is too long for its folder.";
+}
+
 std::string folderNotWritableText(const std::filesystem::path& folder) {
     return "The folder " + folder.string() + " cannot be written.";
 }

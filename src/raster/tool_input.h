@@ -74,6 +74,9 @@ void showDemMissing();
 // "The file <path> could not be written.", the text a tool shows when a
 // text file it writes could not be written.
 std::string fileNotWrittenText(const std::filesystem::path& path);
+// "The file <path> could not be written: its name is too long for its
+// folder.", for a name whose scratch names the folder would not take.
+std::string fileNameTooLongText(const std::filesystem::path& path);
 
 // "The folder <path> cannot be written.", the text a tool shows when the
 // folder its scratch images go to cannot take a file, so that the message

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "analysis/cross_tab_code.h"
 #include "analysis/cross_tab_statistics.h"
 #include "analysis/cross_tabulation.h"
 #include "analysis/run_crosstab.h"
+#include "raster/image_names.h"
 #include "raster/message_texts.h"
+#include "support/bounded_call.h"
 #include "transforms_fixture.h"
 
 namespace kuv {
@@ -426,6 +429,34 @@ TEST_F(CrossTabRun, RefusalsComeBeforeAnythingIsReadOrWritten) {
     o.tables = false;
     ASSERT_TRUE(run(o));
     EXPECT_EQ(text().substr(0, 24), "Chi Square:\t0.0000\r\ndf:\t");
+}
+
+TEST_F(CrossTabRun, AnOutputNameTooLongForItsKeptCopyIsRefusedAtOnce) {
+    // Over an earlier output the run keeps it as ".NAME_XXXXXX.keep", 13 bytes
+    // longer than NAME: one byte more than the folder takes is refused before
+    // anything is written (this once spun for good), one byte less works.
+    const long limit = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    for (const long length : {limit - 12, limit - 13}) {
+        SCOPED_TRACE(length);
+        host.clear();
+        const std::string name(static_cast<std::size_t>(length) - 4, 'n');
+        image(name, 4, 1, {0, 0, 0, 0});  // the earlier output
+        const std::set<std::string> before = files();
+        CrossTabOptions o = options();
+        o.outputName = name;
+        const bool refused = length + 13 > limit;
+        EXPECT_EQ(test::withinBound("runCrossTabulation", [&] { return run(o); }), !refused);
+        if (refused) {
+            EXPECT_EQ(texts(),
+                      std::vector<std::string>{imageNameTooLongText(dir / (name + ".dep"))});
+            EXPECT_EQ(files(), before);
+            EXPECT_EQ(cells(name), std::vector<float>(4, 0.0f));
+        } else {
+            EXPECT_TRUE(texts().empty());
+            EXPECT_EQ(cells(name), (std::vector<float>{11, 11, 13, 23}));
+        }
+    }
 }
 
 TEST_F(CrossTabRun, FailuresAfterTheChecksAreReported) {

@@ -12,6 +12,7 @@
 
 #include "calc_fixture.h"
 #include "calculator/do_calc.h"
+#include "raster/pair_steps.h"
 
 namespace kuv {
 namespace {
@@ -177,6 +178,28 @@ TEST_F(CalcRun, WritesIntoAFolderOfTheWorkingDirectoryWhoseNameIsLeftAlone) {
     EXPECT_FALSE(run("nofolder/x", "'a'+1"));
     EXPECT_EQ(host.messageTexts(),
               Files{"The image " + (wd / "nofolder/x.dep").string() + " could not be written."});
+}
+
+TEST_F(CalcRun, AFailedHeaderRenameKeepsTheOldOutputByteForByte) {
+    // IF's result grid is written as the output; ZSCORE's scratch pair is
+    // renamed onto it. Either way, when the header's rename fails the old
+    // pair is back as it was and no scratch file is left.
+    writeSmall("a", {1, 2, 3, 4, 5, 6});
+    writeSmall("x", {9, 8, 7, 6, 5, 4});
+    const auto oldPair = written("x");
+    const Files before = files();
+    detail::ScopedPairStepHook hook([](detail::PairStep step, const std::filesystem::path& target) {
+        return !(step == detail::PairStep::RenameHeader && target.filename() == "x.dep");
+    });
+    for (const std::string expression : {"IF('a'>2,'a',0)", "ZSCORE('a')"}) {
+        SCOPED_TRACE(expression);
+        host.clear();
+        EXPECT_FALSE(run("x", expression));
+        EXPECT_EQ(host.messageTexts(),
+                  Files{"The image " + (dir / "x.dep").string() + " could not be written."});
+        EXPECT_EQ(written("x"), oldPair);
+        EXPECT_EQ(files(), before);
+    }
 }
 
 TEST_F(CalcRun, AStatementWhoseScratchFolderCannotBeWrittenNamesTheFolder) {

@@ -13,6 +13,7 @@
 #include "host/recording_host.h"
 #include "oracles.h"
 #include "raster/message_texts.h"
+#include "raster/pair_steps.h"
 #include "support/grid_builders.h"
 #include "support/synthetic_dem.h"
 
@@ -220,6 +221,28 @@ TEST_F(SpillFillRun, ADemReaching999999IsRefusedAndTheOldOutputKept) {
     EXPECT_NE(host.messages[0].text.find("999999"), std::string::npos);
     EXPECT_EQ(host.messages[1].text, "Filling operation failed.");
     EXPECT_EQ(readRows("out", 1), (Rows{{1}}));
+}
+
+TEST_F(SpillFillRun, AFailedHeaderRenameKeepsTheOldOutputByteForByte) {
+    // The data file is renamed over the old one, then the header's rename
+    // fails: the old pair comes back as it was and nothing else is left.
+    writeDem("dem", {{5, 5, 5}, {5, 1, 5}, {5, 5, 5}});
+    writeDem("out", {{1, 2}});
+    const std::string old = bytes("out");
+    const std::vector<std::string> before = files();
+    detail::ScopedPairStepHook hook([](detail::PairStep step, const std::filesystem::path& target) {
+        return !(step == detail::PairStep::RenameHeader && target.filename() == "out.dep");
+    });
+    FillOptions o;
+    o.demName = "dem";
+    o.outputName = "out";
+    o.method = FillMethod::JensonDomingue;
+    EXPECT_FALSE(runFill(o));
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages[0].text,
+              "The image " + (dir / "out.dep").string() + " could not be written.");
+    EXPECT_EQ(bytes("out"), old);
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(SpillFillRun, TheUnitMultiplierComesBeforeTheRefusal) {

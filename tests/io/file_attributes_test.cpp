@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "io/file_attributes.h"
 #include "io/io_fixture.h"
 #include "raster/image_names.h"
+#include "raster/pair_steps.h"
 #include "vector/vector_file.h"
 
 namespace kuv::test {
@@ -180,6 +185,50 @@ TEST_F(FileAttributesTest, PairsMoveCopyAndGoTogether) {
     EXPECT_TRUE(exists("w.vtr"));
     ASSERT_TRUE(deleteFilePair(p("w.vtr"), FileKind::Vector));
     EXPECT_EQ(fileTargetOf("x.txt", FileKind::Image), p("x.txt.dep"));
+}
+
+TEST_F(FileAttributesTest, ARenameOntoAPairKeepsEveryTargetWholeAndPutsItBackOnAFailure) {
+    // A rename of dem onto the pair "old": each target name holds its old
+    // file or the new one at every step, on a file system with hard links
+    // or without; a failing step on the data file leaves both pairs as
+    // they were.
+    using detail::PairStep;
+    const std::string header = bytes("dem.dep"), data = bytes("dem.kuv");
+    for (const bool links : {true, false}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(links ? "links" : "no links") + (fails ? ", fails" : ""));
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind("dem.", 0) != 0) fs::remove(e.path());
+            write("old.dep", "old header");
+            write("old.kuv", "old data");
+            const std::vector<std::string> before = files();
+            detail::ScopedPairStepHook hook([&](PairStep step, const fs::path& target) {
+                EXPECT_NE(step, PairStep::Exchange);  // the source never shows the old file
+                for (const auto& [name, oldBytes, newBytes] :
+                     {std::tuple{"old.dep", "old header", header},
+                      std::tuple{"old.kuv", "old data", data}}) {
+                    if (!exists(name)) continue;  // moved aside, where links are refused
+                    EXPECT_TRUE(bytes(name) == oldBytes || bytes(name) == newBytes) << name;
+                }
+                if (!links && step == PairStep::LinkOld) return false;
+                return !(fails && step == PairStep::RenameNew && target.filename() == "old.kuv");
+            });
+            host.clear();
+            EXPECT_EQ(renameFilePair(p("dem.dep"), p("old.dep"), FileKind::Image), !fails);
+            if (fails) {
+                EXPECT_EQ(files(), before);
+                EXPECT_EQ(bytes("dem.dep"), header);
+                EXPECT_EQ(bytes("dem.kuv"), data);
+                EXPECT_EQ(bytes("old.dep"), "old header");
+                EXPECT_EQ(bytes("old.kuv"), "old data");
+            } else {
+                EXPECT_EQ(files(), (std::vector<std::string>{"old.dep", "old.kuv"}));
+                EXPECT_EQ(bytes("old.dep"), header);
+                EXPECT_EQ(bytes("old.kuv"), data);
+                ASSERT_TRUE(renameFilePair(p("old.dep"), p("dem.dep"), FileKind::Image));
+            }
+        }
+    }
 }
 
 // x.DEP over x.kuv, a pair made elsewhere: a 5 × 6 image renamed or copied

@@ -16,6 +16,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
+#include "support/bounded_call.h"
 #include "support/test_support.h"
 #include "support/unprivileged_user.h"
 
@@ -807,6 +808,43 @@ TEST_F(ImageIo, FailedWriteInReadOnlyFolder) {
     EXPECT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(readTextFile(dir / "ro" / "old.dep"), oldHeader);
     EXPECT_EQ(readDataFile(dir / "ro" / "old.kuv"), std::vector<float>{42.0f});
+}
+
+TEST_F(ImageIo, ANameWhoseScratchNamesDoNotFitIsRefusedAtOnce) {
+    // The writer's scratch names (".NAME.XXXXXX.tmp", ".NAME_XXXXXX.old") are
+    // 12 bytes longer than NAME: a longer name than the folder's limit less
+    // 12 is refused before anything is written, over an earlier output or not.
+    const fs::path in = writeSample();
+    const std::size_t limit =
+        static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    ASSERT_GT(limit, 20u);
+    for (const std::size_t length : {limit - 13, limit - 12, limit - 11, limit, limit + 5}) {
+        SCOPED_TRACE(length);
+        const fs::path header = dir / (std::string(length - 4, 'n') + ".dep");
+        const bool earlier = length <= limit;
+        if (earlier) writeImageFile(header, 1, 1, {42.0f});
+        const std::string oldHeader = earlier ? readTextFile(header) : "";
+        const bool fits = length + 12 <= limit;
+        rec.clear();
+        fs::path out = header;
+        EXPECT_EQ(test::withinBound("writeImage",
+                                    [&] {
+                                        return writeImage(in, BorderedGrid::withRing(3, 2, 5.0f),
+                                                          out, 1, 2, 1, 3);
+                                    }),
+                  fits);
+        if (fits) {
+            EXPECT_TRUE(rec.messages.empty());
+            EXPECT_EQ(readDataFile(dataPathOf(header)), std::vector<float>(6, 5.0f));
+        } else {
+            EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{imageNameTooLongText(header)});
+            if (earlier) {
+                EXPECT_EQ(readTextFile(header), oldHeader);
+                EXPECT_EQ(readDataFile(dataPathOf(header)), std::vector<float>{42.0f});
+            }
+        }
+        EXPECT_TRUE(leftovers().empty());
+    }
 }
 
 TEST_F(ImageIo, BlockOutsideTheGridIsRefused) {

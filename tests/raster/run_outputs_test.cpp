@@ -9,13 +9,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "host/recording_host.h"
 #include "raster/atomic_file.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
+#include "raster/tool_input.h"
 #include "raster/write_faults.h"
+#include "support/bounded_call.h"
 #include "support/failing_outputs.h"
 #include "support/test_support.h"
 
@@ -150,6 +153,86 @@ TEST_F(PairFiles, AFailedRunPutsTheOldFilesBackAndASuccessfulOneLetsThemGo) {
         outputs.file(p("table.txt"));
     }
     EXPECT_EQ(readTextFile(p("table.txt")), "new table");
+}
+
+TEST_F(PairFiles, ARunsKeptCopiesOutliveItsOwnWrites) {
+    test::writeImageFile(p("map.dep"), 1, 1, {1.0f});
+    const std::string oldHeader = readTextFile(p("map.dep")), oldData = readTextFile(p("map.kuv"));
+    writeTextFile(p(".map.kuv_abcdef.keep"), "left by a killed run");
+    const auto hidden = [&] {
+        std::vector<std::string> names = files();
+        std::erase_if(names, [](const std::string& n) { return n[0] != '.'; });
+        return names;
+    };
+    {
+        RunOutputs outputs;
+        // The run writes its output twice: each write removes what a killed
+        // run left, never the copies this run keeps to put back.
+        for (const float v : {2.0f, 3.0f}) {
+            fs::path map = p("map");
+            outputs.image(map);
+            ASSERT_TRUE(writeImageWithExtent(map, BorderedGrid(1, 1, 1, 1, v), 1, 0, 1, 0));
+            const std::vector<std::string> kept = hidden();
+            ASSERT_EQ(kept.size(), 2u);
+            EXPECT_EQ(kept[0].rfind(".map.dep_", 0), 0u);
+            EXPECT_EQ(kept[1].rfind(".map.kuv_", 0), 0u);
+            EXPECT_NE(kept[1], ".map.kuv_abcdef.keep");
+        }
+    }  // the run fails: the old pair is back
+    EXPECT_EQ(files(), (std::vector<std::string>{"map.dep", "map.kuv"}));
+    EXPECT_EQ(readTextFile(p("map.dep")), oldHeader);
+    EXPECT_EQ(readTextFile(p("map.kuv")), oldData);
+}
+
+TEST_F(PairFiles, NamesWhoseScratchNamesDoNotFitAreRefusedAtOnce) {
+    // A run keeps each earlier output under ".NAME_XXXXXX.keep", 13 bytes
+    // longer than NAME: a longer name than the folder's limit less 13 is
+    // refused before anything is written, and keeping it never spins.
+    const std::size_t limit =
+        static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    ASSERT_GT(limit, 20u);
+    const auto named = [&](std::size_t length, const std::string& ending) {
+        return p(std::string(length - ending.size(), 'n') + ending);
+    };
+    for (const std::size_t length : {limit - 14, limit - 13, limit - 12, limit - 11, limit}) {
+        SCOPED_TRACE(length);
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        const bool fits = length + 13 <= limit;
+        const fs::path header = named(length, ".dep"), table = named(length, ".txt");
+        test::writeImageFile(header, 1, 1, {1.0f});  // the earlier outputs
+        writeTextFile(table, "old");
+        const std::vector<std::string> before = files();
+        rec.clear();
+        EXPECT_EQ(test::withinBound("checkImage", [&] { return RunOutputs::checkImage(header); }),
+                  fits);
+        EXPECT_EQ(test::withinBound("checkFile", [&] { return RunOutputs::checkFile(table); }),
+                  fits);
+        const std::vector<std::string> refused{imageNameTooLongText(header),
+                                               fileNameTooLongText(table)};
+        EXPECT_EQ(rec.messageTexts(), fits ? std::vector<std::string>{} : refused);
+        test::withinBound("RunOutputs::image", [&] {
+            RunOutputs outputs;
+            outputs.image(header);
+            outputs.file(table);
+            return true;
+        });
+        EXPECT_EQ(files(), before);
+        // The writer in a run that keeps what it replaces takes the same rule.
+        rec.clear();
+        const bool written = test::withinBound("writeImage in a run", [&] {
+            RunOutputs outputs;
+            fs::path out = header;
+            if (!writeImageWithExtent(out, BorderedGrid(1, 1, 1, 1, 2.0f), 1, 0, 1, 0))
+                return false;
+            outputs.keep();
+            return true;
+        });
+        EXPECT_EQ(written, fits);
+        if (!fits) {
+            EXPECT_EQ(rec.messageTexts(), std::vector<std::string>{imageNameTooLongText(header)});
+            EXPECT_EQ(files(), before);
+        }
+    }
 }
 
 // The writers register what they replace with the run that lives, so a run
