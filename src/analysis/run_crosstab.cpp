@@ -142,6 +142,8 @@ struct Accepted {
     std::vector<fs::path> inputs;
     ImageHeader header;
     float background = kNoMaskBackground;
+    // The place of the mask among the inputs; past their end without one.
+    std::size_t maskImage() const { return masked ? 2 : inputs.size(); }
 };
 
 bool check(const CrossTabOptions& o, Accepted& in) {
@@ -253,153 +255,191 @@ bool writeText(const CrossTabOptions& o, const CrossTable& table, const fs::path
     return true;
 }
 
-// Second pass: counting, the pair-code image row by row, then the text.
-bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
-    const ImageHeader& a = in.header;
-    const std::vector<fs::path>& inputs = in.inputs;
-    const bool wantImage = in.wantImage, wantText = in.wantText, masked = in.masked;
-    const float background = in.background;
-    const fs::path& first = in.first;
-    const fs::path& textPath = in.textPath;
-    fs::path& output = in.output;
-    const std::size_t maskImage = masked ? 2 : inputs.size();
-    CrossTabRanges ranges;
-    if (!classRanges(in, maskImage, ranges)) return false;
-    if (ranges.unclassified > 0) return refuse(kTitleError, kUnclassified);
-    int digits = 1;
-    if (wantImage && ranges.any()) {
-        const std::int64_t largestFirst = std::max(-ranges.min1, ranges.max1);
-        if (ranges.min2 < 0 ||
-            !crossTabCodesFit(std::max<std::int64_t>(largestFirst, 0), ranges.max2))
-            return refuse(kTitleError, kCodesDoNotFit);
-        digits = crossTabCodeDigits(ranges.max2);
-    }
+// The digits of the second class in a pair code: 1 when no image is wanted
+// or no cell is counted. Classes whose pairs cannot be coded in an image
+// are refused.
+bool pairCodeDigits(const Accepted& in, const CrossTabRanges& ranges, int& digits) {
+    digits = 1;
+    if (!in.wantImage || !ranges.any()) return true;
+    const std::int64_t largestFirst = std::max(-ranges.min1, ranges.max1);
+    if (ranges.min2 < 0 || !crossTabCodesFit(std::max<std::int64_t>(largestFirst, 0), ranges.max2))
+        return refuse(kTitleError, kCodesDoNotFit);
+    digits = crossTabCodeDigits(ranges.max2);
+    return true;
+}
 
-    CrossTable table(ranges);
-    bool readOk = true;
-    // Second pass: strips of rows read on the cores (each row with pread on
-    // its strip's thread), and there each cell's entry of a dense table and
-    // the pair codes with each row's lanes of their range; the calling
-    // thread then counts the strip's rows in order (the dense entries, or
-    // the sparse table's rows), takes their ranges, writes the codes in one
-    // write and reports the rows.
-    auto countRows = [&](std::ostream* image, float* low, float* high) {
-        const StripFiles files(inputs, a.rows, a.cols);
-        if (!files.open()) {
-            readOk = false;
-            return;
-        }
-        const std::size_t n = files.cols();
-        const int strip = std::clamp(countStripRows(a.cols), 1, std::max(a.rows, 1));
-        const auto stripCells = static_cast<std::size_t>(strip) * n;
-        // The images' rows stay for the calling thread only when it counts
-        // them into a sparse table; a dense table's rows are read into rows
-        // of each strip's own.
-        const bool keepRows = !table.dense();
-        // Left unset: each strip fills its rows before they are used.
-        const auto cells =
-            std::make_unique_for_overwrite<float[]>(keepRows ? files.images() * stripCells : 0);
-        const auto entries =
-            std::make_unique_for_overwrite<std::int32_t[]>(table.dense() ? stripCells : 0);
-        const auto codes = std::make_unique_for_overwrite<float[]>(image ? stripCells : 0);
-        std::vector<RowLanes> lanes(image ? static_cast<std::size_t>(strip) : 0);
-        for (int top = 0; top < a.rows; top += strip) {
-            const int rows = std::min(strip, a.rows - top);
-            std::atomic<bool> failed{false};
-            speed::forEachRowStrip(
-                rows,
-                [&](int from, int to) {
-                    const auto own =
-                        std::make_unique_for_overwrite<float[]>(keepRows ? 0 : files.images() * n);
-                    for (int i = from; i < to; ++i) {
-                        const std::size_t at = static_cast<std::size_t>(i) * n;
-                        const float* row[3] = {nullptr, nullptr, nullptr};
-                        for (std::size_t k = 0; k < files.images(); ++k) {
-                            float* into =
-                                keepRows ? cells.get() + k * stripCells + at : own.get() + k * n;
-                            if (!files.read(k, top + i, into)) {
-                                failed.store(true);
-                                return;
-                            }
-                            row[k] = into;
-                        }
-                        const float* maskRow = maskImage < files.images() ? row[2] : nullptr;
-                        if (table.dense())
-                            table.denseOffsets(row[0], row[1], maskRow, background, n,
-                                               entries.get() + at);
-                        if (image) {
-                            crossTabCodeRow(row[0], row[1], maskRow, background, digits,
-                                            codes.get() + at, n);
-                            lanes[static_cast<std::size_t>(i)].of(codes.get() + at, n);
-                        }
-                    }
-                },
-                16);
-            if (failed.load()) {
-                readOk = false;
-                showFileNotRead();
-                return;
-            }
-            for (int i = 0; i < rows; ++i) {
+// The buffers of the second pass's strips of rows, left unset: each strip
+// fills its rows before they are used. The images' rows stay for the
+// calling thread only when it counts them into a sparse table; a dense
+// table's rows are read into rows of each strip's own.
+struct StripBuffers {
+    StripBuffers(const StripFiles& files, const CrossTable& table, bool image, int strip)
+        : stripCells(static_cast<std::size_t>(strip) * files.cols()),
+          keepRows(!table.dense()),
+          cells(
+              std::make_unique_for_overwrite<float[]>(keepRows ? files.images() * stripCells : 0)),
+          entries(std::make_unique_for_overwrite<std::int32_t[]>(table.dense() ? stripCells : 0)),
+          codes(std::make_unique_for_overwrite<float[]>(image ? stripCells : 0)),
+          lanes(image ? static_cast<std::size_t>(strip) : 0) {}
+    std::size_t stripCells;
+    bool keepRows;
+    std::unique_ptr<float[]> cells;           // the images' rows, image after image
+    std::unique_ptr<std::int32_t[]> entries;  // each cell's entry of a dense table
+    std::unique_ptr<float[]> codes;           // the pair codes
+    std::vector<RowLanes> lanes;              // each row's lanes of the codes' range
+};
+
+// Rows top .. top + rows - 1 read over the cores (each row with pread on
+// its strip's thread), and there each cell's entry of a dense table and,
+// for an image, the pair codes with each row's lanes of their range. False
+// on a failed read (nothing is shown: the calling thread says it).
+bool readStrip(const StripFiles& files, const Accepted& in, int digits, const CrossTable& table,
+               bool image, int top, int rows, StripBuffers& b) {
+    const std::size_t n = files.cols();
+    const std::size_t maskImage = in.maskImage();
+    std::atomic<bool> failed{false};
+    speed::forEachRowStrip(
+        rows,
+        [&](int from, int to) {
+            const auto own =
+                std::make_unique_for_overwrite<float[]>(b.keepRows ? 0 : files.images() * n);
+            for (int i = from; i < to; ++i) {
                 const std::size_t at = static_cast<std::size_t>(i) * n;
-                if (table.dense())
-                    table.addOffsets(entries.get() + at, n);
-                else
-                    table.addRow(
-                        cells.get() + at, cells.get() + stripCells + at,
-                        maskImage < files.images() ? cells.get() + 2 * stripCells + at : nullptr,
-                        background, n);
-                if (image) lanes[static_cast<std::size_t>(i)].into(*low, *high);
-                showRowProgress(top + i + 1, a.rows);
-            }
-            if (image)
-                image->write(reinterpret_cast<const char*>(codes.get()),
-                             static_cast<std::streamsize>(static_cast<std::size_t>(rows) * n *
-                                                          sizeof(float)));
-        }
-    };
-    if (wantImage) {
-        checkOutputName(output, kImageNameCharacters);
-        detail::ensureHeaderExtension(output);
-        const auto lines = readTemplate({first, a}, output);
-        if (!lines) return false;
-        float low = std::numeric_limits<float>::infinity();
-        float high = -std::numeric_limits<float>::infinity();
-        outputs.image(output);
-        const bool written = detail::writeImagePair(
-            output,
-            [&](std::ostream& out) {
-                countRows(&out, &low, &high);
-                // A failed read must not leave a partial image in place.
-                if (!readOk) out.setstate(std::ios::badbit);
-            },
-            [&] {
-                if (low > high) {
-                    low = kRangeSearchStart;
-                    high = -kRangeSearchStart;
+                const float* row[3] = {nullptr, nullptr, nullptr};
+                for (std::size_t k = 0; k < files.images(); ++k) {
+                    float* into =
+                        b.keepRows ? b.cells.get() + k * b.stripCells + at : own.get() + k * n;
+                    if (!files.read(k, top + i, into)) {
+                        failed.store(true);
+                        return;
+                    }
+                    row[k] = into;
                 }
-                return detail::headerText("     ", formatHeaderSingle(low),
-                                          formatHeaderSingle(high), *lines, "float");
-            });
-        if (!readOk) return false;  // reported by the rows
-        if (!written) {
-            detail::reportWriteFailure(output);
+                const float* maskRow = maskImage < files.images() ? row[2] : nullptr;
+                if (table.dense())
+                    table.denseOffsets(row[0], row[1], maskRow, in.background, n,
+                                       b.entries.get() + at);
+                if (image) {
+                    crossTabCodeRow(row[0], row[1], maskRow, in.background, digits,
+                                    b.codes.get() + at, n);
+                    b.lanes[static_cast<std::size_t>(i)].of(b.codes.get() + at, n);
+                }
+            }
+        },
+        16);
+    return !failed.load();
+}
+
+// The calling thread's turn of a strip: its rows counted in order (the
+// dense entries, or the sparse table's rows), their codes' ranges taken
+// into [low, high] and the codes written in one write, the rows reported.
+void countStrip(const StripFiles& files, const Accepted& in, CrossTable& table,
+                const StripBuffers& b, int top, int rows, std::ostream* image, float* low,
+                float* high) {
+    const std::size_t n = files.cols();
+    const std::size_t maskImage = in.maskImage();
+    for (int i = 0; i < rows; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * n;
+        if (table.dense())
+            table.addOffsets(b.entries.get() + at, n);
+        else
+            table.addRow(
+                b.cells.get() + at, b.cells.get() + b.stripCells + at,
+                maskImage < files.images() ? b.cells.get() + 2 * b.stripCells + at : nullptr,
+                in.background, n);
+        if (image) b.lanes[static_cast<std::size_t>(i)].into(*low, *high);
+        showRowProgress(top + i + 1, in.header.rows);
+    }
+    if (image)
+        image->write(
+            reinterpret_cast<const char*>(b.codes.get()),
+            static_cast<std::streamsize>(static_cast<std::size_t>(rows) * n * sizeof(float)));
+}
+
+// Second pass: every row counted into the table, strip after strip of
+// rows; with an image stream, the pair codes written there and their range
+// taken into [low, high]. False when the files could not be opened or a
+// read failed, which has been reported.
+bool countRows(const Accepted& in, int digits, CrossTable& table, std::ostream* image, float* low,
+               float* high) {
+    const ImageHeader& a = in.header;
+    const StripFiles files(in.inputs, a.rows, a.cols);
+    if (!files.open()) return false;
+    const int strip = std::clamp(countStripRows(a.cols), 1, std::max(a.rows, 1));
+    StripBuffers buffers(files, table, image != nullptr, strip);
+    for (int top = 0; top < a.rows; top += strip) {
+        const int rows = std::min(strip, a.rows - top);
+        if (!readStrip(files, in, digits, table, image != nullptr, top, rows, buffers)) {
+            showFileNotRead();
             return false;
         }
-    } else {
-        countRows(nullptr, nullptr, nullptr);
-        if (!readOk) return false;  // reported by the rows
+        countStrip(files, in, table, buffers, top, rows, image, low, high);
+    }
+    return true;
+}
+
+// The second pass writing the pair-code image as it counts, the first
+// image's header as template and the range of the codes in the header;
+// the pair writer puts the image in place only when the pass read every
+// row. False once the failure has been reported.
+bool countIntoImage(Accepted& in, int digits, CrossTable& table, RunOutputs& outputs) {
+    fs::path& output = in.output;
+    checkOutputName(output, kImageNameCharacters);
+    detail::ensureHeaderExtension(output);
+    const auto lines = readTemplate({in.first, in.header}, output);
+    if (!lines) return false;
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
+    bool readOk = true;
+    outputs.image(output);
+    const bool written = detail::writeImagePair(
+        output,
+        [&](std::ostream& out) {
+            readOk = countRows(in, digits, table, &out, &low, &high);
+            // A failed read must not leave a partial image in place.
+            if (!readOk) out.setstate(std::ios::badbit);
+        },
+        [&] {
+            if (low > high) {
+                low = kRangeSearchStart;
+                high = -kRangeSearchStart;
+            }
+            return detail::headerText("     ", formatHeaderSingle(low), formatHeaderSingle(high),
+                                      *lines, "float");
+        });
+    if (!readOk) return false;  // reported by the rows
+    if (!written) {
+        detail::reportWriteFailure(output);
+        return false;
+    }
+    return true;
+}
+
+// The run after its checks: the first pass for the classes' ranges, the
+// second to count (and write the pair-code image), then the text.
+bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
+    CrossTabRanges ranges;
+    if (!classRanges(in, in.maskImage(), ranges)) return false;
+    if (ranges.unclassified > 0) return refuse(kTitleError, kUnclassified);
+    int digits = 1;
+    if (!pairCodeDigits(in, ranges, digits)) return false;
+
+    CrossTable table(ranges);
+    if (in.wantImage) {
+        if (!countIntoImage(in, digits, table, outputs)) return false;
+    } else if (!countRows(in, digits, table, nullptr, nullptr, nullptr)) {
+        return false;  // reported by the rows
     }
     table.finish();
     // Cells the first pass did not see: the files changed between the passes.
     if (table.skipped() > 0) return showFileNotRead();
 
-    if (!wantText) {
+    if (!in.wantText) {
         outputs.keep();
         return true;
     }
-    outputs.file(textPath);
-    if (!writeText(o, table, textPath)) return false;
+    outputs.file(in.textPath);
+    if (!writeText(o, table, in.textPath)) return false;
     outputs.keep();
     return true;
 }

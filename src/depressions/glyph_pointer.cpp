@@ -9,6 +9,7 @@
 #include <queue>
 #include <vector>
 
+#include "raster/disjoint_sets.h"
 #include "raster/neighbours.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
@@ -46,50 +47,39 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
     });
     for (int r = 1; r <= rows; ++r) rowStart[r + 1] += rowStart[r];
     const std::size_t count = rowStart[rows + 1];
-    // Arrays the passes below fill whole are left unset when made.
+    // The '0' cells and their disjoint sets (by their place in `cell`, the
+    // root of each set its first cell), made unset and filled whole by the
+    // listing pass: each cell's set is made as the cell is listed.
     const std::unique_ptr<std::uint32_t[]> cell(new std::uint32_t[count]);
-    const std::unique_ptr<std::int32_t[]> parent(new std::int32_t[count]);
+    DisjointSets groups(count, DisjointSets::Unset{});
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             std::size_t k = rowStart[r];
             std::size_t i = matrixB.index(r, 1);
             for (int c = 1; c <= cols; ++c, ++i)
                 if (flow[i] == kNoWayOut) {
-                    parent[k] = static_cast<std::int32_t>(k);
+                    groups.makeSet(static_cast<std::int32_t>(k));
                     cell[k++] = static_cast<std::uint32_t>(i);
                 }
         }
     });
 
-    // Disjoint sets of the '0' cells (by their place in `cell`), the root of
-    // each set its first cell. Row r joins its cells with those of row r - 1
-    // and with their west neighbour.
-    const auto find = [&](std::int32_t x) {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    };
-    const auto unite = [&](std::int32_t a, std::int32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a < b) parent[b] = a;
-        if (b < a) parent[a] = b;
+    // Row r joins its cells with those of row r - 1 and with their west
+    // neighbour.
+    const auto unite = [&](std::size_t a, std::size_t b) {
+        groups.unite(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
     };
     const auto joinRow = [&](int r) {
         std::size_t up = rowStart[r - 1 > 0 ? r - 1 : r];
         const std::size_t upEnd = r > 1 ? rowStart[r] : up;
         for (std::size_t k = rowStart[r]; k < rowStart[r + 1]; ++k) {
             const std::size_t i = cell[k];
-            if (k > rowStart[r] && cell[k - 1] == i - 1 && z[i - 1] == z[i])
-                unite(static_cast<std::int32_t>(k - 1), static_cast<std::int32_t>(k));
+            if (k > rowStart[r] && cell[k - 1] == i - 1 && z[i - 1] == z[i]) unite(k - 1, k);
             // The cells of row r - 1 in columns c - 1 .. c + 1.
             const std::size_t above = i - width;
             while (up < upEnd && cell[up] + 1 < above) ++up;
             for (std::size_t u = up; u < upEnd && cell[u] <= above + 1; ++u)
-                if (z[cell[u]] == z[i])
-                    unite(static_cast<std::int32_t>(u), static_cast<std::int32_t>(k));
+                if (z[cell[u]] == z[i]) unite(u, k);
         }
     };
     // Each strip joins its own rows (a strip's sets stay within the strip),
@@ -105,8 +95,7 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
             if (r == first + 1) {
                 // Only the west neighbours of the strip's first row.
                 for (std::size_t k = rowStart[r] + 1; k < rowStart[r + 1]; ++k)
-                    if (cell[k - 1] == cell[k] - 1 && z[cell[k - 1]] == z[cell[k]])
-                        unite(static_cast<std::int32_t>(k - 1), static_cast<std::int32_t>(k));
+                    if (cell[k - 1] == cell[k] - 1 && z[cell[k - 1]] == z[cell[k]]) unite(k - 1, k);
             } else {
                 joinRow(r);
             }
@@ -115,26 +104,25 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
     for (const int r : firstRows)
         if (r > 1) joinRow(r);
 
-    // Whole groups to shares, in row-major order within each share. Every
-    // cell's parent comes before it, so one pass in order takes each cell
-    // to its root; the cells are then counted out to the shares part by
-    // part on the cores.
-    for (std::size_t k = 0; k < count; ++k) parent[k] = parent[parent[k]];
+    // Whole groups to shares, in row-major order within each share: each
+    // cell's root, then the cells counted out to the shares part by part on
+    // the cores.
+    const std::unique_ptr<std::int32_t[]> root = std::move(groups).takeRoots();
     const int threads = speed::threadCount();
     const std::size_t shareCount = static_cast<std::size_t>(4 * threads);
     const std::size_t parts = std::min<std::size_t>(shareCount, std::max<std::size_t>(count, 1));
-    // Each cell's share takes the place of its parent, which only the cell
+    // Each cell's share takes the place of its root, which only the cell
     // itself reads from here on.
-    std::uint32_t* shareOf = reinterpret_cast<std::uint32_t*>(parent.get());
+    std::int32_t* shareOf = root.get();
     std::vector<std::size_t> at(parts * shareCount, 0);
     speed::forEachStrip(static_cast<long long>(parts), 1, [&](long long p0, long long p1) {
         for (long long part = p0; part < p1; ++part) {
             std::size_t* sizes = at.data() + static_cast<std::size_t>(part) * shareCount;
             for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k) {
-                const auto root = static_cast<std::uint64_t>(parent[k]);
+                const auto r = static_cast<std::uint64_t>(root[k]);
                 const auto s =
-                    static_cast<std::uint32_t>((root * 0x9E3779B97F4A7C15ULL >> 32) % shareCount);
-                shareOf[k] = s;
+                    static_cast<std::uint32_t>((r * 0x9E3779B97F4A7C15ULL >> 32) % shareCount);
+                shareOf[k] = static_cast<std::int32_t>(s);
                 ++sizes[s];
             }
         }
@@ -156,7 +144,7 @@ Shares zeroGroupShares(const ElevationGrid& matrixB, const char* flow, const dou
         for (long long part = p0; part < p1; ++part) {
             std::size_t* next = at.data() + static_cast<std::size_t>(part) * shareCount;
             for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k)
-                shares.cells[next[shareOf[k]]++] = cell[k];
+                shares.cells[next[static_cast<std::uint32_t>(shareOf[k])]++] = cell[k];
         }
     });
     return shares;

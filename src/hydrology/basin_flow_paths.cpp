@@ -248,27 +248,36 @@ void seedRow(const double* up, const double* mid, const double* down, const std:
     lower[0] = lower[cols + 1] = higher[0] = higher[cols + 1] = 0;
 }
 
-// createPointer over `z`, which becomes the working copy; the basin cells
-// (1) are left in `basinOut` when it is given.
-template <class M, class Index>
-void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
-                    const LegacyGrid<M>& matMask, const BasinFrame& frame,
-                    Cells<std::uint8_t>* basinOut) {
-    const int rows = frame.rows, cols = frame.cols;
-    const std::size_t width = static_cast<std::size_t>(cols) + 2;
-    const std::size_t size = static_cast<std::size_t>(rows + 2) * width;
+// The working arrays of the basin pointer: rows 0..rows+1 and columns
+// 0..cols+1 of the frame in one row-major array, and the steps to the eight
+// neighbours in the order NE, E, SE, S, SW, W, NW, N.
+struct CellLayout {
+    explicit CellLayout(const BasinFrame& frame)
+        : rows(frame.rows),
+          cols(frame.cols),
+          width(static_cast<std::size_t>(frame.cols) + 2),
+          size(static_cast<std::size_t>(frame.rows + 2) * width) {
+        for (int n = 0; n < 8; ++n)
+            offset[n] = d8::dr[n] * static_cast<std::ptrdiff_t>(width) + d8::dc[n];
+    }
+    int rows, cols;
+    std::size_t width, size;
     std::ptrdiff_t offset[8];
-    for (int n = 0; n < 8; ++n)
-        offset[n] = d8::dr[n] * static_cast<std::ptrdiff_t>(width) + d8::dc[n];
-    const double* zz = z.data();
-    // The basin cells of rows 1..rows and columns 1..cols (1), found once;
-    // the ring is never one.
-    // The passes below that write only their own row's cells split their
-    // rows over the cores.
-    Cells<std::uint8_t> isBasin(size);
+};
+
+// The basin cells of rows 1..rows and columns 1..cols (1), found once so
+// that the passes after it test a byte instead of the mask; the ring is
+// never one. Each row writes only its own cells, so the rows split over the
+// cores.
+template <class M>
+Cells<std::uint8_t> basinCells(const LegacyGrid<M>& matMask, const BasinFrame& frame,
+                               const CellLayout& at) {
+    const int cols = at.cols;
+    const std::size_t width = at.width;
+    Cells<std::uint8_t> isBasin(at.size);
     std::fill(isBasin.begin(), isBasin.begin() + static_cast<std::ptrdiff_t>(width), 0);
     std::fill(isBasin.end() - static_cast<std::ptrdiff_t>(width), isBasin.end(), 0);
-    speed::forEachRowStrip(rows, [&](int first, int end) {
+    speed::forEachRowStrip(at.rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
             const std::size_t i0 = static_cast<std::size_t>(r) * width;
             const M* m = matMask.data() + i0;
@@ -280,36 +289,59 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
             }
         }
     });
-    const auto basin = [&](std::size_t i) { return isBasin[i] != 0; };
-    Cells<std::int32_t> lower(size), higher(size);
-    Cells<std::uint8_t> equalBits(size);
-    for (const std::size_t i0 : {std::size_t{0}, static_cast<std::size_t>(rows + 1) * width}) {
-        std::fill_n(lower.data() + i0, width, 0);
-        std::fill_n(higher.data() + i0, width, 0);
-        std::fill_n(equalBits.data() + i0, width, 0);
-    }
+    return isBasin;
+}
 
-    // Seeds: which neighbours are equal, lower and higher, a row at a time
-    // over contiguous cells, and the seeds of each chunk of rows listed in
-    // scan order (the levels are distances from them, whatever their
-    // order).
+// The levels of the flats, in cell arrays made unset: `lower` and `higher`
+// start at the seed levels and grow into each basin cell's distance over
+// equal cells from lower and from higher ground; `equalBits` says which
+// neighbours of a cell are equal basin cells.
+struct FlatLevels {
+    explicit FlatLevels(std::size_t size) : lower(size), higher(size), equalBits(size) {}
+    Cells<std::int32_t> lower, higher;
+    Cells<std::uint8_t> equalBits;
+};
+
+// The seeds the levels grow from, by chunk of rows in scan order: the cells
+// with an equal neighbour that lie next to lower ground or on the edge
+// (lower level 1), and those next to higher ground but not to lower (higher
+// level -1).
+template <class Index>
+struct LevelSeeds {
+    Front<Index> lower, higher;
+};
+
+// Seeds: which neighbours are equal, lower and higher, a row at a time over
+// contiguous cells (seedRow), the ring rows at 0, and the seeds of each
+// chunk of rows listed in scan order (the levels are distances from them,
+// whatever their order). The chunks of rows split over the cores.
+template <class Index>
+LevelSeeds<Index> seedLevels(const double* zz, const Cells<std::uint8_t>& isBasin,
+                             const CellLayout& at, FlatLevels& levels) {
+    const int rows = at.rows, cols = at.cols;
+    const std::size_t width = at.width;
+    for (const std::size_t i0 : {std::size_t{0}, static_cast<std::size_t>(rows + 1) * width}) {
+        std::fill_n(levels.lower.data() + i0, width, 0);
+        std::fill_n(levels.higher.data() + i0, width, 0);
+        std::fill_n(levels.equalBits.data() + i0, width, 0);
+    }
     const int seedChunks = (rows + kSeedRows - 1) / kSeedRows;
-    Front<Index> lowerSeeds(static_cast<std::size_t>(seedChunks)),
-        higherSeeds(static_cast<std::size_t>(seedChunks));
+    LevelSeeds<Index> seeds{Front<Index>(static_cast<std::size_t>(seedChunks)),
+                            Front<Index>(static_cast<std::size_t>(seedChunks))};
     speed::forEachStrip(seedChunks, 1, [&](long long firstChunk, long long endChunk) {
         for (long long chunk = firstChunk; chunk < endChunk; ++chunk) {
-            std::vector<Index>& lows = lowerSeeds[static_cast<std::size_t>(chunk)];
-            std::vector<Index>& highs = higherSeeds[static_cast<std::size_t>(chunk)];
+            std::vector<Index>& lows = seeds.lower[static_cast<std::size_t>(chunk)];
+            std::vector<Index>& highs = seeds.higher[static_cast<std::size_t>(chunk)];
             const int first = static_cast<int>(chunk) * kSeedRows + 1;
             const int last = std::min(rows, first + kSeedRows - 1);
             for (int r = first; r <= last; ++r) {
                 const std::size_t i0 = static_cast<std::size_t>(r) * width;
                 const std::uint8_t* b = isBasin.data() + i0;
                 seedRow(zz + i0 - width, zz + i0, zz + i0 + width, b - width, b, b + width, cols,
-                        r == 1 || r == rows, equalBits.data() + i0, lower.data() + i0,
-                        higher.data() + i0);
-                const std::int32_t* lo = lower.data() + i0;
-                const std::int32_t* hi = higher.data() + i0;
+                        r == 1 || r == rows, levels.equalBits.data() + i0, levels.lower.data() + i0,
+                        levels.higher.data() + i0);
+                const std::int32_t* lo = levels.lower.data() + i0;
+                const std::int32_t* hi = levels.higher.data() + i0;
                 for (int c = 1; c <= cols; ++c) {
                     if (lo[c] == 1) lows.push_back(static_cast<Index>(i0 + c));
                     if (hi[c] == -1) highs.push_back(static_cast<Index>(i0 + c));
@@ -320,33 +352,48 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
             highs.shrink_to_fit();
         }
     });
-    growLevels(lower.data(), equalBits.data(), offset, std::move(lowerSeeds), 1);
-    int depth = growLevels(higher.data(), equalBits.data(), offset, std::move(higherSeeds), -1);
-    if (depth < 0) {
-        // The deepest higher level, over the cores.
-        std::mutex joining;
-        depth = 0;
-        speed::forEachRowStrip(rows, [&](int first, int end) {
-            std::int32_t most = 0;
-            for (std::size_t i = static_cast<std::size_t>(first + 1) * width,
-                             stop = static_cast<std::size_t>(end + 1) * width;
-                 i < stop; ++i)
-                most = std::max(most, -higher[i]);
-            const std::lock_guard<std::mutex> hold(joining);
-            depth = std::max(depth, static_cast<int>(most));
-        });
-    }
-    equalBits = {};
+    return seeds;
+}
 
-    // Reversal over every data cell: the cells next to higher ground get the
-    // global depth, the deepest level 1, everything else -1; then the raise
-    // of the flats that have a way down.
-    double* zw = z.data();
-    speed::forEachRowStrip(rows, [&](int first, int end) {
+// The deepest higher level, over the cores, for a growth that went over the
+// cores and so did not count it (growLevels returned -1).
+int deepestHigherLevel(const Cells<std::int32_t>& higher, const CellLayout& at) {
+    std::mutex joining;
+    int depth = 0;
+    speed::forEachRowStrip(at.rows, [&](int first, int end) {
+        std::int32_t most = 0;
+        for (std::size_t i = static_cast<std::size_t>(first + 1) * at.width,
+                         stop = static_cast<std::size_t>(end + 1) * at.width;
+             i < stop; ++i)
+            most = std::max(most, -higher[i]);
+        const std::lock_guard<std::mutex> hold(joining);
+        depth = std::max(depth, static_cast<int>(most));
+    });
+    return depth;
+}
+
+// Grows the lower levels and then the higher ones from their seeds, and
+// returns the deepest higher level, which the reversal needs.
+template <class Index>
+int growFlatLevels(FlatLevels& levels, LevelSeeds<Index> seeds, const CellLayout& at) {
+    growLevels(levels.lower.data(), levels.equalBits.data(), at.offset, std::move(seeds.lower), 1);
+    const int depth = growLevels(levels.higher.data(), levels.equalBits.data(), at.offset,
+                                 std::move(seeds.higher), -1);
+    return depth < 0 ? deepestHigherLevel(levels.higher, at) : depth;
+}
+
+// Reversal over every data cell: the cells next to higher ground get the
+// global depth, the deepest level 1, everything else -1; then the raise of
+// the flats that have a way down, by both levels. Each row writes only its
+// own cells, so the rows split over the cores.
+void reverseAndRaise(double* zw, FlatLevels& levels, const Cells<std::uint8_t>& isBasin, int depth,
+                     const CellLayout& at) {
+    const int cols = at.cols;
+    speed::forEachRowStrip(at.rows, [&](int first, int end) {
         for (int r = first + 1; r <= end; ++r) {
-            const std::size_t i0 = static_cast<std::size_t>(r) * width;
-            std::int32_t* h = higher.data() + i0;
-            const std::int32_t* lo = lower.data() + i0;
+            const std::size_t i0 = static_cast<std::size_t>(r) * at.width;
+            std::int32_t* h = levels.higher.data() + i0;
+            const std::int32_t* lo = levels.lower.data() + i0;
             const std::uint8_t* b = isBasin.data() + i0;
             double* zr = zw + i0;
             for (int c = 1; c <= cols; ++c) {
@@ -357,29 +404,32 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
             }
         }
     });
-    // Settling in place, in scan order: a raised cell still level with or
-    // below its lowest neighbour is lifted just above it. A cell changes
-    // only when it is at or below its lowest neighbour as the scan sees
-    // them, and the first cell to change sees every neighbour as raised; so
-    // the scan changes nothing before the first raised cell that is at or
-    // below its lowest raised neighbour. Those cells are looked for over
-    // the cores, and the scan starts at the row of the first one (none:
-    // nothing to settle).
-    const auto settles = [&](std::size_t i) {
-        double m = std::numeric_limits<double>::infinity();
-        for (int n = 0; n < 8; ++n) {
-            const double zn = zw[i + static_cast<std::size_t>(offset[n])];
-            if (zn < m) m = zn;
-        }
-        return !(m < zw[i]);
-    };
+}
+
+// The lowest of the eight neighbours of cell i as they stand.
+double lowestNeighbour(const double* zw, std::size_t i, const std::ptrdiff_t (&offset)[8]) {
+    double m = std::numeric_limits<double>::infinity();
+    for (int n = 0; n < 8; ++n) {
+        const double zn = zw[i + static_cast<std::size_t>(offset[n])];
+        if (zn < m) m = zn;
+    }
+    return m;
+}
+
+// The row of the first raised cell (lower level above 1) that is at or
+// below its lowest neighbour, looked for over the cores; rows + 1 when
+// there is none.
+int firstSettlingRow(const double* zw, const Cells<std::int32_t>& lower,
+                     const Cells<std::uint8_t>& isBasin, const CellLayout& at) {
+    const int rows = at.rows, cols = at.cols;
     std::atomic<int> firstRow{rows + 1};
     speed::forEachRowStrip(rows, [&](int first, int end) {
         for (int r = first + 1; r <= end && r < firstRow.load(std::memory_order_relaxed); ++r) {
-            const std::size_t i0 = static_cast<std::size_t>(r) * width;
+            const std::size_t i0 = static_cast<std::size_t>(r) * at.width;
             for (int c = 1; c <= cols; ++c) {
                 const std::size_t i = i0 + static_cast<std::size_t>(c);
-                if (lower[i] <= 1 || !basin(i) || !settles(i)) continue;
+                if (lower[i] <= 1 || !isBasin[i] || lowestNeighbour(zw, i, at.offset) < zw[i])
+                    continue;
                 for (int seen = firstRow.load(std::memory_order_relaxed);
                      r < seen && !firstRow.compare_exchange_weak(seen, r);) {
                 }
@@ -387,27 +437,41 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
             }
         }
     });
-    for (int r = firstRow.load(); r <= rows; ++r) {
+    return firstRow.load();
+}
+
+// Settling in place, in scan order: a raised cell still level with or below
+// its lowest neighbour is lifted just above it. A cell changes only when it
+// is at or below its lowest neighbour as the scan sees them, and the first
+// cell to change sees every neighbour as raised; so the scan changes
+// nothing before the first raised cell that is at or below its lowest
+// raised neighbour, and starts at that cell's row (none: nothing to
+// settle).
+void settleRaised(double* zw, const Cells<std::int32_t>& lower, const Cells<std::uint8_t>& isBasin,
+                  const CellLayout& at) {
+    const int rows = at.rows, cols = at.cols;
+    for (int r = firstSettlingRow(zw, lower, isBasin, at); r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-            if (lower[i] <= 1 || !basin(i)) continue;
-            double m = std::numeric_limits<double>::infinity();
-            for (int n = 0; n < 8; ++n) {
-                const double zn = zw[i + static_cast<std::size_t>(offset[n])];
-                if (zn < m) m = zn;
-            }
+            const std::size_t i =
+                static_cast<std::size_t>(r) * at.width + static_cast<std::size_t>(c);
+            if (lower[i] <= 1 || !isBasin[i]) continue;
+            const double m = lowestNeighbour(zw, i, at.offset);
             if (m == zw[i])
                 zw[i] += 0.000005;
             else if (m > zw[i])
                 zw[i] = m + 0.000005;
         }
     }
-    lower = {};
-    higher = {};
+}
 
-    // The codes, a strip of a row at a time: the slopes toward each
-    // direction over contiguous cells, then the strictly smallest and the
-    // last direction that has it.
+// The codes, a strip of a row at a time: the slopes toward each direction
+// over contiguous cells, then the strictly smallest and the last direction
+// that has it; kRingMark on the ring, kNoCode on the cells that are not
+// basin cells. The rows split over the cores.
+void writeCodes(const double* zz, LegacyGrid<std::uint8_t>& matrixFlow,
+                const Cells<std::uint8_t>& isBasin, const BasinFrame& frame, const CellLayout& at) {
+    const int rows = at.rows, cols = at.cols;
+    const std::size_t width = at.width;
     matrixFlow.allocate(rows, cols, kNoCode);
     std::uint8_t* flow = matrixFlow.data();
     for (std::size_t c = 0; c < width; ++c) {
@@ -429,12 +493,12 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
                     static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c0);
                 const double* mid = zz + i0;
                 for (int d = 0; d < 8; ++d) {
-                    const double* nz = mid + offset[d];
+                    const double* nz = mid + at.offset[d];
                     const double dist = d8::diagonal[d] ? diagonal : side;
                     for (int t = 0; t < n; ++t) slope[d][t] = (nz[t] - mid[t]) / dist;
                 }
                 for (int t = 0; t < n; ++t) {
-                    if (!basin(i0 + static_cast<std::size_t>(t))) continue;
+                    if (!isBasin[i0 + static_cast<std::size_t>(t)]) continue;
                     double m = std::numeric_limits<double>::infinity();
                     for (int d = 0; d < 8; ++d) m = slope[d][t] < m ? slope[d][t] : m;
                     std::uint8_t code = 0;
@@ -445,6 +509,29 @@ void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
             }
         }
     });
+}
+
+// createPointer over `z`, which becomes the working copy; the basin cells
+// (1) are left in `basinOut` when it is given. The flats are drained by
+// raises: each flat cell's distance from lower and from higher ground over
+// equal cells, a raise by both, a settling scan, then the steepest way
+// down of every basin cell. Each array is let go once no step after it
+// reads it.
+template <class M, class Index>
+void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
+                    const LegacyGrid<M>& matMask, const BasinFrame& frame,
+                    Cells<std::uint8_t>* basinOut) {
+    const CellLayout at(frame);
+    Cells<std::uint8_t> isBasin = basinCells(matMask, frame, at);
+    FlatLevels levels(at.size);
+    LevelSeeds<Index> seeds = seedLevels<Index>(z.data(), isBasin, at, levels);
+    const int depth = growFlatLevels(levels, std::move(seeds), at);
+    levels.equalBits = {};
+    reverseAndRaise(z.data(), levels, isBasin, depth, at);
+    settleRaised(z.data(), levels.lower, isBasin, at);
+    levels.lower = {};
+    levels.higher = {};
+    writeCodes(z.data(), matrixFlow, isBasin, frame, at);
     if (basinOut) *basinOut = std::move(isBasin);
 }
 

@@ -7,6 +7,7 @@ kuv_add_test(raster_routines_tests SPEED SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/row_strips_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/waiting_strips_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/group_image_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/disjoint_sets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/spread_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/split_rgb_test.cpp
 )
