@@ -1,12 +1,13 @@
 #pragma once
-// Depression filling in the manner of Jenson and Domingue (1988): single-cell
-// pits are raised to their lowest neighbour; then, pass by pass, the cells
-// without a downslope neighbour are grouped into pits, the watershed of each
-// pit is labelled, its spill level found, and every cell of the watershed
-// below that level raised to it. Flow directions in each pass come from a
-// copy of the DEM whose flats have been given a gradient, so that the flats
-// left by an earlier pass drain toward their outlets instead of counting as
-// pits.
+// Depression filling in the manner of Jenson and Domingue (1988, "Extracting
+// topographic structure from digital elevation data for geographic
+// information system analysis"): single-cell pits are raised to their
+// lowest neighbour; then, pass by pass, the cells without a downslope
+// neighbour are grouped into pits, the watershed of each pit is labelled,
+// its spill level found, and every cell of the watershed below that level
+// raised to it. Flow directions in each pass come from a copy of the DEM
+// whose flats have been given a gradient, so that the flats left by an
+// earlier pass drain toward their outlets instead of counting as pits.
 
 #include <cstdint>
 

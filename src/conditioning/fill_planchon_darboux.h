@@ -1,5 +1,7 @@
 #pragma once
-// Depression filling by the water-surface method of Planchon and Darboux.
+// Depression filling by the water-surface method of Planchon and Darboux
+// (2001, "A fast, simple and versatile algorithm to fill the depressions of
+// digital elevation models").
 //
 // A water surface is laid over the DEM, fixed to the terrain on the edge
 // cells and lowered until every cell rests on the terrain or on the surface
@@ -10,6 +12,15 @@
 // the fill works on the data cells 1..cols by 1..rows and neither reads nor
 // writes the ring. Edge cells are the data cells of the first and last row
 // and column; they never change.
+//
+// Without increments the fill is the improved priority flood of Barnes,
+// Lehman and Mulla (2014, "Priority-flood: An optimal depression-filling and
+// watershed-labeling algorithm for digital elevation models"), the cells of
+// a pit taken from a plain list before the priority queue. Its form over row
+// strips takes the three steps of Barnes (2016, "Parallel priority-flood
+// depression filling for trillion cell digital elevation models on desktops
+// or clusters"): each strip flooded from its own perimeter, the perimeter's
+// spill levels settled on one thread, each strip raised to them.
 
 #include "raster/grid.h"
 #include "raster/step_hooks.h"

@@ -1,7 +1,9 @@
 #pragma once
 // The water-surface scans with flat increments (the dry-upward step from the
 // edge, then the eight scan orders in their cycle until a scan changes
-// nothing). The conditioning fill (planchonDarbouxScans) and the stochastic
+// nothing), the method of Planchon and Darboux (2001, "A fast, simple and
+// versatile algorithm to fill the depressions of digital elevation
+// models"). The conditioning fill (planchonDarbouxScans) and the stochastic
 // analysis's realization fill (fillRealization) lay out their start here,
 // run the scans and read the result. runEveryCell is the method as it is
 // stated, every cell above its terrain visited in every scan: the rule.

@@ -1,5 +1,7 @@
 // D8 and Rho8 contributing area: the number of cells whose flow path passes
-// through each cell, the cell itself included, pulled from a pointer grid.
+// through each cell, the cell itself included, pulled from a pointer grid:
+// the accumulation of O'Callaghan and Mark (1984, "The extraction of
+// drainage networks from digital elevation data").
 
 #include <algorithm>
 #include <atomic>

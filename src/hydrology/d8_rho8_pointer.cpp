@@ -1,6 +1,12 @@
 // D8 and Rho8 pointer grids: the code of each cell's steepest strictly lower
 // neighbour, held in single precision with -99 on the ring, or in bytes with
 // 99 on the ring; and the random field of Rho8 and FRho8.
+//
+// D8 is the steepest-descent pointer of O'Callaghan and Mark (1984, "The
+// extraction of drainage networks from digital elevation data"); Rho8 is
+// that of Fairfield and Leymarie (1991, "Drainage networks from grid digital
+// elevation models"), the diagonal distance (2 - r) cell sizes for the
+// cell's random number r.
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,9 @@
 // D-infinity contributing area: each cell's area is 1 plus, for every
 // neighbour whose azimuth sends part of its flow into the cell, that part of
 // the neighbour's area. The part falls linearly from 1, when the azimuth
-// points straight at the cell, to 0 at 45 degrees off.
+// points straight at the cell, to 0 at 45 degrees off: the split of Tarboton
+// (1997, "A new method for the determination of flow directions and upslope
+// areas in grid digital elevation models").
 
 #include <bit>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
-// The D-infinity facet rule: the direction of steepest descent of a cell
+// The D-infinity facet rule of Tarboton (1997, "A new method for the
+// determination of flow directions and upslope areas in grid digital
+// elevation models"): the direction of steepest descent of a cell
 // over the eight triangular facets between it, a cardinal neighbour e1 and
 // a diagonal neighbour e2, as an azimuth in degrees clockwise from north on
 // a 0.1 degree raster (north is 360, never 0), or -1 where no neighbour is

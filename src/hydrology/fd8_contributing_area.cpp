@@ -3,6 +3,12 @@
 // neighbour raised to the exponent p. FRho8 differs only in the diagonal
 // distance, sqrt(2 - r) cells with r the giving cell's random number.
 //
+// The split to every lower neighbour is that of Quinn, Beven, Chevallier and
+// Planchon (1991, "The prediction of hillslope flow paths for distributed
+// hydrological modelling using digital terrain models"), in the exponent
+// form of Freeman (1991, "Calculating catchment area with divergent flow
+// based on a regular grid"): slopes raised to p, no contour-length weights.
+//
 // Slopes are formed from single-precision elevation differences and divided
 // in double precision; powers, sums and shares are double; a cell's area is
 // 1 plus its eight shares, added in neighbour order, stored in single

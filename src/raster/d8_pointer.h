@@ -1,5 +1,7 @@
 #pragma once
-// The D8 pointer grid: for every cell the one neighbour of steepest descent.
+// The D8 pointer grid: for every cell the one neighbour of steepest descent,
+// the pointer of O'Callaghan and Mark (1984, "The extraction of drainage
+// networks from digital elevation data").
 
 #include <cstdint>
 #include <filesystem>

@@ -8,7 +8,9 @@
 // two cells of the previous ring takes the horizon interpolated between
 // them. A cell is visible when its stored horizon equals its stored angle,
 // so ties are visible; the station and its eight neighbours always are.
-// There is no earth curvature and no refraction.
+// There is no earth curvature and no refraction. The sweep is the XDraw
+// approximation of Franklin and Ray (1994, "Higher isn't necessarily
+// better: visibility algorithms and experiments").
 //
 // All grids are bordered grids of the DEM's bounds (columns 0..cols+1, rows
 // 0..rows+1); only the data cells carry results and the ring of every result
