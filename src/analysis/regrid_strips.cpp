@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "raster/image_pair_writer.h"
-
 namespace kuv {
 
 namespace {
@@ -11,11 +9,6 @@ namespace {
 long long stripBytes = 8LL << 20;
 
 }  // namespace
-
-bool readCellsAt(int fd, long long first, std::size_t n, float* to) {
-    return detail::preadAll(fd, reinterpret_cast<char*>(to), n * sizeof(float),
-                            first * static_cast<long long>(sizeof(float)));
-}
 
 int regridStripRows(int cols) {
     const long long rowBytes = 4LL * std::max(cols, 1);

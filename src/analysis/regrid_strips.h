@@ -4,14 +4,7 @@
 // 8 MiB of cells a strip, so that the output is never held whole beside the
 // input. Tests set smaller strips so that small images take several.
 
-#include <cstddef>
-
 namespace kuv {
-
-// Reads n cells of a data file open as `fd`, from cell `first` on (cells
-// counted from the file's start), into `to` with pread (so that threads may
-// read one file at once). False on an I/O error or a file that ends first.
-bool readCellsAt(int fd, long long first, std::size_t n, float* to);
 
 // The rows of a strip of rows of `cols` cells (at least one).
 int regridStripRows(int cols);

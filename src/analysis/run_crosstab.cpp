@@ -1,9 +1,7 @@
 #include "analysis/run_crosstab.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -24,9 +22,8 @@
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
-#include "raster/row_blocks.h"
-#include "raster/row_strips.h"
 #include "raster/run_outputs.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -52,37 +49,12 @@ bool refuseNoIcon(const char* text) {
     return false;
 }
 
-// The data files of the images, any row of any of them read with pread on
-// any thread. A file that cannot be opened has shown "File not read.".
-class StripFiles {
-  public:
-    StripFiles(const std::vector<fs::path>& headers, int rows, int cols)
-        : cols_(static_cast<std::size_t>(std::max(cols, 0))) {
-        for (const fs::path& header : headers) {
-            files_.push_back(detail::openDataFile(dataPathOf(header), rows, cols));
-            if (!files_.back()) {
-                detail::reportReadFailure();
-                open_ = false;
-                return;
-            }
-        }
-    }
-    bool open() const { return open_; }
-    std::size_t images() const { return files_.size(); }
-    std::size_t cols() const { return cols_; }
-    // Row `row` (0 first) of image `image` into `into` (cols values); false
-    // on a failed read (nothing is shown: the calling thread says it).
-    bool read(std::size_t image, int row, float* into) const {
-        const std::size_t bytes = cols_ * sizeof(float);
-        return detail::preadAll(::fileno(files_[image].get()), reinterpret_cast<char*>(into), bytes,
-                                static_cast<long long>(row) * static_cast<long long>(bytes));
-    }
-
-  private:
-    std::vector<detail::FilePtr> files_;
-    std::size_t cols_;
-    bool open_ = true;
-};
+// The data files of the images.
+std::vector<fs::path> dataPaths(const std::vector<fs::path>& headers) {
+    std::vector<fs::path> paths;
+    for (const fs::path& header : headers) paths.push_back(dataPathOf(header));
+    return paths;
+}
 
 // The pair-code image's range over its finite cells is taken a row at a
 // time in eight lanes (so that the comparisons do not wait on one another),
@@ -199,43 +171,29 @@ int countStripRows(int cols) {
     return std::max(1, regridStripRows(cols) / 4);
 }
 
-// First pass: the classes' range among the counted cells, the rows in
-// strips over the cores (each row read with pread on its strip's thread,
-// its figures kept) and taken in row order on the calling thread, which
-// reports them.
+// First pass: the classes' range among the counted cells, the rows read in
+// strips over the cores (each row's figures kept on its strip's thread) and
+// taken in row order on the calling thread, which reports them.
 bool classRanges(const Accepted& in, std::size_t maskImage, CrossTabRanges& ranges) {
     const ImageHeader& a = in.header;
-    const StripFiles files(in.inputs, a.rows, a.cols);
-    if (!files.open()) return false;
-    const std::size_t n = files.cols();
+    const detail::StripReader files(dataPaths(in.inputs), a.rows, a.cols);
+    if (!files.open()) return showFileNotRead();
+    const auto n = static_cast<std::size_t>(files.cols());
     std::vector<CrossTabRanges> rowRanges(static_cast<std::size_t>(std::max(a.rows, 0)));
-    std::atomic<bool> failed{false};
-    speed::forEachStripInOrder(
+    const bool read = files.readInOrder(
         a.rows,
-        [&](long long first, long long end) {
-            // Left unset: every value is read before it is used (with one
-            // thread a strip is a row, and zeroing it cost more than the row).
-            const auto rows = std::make_unique_for_overwrite<float[]>(files.images() * n);
-            for (long long r = first; r < end; ++r) {
-                for (std::size_t k = 0; k < files.images(); ++k)
-                    if (!files.read(k, static_cast<int>(r), rows.get() + k * n)) {
-                        failed.store(true);
-                        return;
-                    }
-                rowRanges[static_cast<std::size_t>(r)].addRow(
-                    rows.get(), rows.get() + n,
-                    maskImage < files.images() ? rows.get() + 2 * n : nullptr, in.background, n);
-            }
+        [&](long long r, float* const* rows) {
+            rowRanges[static_cast<std::size_t>(r)].addRow(
+                rows[0], rows[1], maskImage < files.files() ? rows[2] : nullptr, in.background, n);
         },
         [&](long long first, long long end) {
-            if (failed.load()) return false;
             for (long long r = first; r < end; ++r) {
                 ranges.merge(rowRanges[static_cast<std::size_t>(r)]);
                 showRowProgress(static_cast<int>(r + 1), a.rows);
             }
             return true;
         });
-    if (failed.load()) return showFileNotRead();
+    if (!read) return showFileNotRead();
     return true;
 }
 
@@ -273,11 +231,10 @@ bool pairCodeDigits(const Accepted& in, const CrossTabRanges& ranges, int& digit
 // calling thread only when it counts them into a sparse table; a dense
 // table's rows are read into rows of each strip's own.
 struct StripBuffers {
-    StripBuffers(const StripFiles& files, const CrossTable& table, bool image, int strip)
-        : stripCells(static_cast<std::size_t>(strip) * files.cols()),
+    StripBuffers(const detail::StripReader& files, const CrossTable& table, bool image, int strip)
+        : stripCells(static_cast<std::size_t>(strip) * static_cast<std::size_t>(files.cols())),
           keepRows(!table.dense()),
-          cells(
-              std::make_unique_for_overwrite<float[]>(keepRows ? files.images() * stripCells : 0)),
+          cells(std::make_unique_for_overwrite<float[]>(keepRows ? files.files() * stripCells : 0)),
           entries(std::make_unique_for_overwrite<std::int32_t[]>(table.dense() ? stripCells : 0)),
           codes(std::make_unique_for_overwrite<float[]>(image ? stripCells : 0)),
           lanes(image ? static_cast<std::size_t>(strip) : 0) {}
@@ -289,54 +246,42 @@ struct StripBuffers {
     std::vector<RowLanes> lanes;              // each row's lanes of the codes' range
 };
 
-// Rows top .. top + rows - 1 read over the cores (each row with pread on
-// its strip's thread), and there each cell's entry of a dense table and,
-// for an image, the pair codes with each row's lanes of their range. False
-// on a failed read (nothing is shown: the calling thread says it).
-bool readStrip(const StripFiles& files, const Accepted& in, int digits, const CrossTable& table,
+// Rows top .. top + rows - 1 read over the cores, and there each cell's
+// entry of a dense table and, for an image, the pair codes with each row's
+// lanes of their range. False on a failed read (nothing is shown: the
+// calling thread says it).
+bool readStrip(detail::StripReader& files, const Accepted& in, int digits, const CrossTable& table,
                bool image, int top, int rows, StripBuffers& b) {
-    const std::size_t n = files.cols();
+    const auto n = static_cast<std::size_t>(files.cols());
     const std::size_t maskImage = in.maskImage();
-    std::atomic<bool> failed{false};
-    speed::forEachRowStrip(
-        rows,
-        [&](int from, int to) {
-            const auto own =
-                std::make_unique_for_overwrite<float[]>(b.keepRows ? 0 : files.images() * n);
-            for (int i = from; i < to; ++i) {
-                const std::size_t at = static_cast<std::size_t>(i) * n;
-                const float* row[3] = {nullptr, nullptr, nullptr};
-                for (std::size_t k = 0; k < files.images(); ++k) {
-                    float* into =
-                        b.keepRows ? b.cells.get() + k * b.stripCells + at : own.get() + k * n;
-                    if (!files.read(k, top + i, into)) {
-                        failed.store(true);
-                        return;
-                    }
-                    row[k] = into;
-                }
-                const float* maskRow = maskImage < files.images() ? row[2] : nullptr;
-                if (table.dense())
-                    table.denseOffsets(row[0], row[1], maskRow, in.background, n,
-                                       b.entries.get() + at);
-                if (image) {
-                    crossTabCodeRow(row[0], row[1], maskRow, in.background, digits,
-                                    b.codes.get() + at, n);
-                    b.lanes[static_cast<std::size_t>(i)].of(b.codes.get() + at, n);
-                }
+    if (b.keepRows)
+        files.place([&b, top, n](long long r, std::size_t k) {
+            return b.cells.get() + k * b.stripCells + static_cast<std::size_t>(r - top) * n;
+        });
+    return files.read(
+        top, top + rows,
+        [&](long long r, float* const* row) {
+            const auto i = static_cast<std::size_t>(r - top);
+            const std::size_t at = i * n;
+            const float* maskRow = maskImage < files.files() ? row[2] : nullptr;
+            if (table.dense())
+                table.denseOffsets(row[0], row[1], maskRow, in.background, n, b.entries.get() + at);
+            if (image) {
+                crossTabCodeRow(row[0], row[1], maskRow, in.background, digits, b.codes.get() + at,
+                                n);
+                b.lanes[i].of(b.codes.get() + at, n);
             }
         },
         16);
-    return !failed.load();
 }
 
 // The calling thread's turn of a strip: its rows counted in order (the
 // dense entries, or the sparse table's rows), their codes' ranges taken
 // into [low, high] and the codes written in one write, the rows reported.
-void countStrip(const StripFiles& files, const Accepted& in, CrossTable& table,
+void countStrip(const detail::StripReader& files, const Accepted& in, CrossTable& table,
                 const StripBuffers& b, int top, int rows, std::ostream* image, float* low,
                 float* high) {
-    const std::size_t n = files.cols();
+    const auto n = static_cast<std::size_t>(files.cols());
     const std::size_t maskImage = in.maskImage();
     for (int i = 0; i < rows; ++i) {
         const std::size_t at = static_cast<std::size_t>(i) * n;
@@ -345,7 +290,7 @@ void countStrip(const StripFiles& files, const Accepted& in, CrossTable& table,
         else
             table.addRow(
                 b.cells.get() + at, b.cells.get() + b.stripCells + at,
-                maskImage < files.images() ? b.cells.get() + 2 * b.stripCells + at : nullptr,
+                maskImage < files.files() ? b.cells.get() + 2 * b.stripCells + at : nullptr,
                 in.background, n);
         if (image) b.lanes[static_cast<std::size_t>(i)].into(*low, *high);
         showRowProgress(top + i + 1, in.header.rows);
@@ -363,8 +308,8 @@ void countStrip(const StripFiles& files, const Accepted& in, CrossTable& table,
 bool countRows(const Accepted& in, int digits, CrossTable& table, std::ostream* image, float* low,
                float* high) {
     const ImageHeader& a = in.header;
-    const StripFiles files(in.inputs, a.rows, a.cols);
-    if (!files.open()) return false;
+    detail::StripReader files(dataPaths(in.inputs), a.rows, a.cols);
+    if (!files.open()) return showFileNotRead();
     const int strip = std::clamp(countStripRows(a.cols), 1, std::max(a.rows, 1));
     StripBuffers buffers(files, table, image != nullptr, strip);
     for (int top = 0; top < a.rows; top += strip) {

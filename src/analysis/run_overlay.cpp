@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <stdio.h>
-
 #include "analysis/regrid_strips.h"
 #include "analysis/transforms_run_support.h"
 #include "host/host.h"
@@ -17,6 +15,7 @@
 #include "raster/image_pair_writer.h"
 #include "raster/legacy_image_io.h"
 #include "raster/ring_value.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -40,17 +39,14 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
     OverlaySummary summary;
     const bool written = withMemoryGuard([&] {
         // The output is made a strip of rows at a time from the two data
-        // files (each row read with pread on its strip's thread) straight
+        // files (the rows read on the strip's thread) straight
         // into the writer's strip, so no image is held whole; the rows'
         // figures are combined in row order as they are written.
-        const detail::FilePtr fileOne = detail::openDataFile(dataPathOf(first), a.rows, a.cols);
-        const detail::FilePtr fileTwo =
-            fileOne ? detail::openDataFile(dataPathOf(second), a.rows, a.cols) : nullptr;
-        if (!fileOne || !fileTwo) {
+        const detail::StripReader files({dataPathOf(first), dataPathOf(second)}, a.rows, a.cols);
+        if (!files.open()) {
             detail::reportReadFailure();
             return false;
         }
-        const int fdOne = ::fileno(fileOne.get()), fdTwo = ::fileno(fileTwo.get());
         const auto n = static_cast<std::size_t>(std::max(a.cols, 0));
         std::vector<OverlayRow> rowFigures(static_cast<std::size_t>(std::max(a.rows, 0)));
         std::atomic<bool> readFailed{false};
@@ -59,19 +55,14 @@ bool runOverlay(OverlayOptions& o, const std::function<void()>& onAccepted) {
         const bool ok = writeLegacyRowsRounded(
             {first, a}, output, a.rows, a.cols, regridStripRows(a.cols),
             [&](int from, int to, float* out) {
-                std::vector<float> one(n), two(n);
-                const std::size_t bytes = n * sizeof(float);
-                for (int r = from; r < to; ++r, out += n) {
-                    const long long at = static_cast<long long>(r) * static_cast<long long>(bytes);
-                    if (!detail::preadAll(fdOne, reinterpret_cast<char*>(one.data()), bytes, at) ||
-                        !detail::preadAll(fdTwo, reinterpret_cast<char*>(two.data()), bytes, at)) {
-                        readFailed.store(true);
-                        return false;
-                    }
-                    rowFigures[static_cast<std::size_t>(r)] =
-                        overlayRow(one.data(), two.data(), o.operation, out, n);
-                }
-                return true;
+                if (files.readHere(from, to, [&](long long r, float* const* rows) {
+                        rowFigures[static_cast<std::size_t>(r)] =
+                            overlayRow(rows[0], rows[1], o.operation,
+                                       out + static_cast<std::size_t>(r - from) * n, n);
+                    }))
+                    return true;
+                readFailed.store(true);
+                return false;
             },
             [&](int end) {
                 for (; reported < end; ++reported) {

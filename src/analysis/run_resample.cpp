@@ -1,11 +1,8 @@
 #include "analysis/run_resample.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "analysis/regrid_strips.h"
@@ -15,7 +12,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/ring_value.h"
-#include "raster/row_strips.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -51,22 +48,21 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
         // strip as the rows are written: it is never held whole.
         if (!readInputHeaderAgain(destination, d)) return false;
         if (!dataFileFits(destination, d.rows, d.cols)) return showFileNotRead();
-        const detail::FilePtr file = detail::openDataFile(dataPathOf(destination), d.rows, d.cols);
-        if (!file) {
+        detail::StripReader file({dataPathOf(destination)}, d.rows, d.cols);
+        if (!file.open()) {
             detail::reportReadFailure();
             return false;
         }
-        const int fd = ::fileno(file.get());
         const ResampleRows cells(src, s, d, o.method);
-        // The runs [first, end) of the columns whose centres lie outside the
-        // source: in a row inside, only their cells come from the file.
-        std::vector<std::pair<int, int>> keptColumns;
+        // The runs of the columns whose centres lie outside the source: in a
+        // row inside, only their cells come from the file.
+        std::vector<detail::ColumnRun> keptColumns;
         for (int j = 0; j < d.cols; ++j) {
             if (cells.columnInside(j)) continue;
-            if (!keptColumns.empty() && keptColumns.back().second == j)
-                ++keptColumns.back().second;
+            if (!keptColumns.empty() && keptColumns.back().end == j)
+                ++keptColumns.back().end;
             else
-                keptColumns.emplace_back(j, j + 1);
+                keptColumns.push_back({j, j + 1});
         }
 
         // Each strip's rows are made on the threads (every cell from the file
@@ -77,30 +73,20 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
         std::unique_ptr<float[]> strip(new float[static_cast<std::size_t>(stripRows) * cols]);
         int stripFirst = 0, stripEnd = 0;
         bool readFailed = false;
-        const auto makeStrip = [&](int first) {
-            const int end = std::min(d.rows, first + stripRows);
-            std::atomic<bool> failed{false};
-            speed::forEachRowStrip(end - first, [&](int a, int b) {
-                for (int k = a; k < b && !failed.load(std::memory_order_relaxed); ++k) {
-                    const int i = first + k;
-                    float* row = strip.get() + static_cast<std::size_t>(k) * cols;
-                    const long long at = static_cast<long long>(i) * d.cols;
-                    bool read = true;
-                    if (!cells.rowInside(i)) {
-                        read = readCellsAt(fd, at, cols, row);
-                    } else {
-                        for (const auto& [j0, j1] : keptColumns)
-                            read = read && readCellsAt(fd, at + j0,
-                                                       static_cast<std::size_t>(j1 - j0), row + j0);
-                        cells.fillRow(i, row);
-                    }
-                    if (!read) failed.store(true, std::memory_order_relaxed);
-                }
+        file.place([&](long long i, std::size_t) {
+                return strip.get() + static_cast<std::size_t>(i - stripFirst) * cols;
+            })
+            .runs([&](long long i) {
+                return cells.rowInside(static_cast<int>(i)) ? &keptColumns : nullptr;
             });
+        const auto makeStrip = [&](int first) {
             stripFirst = first;
-            stripEnd = end;
-            if (failed.load()) return false;
-            h.progress(static_cast<float>(end) / static_cast<float>(d.rows));
+            stripEnd = std::min(d.rows, first + stripRows);
+            if (!file.read(first, stripEnd, [&](long long i, float* const* row) {
+                    cells.fillRow(static_cast<int>(i), row[0]);
+                }))
+                return false;
+            h.progress(static_cast<float>(stripEnd) / static_cast<float>(d.rows));
             return true;
         };
         const HeaderTemplate templ(destination, d);

@@ -1,9 +1,7 @@
 #include "analysis/run_subregion.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,7 +17,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/ring_value.h"
-#include "raster/row_strips.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -67,12 +65,11 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         const CropWindow& w = *window;
         const auto width = static_cast<std::size_t>(w.cols());
         const int rows = w.rows();
-        const detail::FilePtr file = detail::openDataFile(dataPathOf(input), in.rows, in.cols);
-        if (!file) {
+        detail::StripReader file({dataPathOf(input)}, in.rows, in.cols);
+        if (!file.open()) {
             detail::reportReadFailure();
             return false;
         }
-        const int fd = ::fileno(file.get());
         const int stripRows = std::min(regridStripRows(w.cols()), rows);
         // Not filled first: every cell is read.
         std::unique_ptr<float[]> strip(new float[static_cast<std::size_t>(stripRows) * width]);
@@ -85,25 +82,19 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         // cache, and merged in row order.
         std::vector<CropRange> rowRanges(static_cast<std::size_t>(stripRows));
         bool readFailed = false, infinite = false;
+        int stripFirst = 0;
+        file.window(w.startRow - 1, w.startCol - 1, w.cols()).place([&](long long i, std::size_t) {
+            return strip.get() + static_cast<std::size_t>(i - stripFirst) * width;
+        });
         const bool ok = detail::writeImagePair(
             output,
             [&](std::ostream& out) {
                 for (int first = 0; first < rows && out; first += stripRows) {
                     const int end = std::min(rows, first + stripRows);
-                    std::atomic<bool> failed{false};
-                    speed::forEachRowStrip(end - first, [&](int a, int b) {
-                        for (int k = a; k < b && !failed.load(std::memory_order_relaxed); ++k) {
-                            const long long at =
-                                static_cast<long long>(w.startRow - 1 + first + k) * in.cols +
-                                (w.startCol - 1);
-                            float* row = strip.get() + static_cast<std::size_t>(k) * width;
-                            if (!readCellsAt(fd, at, width, row))
-                                failed.store(true, std::memory_order_relaxed);
-                            else
-                                rowRanges[static_cast<std::size_t>(k)].take(row, width);
-                        }
-                    });
-                    if (failed.load()) {
+                    stripFirst = first;
+                    if (!file.read(first, end, [&](long long i, float* const* row) {
+                            rowRanges[static_cast<std::size_t>(i - first)].take(row[0], width);
+                        })) {
                         // The data file is left unfinished: nothing is
                         // replaced.
                         readFailed = true;

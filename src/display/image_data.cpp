@@ -3,32 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "raster/input_file.h"
+#include "raster/strip_reader.h"
 
 namespace kuv {
 
 namespace {
-
-// pread until `len` bytes are in or the file ends or fails.
-bool preadAll(int fd, void* out, std::size_t len, std::int64_t offset) {
-    auto* p = static_cast<char*>(out);
-    while (len > 0) {
-        ssize_t got = ::pread(fd, p, len, static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return false;
-        p += got;
-        len -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
-}
 
 FileStamp stampFromStat(const struct stat& st) {
     FileStamp s;
@@ -83,19 +65,14 @@ bool CellFile::open(const std::filesystem::path& path, int cols, int rows, int c
 bool CellFile::readSpan(int r, int c0, int count, void* out) const {
     if (fd_ < 0 || r < 0 || r >= rows_ || c0 < 0 || count < 0 || c0 + count > cols_) return false;
     std::int64_t offset = (static_cast<std::int64_t>(r) * cols_ + c0) * cellBytes_;
-    return preadAll(fd_, out, static_cast<std::size_t>(count) * cellBytes_, offset);
+    return detail::preadAll(fd_, static_cast<char*>(out),
+                            static_cast<std::size_t>(count) * cellBytes_, offset);
 }
 
 bool CellFile::readAll(void* out) const {
     if (fd_ < 0) return false;
     std::size_t total = static_cast<std::size_t>(cols_) * rows_ * cellBytes_;
-    constexpr std::size_t chunk = std::size_t{1} << 30;
-    auto* p = static_cast<char*>(out);
-    for (std::size_t done = 0; done < total; done += chunk) {
-        std::size_t len = std::min(chunk, total - done);
-        if (!preadAll(fd_, p + done, len, static_cast<std::int64_t>(done))) return false;
-    }
-    return true;
+    return detail::preadAll(fd_, static_cast<char*>(out), total, 0);
 }
 
 namespace {

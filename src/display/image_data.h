@@ -38,8 +38,7 @@ class CellFile {
 
     // Reads `count` cells of row r from column c0 on into `out`, one read.
     bool readSpan(int r, int c0, int count, void* out) const;
-    // Reads the whole file's rows × cols cells into `out`, one read per
-    // large chunk.
+    // Reads the whole file's rows × cols cells into `out`.
     bool readAll(void* out) const;
 
   private:

@@ -1,7 +1,6 @@
 #include "io/io_files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -13,7 +12,7 @@
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
-#include "raster/row_strips.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 #include "vector/vector_interchange.h"
 
@@ -100,23 +99,14 @@ bool readImageCells(const fs::path& headerPath, ImageHeader& header, ImageCells&
     if (!readInputHeader(headerPath, header)) return false;
     const long long rows = header.rows, cols = header.cols;
     const fs::path data = dataPathOf(headerPath);
-    const detail::FilePtr file = detail::openDataFile(data, rows, cols);
-    if (!file) return showFileNotRead();
+    detail::StripReader file({data}, rows, cols);
+    if (!file.open()) return showFileNotRead();
     cells.allocate(static_cast<std::size_t>(rows * cols));
-    // Each strip reads its rows from its own place in the file.
-    const int fd = ::fileno(file.get());
-    std::atomic<bool> failed{false};
-    const int minRows = static_cast<int>(std::max<long long>(1, (1 << 18) / std::max(1LL, cols)));
-    speed::forEachRowStrip(
-        static_cast<int>(rows),
-        [&](int first, int end) {
-            const auto bytes = static_cast<std::size_t>(4LL * (end - first) * cols);
-            if (!detail::preadAll(fd, reinterpret_cast<char*>(cells.data() + first * cols), bytes,
-                                  4LL * first * cols))
-                failed = true;
-        },
-        minRows);
-    if (failed) {
+    // Each strip reads its rows from its own place in the file straight
+    // into the cells.
+    file.place([&](long long row, std::size_t) { return cells.data() + row * cols; });
+    const long long minRows = std::max<long long>(1, (1 << 18) / std::max(1LL, cols));
+    if (!file.read(0, rows, {}, minRows)) {
         cells.clear();
         return showFileNotRead();
     }

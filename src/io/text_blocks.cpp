@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "io/io_files.h"
-#include "raster/image_pair_writer.h"
 #include "raster/input_file.h"
 #include "raster/row_strips.h"
+#include "raster/strip_reader.h"
 
 namespace kuv::io {
 

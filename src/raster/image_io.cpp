@@ -1,9 +1,7 @@
 #include "raster/image_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
@@ -30,6 +27,7 @@
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/run_outputs.h"
+#include "raster/strip_reader.h"
 #include "raster/write_faults.h"
 
 namespace kuv {
@@ -164,27 +162,9 @@ void reportReadFailure() {
 
 namespace {
 
-// The rows of a data file are read by pread in strips of a few MiB.
-int minRowsPerReadStrip(std::size_t rowBytes) {
-    return static_cast<int>(
-        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1)));
-}
-
 constexpr std::size_t kWriteBlockBytes = std::size_t{1} << 20;
 
 }  // namespace
-
-bool preadAll(int fd, char* into, std::size_t bytes, long long at) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = ::pread(fd, into + done, bytes - done,
-                                    static_cast<off_t>(at) + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 RowBlockWriter::RowBlockWriter(std::ostream& out, std::size_t rowValues)
     : out_(out),
@@ -208,30 +188,6 @@ void RowBlockWriter::flush() {
         out_.write(reinterpret_cast<const char*>(block_.data()),
                    static_cast<std::streamsize>(used_ * rowValues_ * sizeof(float)));
     used_ = 0;
-}
-
-bool readRowsInStrips(std::FILE* file, int rows, int cols,
-                      const std::function<void(int row, const float* values)>& store) {
-    const auto n = static_cast<std::size_t>(std::max(cols, 0));
-    const std::size_t rowBytes = n * sizeof(float);
-    const int fd = ::fileno(file);
-    std::atomic<bool> failed{false};
-    speed::forEachRowStrip(
-        rows,
-        [&](int first, int end) {
-            std::vector<float> row(n);
-            for (int i = first; i < end; ++i) {
-                if (failed.load(std::memory_order_relaxed)) return;
-                const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
-                if (!preadAll(fd, reinterpret_cast<char*>(row.data()), rowBytes, at)) {
-                    failed.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                store(i, row.data());
-            }
-        },
-        minRowsPerReadStrip(rowBytes));
-    return !failed.load();
 }
 
 FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
@@ -262,9 +218,8 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
         return false;
     }
 
-    const fs::path dataPath = dataPathOf(headerPath);
-    const detail::FilePtr file = detail::openDataFile(dataPath, rows, cols);
-    if (!file) {
+    detail::StripReader reader({dataPathOf(headerPath)}, rows, cols);
+    if (!reader.open()) {
         detail::reportReadFailure();
         return false;
     }
@@ -276,27 +231,19 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
     // grid's pages go side by side.
     const bool scale = conversionFactor != 1.0;
     const auto n = static_cast<std::size_t>(cols);
-    const std::size_t rowBytes = n * sizeof(float);
-    const int fd = ::fileno(file.get());
-    std::atomic<bool> failed{false};
-    speed::forEachRowStrip(
-        rows,
-        [&](int first, int end) {
-            for (int i = first; i < end; ++i) {
-                if (failed.load(std::memory_order_relaxed)) return;
-                float* row = grid.data() + grid.index(colLo + 1, rowLo + 1 + i);
-                const auto at = static_cast<off_t>(static_cast<std::size_t>(i) * rowBytes);
-                if (!detail::preadAll(fd, reinterpret_cast<char*>(row), rowBytes, at)) {
-                    failed.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                if (scale)
-                    for (std::size_t k = 0; k < n; ++k)
-                        row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
-            }
+    reader.place([&](long long i, std::size_t) {
+        return grid.data() + grid.index(colLo + 1, rowLo + 1 + static_cast<int>(i));
+    });
+    const bool read = reader.read(
+        0, rows,
+        [&](long long, float* const* values) {
+            if (!scale) return;
+            float* row = values[0];
+            for (std::size_t k = 0; k < n; ++k)
+                row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
         },
-        detail::minRowsPerReadStrip(rowBytes));
-    if (failed.load()) {
+        detail::rowsPerReadStrip(cols));
+    if (!read) {
         detail::reportReadFailure();
         return false;
     }

@@ -75,11 +75,6 @@ using FilePtr = kuv::FilePtr;
 // would shear).
 FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
-// Reads `bytes` bytes at byte offset `at` of `fd` into `into` with pread
-// (again after an interruption, on until all are there); false on an error
-// or an early end of the file.
-bool preadAll(int fd, char* into, std::size_t bytes, long long at);
-
 // Gathers the rows of a data file into blocks of about 1 MiB and hands each
 // block to the stream in one write: thousands of row-sized writes cost the
 // file system several times what the copy into the block costs. A row wider
@@ -109,14 +104,5 @@ class RowBlockWriter {
     std::size_t used_ = 0;
     std::vector<float> block_;
 };
-
-// Reads the rows of a data file of exactly rows × cols floats in strips on
-// the cores (speed::forEachRowStrip, each row by pread from its own place):
-// store(row, values) receives row `row` (0 first) in a buffer of the
-// thread's own, valid during the call, and must touch nothing another row
-// touches. False when a read failed (the rows stored by then stay stored);
-// no message is shown.
-bool readRowsInStrips(std::FILE* file, int rows, int cols,
-                      const std::function<void(int row, const float* values)>& store);
 
 }  // namespace kuv::detail

@@ -15,6 +15,7 @@
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/strip_reader.h"
 
 namespace kuv {
 
@@ -54,8 +55,8 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
         detail::reportReadFailure();
         return false;
     }
-    const detail::FilePtr file = detail::openDataFile(dataPathOf(headerPath), rows, cols);
-    if (!file) {
+    const detail::StripReader reader({dataPathOf(headerPath)}, rows, cols);
+    if (!reader.open()) {
         detail::reportReadFailure();
         return false;
     }
@@ -64,9 +65,11 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
     // front; an I/O error in the middle of the file is reported with the
     // rows read so far already stored (keeping them out would need an
     // image-sized copy).
-    const bool read =
-        detail::readRowsInStrips(file.get(), rows, cols, [&](int i, const float* row) {
-            T* out = grid.data() + grid.index(i + 1, 1);
+    const bool read = reader.read(
+        0, rows,
+        [&](long long i, float* const* values) {
+            const float* row = values[0];
+            T* out = grid.data() + grid.index(static_cast<int>(i) + 1, 1);
             if constexpr (std::is_same_v<T, int>) {
                 // Label and level images hold whole numbers: a value that is a
                 // whole number inside int's range converts exactly, as the
@@ -88,7 +91,8 @@ bool readLegacyImage(const fs::path& headerPath, LegacyGrid<T>& grid, double bor
             }
             for (int c = 0; c < cols; ++c)
                 out[c] = toElement<T>(static_cast<double>(row[c]) * conversionFactor);
-        });
+        },
+        detail::rowsPerReadStrip(cols));
     if (!read) {
         detail::reportReadFailure();
         return false;

@@ -1,7 +1,5 @@
 #include "terrain/run_local_attributes.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <ostream>
@@ -15,8 +13,8 @@
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
-#include "raster/row_blocks.h"
 #include "raster/step_hooks.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 #include "terrain/derivative_files.h"
 
@@ -125,61 +123,28 @@ bool fillInMemory(const fs::path& asciiDEM, ImageHeader& header, BorderedGrid& f
     return ok;
 }
 
-// The DEM rows a strip reads at a time from the data file: a buffer of
-// about 256 KB a thread, whatever the strip's length.
-int rowsPerRead(int cols) {
-    return std::max(1, static_cast<int>((256 * 1024) / (sizeof(float) * std::max(cols, 1))));
-}
-
 // Reads the DEM's data rows again, in strips over the cores straight from
 // its data file (in the page cache after the fill's read), and hands each
-// stretch of rows to cell(filledRow, demRow, cols) beside the filled grid's
-// rows; the calling thread reports the finished rows as progress. Holding a
-// copy of the DEM through the fill instead would add its 4 bytes a cell to
-// the run's peak for the same copying work. Shows "File not read." and
-// returns false when the file no longer has the grid's size or a read fails.
+// row to cell(filledRow, demRow, cols) beside the filled grid's row; the
+// calling thread reports the finished rows as progress. Holding a copy of
+// the DEM through the fill instead would add its 4 bytes a cell to the
+// run's peak for the same copying work. Shows "File not read." and returns
+// false when the file no longer has the grid's size or a read fails.
 template <class Cell>
 bool besideTheDem(const fs::path& asciiDEM, BorderedGrid& filled, Cell&& cell) {
     const int cols = filled.cols(), rows = filled.rows();
-    const detail::FilePtr file = detail::openDataFile(dataPathOf(asciiDEM), rows, cols);
-    if (!file) return showFileNotRead();
-    const int fd = ::fileno(file.get());
-    const int chunk = rowsPerRead(cols);
-    const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(cols);
-    std::atomic<bool> failed{false};
-    const bool done = speed::forEachStripInOrder(
+    const detail::StripReader dem({dataPathOf(asciiDEM)}, rows, cols);
+    if (!dem.open()) return showFileNotRead();
+    const bool read = dem.readInOrder(
         rows,
-        [&](long long first, long long end) {
-            std::vector<float> z(static_cast<std::size_t>(std::min<long long>(chunk, end - first)) *
-                                 static_cast<std::size_t>(cols));
-            for (long long r0 = first; r0 < end && !failed.load(std::memory_order_relaxed);
-                 r0 += chunk) {
-                const long long n = std::min<long long>(chunk, end - r0);
-                const std::size_t bytes = rowBytes * static_cast<std::size_t>(n);
-                std::size_t got = 0;
-                while (got < bytes) {
-                    const ssize_t k =
-                        ::pread(fd, reinterpret_cast<char*>(z.data()) + got, bytes - got,
-                                static_cast<off_t>(rowBytes * static_cast<std::size_t>(r0) + got));
-                    if (k <= 0) break;
-                    got += static_cast<std::size_t>(k);
-                }
-                if (got != bytes) {
-                    failed.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                for (long long i = 0; i < n; ++i)
-                    cell(filled.rowPtr(static_cast<int>(r0 + i) + 1) + 1,
-                         z.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols),
-                         cols);
-            }
+        [&](long long r, float* const* z) {
+            cell(filled.rowPtr(static_cast<int>(r) + 1) + 1, z[0], cols);
         },
         [&](long long, long long end) {
-            if (failed.load(std::memory_order_relaxed)) return false;
             rowProgress(static_cast<int>(end), rows);
             return true;
         });
-    if (!done || failed.load()) return showFileNotRead();
+    if (!read) return showFileNotRead();
     return true;
 }
 

@@ -4,6 +4,7 @@ kuv_add_test(raster_io_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/number_text_fast_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/line_reader_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/input_file_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/strip_reader_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/header_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image_names_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image_io_test.cpp

@@ -17,8 +17,10 @@
 #include "conditioning/file_fixtures.h"
 #include "conditioning/run_fill_worker.h"
 #include "raster/image_io.h"
+#include "raster/message_texts.h"
 #include "raster/row_strips.h"
 #include "raster/tool_input.h"
+#include "support/faulty_reads.h"
 #include "support/filled_dem.h"
 #include "support/grid_builders.h"
 #include "support/synthetic_dem.h"
@@ -143,6 +145,44 @@ TEST_F(DepressionModes, ARefusedFillShowsTheFillWorkersMessagesAndWritesNothing)
             EXPECT_FALSE(runMode(mode)) << c.name << ", " << mode;
             EXPECT_EQ(host.messageTexts(), expected) << c.name << ", " << mode;
             EXPECT_FALSE(exists("out.dep")) << c.name << ", " << mode;
+        }
+    }
+}
+
+// The DEM's second read (beside the filled grid) takes interrupted and
+// short reads as the first does: the pairs keep their bytes. A failure of
+// that read says "File not read." once and writes nothing.
+TEST_F(DepressionModes, TheSecondReadOfTheDemReadsOnAfterInterruptionsAndFailsOnce) {
+    const BorderedGrid dem = bench::syntheticDem(160, 5);
+    writeDem("in", test::rowsOf(dem));
+    for (const char* mode : {"Depth In Sink", "Find depressions"}) {
+        writeExpected(mode);
+        for (int threads : {1, 2, 0}) {
+            const std::string where = std::string(mode) + ", " + std::to_string(threads);
+            const speed::ScopedThreadCount scope(threads);
+            fs::remove(dir / "out.dep");
+            fs::remove(dir / "out.kuv");
+            host.clear();
+            {
+                const test::FaultyReads faults({.interrupt = true, .most = 1000});
+                ASSERT_TRUE(runMode(mode))
+                    << where << ": " << ::testing::PrintToString(host.messageTexts());
+                EXPECT_GT(faults.interruptions(), 0) << where;
+            }
+            EXPECT_TRUE(host.messageTexts().empty()) << where;
+            EXPECT_EQ(bytes("out.dep"), bytes("expected.dep")) << where;
+            EXPECT_TRUE(bytes("out.kuv") == bytes("expected.kuv")) << where;
+
+            fs::remove(dir / "out.dep");
+            fs::remove(dir / "out.kuv");
+            host.clear();
+            // A cell of row 100: the fill's read takes it, the second read fails.
+            const test::FaultyReads faults({.failAt = 4LL * 160 * 100 + 8, .failAtRead = 2});
+            EXPECT_FALSE(runMode(mode)) << where;
+            EXPECT_EQ(faults.failures(), 1) << where;
+            EXPECT_EQ(host.messageTexts(), std::vector<std::string>{kFileNotRead}) << where;
+            EXPECT_FALSE(exists("out.dep")) << where;
+            EXPECT_FALSE(exists("out.kuv")) << where;
         }
     }
 }
