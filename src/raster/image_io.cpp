@@ -231,16 +231,21 @@ bool readImage(const fs::path& headerPath, BorderedGrid& grid, int rowLo, int ro
     // grid's pages go side by side.
     const bool scale = conversionFactor != 1.0;
     const auto n = static_cast<std::size_t>(cols);
-    reader.place([&](long long i, std::size_t) {
+    // Rows to be converted are read into the strip's own buffer, still in
+    // the cache when they are converted into the grid, so each grid row is
+    // written once.
+    const auto gridRow = [&](long long i) {
         return grid.data() + grid.index(colLo + 1, rowLo + 1 + static_cast<int>(i));
-    });
+    };
+    if (!scale) reader.place([&](long long i, std::size_t) { return gridRow(i); });
     const bool read = reader.read(
         0, rows,
-        [&](long long, float* const* values) {
+        [&](long long i, float* const* values) {
             if (!scale) return;
-            float* row = values[0];
+            const float* from = values[0];
+            float* row = gridRow(i);
             for (std::size_t k = 0; k < n; ++k)
-                row[k] = static_cast<float>(static_cast<double>(row[k]) * conversionFactor);
+                row[k] = static_cast<float>(static_cast<double>(from[k]) * conversionFactor);
         },
         detail::rowsPerReadStrip(cols));
     if (!read) {

@@ -16,6 +16,7 @@
 #include "raster/image_names.h"
 #include "raster/legacy_image_io.h"
 #include "raster/number_text.h"
+#include "raster/row_strips.h"
 #include "support/bounded_call.h"
 #include "support/test_support.h"
 #include "support/unprivileged_user.h"
@@ -161,6 +162,32 @@ TEST_F(ImageIo, ReadMultipliesByTheFactor) {
     BorderedGrid g = BorderedGrid::withRing(3, 2);
     ASSERT_TRUE(readImage(in, g, kRingValue, kDecimeters));
     EXPECT_EQ(g(1, 2), 123.4f);  // 1234 decimetres
+}
+
+// An image of several read strips and several rows a read: each converted
+// cell is the rule's, on every thread count (the rows are converted from the
+// reader's own buffer into the grid).
+TEST_F(ImageIo, ReadMultipliesEveryStripByTheFactor) {
+    const int cols = 3000, rows = 700;
+    std::vector<float> v(static_cast<std::size_t>(cols) * rows);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(i % 9973) * 0.37f - 500.0f;
+    const fs::path in = dir / "wide.dep";
+    writeImageFile(in, cols, rows, v);
+    for (const int threads : {1, 2, 0}) {
+        const speed::ScopedThreadCount count(threads);
+        BorderedGrid g = BorderedGrid::withRing(cols, rows);
+        ASSERT_TRUE(readImage(in, g, kRingValue, kFeet));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                ASSERT_EQ(
+                    bitsOf(g(c, r)),
+                    bitsOf(static_cast<float>(
+                        static_cast<double>(v[static_cast<std::size_t>(r - 1) * cols + c - 1]) *
+                        kFeet)))
+                    << threads << " threads, row " << r << ", column " << c;
+        EXPECT_EQ(g(0, 0), kRingValue);
+        EXPECT_EQ(g(cols + 1, rows + 1), kRingValue);
+    }
 }
 
 TEST_F(ImageIo, ReadFailsOnMissingShortOrMismatched) {
