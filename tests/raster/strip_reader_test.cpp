@@ -185,7 +185,9 @@ struct Taken {
         ++count[i];
         for (std::size_t k = 0; k < s.files; ++k) {
             cells[k][i].resize(static_cast<std::size_t>(s.width()));
-            std::memcpy(cells[k][i].data(), values[k], cells[k][i].size() * sizeof(float));
+            // A row of no columns has no cells to copy (and no buffer).
+            if (!cells[k][i].empty())
+                std::memcpy(cells[k][i].data(), values[k], cells[k][i].size() * sizeof(float));
         }
         const std::lock_guard<std::mutex> hold(lock);
         order.push_back(row);
