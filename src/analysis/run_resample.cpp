@@ -47,7 +47,6 @@ bool runResample(ResampleOptions& o, const std::function<void()>& onAccepted) {
         // taken from the file only where the result keeps them, strip by
         // strip as the rows are written: it is never held whole.
         if (!readInputHeaderAgain(destination, d)) return false;
-        if (!dataFileFits(destination, d.rows, d.cols)) return showFileNotRead();
         detail::StripReader file({dataPathOf(destination)}, d.rows, d.cols);
         if (!file.open()) {
             detail::reportReadFailure();

@@ -61,7 +61,6 @@ bool runSubregion(SubregionOptions& o, const std::function<void()>& onAccepted) 
         // range taken on the strip's threads, then the ranges merged and the
         // progress told in order and the strip written. The cells are the file's bytes; the
         // output is never held whole.
-        if (!dataFileFits(input, in.rows, in.cols)) return showFileNotRead();
         const CropWindow& w = *window;
         const auto width = static_cast<std::size_t>(w.cols());
         const int rows = w.rows();

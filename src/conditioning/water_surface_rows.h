@@ -173,6 +173,25 @@ inline void passCaption(const StepHooks* hooks, long pass) {
         hooks->caption("Running: Fill Depressions (pass: " + std::to_string(pass) + ")");
 }
 
+// The first pass of the scans: step(c, r) from every edge cell of a grid
+// of cols × rows data cells, row by row (the first and last rows whole,
+// the others' first and last cells), with the pass's caption and the
+// fraction after each row.
+template <class Step>
+void fromEveryEdgeCell(int cols, int rows, const StepHooks* hooks, Step&& step) {
+    passCaption(hooks, 1);
+    for (int r = 1; r <= rows; ++r) {
+        if (r == 1 || r == rows) {
+            for (int c = 1; c <= cols; ++c) step(c, r);
+        } else {
+            step(1, r);
+            if (cols > 1) step(cols, r);
+        }
+        if (hooks && hooks->progress)
+            hooks->progress(static_cast<float>(r) / static_cast<float>(rows));
+    }
+}
+
 inline std::uint64_t loadBits(std::uint64_t& word, bool shared) {
     return shared ? std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed) : word;
 }
@@ -248,7 +267,7 @@ void WaterSurfaceScans::dryUpward(int c, int r) {
     const std::size_t start = static_cast<std::size_t>(r) * width_ + c;
     const float level0 = (C[start].w + C[start].f) + epsilon_;
     stack_.push_back(
-        {start, c, r, level0, Rule::rising({C, z_, start, width_, off_}, level0, unreached_)});
+        {start, c, r, level0, Rule::rising({C, z_, start, width_, off_.off}, level0, unreached_)});
     while (!stack_.empty()) {
         Frame& f = stack_.back();
         if (f.pending == 0) {
@@ -266,7 +285,7 @@ void WaterSurfaceScans::dryUpward(int c, int r) {
         const float level = (C[q].w + C[q].f) + epsilon_;
         wsrows::BlockBits marks;
         const unsigned rising =
-            Rule::cameToRest({C, z_, q, width_, off_}, level, unreached_, marks);
+            Rule::cameToRest({C, z_, q, width_, off_.off}, level, unreached_, marks);
         if (marks.any()) markAround<false>(qc, qr, marks.up, marks.mid, marks.down, {});
         if (stack_.size() < wsrows::kMaxDryUpwardDepth)
             stack_.push_back({q, qc, qr, level, rising});
@@ -287,7 +306,7 @@ template <class Rule, bool Wave>
     const float w = C[p].w;
     if (!(w > zp)) return;
     ++tally.visits;
-    const wsrows::VisitStep step = Rule::visit({C, z_, p, width_, off_}, zp, w, epsilon_);
+    const wsrows::VisitStep step = Rule::visit({C, z_, p, width_, off_.off}, zp, w, epsilon_);
     if (!step.dry && !step.lowered) return;
     C[p].w = step.w;
     C[p].f = step.f;
@@ -470,17 +489,7 @@ bool WaterSurfaceScans::scan(int order, const StepHooks* hooks) {
 // until one changes nothing; the first scan's marks are set.
 template <class Rule>
 void WaterSurfaceScans::scans(const StepHooks* hooks) {
-    wsrows::passCaption(hooks, 1);
-    for (int r = 1; r <= rows_; ++r) {
-        if (r == 1 || r == rows_) {
-            for (int c = 1; c <= cols_; ++c) dryUpward<Rule>(c, r);
-        } else {
-            dryUpward<Rule>(1, r);
-            if (cols_ > 1) dryUpward<Rule>(cols_, r);
-        }
-        if (hooks && hooks->progress)
-            hooks->progress(static_cast<float>(r) / static_cast<float>(rows_));
-    }
+    wsrows::fromEveryEdgeCell(cols_, rows_, hooks, [&](int c, int r) { dryUpward<Rule>(c, r); });
     int order = 1;
     long pass = 2;
     bool changed;

@@ -47,11 +47,10 @@ WaterSurfaceScans::WaterSurfaceScans(int cols, int rows, float epsilon, float un
       height_(rows + 2),
       epsilon_(epsilon),
       unreached_(unreached),
+      off_(cols + 2),
       z_(z),
       rowWords_((cols + 2 + 63) / 64),
       colWords_((rows + 2 + 63) / 64) {
-    for (int k = 0; k < 8; ++k)
-        off_[k] = d8::dc[k] + d8::dr[k] * static_cast<std::ptrdiff_t>(width_);
     cells_.allocateUnset(0, cols + 1, 0, rows + 1);
     cells_.setRing(Cell{kRingSurface, 0.0f});
     rowBits_.assign(static_cast<std::size_t>(height_) * rowWords_, 0);
@@ -169,24 +168,14 @@ class EveryCellScans {
           rows_(rows),
           width_(cols + 2),
           epsilon_(epsilon),
-          unreached_(unreached) {
-        for (int k = 0; k < 8; ++k)
-            off_[k] = d8::dc[k] + d8::dr[k] * static_cast<std::ptrdiff_t>(width_);
+          unreached_(unreached),
+          off_(cols + 2) {
         stack_.reserve(wsrows::kMaxDryUpwardDepth);
     }
 
     void run(const StepHooks* hooks) {
-        wsrows::passCaption(hooks, 1);
-        for (int r = 1; r <= rows_; ++r) {
-            if (r == 1 || r == rows_) {
-                for (int c = 1; c <= cols_; ++c) dryUpward(index(c, r));
-            } else {
-                dryUpward(index(1, r));
-                if (cols_ > 1) dryUpward(index(cols_, r));
-            }
-            if (hooks && hooks->progress)
-                hooks->progress(static_cast<float>(r) / static_cast<float>(rows_));
-        }
+        wsrows::fromEveryEdgeCell(cols_, rows_, hooks,
+                                  [&](int c, int r) { dryUpward(index(c, r)); });
         int order = 1;
         long pass = 2;
         do {
@@ -272,7 +261,7 @@ class EveryCellScans {
     const float* Z_;
     const int cols_, rows_, width_;
     const float epsilon_, unreached_;
-    std::ptrdiff_t off_[8];
+    const d8::Offsets off_;
     std::vector<Frame> stack_;
     bool changed_ = false;
 };

@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "raster/grid.h"
+#include "raster/neighbours.h"
 #include "raster/step_hooks.h"
 
 namespace kuv::speed {
@@ -78,8 +79,6 @@ class WaterSurfaceScans {
     // the surface. `unreached` is the W that the dry-upward step fills in;
     // it must not be -infinity (the ring's W).
     WaterSurfaceScans(int cols, int rows, float epsilon, float unreached, const float* z);
-
-    static bool handles(float epsilon) { return epsilon >= 0.0f; }
 
     // The strips of the wavefront: at least `linesPerStrip` lines a strip
     // and `chunk` positions a step (tests take tiny ones to put many strip
@@ -117,6 +116,10 @@ class WaterSurfaceScans {
     long long visits() const { return visits_; }
 
   private:
+    // Whether the scans of marked cells hold for ε: a negative ε takes the
+    // every-cell scans.
+    static bool handles(float epsilon) { return epsilon >= 0.0f; }
+
     struct Frame {
         std::size_t cell;
         int c, r;
@@ -144,8 +147,8 @@ class WaterSurfaceScans {
 
     // The dry-upward step and the scans that visit marked cells, with the
     // block tests of `Rule` (water_surface_rows.h): compiled with the plain
-    // rule in water_surface_scans.cpp and with SSE2 in water_surface_sse2.cpp
-    // (scansSse2).
+    // copy (`PlainBlock`) in water_surface_scans.cpp and with SSE2 in
+    // water_surface_sse2.cpp (scansSse2).
     template <class Rule>
     void scans(const StepHooks* hooks);
     void scansSse2(const StepHooks* hooks);
@@ -172,7 +175,7 @@ class WaterSurfaceScans {
 
     int cols_, rows_, width_, height_;
     float epsilon_, unreached_;
-    std::ptrdiff_t off_[8];
+    d8::Offsets off_;
     const float* z_;
     Grid<Cell> cells_;
     // Marks of the cells to visit, in rows (bit c of row r's words) for

@@ -125,7 +125,7 @@ void WaterSurfaceScans::scansSse2(const StepHooks* hooks) {
 
 #else
 
-// Never taken without SSE2 (speed::useSse2() is false); the plain rule.
+// Never taken without SSE2 (speed::useSse2() is false); the plain copy.
 void WaterSurfaceScans::scansSse2(const StepHooks* hooks) {
     scans<wsrows::PlainBlock>(hooks);
 }
