@@ -27,7 +27,7 @@ bool readGridImage(const std::filesystem::path& header, GridImage& image) {
     image = GridImage{};
     ImageHeader h;
     if (!readHeader(header, h) || h.cols <= 0 || h.rows <= 0) return showFileNotRead();
-    const detail::FilePtr file = detail::openDataFile(dataPathOf(header), h.rows, h.cols);
+    const FilePtr file = detail::openDataFile(dataPathOf(header), h.rows, h.cols);
     if (!file) return showFileNotRead();
     std::vector<float> values(static_cast<std::size_t>(h.rows) * static_cast<std::size_t>(h.cols));
     if (std::fread(values.data(), sizeof(float), values.size(), file.get()) != values.size())

@@ -25,7 +25,7 @@ class ImageRows {
     bool next(float* out, int count);
 
   private:
-    detail::FilePtr file_;
+    FilePtr file_;
     std::vector<float> row_;
     std::size_t cols_ = 0;
 };

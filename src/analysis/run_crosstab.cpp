@@ -327,7 +327,7 @@ bool countRows(const Accepted& in, int digits, CrossTable& table, std::ostream* 
 // image's header as template and the range of the codes in the header;
 // the pair writer puts the image in place only when the pass read every
 // row. False once the failure has been reported.
-bool countIntoImage(Accepted& in, int digits, CrossTable& table, RunOutputs& outputs) {
+bool countIntoImage(Accepted& in, int digits, CrossTable& table) {
     fs::path& output = in.output;
     checkOutputName(output, kImageNameCharacters);
     detail::ensureHeaderExtension(output);
@@ -336,7 +336,6 @@ bool countIntoImage(Accepted& in, int digits, CrossTable& table, RunOutputs& out
     float low = std::numeric_limits<float>::infinity();
     float high = -std::numeric_limits<float>::infinity();
     bool readOk = true;
-    outputs.image(output);
     const bool written = detail::writeImagePair(
         output,
         [&](std::ostream& out) {
@@ -371,7 +370,7 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
 
     CrossTable table(ranges);
     if (in.wantImage) {
-        if (!countIntoImage(in, digits, table, outputs)) return false;
+        if (!countIntoImage(in, digits, table)) return false;
     } else if (!countRows(in, digits, table, nullptr, nullptr, nullptr)) {
         return false;  // reported by the rows
     }
@@ -379,12 +378,7 @@ bool tabulate(const CrossTabOptions& o, Accepted& in, RunOutputs& outputs) {
     // Cells the first pass did not see: the files changed between the passes.
     if (table.skipped() > 0) return showFileNotRead();
 
-    if (!in.wantText) {
-        outputs.keep();
-        return true;
-    }
-    outputs.file(in.textPath);
-    if (!writeText(o, table, in.textPath)) return false;
+    if (in.wantText && !writeText(o, table, in.textPath)) return false;
     outputs.keep();
     return true;
 }

@@ -117,7 +117,6 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
         data.release();
 
         if (textOutput) {
-            outputs.file(table);
             const std::string text = featureStatisticTable(*statistic, percentile, *ids, acc,
                                                            counts ? &summary : nullptr);
             if (!writeTextFileAtomically(table, text))
@@ -127,9 +126,6 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
             BorderedGrid image = featureStatisticImage(feature, *ids, backgroundValue, *statistic,
                                                        acc, counts ? &summary : nullptr, progress);
             feature.release();
-            // The name as the writer corrects it, so that the files it replaces are kept.
-            checkOutputName(out, kImageNameCharacters);
-            outputs.image(out);
             if (!writeImageWhole({featureHeader, featureInfo}, image, out, 1, featureInfo.rows, 1,
                                  featureInfo.cols, "float"))
                 return false;

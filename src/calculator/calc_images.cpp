@@ -28,7 +28,7 @@ CalcUi::~CalcUi() = default;
 
 bool prepareDEM(const fs::path& asciiDEM, CalcGrid& matrixDEM) {
     const long long cells = static_cast<long long>(matrixDEM.size());
-    const detail::FilePtr file = detail::openDataFile(dataPathOf(asciiDEM), 1, cells);
+    const FilePtr file = detail::openDataFile(dataPathOf(asciiDEM), 1, cells);
     if (!file ||
         (cells > 0 && std::fread(matrixDEM.data(), sizeof(float), static_cast<std::size_t>(cells),
                                  file.get()) != static_cast<std::size_t>(cells))) {

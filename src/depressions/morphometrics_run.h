@@ -17,8 +17,6 @@
 
 namespace kuv {
 
-class RunOutputs;
-
 // The ring of a label grid ("?").
 inline constexpr std::int32_t kRingLabel = -1;
 // The greatest id an image holds exactly: single precision represents every
@@ -42,7 +40,6 @@ struct MorphometricsRun {
     std::string baseName;             // the DEM's file name less ".dep", as it is
     std::filesystem::path demHeader;  // the resolved DEM header, the images' template
     ImageHeader demInfo;              // as read with the DEM: the images' lines 3 to 8
-    RunOutputs* outputs = nullptr;  // the run's files, undone when it fails (none: kept as written)
 };
 
 }  // namespace kuv

@@ -88,7 +88,6 @@ bool writeLabelImage(const MorphometricsRun& run, const DepressionLabels& grid,
         return refuse(kTitleError,
                       "The DEM has more depressions than an image can number (16,777,216).");
     fs::path out = depressionImagePath(run.workingDirectory, run.baseName, suffix);
-    if (run.outputs) run.outputs->image(out);
     return writeLegacyImage({run.demHeader, run.demInfo}, grid, out, 1, run.totalRow, 1,
                             run.totalCol, "float");
 }
@@ -102,7 +101,6 @@ LabelWrites writeLabelImages(const MorphometricsRun& run, const std::vector<Labe
     }
     for (const LabelImage& image : images) {
         fs::path out = depressionImagePath(run.workingDirectory, run.baseName, image.suffix);
-        if (run.outputs) run.outputs->image(out);
         prepareLegacyOutputName(out);
         w.paths.push_back(out);
     }
@@ -226,7 +224,6 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     Host& h = host();
     RunOutputs outputs;
     MorphometricsRun run;
-    run.outputs = &outputs;
     run.totalRow = header.rows;
     run.totalCol = header.cols;
     run.gridRes = header.gridRes;
@@ -323,7 +320,6 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
         if (!d.mergedFlag) d.nestedIn = NestedLink::notApplicable();
         d.depressionArea = roundToDecimals(d.depressionArea * cellArea, 2);
     }
-    outputs.file(depressInfoPath(asciiDEM));
     if (!printDepressInfoFile(matrixDepressInfo, asciiDEM)) return false;
     if (!allDepsWrite.report(run)) return false;
     outputs.keep();

@@ -255,14 +255,10 @@ bool analyse(const StochasticOptions& options, Accepted& in,
     // header of its stem in another letter case).
     const HeaderTemplate templ(in.demHeader, in.demInfo);
     RunOutputs outputs;
-    // The name as the writer corrects it, so that the files it replaces are kept.
-    checkOutputName(in.output, kImageNameCharacters);
-    outputs.image(in.output);
     if (!writeImage(templ, std::move(sinkCount), in.output, 0, rows - 1, 0, cols - 1, "float"))
         return false;
     if (options.depthInSink) {
         fs::path depthOut = depthImagePath(in.output);
-        outputs.image(depthOut);
         if (!writeImage(templ, std::move(sinkDepth), depthOut, 0, rows - 1, 0, cols - 1, "float"))
             return false;
     }

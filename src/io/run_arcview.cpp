@@ -125,7 +125,7 @@ bool exportArcViewBinary(const fs::path& inputHeader, const fs::path& outputBase
     if (!readInputHeader(inputHeader, header)) return false;
     double cellSize = 0;
     if (!exportCellSize(header, cellSize)) return false;
-    detail::FilePtr in = detail::openDataFile(dataPathOf(inputHeader), header.rows, header.cols);
+    FilePtr in = detail::openDataFile(dataPathOf(inputHeader), header.rows, header.cols);
     if (!in) return showFileNotRead();
     TextFileOut hdr(fs::path(outputBase.string() + ".hdr"));
     hdr.buffer() = arcViewHeaderText(header, cellSize, true);

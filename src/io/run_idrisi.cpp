@@ -254,7 +254,7 @@ bool exportIdrisiBinary(const fs::path& inputHeader, const fs::path& outputHeade
     if (!readInputHeader(inputHeader, header)) return false;
     const fs::path data = dataPathOf(inputHeader);
     if (!fileExists(data)) return refuse(kTitleError, kKuvMissing);
-    detail::FilePtr in = detail::openDataFile(data, header.rows, header.cols);
+    FilePtr in = detail::openDataFile(data, header.rows, header.cols);
     if (!in) return showFileNotRead();
     fs::path rdcPath = outputHeader, rstPath = outputHeader;
     rdcPath.replace_extension(".rdc");

@@ -242,10 +242,6 @@ ScratchHold holdScratchName(const fs::path& folder, const std::string& base,
 
 namespace {
 
-bool goesAhead(detail::PairStep step, const fs::path& target) {
-    return detail::pairStepGoesAhead(step, target);
-}
-
 bool renamed(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
@@ -278,23 +274,26 @@ bool ReplacedFile::replace(const fs::path& from, const fs::path& to, bool exchan
     const fs::file_type type = fs::symlink_status(to, ec).type();
     if (type == fs::file_type::directory || type == fs::file_type::none) return false;
     if (type == fs::file_type::not_found) {
-        if (!goesAhead(detail::PairStep::RenameNew, to) || !renamed(from, to)) return false;
+        if (!detail::pairStepGoesAhead(detail::PairStep::RenameNew, to) || !renamed(from, to))
+            return false;
         way_ = Way::Fresh;
         return true;
     }
-    if (exchange && goesAhead(detail::PairStep::Exchange, to) && exchanged(from, to)) {
+    if (exchange && detail::pairStepGoesAhead(detail::PairStep::Exchange, to) &&
+        exchanged(from, to)) {
         way_ = Way::Exchanged;
         return true;
     }
     ScratchHold kept = holdScratchName(to.parent_path(), "." + to.filename().string(), ".old");
     if (kept.empty()) return false;
     Way way = Way::Linked;
-    if (!goesAhead(detail::PairStep::LinkOld, to) || !linked(to, kept.path())) {
-        if (!goesAhead(detail::PairStep::MoveOldAside, to) || !renamed(to, kept.path()))
+    if (!detail::pairStepGoesAhead(detail::PairStep::LinkOld, to) || !linked(to, kept.path())) {
+        if (!detail::pairStepGoesAhead(detail::PairStep::MoveOldAside, to) ||
+            !renamed(to, kept.path()))
             return false;
         way = Way::Aside;
     }
-    if (!goesAhead(detail::PairStep::RenameNew, to) || !renamed(from, to)) {
+    if (!detail::pairStepGoesAhead(detail::PairStep::RenameNew, to) || !renamed(from, to)) {
         std::error_code ignored;
         if (way == Way::Linked)
             fs::remove(kept.path(), ignored);

@@ -118,8 +118,10 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     head.stream().write(header.data(), static_cast<std::streamsize>(header.size()));
     if (!head.finish()) return false;
 
-    // The data file's temporary name holds the replaced data afterwards (or
-    // the new data after a put-back): `data` removes it on its way out.
+    // Once the pair is in place nothing is left under the data file's
+    // temporary name (ReplacedFile::drop removes the old data an exchange
+    // put there); after a put-back it holds the new data again, and `data`
+    // removes it on its way out.
     return placePair(outHeader, dataPath, data.tempPath(), [&] { return head.commit(); });
 }
 
@@ -365,9 +367,7 @@ Range blockRange(const BorderedGrid& g, int firstRow, int lastRow, int firstCol,
 
 }  // namespace
 
-namespace {
-
-bool writeBlock(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
+bool writeImage(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
                 int lastRow, int firstCol, int lastCol, std::string_view dataType) {
     // The grid is the writer's now: released on every path out.
     struct Release {
@@ -402,14 +402,6 @@ bool writeBlock(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outH
         });
     if (!ok) detail::reportWriteFailure(outHeader);
     return ok;
-}
-
-}  // namespace
-
-bool writeImage(const HeaderTemplate& templ, BorderedGrid&& grid, fs::path& outHeader, int firstRow,
-                int lastRow, int firstCol, int lastCol, std::string_view dataType) {
-    return writeBlock(templ, std::move(grid), outHeader, firstRow, lastRow, firstCol, lastCol,
-                      dataType);
 }
 
 bool writeImageRows(const HeaderTemplate& templ, fs::path& outHeader, int rows, int cols,
@@ -473,10 +465,9 @@ std::optional<HeaderLines> readTemplate(const HeaderTemplate& templ, const fs::p
     return lines;
 }
 
-namespace {
-
-bool writeWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
-                int firstRow, int lastRow, int firstCol, int lastCol, std::string_view dataType) {
+bool writeImageWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
+                     int firstRow, int lastRow, int firstCol, int lastCol,
+                     std::string_view dataType) {
     const auto lines =
         prepareBlockWrite(templ, outHeader, array, firstRow, lastRow, firstCol, lastCol);
     if (!lines) return false;
@@ -496,14 +487,6 @@ bool writeWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path
     return ok;
 }
 
-}  // namespace
-
-bool writeImageWhole(const HeaderTemplate& templ, const BorderedGrid& array, fs::path& outHeader,
-                     int firstRow, int lastRow, int firstCol, int lastCol,
-                     std::string_view dataType) {
-    return writeWhole(templ, array, outHeader, firstRow, lastRow, firstCol, lastCol, dataType);
-}
-
 HeaderLines headerLines(double north, double south, double east, double west, int cols, int rows) {
     return {"north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
             "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
@@ -514,29 +497,14 @@ bool writeImageWithExtent(fs::path& outHeader, const BorderedGrid& array, double
                           double south, double east, double west, std::string_view dataType) {
     checkOutputName(outHeader, kImageNameCharacters);
     detail::ensureHeaderExtension(outHeader);
-    const int cols = array.width(), rows = array.height();
+    // An empty grid would pass the whole writer's block check.
     if (array.empty()) {
         detail::reportWriteFailure(outHeader);
         return false;
     }
-    const std::array<std::string, 6> lines = {
-        "north:\t" + formatDouble(north), "south:\t" + formatDouble(south),
-        "east:\t" + formatDouble(east),   "west:\t" + formatDouble(west),
-        "cols:\t" + std::to_string(cols), "rows:\t" + std::to_string(rows)};
-    const Range range =
-        blockRange(array, array.rowLo(), array.rowHi(), array.colLo(), array.colHi());
-    const bool ok = detail::writeImagePair(
-        outHeader,
-        [&](std::ostream& out) {
-            out.write(reinterpret_cast<const char*>(array.data()),
-                      static_cast<std::streamsize>(array.size() * sizeof(float)));
-        },
-        [&] {
-            return detail::headerText("\t", formatHeaderSingle(range.min),
-                                      formatHeaderSingle(range.max), lines, dataType);
-        });
-    if (!ok) detail::reportWriteFailure(outHeader);
-    return ok;
+    return writeImageWhole(headerLines(north, south, east, west, array.width(), array.height()),
+                           array, outHeader, array.rowLo(), array.rowHi(), array.colLo(),
+                           array.colHi(), dataType);
 }
 
 }  // namespace kuv

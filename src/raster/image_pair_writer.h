@@ -31,9 +31,9 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // place (ReplacedFile, atomic_file.h), then the header is renamed over its
 // own. So the output's data file holds a whole file, the old or the new, at
 // every moment, and any failure leaves an existing pair as it was and
-// returns false. The steps ask
-// pairStepGoesAhead (pair_steps.h). The scratch files an earlier, killed
-// write of the pair left are removed first (sweepScratchLeftovers). A header
+// returns false. The steps ask pairStepGoesAhead (pair_steps.h). The
+// scratch files an earlier, killed write of the pair left are removed first
+// (sweepScratchLeftovers). A header
 // path ending in ".dep" in another letter case is written with ".dep" in
 // lower case (see outputHeaderPath), so the pair never shares its data file
 // with another: a header of the same stem with ".dep" in another letter case
@@ -49,8 +49,9 @@ bool writeImagePair(const std::filesystem::path& outHeader,
 // Moves the pair of `fromHeader` (a scratch pair in the same folder) onto
 // `toHeader`, made to end in ".dep" in lower case and handed back, by the
 // same steps as writeImagePair (the old data file kept until the header is
-// in place, the scratch files an earlier write of the target left removed, the same care for a
-// header in another letter case that reads the target's data file). Returns
+// in place, the scratch files an earlier write of the target left removed,
+// the same care for a header in another letter case that reads the target's
+// data file). Returns
 // false when a rename failed, with the old pair put back.
 bool renameImagePair(const std::filesystem::path& fromHeader, std::filesystem::path& toHeader);
 
@@ -65,8 +66,6 @@ void reportTemplateFailure(const std::filesystem::path& templateHeader,
 void reportWriteFailure(const std::filesystem::path& outHeader);
 // "File not read." (no icon, "An Error Has Occurred").
 void reportReadFailure();
-
-using FilePtr = kuv::FilePtr;
 
 // Opens a data file read-only (it is never created) through openInputFile,
 // so that a pipe or a folder in its place is refused without waiting; empty

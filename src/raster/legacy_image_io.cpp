@@ -257,11 +257,8 @@ bool writeLegacyRowsRounded(const HeaderTemplate& templ, fs::path& outHeader, in
                             const std::function<double()>& exactMinimum,
                             std::string_view dataType) {
     prepareLegacyOutputName(outHeader);
-    const auto lines = templ.lines();
-    if (!lines) {
-        reportLegacyWriteFault(LegacyWriteFault::Template, templ.path(), outHeader);
-        return false;
-    }
+    const auto lines = readTemplate(templ, outHeader);
+    if (!lines) return false;
     // Each row's first largest finite cell, found on the row's thread right
     // after it is made, and the rows combined in order with the walk's
     // strictly-larger rule, as writeLegacyBlock does for a grid.
