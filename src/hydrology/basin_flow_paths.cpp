@@ -539,9 +539,7 @@ template <class M>
 void pointerInPlace(LegacyGrid<double>& z, LegacyGrid<std::uint8_t>& matrixFlow,
                     const LegacyGrid<M>& matMask, const BasinFrame& frame,
                     Cells<std::uint8_t>* basinOut = nullptr) {
-    const std::size_t size =
-        static_cast<std::size_t>(frame.rows + 2) * (static_cast<std::size_t>(frame.cols) + 2);
-    if (size <= std::numeric_limits<std::uint32_t>::max())
+    if (CellLayout(frame).size <= std::numeric_limits<std::uint32_t>::max())
         pointerInPlace<M, std::uint32_t>(z, matrixFlow, matMask, frame, basinOut);
     else
         pointerInPlace<M, std::size_t>(z, matrixFlow, matMask, frame, basinOut);

@@ -30,11 +30,12 @@ std::recursive_mutex& runsMutex() {
 RunOutputs* latest = nullptr;
 
 // True when a file can be put at `target`: it is not a folder, and its
-// folder takes a new file (a temporary one is made there and removed).
+// folder takes a new file (a temporary one is made there and removed). An
+// earlier write's leftovers are left to the write itself to sweep.
 bool canWrite(const fs::path& target) {
     std::error_code ec;
     if (fs::symlink_status(target, ec).type() == fs::file_type::directory) return false;
-    AtomicFile probe(target);
+    AtomicFile probe(target, false);
     return probe.good();
 }
 
