@@ -9,6 +9,7 @@
 #include "raster/image_pair_writer.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "raster/image_header.h"
+#include "raster/image_pair_writer.h"
+#include "raster/strip_reader.h"
 
 namespace kuv {
 

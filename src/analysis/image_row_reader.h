@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "raster/image_pair_writer.h"
+#include "raster/input_file.h"
 
 namespace kuv {
 

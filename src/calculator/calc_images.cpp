@@ -15,6 +15,7 @@
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
+#include "raster/strip_reader.h"
 
 namespace kuv {
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "raster/grid.h"
+#include "raster/scratch_files.h"
 
 namespace kuv {
 
@@ -115,6 +116,10 @@ struct CalcState {
     // output; once the output is written the last one takes the output's
     // name with ".txt", and all of them are removed at the run's end.
     std::vector<std::filesystem::path> pendingTables;
+    // The scratch names the run has taken (pairs and tables), held until its
+    // end so that no other run takes their files for a killed run's
+    // leftovers; each removes its files and its lock file as it goes.
+    std::vector<std::shared_ptr<const ScratchStem>> scratchStems;
 
     // True while a run of this state is in progress.
     bool running = false;

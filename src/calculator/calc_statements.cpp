@@ -9,8 +9,8 @@
 #include "calculator/calc_images.h"
 #include "calculator/calc_statement_checks.h"
 #include "calculator/calc_text.h"
-#include "raster/atomic_file.h"
 #include "raster/image_header.h"
+#include "raster/scratch_files.h"
 #include "raster/tool_input.h"
 #include "settings/working_directory.h"
 
@@ -85,6 +85,12 @@ void removePair(const fs::path& header) {
     fs::remove(dataPathOf(header), ec);
 }
 
+// Lets the scratch name `path` go before the run's end (its statement
+// failed): its files and its lock file are removed.
+void releaseScratchName(CalcState& state, const fs::path& path) {
+    std::erase_if(state.scratchStems, [&](const auto& stem) { return stem->path() == path; });
+}
+
 }  // namespace
 
 SectionResult statementSection(CalcState& state, std::string& expression) {
@@ -114,9 +120,9 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
         }
 
         if (!scratchFolderWritable(state)) return SectionResult::Left;
-        call.output = uniqueScratchName(scratchFolder(state),
-                                        "xTmp" + std::to_string(state.componentCount), ".dep");
+        call.output = newScratchName(state, "xTmp" + std::to_string(state.componentCount), ".dep");
         keepScratch(state, call.output);
+        const fs::path scratchName = call.output;
         state.statement = std::move(call);
 
         bool written = false;
@@ -138,6 +144,7 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
         if (!written) {
             state.calcOK = false;
             removePair(output);
+            releaseScratchName(state, scratchName);
             return SectionResult::Left;
         }
         // The procedure may have written under a corrected name.
@@ -147,6 +154,19 @@ SectionResult statementSection(CalcState& state, std::string& expression) {
         return SectionResult::Statement;
     }
     return SectionResult::NotFound;
+}
+
+fs::path newScratchName(CalcState& state, const std::string& base, const std::string& extension) {
+    state.scratchStems.push_back(
+        std::make_shared<const ScratchStem>(scratchFolder(state), base, extension));
+    return state.scratchStems.back()->path();
+}
+
+bool isCalculatorScratchBase(std::string_view base) {
+    if (base == "xTmpCheck" || base == "xTmpTable") return true;
+    if (base.size() <= 4 || !base.starts_with("xTmp")) return false;
+    return std::all_of(base.begin() + 4, base.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 fs::path scratchFolder(const CalcState& state) {
@@ -176,8 +196,7 @@ std::optional<fs::path> statementImage(CalcState& state, std::size_t index) {
         return it->second;
     if (const auto it = state.grids.find(k); it != state.grids.end()) {
         if (!scratchFolderWritable(state)) return std::nullopt;
-        fs::path header =
-            uniqueScratchName(scratchFolder(state), "xTmp" + std::to_string(k), ".dep");
+        fs::path header = newScratchName(state, "xTmp" + std::to_string(k), ".dep");
         keepScratch(state, header);
         if (!outputBinary2(state, *it->second, header, "float")) return std::nullopt;
         keepScratch(state, header);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "calculator/bedmas.h"
 #include "calculator/calc_state.h"
@@ -64,6 +65,14 @@ std::size_t findWholeKeyword(const std::string& expression, const std::string& k
 // (which the run must be able to write anyway, and from which the result is
 // renamed into place), or the working directory before an output is known.
 std::filesystem::path scratchFolder(const CalcState& state);
+// A new scratch name in the scratch folder, `base` with a unique suffix and
+// `extension` ("xTmp3_0b41e2.dep"), held for the run (CalcState::scratchStems)
+// so that no other run takes it for a leftover; empty when none was found.
+std::filesystem::path newScratchName(CalcState& state, const std::string& base,
+                                     const std::string& extension);
+// The bases of the run's scratch names: "xTmp" and a component number,
+// "xTmpCheck" (the scratch folder's write test) and "xTmpTable".
+bool isCalculatorScratchBase(std::string_view base);
 // Whether a file can be made in the scratch folder, tested once a run before
 // the first scratch pair is written. A folder that cannot be written is
 // refused by name ("The folder <path> cannot be written."), calcOK false.

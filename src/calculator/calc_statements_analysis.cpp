@@ -249,7 +249,7 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
     const fs::path imageBase = output.substr(0, output.size() - 4);
     fs::path table;
     if (*textOutput) {
-        table = uniqueScratchName(scratchFolder(state), "xTmpTable", ".txt");
+        table = newScratchName(state, "xTmpTable", ".txt");
     }
     const std::string tableText = table.string();
     const fs::path tableBase =

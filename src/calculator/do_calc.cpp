@@ -6,6 +6,7 @@
 
 #include "calculator/bedmas.h"
 #include "calculator/calc_images.h"
+#include "calculator/calc_statements.h"
 #include "calculator/calc_text.h"
 #include "calculator/find_components.h"
 #include "calculator/find_subexpress.h"
@@ -17,6 +18,7 @@
 #include "raster/image_names.h"
 #include "raster/image_pair_writer.h"
 #include "raster/run_outputs.h"
+#include "raster/scratch_files.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -162,7 +164,7 @@ bool evaluate(CalcState& state, CalcUi& ui) {
 bool placeTables(CalcState& state, const fs::path& outHeader, RunOutputs& outputs) {
     const fs::path table = fs::path(outHeader).replace_extension(".txt");
     for (const fs::path& pending : state.pendingTables) {
-        outputs.file(table);
+        if (!outputs.recordFile(table)) return refuse(kTitleError, fileNotWrittenText(table));
         std::error_code ec;
         fs::rename(pending, table, ec);
         if (ec) return refuse(kTitleError, fileNotWrittenText(table));
@@ -218,6 +220,7 @@ struct CalcRunScope {
             fs::remove(table, ec);
         }
         state.pendingTables.clear();
+        state.scratchStems.clear();
         state.outputHeader.clear();
     }
 };
@@ -244,6 +247,9 @@ bool doCalc(CalcState& state, CalcUi& ui) {
 
     state.outputHeader = *outHeader;
     state.pendingTables.clear();
+    // What a killed run left in the scratch folder goes before this run
+    // makes its own.
+    sweepScratchStems(scratchFolder(state), isCalculatorScratchBase);
 
     state.normalisedExpression = normaliseExpression(ui.expressionText());
     if (const std::string message = bracketMessage(state.normalisedExpression); !message.empty()) {

@@ -19,10 +19,10 @@ namespace kuv {
 // holds it, or a resolved header path) by the Planchon-Darboux method with
 // the multiplier 1, through a scratch image "tmpFill…" in the folder of the
 // caller's resolved output path `output` (beside it) that is removed on
-// every path, and reads the result into
-// `filled` (columns 0..cols+1, rows 0..rows+1, ring 999999). Returns false,
-// after the messages of the failing step, when anything failed; `filled` is
-// then empty.
+// every path, and reads the result into `filled` (columns 0..cols+1, rows
+// 0..rows+1, ring 999999). The scratch images a killed run left in that
+// folder are removed first. Returns false, after the messages of the
+// failing step, when anything failed; `filled` is then empty.
 bool runFillWorker(const std::string& demName, bool fixFlats, BorderedGrid& filled,
                    const std::filesystem::path& output);
 

@@ -5,12 +5,12 @@
 #include <string>
 #include "conditioning/flat_drainage.h"
 #include "host/host.h"
-#include "raster/atomic_file.h"
 #include "raster/file_tests.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/ring_value.h"
+#include "raster/scratch_files.h"
 #include "raster/tool_input.h"
 
 namespace kuv {
@@ -52,12 +52,14 @@ bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& 
 
 bool flatDrainageWorker(BorderedGrid&& dem, const HeaderTemplate& templ,
                         const std::string& outputName) {
-    // Beside the output, not in a working folder that may not be writable.
-    std::filesystem::path scratch =
-        uniqueScratchName(resolveName(outputName).parent_path(), "tmpBreach", ".dep");
+    // Beside the output, not in a working folder that may not be writable;
+    // the scratch images a killed run left there go first.
+    const std::filesystem::path folder = resolveName(outputName).parent_path();
+    sweepScratchStems(folder, [](std::string_view base) { return base == "tmpBreach"; });
+    const ScratchStem stem(folder, "tmpBreach", ".dep");
+    std::filesystem::path scratch = stem.path();
     const int rows = dem.rows(), cols = dem.cols();
     if (!writeImage(templ, std::move(dem), scratch, 1, rows, 1, cols, "float")) return false;
-    ScratchImage removeOnExit(scratch);
     FlatDrainageOptions options{scratch.string(), outputName, ""};
     return runFlatDrainage(options);
 }

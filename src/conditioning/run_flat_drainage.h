@@ -27,11 +27,12 @@ struct FlatDrainageOptions {
 bool runFlatDrainage(FlatDrainageOptions& options, const std::function<void()>& onAccepted = {});
 
 // The flat-drainage worker of the breaching tools: writes `dem` (a bordered
-// grid; its data cells) with the header lines of `templ` as a
-// scratch image "tmpBreach…" beside the output (the folder of the output
-// name resolved against the working directory), runs the tool on it
-// with the default increment and the caller's output name as typed, and
-// removes the scratch image on every path. Returns the tool's success.
+// grid; its data cells) with the header lines of `templ` as a scratch image
+// "tmpBreach…" beside the output (the folder of the output name resolved
+// against the working directory), runs the tool on it with the default
+// increment and the caller's output name as typed, and removes the scratch
+// image on every path; the scratch images a killed run left in that folder
+// are removed first. Returns the tool's success.
 bool flatDrainageWorker(BorderedGrid&& dem, const HeaderTemplate& templ,
                         const std::string& outputName);
 

@@ -84,6 +84,12 @@ bool moveAllOrNothing(const std::vector<std::pair<fs::path, fs::path>>& moves) {
     return true;
 }
 
+// What an earlier operation of the file manager left in the folder of
+// `path` when it was killed (".new", ".del", ".old"), unless a run holds it.
+void sweepLeftoversBeside(const fs::path& path) {
+    sweepFileManagerLeftovers(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+}
+
 bool notNumber(const char* label) {
     return refuse(kTitleError, std::string(label) + " is not a number.");
 }
@@ -141,6 +147,7 @@ std::optional<FileAttributes> readFileAttributes(const fs::path& path, FileKind 
 }
 
 bool saveImageAttributes(const fs::path& headerPath, const ImageAttributeTexts& t) {
+    sweepLeftoversBeside(headerPath);
     const struct {
         const std::string* text;
         const char* label;
@@ -185,6 +192,7 @@ bool saveImageAttributes(const fs::path& headerPath, const ImageAttributeTexts& 
 
 bool saveVectorAttributes(const fs::path& vtrPath, const std::string& minText,
                           const std::string& maxText) {
+    sweepLeftoversBeside(vtrPath);
     const std::optional<double> lo = parseNumber(minText);
     if (!lo) return notNumber("Minimum Value");
     const std::optional<double> hi = parseNumber(maxText);
@@ -261,6 +269,8 @@ bool targetInUse(const fs::path& from, const fs::path& to, FileKind kind) {
 }
 
 bool renameFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
+    sweepLeftoversBeside(from);
+    sweepLeftoversBeside(to);
     if (sameFile(from, to)) return true;
     if (refuseNoStem(to, kind)) return false;
     if (placePair(pairMoves(pairOf(from, kind), pairOf(to, kind)), from, to, kind)) return true;
@@ -271,20 +281,26 @@ bool renameFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
 }
 
 bool copyFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
+    sweepLeftoversBeside(from);
+    sweepLeftoversBeside(to);
     if (sameFile(from, to)) return true;
     if (refuseNoStem(to, kind)) return false;
     const std::vector<fs::path> sources = pairOf(from, kind), targets = pairOf(to, kind);
+    // Each copy is made whole under a hidden name beside its target first; a
+    // copy that fails partway leaves nothing of itself.
+    std::vector<ScratchHold> copies;
     std::vector<std::pair<fs::path, fs::path>> moves;
-    std::error_code ec;
     bool ok = true;
     for (const auto& [source, target] : pairMoves(sources, targets)) {
-        const fs::path temp =
-            uniqueScratchName(target.parent_path(), "." + target.filename().string(), ".new");
-        ok = fs::copy_file(source, temp, ec) && !ec;
+        ScratchHold copy =
+            holdScratchName(target.parent_path(), "." + target.filename().string(), ".new");
+        ok = copyToScratch(source, copy);
         if (!ok) break;
-        moves.emplace_back(temp, target);
+        moves.emplace_back(copy.path(), target);
+        copies.push_back(std::move(copy));
     }
     if (ok && placePair(moves, from, to, kind)) return true;
+    std::error_code ec;
     for (const auto& m : moves) fs::remove(m.first, ec);
     host().message(MessageIcon::None, kTitleError,
                    "An error has occurred during copying; nothing was changed.");
@@ -292,6 +308,7 @@ bool copyFilePair(const fs::path& from, const fs::path& to, FileKind kind) {
 }
 
 bool deleteFilePair(const fs::path& path, FileKind kind) {
+    sweepLeftoversBeside(path);
     const auto notDeleted = [&](const fs::path& p) {
         return refuse(kTitleError, p.string() + " could not be deleted.");
     };
@@ -323,20 +340,24 @@ bool deleteFilePair(const fs::path& path, FileKind kind) {
         if (present(data)) files.push_back(data);
         for (const fs::path& other : otherHeadersOfData(header, data)) files.push_back(other);
     }
-    std::vector<std::pair<fs::path, fs::path>> aside;  // file, its place aside
+    // Each file is moved aside (locked, under a held name) before any is
+    // removed, so that a failure can put them all back.
+    std::vector<std::pair<fs::path, ScratchHold>> aside;  // file, its place aside
     std::error_code ec;
     for (const fs::path& f : files) {
-        const fs::path place =
-            uniqueScratchName(f.parent_path(), "." + f.filename().string(), ".del");
-        fs::rename(f, place, ec);
-        if (ec) {
+        ScratchHold place = holdScratchName(f.parent_path(), "." + f.filename().string(), ".del");
+        if (!place.empty()) {
+            place.lockFileOf(f);
+            fs::rename(f, place.path(), ec);
+        }
+        if (place.empty() || ec) {
             std::error_code ignored;
-            for (const auto& [file, kept] : aside) fs::rename(kept, file, ignored);
+            for (const auto& [file, kept] : aside) fs::rename(kept.path(), file, ignored);
             return notDeleted(f);
         }
-        aside.emplace_back(f, place);
+        aside.emplace_back(f, std::move(place));
     }
-    for (const auto& moved : aside) fs::remove(moved.second, ec);
+    for (const auto& moved : aside) fs::remove(moved.second.path(), ec);
     return true;
 }
 

@@ -14,10 +14,10 @@
 #include "io/row_text.h"
 #include "io/value_scan.h"
 #include "raster/file_tests.h"
-#include "raster/image_pair_writer.h"
 #include "raster/input_file.h"
 #include "raster/line_reader.h"
 #include "raster/number_text.h"
+#include "raster/strip_reader.h"
 #include "raster/tool_input.h"
 
 namespace kuv {

@@ -16,6 +16,7 @@
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/file_steps.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
@@ -23,7 +24,6 @@
 #include "raster/input_file.h"
 #include "raster/message_texts.h"
 #include "raster/number_text.h"
-#include "raster/pair_steps.h"
 #include "raster/ring_value.h"
 #include "raster/row_strips.h"
 #include "raster/run_outputs.h"
@@ -72,7 +72,7 @@ bool placePair(const fs::path& header, const fs::path& data, const fs::path& new
     if (!claimants.moveAside(header, data)) return false;
     ReplacedFile replaced;
     if (!replaced.replace(newData, data)) return false;  // never a folder
-    if (!pairStepGoesAhead(PairStep::RenameHeader, header) || !moveHeader()) {
+    if (!fileStepGoesAhead(seam::FileStep::RenameHeader, header) || !moveHeader()) {
         replaced.putBack();
         return false;
     }
@@ -101,13 +101,16 @@ bool writeImagePair(const fs::path& outHeaderAsNamed,
     if (!hasImageStem(outHeader)) return false;
     const fs::path dataPath = dataPathOf(outHeader);
     if (!scratchNamesFitPair(outHeader, dataPath)) return false;
-    detail::noteImageOutput(outHeader, dataPath);
+    // What a killed write of the pair left goes first, in one look at the
+    // folder (before the run keeps the files this write replaces: a kept
+    // hard link locks the file that a killed run's link shares).
+    sweepScratchLeftovers({dataPath, outHeader});
+    // A run that cannot keep aside the files this write replaces refuses it.
+    if (!detail::noteImageOutput(outHeader, dataPath)) return false;
 
     // Both files complete under temporary names before anything is replaced;
-    // they are one output to a failing finish. What a killed write of the
-    // pair left goes first, in one look at the folder.
+    // they are one output to a failing finish.
     const OneOutput pair;
-    sweepScratchLeftovers({dataPath, outHeader});
     AtomicFile data(dataPath, false);
     if (!data.good()) return false;
     writeData(data.stream());
@@ -130,8 +133,8 @@ bool renameImagePair(const fs::path& fromHeader, fs::path& toHeader) {
     if (!hasImageStem(toHeader)) return false;
     const fs::path fromData = dataPathOf(fromHeader), toData = dataPathOf(toHeader);
     if (!scratchNamesFitPair(toHeader, toData)) return false;
-    noteImageOutput(toHeader, toData);
     sweepScratchLeftovers({toData, toHeader});
+    if (!noteImageOutput(toHeader, toData)) return false;
     return placePair(toHeader, toData, fromData, [&] {
         std::error_code ec;
         fs::rename(fromHeader, toHeader, ec);
@@ -190,15 +193,6 @@ void RowBlockWriter::flush() {
         out_.write(reinterpret_cast<const char*>(block_.data()),
                    static_cast<std::streamsize>(used_ * rowValues_ * sizeof(float)));
     used_ = 0;
-}
-
-FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
-    FilePtr file = openInputFile(dataPath);
-    struct stat st {};
-    if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<long long>(st.st_size) != 4LL * rows * cols)
-        return nullptr;
-    return file;
 }
 
 }  // namespace detail

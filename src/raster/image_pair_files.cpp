@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "raster/atomic_file.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 
@@ -65,27 +64,30 @@ bool HeadersAside::moveAside(const fs::path& header, const fs::path& dataPath,
                              const std::vector<fs::path>& except) {
     std::error_code ec;
     for (const fs::path& other : otherHeadersOfData(header, dataPath, except)) {
-        const fs::path aside =
-            uniqueScratchName(other.parent_path(), "." + other.filename().string(), ".old");
-        if (!aside.empty()) fs::rename(other, aside, ec);
+        ScratchHold aside =
+            holdScratchName(other.parent_path(), "." + other.filename().string(), ".old");
+        if (!aside.empty()) {
+            aside.lockFileOf(other);
+            fs::rename(other, aside.path(), ec);
+        }
         if (aside.empty() || ec) {
             restore();
             return false;
         }
-        moved_.emplace_back(other, aside);
+        moved_.push_back({other, std::move(aside)});
     }
     return true;
 }
 
 void HeadersAside::restore() {
     std::error_code ignored;
-    for (const auto& [header, aside] : moved_) fs::rename(aside, header, ignored);
+    for (const Moved& m : moved_) fs::rename(m.aside.path(), m.header, ignored);
     moved_.clear();
 }
 
 void HeadersAside::drop() {
     std::error_code ignored;
-    for (const auto& moved : moved_) fs::remove(moved.second, ignored);
+    for (const Moved& m : moved_) fs::remove(m.aside.path(), ignored);
     moved_.clear();
 }
 

@@ -9,8 +9,9 @@
 // run that failed.
 
 #include <filesystem>
-#include <utility>
 #include <vector>
+
+#include "raster/scratch_files.h"
 
 namespace kuv {
 
@@ -27,8 +28,9 @@ std::vector<std::filesystem::path> otherHeadersOfData(
 std::vector<std::filesystem::path> headersOfStem(const std::filesystem::path& header);
 
 // The headers otherHeadersOfData finds, moved aside under scratch names
-// while a pair is put in place: restore() puts them back, drop() removes
-// them. Whatever is still aside when the object ends is put back.
+// (held and locked while they are aside) while a pair is put in place:
+// restore() puts them back, drop() removes them. Whatever is still aside
+// when the object ends is put back.
 class HeadersAside {
   public:
     HeadersAside() = default;
@@ -44,7 +46,11 @@ class HeadersAside {
     void drop();
 
   private:
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved_;  // header, aside
+    struct Moved {
+        std::filesystem::path header;
+        ScratchHold aside;
+    };
+    std::vector<Moved> moved_;
 };
 
 }  // namespace kuv

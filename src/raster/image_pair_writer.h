@@ -31,17 +31,19 @@ std::string headerText(std::string_view separator, const std::string& minText,
 // place (ReplacedFile, atomic_file.h), then the header is renamed over its
 // own. So the output's data file holds a whole file, the old or the new, at
 // every moment, and any failure leaves an existing pair as it was and
-// returns false. The steps ask pairStepGoesAhead (pair_steps.h). The
-// scratch files an earlier, killed write of the pair left are removed first
-// (sweepScratchLeftovers). A header
-// path ending in ".dep" in another letter case is written with ".dep" in
-// lower case (see outputHeaderPath), so the pair never shares its data file
-// with another: a header of the same stem with ".dep" in another letter case
-// that reads this data file by the case rule ("dem.DEP" over "dem.kuv") is
-// replaced with the pair (removed once the pair is in place, kept on a
-// failure). A header name without a stem (hasImageStem), or one whose
-// scratch names would not fit its folder (scratchNamesFit), writes nothing
-// and gives false; reportWriteFailure then says why.
+// returns false. The steps ask fileStepGoesAhead (file_steps.h). The
+// scratch files an earlier, killed write of the pair left are removed
+// first (sweepScratchLeftovers).
+//
+// A header path ending in ".dep" in another letter case is written with
+// ".dep" in lower case (see outputHeaderPath), so the pair never shares its
+// data file with another: a header of the same stem with ".dep" in another
+// letter case that reads this data file by the case rule ("dem.DEP" over
+// "dem.kuv") is replaced with the pair (removed once the pair is in place,
+// kept on a failure). A header name without a stem (hasImageStem), one
+// whose scratch names would not fit its folder (scratchNamesFit), or a pair
+// whose old files the run that lives cannot keep aside (RunOutputs) writes
+// nothing and gives false; reportWriteFailure then says why.
 bool writeImagePair(const std::filesystem::path& outHeader,
                     const std::function<void(std::ostream&)>& writeData,
                     const std::function<std::string()>& makeHeader);
@@ -50,9 +52,9 @@ bool writeImagePair(const std::filesystem::path& outHeader,
 // `toHeader`, made to end in ".dep" in lower case and handed back, by the
 // same steps as writeImagePair (the old data file kept until the header is
 // in place, the scratch files an earlier write of the target left removed,
-// the same care for a header in another letter case that reads the target's
-// data file). Returns
-// false when a rename failed, with the old pair put back.
+// the same care for a header in another letter case that reads the
+// target's data file). Returns false when a rename failed, with the old
+// pair put back.
 bool renameImagePair(const std::filesystem::path& fromHeader, std::filesystem::path& toHeader);
 
 // Makes the header path end in ".dep" in lower case (outputHeaderPath).
@@ -66,13 +68,6 @@ void reportTemplateFailure(const std::filesystem::path& templateHeader,
 void reportWriteFailure(const std::filesystem::path& outHeader);
 // "File not read." (no icon, "An Error Has Occurred").
 void reportReadFailure();
-
-// Opens a data file read-only (it is never created) through openInputFile,
-// so that a pipe or a folder in its place is refused without waiting; empty
-// when it is missing, not a regular file or not exactly 4 × rows × cols
-// bytes long (a longer file belongs to another size: read as this one it
-// would shear).
-FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
 // Gathers the rows of a data file into blocks of about 1 MiB and hands each
 // block to the stream in one write: thousands of row-sized writes cost the

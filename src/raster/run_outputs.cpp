@@ -1,13 +1,15 @@
 #include "raster/run_outputs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "raster/atomic_file.h"
+#include "raster/file_steps.h"
 #include "raster/image_header.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
@@ -35,8 +37,15 @@ RunOutputs* latest = nullptr;
 bool canWrite(const fs::path& target) {
     std::error_code ec;
     if (fs::symlink_status(target, ec).type() == fs::file_type::directory) return false;
-    AtomicFile probe(target, false);
-    return probe.good();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ScratchHold probe = holdTempName(target);
+        if (probe.create()) {
+            ::unlink(probe.path().c_str());
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 bool identity(const fs::path& path, unsigned long long& device, unsigned long long& inode) {
@@ -45,6 +54,24 @@ bool identity(const fs::path& path, unsigned long long& device, unsigned long lo
     device = static_cast<unsigned long long>(st.st_dev);
     inode = static_cast<unsigned long long>(st.st_ino);
     return true;
+}
+
+// A second name for the file at `path`, under which it waits while the run
+// may still need it: a hard link (the writer's rename onto `path` leaves it
+// holding the old contents), or where hard links are refused a copy. Empty,
+// with nothing of it left, when neither can be made.
+ScratchHold keepAside(const fs::path& path) {
+    ScratchHold kept = holdScratchName(path.parent_path(), "." + path.filename().string(), ".keep");
+    if (kept.empty()) return kept;
+    kept.lockFileOf(path);
+    if (detail::fileStepGoesAhead(seam::FileStep::KeepLink, path)) {
+        std::error_code ec;
+        fs::create_hard_link(path, kept.path(), ec);
+        if (!ec) return kept;
+    }
+    if (detail::fileStepGoesAhead(seam::FileStep::KeepCopy, path) && copyToScratch(path, kept))
+        return kept;
+    return {};
 }
 
 }  // namespace
@@ -91,21 +118,28 @@ bool RunOutputs::checkFile(const fs::path& path) {
     return refuse(kTitleError, fileNotWrittenText(path));
 }
 
-void RunOutputs::image(const fs::path& header) {
+bool RunOutputs::recordImage(const fs::path& header) {
     const fs::path h = outputHeaderPath(header);
     std::lock_guard<std::recursive_mutex> lock(runsMutex());
-    rememberPair(h, dataPathOf(h));
+    return rememberPair(h, dataPathOf(h));
 }
 
-void RunOutputs::file(const fs::path& path) {
+bool RunOutputs::recordFile(const fs::path& path) {
     std::lock_guard<std::recursive_mutex> lock(runsMutex());
-    remember(path);
+    return remember(path);
 }
 
-void RunOutputs::rememberPair(const fs::path& header, const fs::path& data) {
-    remember(header);
-    remember(data);
-    for (const fs::path& other : otherHeadersOfData(header, data)) remember(other);
+bool RunOutputs::rememberPair(const fs::path& header, const fs::path& data) {
+    const std::size_t first = entries_.size();
+    bool kept = remember(header) && remember(data);
+    for (const fs::path& other : otherHeadersOfData(header, data)) kept = kept && remember(other);
+    if (kept) return true;
+    // The pair is refused whole: the files of it kept so far are let go.
+    std::error_code ignored;
+    for (std::size_t i = first; i < entries_.size(); ++i)
+        if (!entries_[i].kept.empty()) fs::remove(entries_[i].kept.path(), ignored);
+    entries_.resize(first);
+    return false;
 }
 
 bool RunOutputs::holds(const fs::path& path) const {
@@ -113,28 +147,24 @@ bool RunOutputs::holds(const fs::path& path) const {
                        [&](const Entry& e) { return e.target == path; });
 }
 
-void RunOutputs::remember(const fs::path& path) {
-    if (holds(path)) return;
+bool RunOutputs::remember(const fs::path& path) {
+    if (holds(path)) return true;
     Entry e;
     e.target = path;
     std::error_code ec;
     const fs::file_type type = fs::symlink_status(path, ec).type();
-    e.existed = type != fs::file_type::not_found && identity(path, e.device, e.inode);
-    if (e.existed && type != fs::file_type::directory) {
-        // A second name for the same file: the writer's rename onto the
-        // target leaves it holding the old contents.
-        ScratchHold kept =
-            holdScratchName(path.parent_path(), "." + path.filename().string(), ".keep");
-        if (!kept.empty()) {
-            fs::create_hard_link(path, kept.path(), ec);
-            if (ec) {
-                ec.clear();
-                fs::copy_file(path, kept.path(), ec);
-            }
-            if (!ec) e.kept = std::move(kept);
+    if (type != fs::file_type::not_found) {
+        // A file that cannot be looked at cannot be kept either.
+        if (type == fs::file_type::none || !identity(path, e.device, e.inode)) return false;
+        e.existed = true;
+        // A folder is never replaced: the writer's rename onto it fails.
+        if (type != fs::file_type::directory) {
+            e.kept = keepAside(path);
+            if (e.kept.empty()) return false;
         }
     }
     entries_.push_back(std::move(e));
+    return true;
 }
 
 void RunOutputs::keep() {
@@ -162,7 +192,7 @@ void RunOutputs::undo() {
         }
         if (!e.kept.empty()) {
             fs::rename(e.kept.path(), e.target, ec);  // the old file back in place of the new
-        } else if (there) {
+        } else if (there && !e.existed) {
             fs::remove(e.target, ec);  // written by the run
         }
     }
@@ -171,14 +201,16 @@ void RunOutputs::undo() {
 
 namespace detail {
 
-void noteImageOutput(const fs::path& header, const fs::path& data) {
+bool noteImageOutput(const fs::path& header, const fs::path& data) {
     std::lock_guard<std::recursive_mutex> lock(runsMutex());
-    if (RunOutputs* run = RunOutputs::taking()) run->rememberPair(header, data);
+    RunOutputs* run = RunOutputs::taking();
+    return !run || run->rememberPair(header, data);
 }
 
-void noteFileOutput(const fs::path& path) {
+bool noteFileOutput(const fs::path& path) {
     std::lock_guard<std::recursive_mutex> lock(runsMutex());
-    if (RunOutputs* run = RunOutputs::taking()) run->remember(path);
+    RunOutputs* run = RunOutputs::taking();
+    return !run || run->remember(path);
 }
 
 bool runTakesOutputs() {

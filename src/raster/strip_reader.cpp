@@ -1,5 +1,6 @@
 #include "raster/strip_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "raster/image_pair_writer.h"
 #include "raster/row_blocks.h"
 #include "raster/row_strips.h"
 
@@ -17,24 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Set only by ScopedReadCall, between reads; empty: ::pread.
-const ReadCall* readCall = nullptr;
-
 // The most bytes of whole rows of a file a strip reads in one call.
 constexpr std::size_t kGroupBytes = std::size_t{256} << 10;
 
 }  // namespace
 
-ScopedReadCall::ScopedReadCall(ReadCall call) : call_(std::move(call)), saved_(readCall) {
-    readCall = &call_;
-}
-
-ScopedReadCall::~ScopedReadCall() {
-    readCall = saved_;
-}
-
 bool preadAll(int fd, char* into, std::size_t bytes, long long at) {
-    const ReadCall* call = readCall;
+    const seam::ReadCall* call = seam::ScopedReadCall::current();
     std::size_t done = 0;
     while (done < bytes) {
         const off_t from = static_cast<off_t>(at) + static_cast<off_t>(done);
@@ -45,6 +34,15 @@ bool preadAll(int fd, char* into, std::size_t bytes, long long at) {
         done += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+FilePtr openDataFile(const fs::path& dataPath, long long rows, long long cols) {
+    FilePtr file = openInputFile(dataPath);
+    struct stat st {};
+    if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<long long>(st.st_size) != 4LL * rows * cols)
+        return nullptr;
+    return file;
 }
 
 long long rowsPerReadStrip(long long cols) {

@@ -16,27 +16,27 @@
 #include <vector>
 
 #include "raster/input_file.h"
+#include "raster/seams.h"
+
+namespace kuv::seam {
+
+// The call preadAll makes for each read: ::pread unless a test put another
+// in its place (ScopedReadCall), so that tests can interrupt, shorten and
+// fail reads. The call is made from the strips' threads at once.
+using ReadCall = std::function<ssize_t(int fd, void* into, std::size_t bytes, off_t at)>;
+struct ReadCallSeam;
+using ScopedReadCall = Scoped<ReadCallSeam, ReadCall>;
+
+}  // namespace kuv::seam
 
 namespace kuv::detail {
 
-// The call preadAll makes for each read: ::pread unless a test put another
-// in its place.
-using ReadCall = std::function<ssize_t(int fd, void* into, std::size_t bytes, off_t at)>;
-
-// Puts `call` in place of ::pread for every read of preadAll while it
-// lives, so that tests can interrupt, shorten and fail reads. The call is
-// made from the strips' threads at once. Not for use while a read is going.
-class ScopedReadCall {
-  public:
-    explicit ScopedReadCall(ReadCall call);
-    ~ScopedReadCall();
-    ScopedReadCall(const ScopedReadCall&) = delete;
-    ScopedReadCall& operator=(const ScopedReadCall&) = delete;
-
-  private:
-    ReadCall call_;
-    const ReadCall* saved_;
-};
+// Opens a data file read-only (it is never created) through openInputFile,
+// so that a pipe or a folder in its place is refused without waiting; empty
+// when it is missing, not a regular file or not exactly 4 × rows × cols
+// bytes long (a longer file belongs to another size: read as this one it
+// would shear).
+FilePtr openDataFile(const std::filesystem::path& dataPath, long long rows, long long cols);
 
 // Reads `bytes` bytes at byte offset `at` of `fd` into `into` with pread
 // (again after an interruption, on after a short read until all are

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "raster/atomic_file.h"
+#include "raster/scratch_files.h"
 #include "raster/tool_input.h"
 #include "settings/text_file.h"
 
@@ -23,20 +24,15 @@ fs::path fallbackWorkingDirectory(const fs::path& programFolder) {
 bool folderIsWritable(const fs::path& folder, const std::string& scratchBase) {
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec)) return false;
-    const fs::path scratch = uniqueScratchName(folder, scratchBase);
-    bool created = false;
-    {
-        std::ofstream out(scratch, std::ios::app | std::ios::binary);
-        created = out.is_open();
-        if (created) {
-            out.close();
-            created = !out.fail();
-        }
-    }
-    // Removed whether or not the open reported success: a failed close can
+    // A probe a killed run left goes first. The new one is removed with
+    // `probe`, whether or not the open reported success: a failed close can
     // still leave the file behind.
-    fs::remove(scratch, ec);
-    return created;
+    sweepScratchStems(folder, [&](std::string_view base) { return base == scratchBase; });
+    const ScratchStem probe(folder, scratchBase, "");
+    std::ofstream out(probe.path(), std::ios::app | std::ios::binary);
+    if (!out.is_open()) return false;
+    out.close();
+    return !out.fail();
 }
 
 bool writeWorkingDirectoryFile(const fs::path& programFolder, const fs::path& folder) {

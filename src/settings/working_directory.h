@@ -14,7 +14,8 @@ std::filesystem::path workingDirectoryFilePath(const std::filesystem::path& prog
 std::filesystem::path fallbackWorkingDirectory(const std::filesystem::path& programFolder);
 
 // Whether a file can be created in `folder`: creates an empty scratch file
-// named `scratchBase` plus a unique suffix and removes it again, on every path.
+// named `scratchBase` plus a unique suffix and removes it again, on every
+// path; the probes of that name a killed run left there are removed first.
 bool folderIsWritable(const std::filesystem::path& folder, const std::string& scratchBase);
 
 // Writes KUV_cwd (one line, CR LF) whole and atomically; false on failure,

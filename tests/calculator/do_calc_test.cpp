@@ -12,7 +12,10 @@
 
 #include "calc_fixture.h"
 #include "calculator/do_calc.h"
-#include "raster/pair_steps.h"
+#include "raster/file_steps.h"
+#include "raster/scratch_files.h"
+#include "support/child_process.h"
+#include "support/failing_outputs.h"
 
 namespace kuv {
 namespace {
@@ -188,8 +191,8 @@ TEST_F(CalcRun, AFailedHeaderRenameKeepsTheOldOutputByteForByte) {
     writeSmall("x", {9, 8, 7, 6, 5, 4});
     const auto oldPair = written("x");
     const Files before = files();
-    detail::ScopedPairStepHook hook([](detail::PairStep step, const std::filesystem::path& target) {
-        return !(step == detail::PairStep::RenameHeader && target.filename() == "x.dep");
+    seam::ScopedFileStepHook hook([](seam::FileStep step, const std::filesystem::path& target) {
+        return !(step == seam::FileStep::RenameHeader && target.filename() == "x.dep");
     });
     for (const std::string expression : {"IF('a'>2,'a',0)", "ZSCORE('a')"}) {
         SCOPED_TRACE(expression);
@@ -199,6 +202,47 @@ TEST_F(CalcRun, AFailedHeaderRenameKeepsTheOldOutputByteForByte) {
                   Files{"The image " + (dir / "x.dep").string() + " could not be written."});
         EXPECT_EQ(written("x"), oldPair);
         EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(CalcRun, AKilledRunsScratchFilesGoWithTheNextRunAndNothingElse) {
+    // A run killed before each of its steps of putting a file in place in
+    // turn leaves scratch pairs ("xTmp<k>_…"), a table ("xTmpTable_…") and
+    // their hidden and lock files; a killed write test leaves
+    // "xTmpCheck_…". The next run removes them all and writes what a run
+    // with nothing left over writes. A user's files of names like them, and
+    // a scratch pair this process still holds, stay.
+    writeSmall("a", {1, 2, 3, 4, 5, 6});
+    writeSmall("z", {1, 1, 2, 2, 3, 3});
+    for (const char* user : {"xTmp1", "xTmp4_abc", "xTmpTable", "xTmp2_abc123"})
+        writeSmall(user, {0, 0, 0, 0, 0, 0});
+    test::writeTextFile(dir / "xTmpTable_abcdef.txt", "mine");
+    for (const std::string expression :
+         {"CLUMP('a'*1,true)+1", "EXTRACTSTATS('a','z',average,true,0)"}) {
+        SCOPED_TRACE(expression);
+        host.clear();
+        ASSERT_TRUE(run("out", expression));
+        const auto expected = test::folderContents(dir.path());
+        int kills = 0;
+        for (int step = 1; test::killedBeforeStep(step, [&] { run("out", expression); }); ++step) {
+            SCOPED_TRACE(step);
+            ++kills;
+            if (step == 1) {
+                test::inChild([&] {
+                    const ScratchStem probe(dir.path(), "xTmpCheck", "");
+                    test::writeTextFile(probe.path(), "");
+                    test::killThisProcess();
+                });
+            }
+            const ScratchStem live(dir.path(), "xTmp3", ".dep");
+            test::writeTextFile(live.path(), "held");
+            host.clear();
+            ASSERT_TRUE(run("out", expression));
+            EXPECT_EQ(test::changedFiles(expected,
+                                         test::folderContentsBesideHeld(dir.path(), live.path())),
+                      std::vector<std::string>{});
+        }
+        EXPECT_GE(kills, 3);
     }
 }
 

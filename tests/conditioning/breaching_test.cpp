@@ -22,6 +22,9 @@
 #include "raster/image_io.h"
 #include "raster/message_texts.h"
 #include "raster/neighbours.h"
+#include "raster/scratch_files.h"
+#include "support/child_process.h"
+#include "support/failing_outputs.h"
 #include "support/grid_builders.h"
 
 namespace kuv::test {
@@ -540,6 +543,46 @@ TEST_F(BreachingRun, AnOutputOverAMixedCasePairReplacesTheWholePair) {
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"dem.dep", "dem.kuv", "other.dep", "other.kuv"}));
     EXPECT_EQ(headerLines("dem")[0], "min:     1");
+}
+
+TEST_F(BreachingRun, AKilledRunsScratchImagesGoWithTheNextRunAndNothingElse) {
+    // A run killed before each of its steps of putting a file in place in
+    // turn leaves its scratch images (the fill worker's "tmpFill_…", the
+    // flat fixing's "tmpBreach_…", their hidden files and lock files); the
+    // next run removes them and writes its output as a run with nothing left
+    // over writes it. A user's images of names like them, and the scratch
+    // image of a run this process still holds, stay.
+    writeDem("dem", kLine);
+    for (const char* user : {"tmpFill", "tmpBreach", "tmpFill_abc", "tmpFill_abc123"})
+        writeDem(user, {{1, 2}, {3, 4}});
+    struct Way {
+        const char* what;
+        BreachingMethod method;
+        bool fixFlats;
+        const char* scratch;
+    };
+    for (const Way& w : {Way{"fast", BreachingMethod::Fast, false, "tmpFill"},
+                         Way{"flats fixed", BreachingMethod::Regular, true, "tmpBreach"}}) {
+        SCOPED_TRACE(w.what);
+        const auto breach = [&] {
+            return regular("dem", "out", w.fixFlats, ElevationUnit::Meters, w.method);
+        };
+        ASSERT_TRUE(breach());
+        const auto expected = test::folderContents(dir.path());
+        int kills = 0;
+        for (int step = 1; test::killedBeforeStep(step, [&] { breach(); }); ++step) {
+            SCOPED_TRACE(step);
+            ++kills;
+            const ScratchStem live(dir.path(), w.scratch, ".dep");
+            test::writeTextFile(live.path(), "held");
+            host.clear();
+            ASSERT_TRUE(breach());
+            EXPECT_EQ(test::changedFiles(expected,
+                                         test::folderContentsBesideHeld(dir.path(), live.path())),
+                      std::vector<std::string>{});
+        }
+        EXPECT_GE(kills, 4);
+    }
 }
 
 TEST_F(BreachingRun, AUsersTmpImagesAreNeverTouchedAndNoScratchIsLeft) {

@@ -12,8 +12,8 @@
 #include "file_fixtures.h"
 #include "host/recording_host.h"
 #include "oracles.h"
+#include "raster/file_steps.h"
 #include "raster/message_texts.h"
-#include "raster/pair_steps.h"
 #include "support/grid_builders.h"
 #include "support/synthetic_dem.h"
 
@@ -230,8 +230,8 @@ TEST_F(SpillFillRun, AFailedHeaderRenameKeepsTheOldOutputByteForByte) {
     writeDem("out", {{1, 2}});
     const std::string old = bytes("out");
     const std::vector<std::string> before = files();
-    detail::ScopedPairStepHook hook([](detail::PairStep step, const std::filesystem::path& target) {
-        return !(step == detail::PairStep::RenameHeader && target.filename() == "out.dep");
+    seam::ScopedFileStepHook hook([](seam::FileStep step, const std::filesystem::path& target) {
+        return !(step == seam::FileStep::RenameHeader && target.filename() == "out.dep");
     });
     FillOptions o;
     o.demName = "dem";

@@ -14,8 +14,10 @@
 #include "io/run_surfer.h"
 #include "io/run_xyz.h"
 #include "io/value_scan.h"
+#include "raster/file_steps.h"
 #include "raster/image_header.h"
 #include "raster/number_text.h"
+#include "raster/write_faults.h"
 #include "support/failing_outputs.h"
 
 #include <algorithm>
@@ -1131,6 +1133,72 @@ TEST_F(EveryConverter, AnExportWhoseSecondFileFailsLeavesTheEarlierFiles) {
                                                     " could not be written."});
         fs::remove(written[0]);
         fs::remove(written[1]);
+    }
+}
+
+// An export over the two files of an earlier, larger export, in a folder
+// that refuses hard links and name exchange, with the disk's free room from
+// none to more than the export needs: each earlier file must first be kept
+// aside by a copy, and an export that cannot keep one (the copy refused, or
+// the disk full) writes neither of its files; one that can writes both.
+TEST_F(EveryConverter, AnExportThatCannotKeepTheEarlierFilesAsideLeavesThemWhole) {
+    const auto withoutLinks = [](seam::FileStep step) {
+        return step != seam::FileStep::Exchange && step != seam::FileStep::LinkOld &&
+               step != seam::FileStep::KeepLink;
+    };
+    seam::ScopedFileStepHook hook(
+        [&](seam::FileStep step, const fs::path&) { return withoutLinks(step); });
+    for (const IEConversion c :
+         {IEConversion::TtoIbin, IEConversion::TtoI, IEConversion::TtoArcBin}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        const fs::path output = ieOutputPath("out", c);
+        const std::vector<fs::path> written = ieWrittenFiles(output, c);
+        ASSERT_EQ(written.size(), 2u);
+        const auto earlier = [&] {
+            writeTextFile(written[0], std::string(300, 'h'));
+            writeTextFile(written[1], std::string(5000, 'd'));
+            return folderContents(dir.path());
+        };
+        const auto exportDem = [&] { return convertRaster(c, p("dem.dep"), output); };
+        // What an export without limits writes, and the room it takes.
+        earlier();
+        long long needed = 0;
+        {
+            seam::ScopedFreeRoom room(1LL << 30);
+            ASSERT_TRUE(exportDem());
+            needed = (1LL << 30) - room.left();
+        }
+        const auto exported = folderContents(dir.path());
+        // The second file's copy refused.
+        {
+            const auto before = earlier();
+            seam::ScopedFileStepHook refuseCopy([&](seam::FileStep step, const fs::path& target) {
+                return withoutLinks(step) &&
+                       (step != seam::FileStep::KeepCopy || target != written[1]);
+            });
+            host.clear();
+            EXPECT_FALSE(exportDem());
+            EXPECT_EQ(changedFiles(before, folderContents(dir.path())), std::vector<std::string>{});
+        }
+        int succeeded = 0;
+        for (int level = 0; level <= 25; ++level) {
+            const long long free = needed * level / 24;
+            SCOPED_TRACE(free);
+            const auto before = earlier();
+            seam::ScopedFreeRoom room(free);
+            host.clear();
+            if (exportDem()) {
+                ++succeeded;
+                EXPECT_EQ(changedFiles(exported, folderContents(dir.path())),
+                          std::vector<std::string>{});
+            } else {
+                EXPECT_NE(texts().back().find(" could not be written."), std::string::npos);
+                EXPECT_EQ(changedFiles(before, folderContents(dir.path())),
+                          std::vector<std::string>{});
+            }
+        }
+        EXPECT_EQ(succeeded, 2);
+        for (const fs::path& f : written) fs::remove(f);
     }
 }
 

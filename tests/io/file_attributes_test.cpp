@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "io/file_attributes.h"
 #include "io/io_fixture.h"
+#include "raster/file_steps.h"
 #include "raster/image_names.h"
-#include "raster/pair_steps.h"
+#include "raster/scratch_files.h"
+#include "raster/write_faults.h"
+#include "support/child_process.h"
+#include "support/failing_outputs.h"
 #include "vector/vector_file.h"
 
 namespace kuv::test {
@@ -192,7 +198,7 @@ TEST_F(FileAttributesTest, ARenameOntoAPairKeepsEveryTargetWholeAndPutsItBackOnA
     // file or the new one at every step, on a file system with hard links
     // or without; a failing step on the data file leaves both pairs as
     // they were.
-    using detail::PairStep;
+    using seam::FileStep;
     const std::string header = bytes("dem.dep"), data = bytes("dem.kuv");
     for (const bool links : {true, false}) {
         for (const bool fails : {false, true}) {
@@ -202,16 +208,16 @@ TEST_F(FileAttributesTest, ARenameOntoAPairKeepsEveryTargetWholeAndPutsItBackOnA
             write("old.dep", "old header");
             write("old.kuv", "old data");
             const std::vector<std::string> before = files();
-            detail::ScopedPairStepHook hook([&](PairStep step, const fs::path& target) {
-                EXPECT_NE(step, PairStep::Exchange);  // the source never shows the old file
+            seam::ScopedFileStepHook hook([&](FileStep step, const fs::path& target) {
+                EXPECT_NE(step, FileStep::Exchange);  // the source never shows the old file
                 for (const auto& [name, oldBytes, newBytes] :
                      {std::tuple{"old.dep", "old header", header},
                       std::tuple{"old.kuv", "old data", data}}) {
                     if (!exists(name)) continue;  // moved aside, where links are refused
                     EXPECT_TRUE(bytes(name) == oldBytes || bytes(name) == newBytes) << name;
                 }
-                if (!links && step == PairStep::LinkOld) return false;
-                return !(fails && step == PairStep::RenameNew && target.filename() == "old.kuv");
+                if (!links && step == FileStep::LinkOld) return false;
+                return !(fails && step == FileStep::RenameNew && target.filename() == "old.kuv");
             });
             host.clear();
             EXPECT_EQ(renameFilePair(p("dem.dep"), p("old.dep"), FileKind::Image), !fails);
@@ -228,6 +234,71 @@ TEST_F(FileAttributesTest, ARenameOntoAPairKeepsEveryTargetWholeAndPutsItBackOnA
                 ASSERT_TRUE(renameFilePair(p("old.dep"), p("dem.dep"), FileKind::Image));
             }
         }
+    }
+}
+
+// A copy is made whole under hidden names before it replaces anything: on a
+// disk too full for it (none of it, the header only, the header and part of
+// the data) nothing is changed and nothing of the copy is left; with room
+// enough it replaces the pair.
+TEST_F(FileAttributesTest, ACopyTheDiskHasNoRoomForChangesNothing) {
+    const long long header = static_cast<long long>(bytes("dem.dep").size());
+    const long long data = static_cast<long long>(bytes("dem.kuv").size());
+    const std::pair<long long, bool> levels[] = {
+        {0, false}, {header, false}, {header + data / 2, false}, {header + data, true}};
+    for (const auto& [free, fits] : levels) {
+        SCOPED_TRACE(free);
+        write("old.dep", "old header");
+        write("old.kuv", "old data");
+        const auto before = folderContents(dir.path());
+        seam::ScopedFreeRoom room(free);
+        host.clear();
+        EXPECT_EQ(copyFilePair(p("dem.dep"), p("old.dep"), FileKind::Image), fits);
+        if (fits) {
+            EXPECT_EQ(files(),
+                      (std::vector<std::string>{"dem.dep", "dem.kuv", "old.dep", "old.kuv"}));
+            EXPECT_EQ(bytes("old.kuv"), bytes("dem.kuv"));
+        } else {
+            EXPECT_EQ(texts(), std::vector<std::string>{
+                                   "An error has occurred during copying; nothing was changed."});
+            EXPECT_EQ(changedFiles(before, folderContents(dir.path())), std::vector<std::string>{});
+        }
+    }
+}
+
+// What a killed operation of the file manager left (a copy not yet in
+// place, files being deleted, a replaced file kept aside) goes with its
+// next operation in that folder; what a live one holds stays.
+TEST_F(FileAttributesTest, TheNextOperationRemovesWhatAKilledOneLeft) {
+    write("gone.dep", "deleted");
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed);
+        const auto makeLeftovers = [&] {
+            static std::vector<ScratchHold> held;
+            for (const char* name :
+                 {".copy.dep_123abc.new", ".gone.dep_abcdef.del", ".old.kuv_000111.old"}) {
+                held.emplace_back(p(name));
+                held.back().create();
+            }
+        };
+        const auto before = files();
+        std::optional<test::LiveChild> live;
+        if (killed)
+            test::inChild([&] {
+                makeLeftovers();
+                test::killThisProcess();
+            });
+        else
+            live.emplace(makeLeftovers);
+        ASSERT_TRUE(renameFilePair(p("dem.dep"), p("moved.dep"), FileKind::Image));
+        ASSERT_TRUE(renameFilePair(p("moved.dep"), p("dem.dep"), FileKind::Image));
+        std::vector<std::string> expected = before;
+        if (!killed)
+            for (const char* name :
+                 {".copy.dep_123abc.new", ".gone.dep_abcdef.del", ".old.kuv_000111.old"})
+                expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files(), expected);
     }
 }
 

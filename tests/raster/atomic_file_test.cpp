@@ -63,7 +63,7 @@ TEST(AtomicFile, UncommittedIsDiscarded) {
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 
-TEST(UniqueScratchName, FreshNamesInTheFolder) {
+TEST(HoldScratchName, FreshNamesInTheFolder) {
     TempDir dir;
     RecordingHost rec;
     ScopedHost scope(rec);
@@ -73,14 +73,16 @@ TEST(UniqueScratchName, FreshNamesInTheFolder) {
 
     std::set<fs::path> seen;
     for (int i = 0; i < 50; ++i) {
-        const fs::path p = uniqueScratchName(dir.path(), "tmpFill");
+        const ScratchHold held = holdScratchName(dir.path(), "tmpFill");
+        const fs::path& p = held.path();
         EXPECT_EQ(p.parent_path(), dir.path());
         EXPECT_EQ(p.filename().string().rfind("tmpFill_", 0), 0u);
         EXPECT_FALSE(fs::exists(p));
         EXPECT_TRUE(seen.insert(p).second);
         writeTextFile(fs::path(p.string() + ".dep"), "");  // taken from now on
     }
-    const fs::path t = uniqueScratchName(dir.path(), "tmpCalc", ".txt");
+    const ScratchHold table = holdScratchName(dir.path(), "tmpCalc", ".txt");
+    const fs::path& t = table.path();
     EXPECT_EQ(t.extension(), ".txt");
     EXPECT_EQ(t.filename().string().rfind("tmpCalc_", 0), 0u);
     // The host's random sequence is not disturbed.
@@ -134,20 +136,24 @@ TEST(ScratchLeftovers, TheNextWriteRemovesOnlyItsOwnLeftovers) {
     EXPECT_TRUE(fs::exists(writing.tempPath()));
 }
 
-TEST(UniqueScratchName, ACandidateThatCannotBeLookedAtEndsTheSearch) {
+TEST(HoldScratchName, ACandidateThatCannotBeLookedAtEndsTheSearch) {
     TempDir dir;
     // Every candidate's name is longer than the folder takes.
-    EXPECT_TRUE(test::withinBound("uniqueScratchName", [&] {
-                    return uniqueScratchName(dir.path(), std::string(300, 'n'), ".keep");
+    EXPECT_TRUE(test::withinBound("holdScratchName", [&] {
+                    return holdScratchName(dir.path(), std::string(300, 'n'), ".keep").path();
                 }).empty());
     EXPECT_EQ(entries(dir.path()), 0u);
 }
 
-TEST(ScratchImage, RemovesThePairOnEveryExit) {
+TEST(ScratchStem, RemovesThePairAndItsLockOnEveryExit) {
     TempDir dir;
-    const fs::path h = uniqueScratchName(dir.path(), "tmpBreach", ".dep");
+    fs::path h;
     try {
-        ScratchImage scratch(h);
+        const ScratchStem scratch(dir.path(), "tmpBreach", ".dep");
+        h = scratch.path();
+        EXPECT_EQ(h.filename().string().rfind("tmpBreach_", 0), 0u);
+        EXPECT_EQ(h.extension(), ".dep");
+        EXPECT_EQ(entries(dir.path()), 1u);  // its lock file
         writeTextFile(h, "header");
         writeTextFile(dataPathOf(h), "data");
         throw 1;

@@ -11,7 +11,8 @@ kuv_add_test(raster_io_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/legacy_image_io_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/file_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/atomic_file_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pair_steps_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/scratch_files_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/file_steps_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tool_input_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/run_outputs_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/extent_check_test.cpp

@@ -13,6 +13,7 @@
 
 #include "host/recording_host.h"
 #include "raster/atomic_file.h"
+#include "raster/file_steps.h"
 #include "raster/image_io.h"
 #include "raster/image_names.h"
 #include "raster/image_pair_files.h"
@@ -118,13 +119,13 @@ TEST_F(PairFiles, AFailedRunPutsTheOldFilesBackAndASuccessfulOneLetsThemGo) {
         writeTextFile(p("map.kuv"), "old data");
         {
             RunOutputs outputs;
-            outputs.file(p("table.txt"));
+            outputs.recordFile(p("table.txt"));
             ASSERT_TRUE(writeTextFileAtomically(p("table.txt"), "new table"));
-            outputs.file(p("new.txt"));
+            outputs.recordFile(p("new.txt"));
             ASSERT_TRUE(writeTextFileAtomically(p("new.txt"), "new"));
             // The pair map.dep + map.kuv replaces map.DEP's data: map.DEP goes.
             fs::path map = p("map");
-            outputs.image(map);
+            outputs.recordImage(map);
             const BorderedGrid g(1, 1, 1, 1, 5.0f);
             ASSERT_TRUE(writeImageWithExtent(map, g, 1, 0, 1, 0));
             // The old files are kept under hidden second names meanwhile.
@@ -150,7 +151,7 @@ TEST_F(PairFiles, AFailedRunPutsTheOldFilesBackAndASuccessfulOneLetsThemGo) {
     // An output the run never reached is left as it was.
     {
         RunOutputs outputs;
-        outputs.file(p("table.txt"));
+        outputs.recordFile(p("table.txt"));
     }
     EXPECT_EQ(readTextFile(p("table.txt")), "new table");
 }
@@ -170,7 +171,7 @@ TEST_F(PairFiles, ARunsKeptCopiesOutliveItsOwnWrites) {
         // run left, never the copies this run keeps to put back.
         for (const float v : {2.0f, 3.0f}) {
             fs::path map = p("map");
-            outputs.image(map);
+            outputs.recordImage(map);
             ASSERT_TRUE(writeImageWithExtent(map, BorderedGrid(1, 1, 1, 1, v), 1, 0, 1, 0));
             const std::vector<std::string> kept = hidden();
             ASSERT_EQ(kept.size(), 2u);
@@ -212,8 +213,8 @@ TEST_F(PairFiles, NamesWhoseScratchNamesDoNotFitAreRefusedAtOnce) {
         EXPECT_EQ(rec.messageTexts(), fits ? std::vector<std::string>{} : refused);
         test::withinBound("RunOutputs::image", [&] {
             RunOutputs outputs;
-            outputs.image(header);
-            outputs.file(table);
+            outputs.recordImage(header);
+            outputs.recordFile(table);
             return true;
         });
         EXPECT_EQ(files(), before);
@@ -255,6 +256,56 @@ TEST_F(PairFiles, TheWritersRegisterWithTheRunAndAFailingOutputUndoesIt) {
     EXPECT_EQ(test::failEachOutputInTurn(dir.path(), run), 3);
     EXPECT_EQ(files(), (std::vector<std::string>{"a.dep", "a.kuv", "n.dep", "n.kuv", "t.txt"}));
     EXPECT_EQ(readTextFile(p("t.txt")), "new table");
+}
+
+// A file the run cannot keep aside (no hard link, and no room for a copy,
+// or a copy that fails partway) is never replaced: its output is refused
+// before anything of it is placed, and the run's undo puts back what it
+// had replaced; no half-made copy is left.
+TEST_F(PairFiles, AnOutputWhoseOldFileCannotBeKeptAsideIsRefusedWhole) {
+    using seam::FileStep;
+    struct Case {
+        const char* what;
+        bool copyRefused;     // the copy fails at once
+        long long roomAfter;  // else: bytes free once the table's copy and its new file are made
+    };
+    const Case cases[] = {
+        {"no link, no copy", true, 0},
+        {"no link, no room for a copy", false, 0},
+        {"no link, the copy fails partway", false, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        writeTextFile(p("t.txt"), "old table");
+        test::writeImageFile(p("map.dep"), 4, 4, std::vector<float>(16, 1.0f));
+        const auto before = test::folderContents(dir.path());
+        // Hard links are refused everywhere; the data file's copy as the case says.
+        seam::ScopedFileStepHook hook([&](FileStep step, const fs::path& target) {
+            if (step == FileStep::KeepLink) return false;
+            return !(c.copyRefused && step == FileStep::KeepCopy && target == p("map.kuv"));
+        });
+        const long long header = static_cast<long long>(fs::file_size(p("map.dep")));
+        // The table's copy and its new file, the header's copy, then what is left.
+        seam::ScopedFreeRoom room(c.copyRefused ? 1 << 20 : 9 + 9 + header + c.roomAfter);
+        rec.clear();
+        {
+            RunOutputs outputs;
+            ASSERT_TRUE(writeTextFileAtomically(p("t.txt"), "new table"));
+            fs::path map = p("map");
+            EXPECT_FALSE(writeImageWithExtent(map, BorderedGrid(2, 2, 1, 1, 5.0f), 1, 0, 1, 0));
+            EXPECT_EQ(rec.messageTexts(),
+                      std::vector<std::string>{"The image " + p("map.dep").string() +
+                                               " could not be written."});
+            // Nothing of the refused output is in place, nor a copy of its files.
+            const auto now = test::folderContents(dir.path());
+            EXPECT_EQ(now.at("map.dep"), before.at("map.dep"));
+            EXPECT_EQ(now.at("map.kuv"), before.at("map.kuv"));
+            for (const auto& [name, bytes] : now) EXPECT_FALSE(name.starts_with(".map.")) << name;
+        }  // the run fails
+        EXPECT_EQ(test::changedFiles(before, test::folderContents(dir.path())),
+                  std::vector<std::string>{});
+    }
 }
 
 // A run started while another lives (a script's next line run from the

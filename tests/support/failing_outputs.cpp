@@ -18,6 +18,16 @@ std::map<std::string, std::string> folderContents(const fs::path& folder) {
     return contents;
 }
 
+std::map<std::string, std::string> folderContentsBesideHeld(const fs::path& folder,
+                                                            const fs::path& scratch) {
+    std::map<std::string, std::string> contents = folderContents(folder);
+    const auto held = contents.find(scratch.filename().string());
+    EXPECT_TRUE(held != contents.end() && held->second == "held") << scratch;
+    if (held != contents.end()) contents.erase(held);
+    EXPECT_EQ(contents.erase("." + scratch.stem().string() + ".lock"), 1u) << scratch;
+    return contents;
+}
+
 std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
                                       const std::map<std::string, std::string>& after) {
     std::vector<std::string> changed;
@@ -38,7 +48,7 @@ int failEachOutputInTurn(const fs::path& folder, const std::function<bool()>& ru
     constexpr int kMostOutputs = 64;
     for (int failing = 1; failing <= kMostOutputs; ++failing) {
         const auto before = folderContents(folder);
-        ScopedWriteFault fault(failing);
+        seam::ScopedWriteFault fault(failing);
         if (run()) return fault.finished();
         EXPECT_EQ(fault.finished(), failing) << "the run failed before its output " << failing;
         EXPECT_EQ(changedFiles(before, folderContents(folder)), std::vector<std::string>{})

@@ -14,6 +14,10 @@ namespace kuv::test {
 // by path relative to it: equal before and after a run that failed, the run
 // left every file as it was and nothing of its own.
 std::map<std::string, std::string> folderContents(const std::filesystem::path& folder);
+// folderContents less the held scratch file `scratch` (written "held")
+// and its lock file, which a run must leave as they are: checked here.
+std::map<std::string, std::string> folderContentsBesideHeld(const std::filesystem::path& folder,
+                                                            const std::filesystem::path& scratch);
 // The files that differ between two such contents, each name followed by
 // " (changed)", " (gone)" or " (new)"; empty when they are equal.
 std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,

@@ -1,6 +1,6 @@
 #pragma once
 // Reads of data files that are interrupted, cut short or failed by rule,
-// through the readers' read call (detail::ScopedReadCall): which read meets
+// through the readers' read call (seam::ScopedReadCall): which read meets
 // which fault depends on its bytes, never on timing.
 
 #include <unistd.h>
@@ -71,7 +71,7 @@ class FaultyReads {
     std::atomic<long long> calls_{0}, interruptions_{0}, failures_{0};
     std::mutex lock_;
     int covering_ = 0;
-    detail::ScopedReadCall scope_;
+    seam::ScopedReadCall scope_;
 };
 
 }  // namespace kuv::test

@@ -3,7 +3,7 @@
 // a whole file, the old or the new, at every stop, and a step that fails
 // puts the old pair back byte for byte.
 
-#include "raster/pair_steps.h"
+#include "raster/file_steps.h"
 
 #include <cstring>
 #include <map>
@@ -21,7 +21,7 @@ namespace kuv {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::PairStep;
+using seam::FileStep;
 using test::readTextFile;
 using test::writeImageFile;
 
@@ -38,18 +38,22 @@ Folder contents(const fs::path& dir) {
     return out;
 }
 
-const char* nameOf(PairStep step) {
+const char* nameOf(FileStep step) {
     switch (step) {
-        case PairStep::Exchange:
+        case FileStep::Exchange:
             return "Exchange";
-        case PairStep::LinkOld:
+        case FileStep::LinkOld:
             return "LinkOld";
-        case PairStep::MoveOldAside:
+        case FileStep::MoveOldAside:
             return "MoveOldAside";
-        case PairStep::RenameNew:
+        case FileStep::RenameNew:
             return "RenameNew";
-        case PairStep::RenameHeader:
+        case FileStep::RenameHeader:
             return "RenameHeader";
+        case FileStep::KeepLink:
+            return "KeepLink";
+        case FileStep::KeepCopy:
+            return "KeepCopy";
     }
     return "?";
 }
@@ -68,19 +72,19 @@ struct Scenario {
     const char* oldHeader;  // the old pair's header, read with out.kuv; empty: none
     int lacks;    // the file system lacks: 0 nothing, 1 exchanging names, 2 hard links too
     bool rename;  // renameImagePair of a scratch pair, else writeImage
-    std::vector<PairStep> steps;
+    std::vector<FileStep> steps;
     // The steps a file system without them refuses.
-    bool refuses(PairStep step) const {
-        return (lacks >= 1 && step == PairStep::Exchange) ||
-               (lacks >= 2 && step == PairStep::LinkOld);
+    bool refuses(FileStep step) const {
+        return (lacks >= 1 && step == FileStep::Exchange) ||
+               (lacks >= 2 && step == FileStep::LinkOld);
     }
 };
 
-using S = PairStep;
-const std::vector<PairStep> kFirst{S::RenameNew, S::RenameHeader};
-const std::vector<PairStep> kExchanged{S::Exchange, S::RenameHeader};
-const std::vector<PairStep> kLinked{S::Exchange, S::LinkOld, S::RenameNew, S::RenameHeader};
-const std::vector<PairStep> kAside{S::Exchange, S::LinkOld, S::MoveOldAside, S::RenameNew,
+using S = FileStep;
+const std::vector<FileStep> kFirst{S::RenameNew, S::RenameHeader};
+const std::vector<FileStep> kExchanged{S::Exchange, S::RenameHeader};
+const std::vector<FileStep> kLinked{S::Exchange, S::LinkOld, S::RenameNew, S::RenameHeader};
+const std::vector<FileStep> kAside{S::Exchange, S::LinkOld, S::MoveOldAside, S::RenameNew,
                                    S::RenameHeader};
 
 const Scenario kScenarios[] = {
@@ -129,19 +133,19 @@ TEST_F(PairSteps, TheDataFileIsWholeAfterEveryStep) {
         test::TempDir dir;
         setUp(dir, s);
         const std::string oldData = bytesOf(kOld), newData = bytesOf(kNew);
-        std::vector<PairStep> seen;
-        detail::ScopedPairStepHook hook([&](PairStep step, const fs::path& target) {
+        std::vector<FileStep> seen;
+        seam::ScopedFileStepHook hook([&](FileStep step, const fs::path& target) {
             seen.push_back(step);
-            EXPECT_EQ(target, dir / (step == PairStep::RenameHeader ? "out.dep" : "out.kuv"));
+            EXPECT_EQ(target, dir / (step == FileStep::RenameHeader ? "out.dep" : "out.kuv"));
             const Folder f = contents(dir.path());
             const auto data = f.find("out.kuv");
             if (data != f.end()) {
                 EXPECT_TRUE(data->second == oldData || data->second == newData) << nameOf(step);
                 // The data file is in place before the header moves.
-                if (step == PairStep::RenameHeader) {
+                if (step == FileStep::RenameHeader) {
                     EXPECT_EQ(data->second, newData);
                 }
-            } else if (s.lacks == 2 && step == PairStep::RenameNew) {
+            } else if (s.lacks == 2 && step == FileStep::RenameNew) {
                 // Without a hard link the old data waits under its hidden name.
                 int kept = 0;
                 for (const auto& [name, bytes] : f) kept += name[0] == '.' && bytes == oldData;
@@ -170,15 +174,15 @@ TEST_F(PairSteps, TheDataFileIsWholeAfterEveryStep) {
 
 TEST_F(PairSteps, AFailedStepPutsTheOldPairBack) {
     for (const Scenario& s : kScenarios) {
-        for (const PairStep failing : s.steps) {
+        for (const FileStep failing : s.steps) {
             // A refused exchange or link is no fault: the writer takes the
             // next way (the scenarios of file systems that lack them).
-            if (failing == PairStep::Exchange || failing == PairStep::LinkOld) continue;
+            if (failing == FileStep::Exchange || failing == FileStep::LinkOld) continue;
             SCOPED_TRACE(std::string(s.what) + ", " + nameOf(failing) + " fails");
             test::TempDir dir;
             setUp(dir, s);
             const Folder before = contents(dir.path());
-            detail::ScopedPairStepHook hook([&](PairStep step, const fs::path&) {
+            seam::ScopedFileStepHook hook([&](FileStep step, const fs::path&) {
                 return step != failing && !s.refuses(step);
             });
             rec.clear();
