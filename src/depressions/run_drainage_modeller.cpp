@@ -224,7 +224,7 @@ bool model(const DrainageModellerOptions& options, Accepted& in) {
     run.gridRes = in.header.gridRes;
     run.lnOutput = options.lnOutput;
 
-    if (refuseDataFile(in.asciiDEM, in.header)) return false;
+    if (!checkDataFile(in.asciiDEM, in.header)) return false;
     LegacyGrid<double> matrixB(run.totalRow, run.totalCol);
     if (!readLegacyImage(in.asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))

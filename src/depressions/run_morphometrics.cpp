@@ -232,7 +232,7 @@ bool analyse(const fs::path& asciiDEM, const ImageHeader& header,
     run.demHeader = asciiDEM;
     run.demInfo = header;
 
-    if (refuseDataFile(asciiDEM, header)) return false;
+    if (!checkDataFile(asciiDEM, header)) return false;
     ElevationGrid matrixB(run.totalRow, run.totalCol);
     if (!readLegacyImage(asciiDEM, matrixB, kRingValue, conversionFactorFor(options.unit),
                          run.totalRow, run.totalCol))

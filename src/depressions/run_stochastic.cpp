@@ -49,7 +49,7 @@ std::string baseNameOf(const fs::path& path) {
 // Reads an image into a frame over columns -1..cols and rows -1..rows,
 // made once the data file is known to hold the cells.
 bool readFrame(const fs::path& header, BorderedGrid& frame, int cols, int rows) {
-    if (refuseDataFile(header, rows, cols)) return false;
+    if (!checkDataFile(header, rows, cols)) return false;
     frame = BorderedGrid(-1, cols, -1, rows);
     return readImage(header, frame, -1, rows, -1, cols, cols, kRingValue, 1.0);
 }

@@ -136,7 +136,7 @@ bool projectRaster(const ProjectionOptions& o, Accepted& acc) {
     ProjectionRunState& state = acc.state;
     const bool toUTM = acc.toUTM;
     const float background = acc.background;
-    if (refuseDataFile(acc.input, state.inRows, state.inCols)) return false;
+    if (!checkDataFile(acc.input, state.inRows, state.inCols)) return false;
     BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
     if (!readImage(acc.input, in, kRingValue, 1.0)) return false;
     BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);

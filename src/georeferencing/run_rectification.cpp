@@ -110,7 +110,7 @@ bool runRectification(RectifyOptions& o, const std::function<void()>& onAccepted
                                    state.minTargetY, state.maxTargetY,
                                    [&](double& x, double& y) { transformPoint(forward, x, y); });
     return withMemoryGuard([&] {
-        if (refuseDataFile(input, state.inRows, state.inCols)) return false;
+        if (!checkDataFile(input, state.inRows, state.inCols)) return false;
         BorderedGrid in = BorderedGrid::withRing(state.inCols, state.inRows);
         if (!readImage(input, in, kRingValue, 1.0)) return false;
         BorderedGrid out(1, state.outCols, 1, state.outRows, 0.0f);

@@ -45,7 +45,7 @@ bool calcDownslopeChange(DownslopeChangeOptions& options) {
         ImageHeader header;
         if (!readInputHeader(demPath, header) || refuseCellSize(header)) return false;
         const int cols = header.cols, rows = header.rows;
-        if (refuseDataFile(demPath, header)) return false;
+        if (!checkDataFile(demPath, header)) return false;
         PointerGrid pointer = PointerGrid::withRing(cols, rows);
         {
             BorderedGrid dem = BorderedGrid::withRing(cols, rows);

@@ -528,7 +528,7 @@ bool routePasses(FlowRoutingOptions& options, const fs::path& asciiDEM, RoutingC
 
     // Each pass makes its DEM grid from the header: a data file that does
     // not hold its cells is refused before any is made.
-    if (refuseDataFile(asciiDEM, header)) return false;
+    if (!checkDataFile(asciiDEM, header)) return false;
     FlowRun run(options, asciiDEM, header, ctx);
     try {
         for (int pass = 1; pass <= passes; ++pass) {

@@ -54,12 +54,12 @@ bool runHypsometric(HypsometricOptions& o, const std::function<void()>& onAccept
     return withMemoryGuard([&] {
         const int rows = header.rows, cols = header.cols;
         // Single-precision grids hold the images' values exactly.
-        if (refuseDataFile(demPath, header)) return false;
+        if (!checkDataFile(demPath, header)) return false;
         LegacyGrid<float> dem(rows, cols), mask;
         if (!readLegacyImage(demPath, dem, kRingValue, 1.0, rows, cols)) return false;
         if (o.optYes) {
             // The mask has the DEM's size.
-            if (refuseDataFile(maskPath, header)) return false;
+            if (!checkDataFile(maskPath, header)) return false;
             mask.allocate(rows, cols);
             if (!readLegacyImage(maskPath, mask, kRingValue, 1.0, rows, cols)) return false;
         }

@@ -62,7 +62,7 @@ bool runShapeIndices(ShapeIndexOptions& o, const std::function<void()>& onAccept
         const basin::BasinFrame frame{maskHeader.rows, maskHeader.cols, maskHeader.gridRes,
                                       background};
         // Both images have the watershed image's size.
-        if (refuseDataFile(maskPath, maskHeader) || refuseDataFile(demPath, maskHeader))
+        if (!checkDataFile(maskPath, maskHeader) || !checkDataFile(demPath, maskHeader))
             return false;
         // The watershed values in single precision, as the image holds them.
         LegacyGrid<float> mask(frame.rows, frame.cols);

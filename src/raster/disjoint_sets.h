@@ -57,12 +57,12 @@ class DisjointSets {
     }
 
     // The root of every label, element x for label x, in the sets' own
-    // array (the sets are left empty). For sets joined by
-    // unite() alone: there a label's parent is never greater than the label
-    // (a root goes under a smaller one, and halving only moves a label to an
-    // ancestor), so one pass in label order finds each parent already taken
-    // to its root. link() can put a root under a greater one; ask find()
-    // for those sets instead.
+    // array (the sets are left empty). For sets joined by unite() alone:
+    // there a label's parent is never greater than the label (a root goes
+    // under a smaller one, and halving only moves a label to an ancestor),
+    // so one pass in label order finds each parent already taken to its
+    // root. link() can put a root under a greater one; ask find() for those
+    // sets instead.
     std::unique_ptr<std::int32_t[]> takeRoots() && {
         std::int32_t* p = parent_.get();
         for (std::size_t x = 0; x < size_; ++x) p[x] = p[p[x]];

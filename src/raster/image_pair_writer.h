@@ -72,8 +72,8 @@ void reportReadFailure();
 // Gathers the rows of a data file into blocks of about 1 MiB and hands each
 // block to the stream in one write: thousands of row-sized writes cost the
 // file system several times what the copy into the block costs. A row wider
-// than a block is a block of its own. The bytes written are those of
-// the rows in the order given.
+// than a block is a block of its own. The bytes written are those of the
+// rows in the order given.
 class RowBlockWriter {
   public:
     RowBlockWriter(std::ostream& out, std::size_t rowValues);

@@ -69,7 +69,7 @@ bool splitRGB(const fs::path& inHeader, const fs::path& outHeader) {
     const ImageHeader h = sharedHeader;
     const int rows = h.rows, cols = h.cols;
 
-    if (refuseDataFile(inHeader, h)) return fail({});  // "File not read." has been said
+    if (!checkDataFile(inHeader, h)) return fail({});  // "File not read." has been said
     sharedGrid.allocate(0, cols + 1, 0, rows + 1);
     if (!readImage(inHeader, sharedGrid, 0, rows + 1, 0, cols + 1, cols, kRingValue, 1.0))
         return fail({});  // readImage has said why

@@ -112,14 +112,14 @@ bool refuseHeaderExtent(const std::filesystem::path& headerPath, const ImageHead
     return refuseExtent(extentValuesOf(header), headerKeyLabels(), headerOfFileText(headerPath));
 }
 
-bool refuseDataFile(const std::filesystem::path& headerPath, const ImageHeader& header) {
-    return refuseDataFile(headerPath, header.rows, header.cols);
+bool checkDataFile(const std::filesystem::path& headerPath, const ImageHeader& header) {
+    return checkDataFile(headerPath, header.rows, header.cols);
 }
 
-bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols) {
-    if (dataFileFits(headerPath, rows, cols)) return false;
+bool checkDataFile(const std::filesystem::path& headerPath, int rows, int cols) {
+    if (dataFileFits(headerPath, rows, cols)) return true;
     showFileNotRead();
-    return true;
+    return false;
 }
 
 namespace {
@@ -139,7 +139,7 @@ bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& h
                    BorderedGrid& grid, float borderValue, double conversionFactor) {
     // A data file that does not hold the header's cells is refused before a
     // grid of the header's size is made.
-    if (refuseDataFile(headerPath, header)) return false;
+    if (!checkDataFile(headerPath, header)) return false;
     // The read sets every cell: the interior from the file, then the ring.
     grid = BorderedGrid::withRingUnset(header.cols, header.rows);
     if (!readImage(headerPath, grid, borderValue, conversionFactor)) {

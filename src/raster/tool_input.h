@@ -106,19 +106,19 @@ bool readInputHeader(const std::filesystem::path& headerPath, ImageHeader& heade
 bool readInputImage(const std::filesystem::path& headerPath, ImageHeader& header,
                     BorderedGrid& grid, float borderValue, double conversionFactor);
 // The same for a header the tool has read already: its data into a grid of
-// its cols and rows made here once refuseDataFile has passed it.
+// its cols and rows made here once checkDataFile has passed it.
 bool readInputData(const std::filesystem::path& headerPath, const ImageHeader& header,
                    BorderedGrid& grid, float borderValue, double conversionFactor);
 
-// Refuses ("File not read.", as a failed read says it) an image whose data
-// file does not hold the header's rows × cols cells: missing, not a regular
-// file, or of another length. True when it is refused. A tool checks it
+// True when the image's data file holds the header's rows × cols cells;
+// false, after "File not read." (as a failed read says it), when it is
+// missing, not a regular file, or of another length. A tool checks it
 // before it makes any grid of the header's size, so that a header claiming
 // more cells than its data file holds is refused without taking memory for
 // them.
-bool refuseDataFile(const std::filesystem::path& headerPath, const ImageHeader& header);
+bool checkDataFile(const std::filesystem::path& headerPath, const ImageHeader& header);
 // The same for an image of rows × cols cells.
-bool refuseDataFile(const std::filesystem::path& headerPath, int rows, int cols);
+bool checkDataFile(const std::filesystem::path& headerPath, int rows, int cols);
 
 // Reads again a header the tool has read and checked already (readInputHeader
 // into `header`), as a reader does before it reads the data: one that no
