@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -94,6 +95,46 @@ TEST_F(ZScores, NoSpreadOrAFailedReadWritesNothing) {
     fs::path out;
     EXPECT_FALSE(run("in", out));
     EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"File not read."});
+    EXPECT_FALSE(exists("z.dep"));
+}
+
+// A NaN or infinite cell would make the mean and every score NaN: the image
+// is refused with the reason the cell-by-cell tools give, not taken for one
+// without spread, and nothing is written.
+TEST_F(ZScores, CellsThatAreNotFiniteAreRefusedWithTheirReason) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Rows in;
+    };
+    const Case cases[] = {
+        {"one NaN", {{1, 2}, {nan, 4}}},   {"one +inf", {{1, inf}, {3, 4}}},
+        {"one -inf", {{-inf, 2}, {3, 4}}}, {"NaN among equal cells", {{3, 3}, {3, nan}}},
+        {"a single NaN cell", {{nan}}},
+    };
+    for (const Case& c : cases) {
+        host.clear();
+        writeDem("in", c.in);
+        fs::path out;
+        EXPECT_FALSE(run("in", out)) << c.what;
+        EXPECT_FALSE(exists("z.dep")) << c.what;
+        EXPECT_FALSE(exists("z.kuv")) << c.what;
+        ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNotFinite}) << c.what;
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+    }
+    // The terrain-attribute mode gives the reason, then its own message.
+    writeDem("in", {{1, 2}, {nan, 4}});
+    DepitOptions o;
+    o.Tag = "Convert to Z-Scores";
+    o.txtDEM = "in";
+    o.txtOutput = "z";
+    host.clear();
+    EXPECT_FALSE(runDepit(o));
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{kNotFinite,
+                                        "An error has occurred during the z-score procedure"}));
     EXPECT_FALSE(exists("z.dep"));
 }
 

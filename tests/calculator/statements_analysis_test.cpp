@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "analysis/run_clump.h"
 #include "analysis/run_extract.h"
@@ -369,6 +370,25 @@ TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReasonAlone) {
     EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
     expectRefused("STRETCH('one',histo,0,255)", {kNoSpread});
     expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread});
+}
+
+// A NaN or infinite cell: the procedure's reason alone, as for an image
+// without spread.
+TEST_F(ProcedureStatements, ZscoreAndStretchOfCellsNotFiniteGiveTheReasonAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    writeImage("holes", 3, 2, {1, 2, nan, 4, 5, 6});
+    writeImage("infinite", 3, 2, {1, -inf, 3, 4, 5, inf});
+    for (const char* image : {"'holes'", "'infinite'"}) {
+        const std::string in = image;
+        for (const std::string& expression :
+             {"ZSCORE(" + in + ")", "STRETCH(" + in + ",linear,0,255)",
+              "STRETCH(" + in + ",histo,0,255)", "STRETCH(" + in + ",linearSat,0,255,1,true)"}) {
+            expectRefused(expression, {kNotFinite});
+            EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+        }
+    }
 }
 
 TEST_F(ProcedureStatements, RefuseTheStatisticAllWithoutAnIcon) {
