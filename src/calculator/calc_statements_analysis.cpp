@@ -5,7 +5,8 @@
 // component in order, and refuses at the first test that fails; a
 // procedure that returns false has shown its own message and is followed
 // by the statement's, except where ZSCORE and STRETCH refuse an image
-// without spread of values or with a NaN or infinite cell: that reason
+// without spread of values or with a NaN or infinite cell, and where
+// EXTRACTSTATS finds a header changed since it was checked: that reason
 // stands alone.
 #include <cmath>
 #include <initializer_list>
@@ -255,10 +256,10 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
     const std::string tableText = table.string();
     const fs::path tableBase =
         table.empty() ? imageBase : fs::path(tableText.substr(0, tableText.size() - 4));
-    const bool written =
-        runOnStatementOutput(state, unexpectedStatementProblem(keyword), [&](fs::path&) {
+    const bool written = runOnStatementOutputWithReason(
+        state, unexpectedStatementProblem(keyword), [&](fs::path&, bool& reason) {
             return extractStats(images[0], images[1], imageBase, tableBase, statType, true,
-                                *textOutput, *background, fraction);
+                                *textOutput, *background, fraction, &reason);
         });
     if (!table.empty()) {
         if (written) {
