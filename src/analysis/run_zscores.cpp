@@ -20,15 +20,17 @@ bool convertToZScores(const std::filesystem::path& inputHeader, std::filesystem:
         ImageHeader header;
         BorderedGrid grid;
         if (!readInputImage(inputHeader, header, grid, kRingValue, 1.0)) return false;
-        // A NaN or infinite cell would make the mean, and so every score,
-        // NaN (and the variance test would take it for no spread).
-        if (refuseNonFiniteValues(grid)) {
-            if (reasonGiven) *reasonGiven = true;
-            return false;
-        }
         h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
         const ProgressFn progress = hostProgress();
-        const auto stats = zScoreStatistics(grid, progress);
+        bool finite = true;
+        const auto stats = zScoreStatistics(grid, progress, &finite);
+        // A NaN or infinite cell would make the mean, and so every score,
+        // NaN (and the variance test would take it for no spread); the sums
+        // of the first pass tell, with the message of refuseNonFiniteValues.
+        if (!finite) {
+            if (reasonGiven) *reasonGiven = true;
+            return refuse(kTitleError, kNotFinite);
+        }
         if (!stats) {
             if (reasonGiven) *reasonGiven = true;
             return refuse(kTitleError, kNoSpread);

@@ -189,6 +189,37 @@ TEST(ZScoreStatistics, TheStripsSumInTheColumnByColumnOrder) {
     }
 }
 
+// The first pass tells whether every cell is finite: the largest singles
+// of either sign keep the sums finite, one NaN or infinity does not.
+TEST(ZScoreStatistics, TheSumsTellWhetherEveryCellIsFinite) {
+    const float big = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float first, last;  // the grid's first and last cells
+        bool finite;
+    };
+    const Case cases[] = {
+        {"the largest singles", big, -big, true},
+        {"NaN", nan, 1, false},
+        {"+inf", 1, inf, false},
+        {"-inf", -inf, 1, false},
+        {"both infinities", inf, -inf, false},
+    };
+    for (const Case& c : cases) {
+        // 300 × 200 cells, all at the largest single but the two.
+        BorderedGrid grid = BorderedGrid::withRing(300, 200);
+        for (int r = 1; r <= 200; ++r)
+            for (int col = 1; col <= 300; ++col) grid(col, r) = (r + col) % 2 ? big : -big;
+        grid(1, 1) = c.first;
+        grid(300, 200) = c.last;
+        bool finite = !c.finite;
+        zScoreStatistics(grid, {}, &finite);
+        EXPECT_EQ(finite, c.finite) << c.what;
+    }
+}
+
 TEST_F(ZScores, TheTerrainAttributeModeRunsTheProcedure) {
     EXPECT_TRUE(isDepitModeBuilt("Convert to Z-Scores"));
     writeDem("in", {{1, 2}, {3, 4}});
