@@ -73,7 +73,7 @@ bool checkImagePair(const fs::path& dataHeader, const fs::path& featureHeader,
 bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
                   const fs::path& imageOutputBase, const fs::path& textOutputBase,
                   const std::string& statType, bool imageOutput, bool textOutput,
-                  float backgroundValue, float percentile) {
+                  float backgroundValue, float percentile, bool* reasonGiven) {
     Host& h = host();
     h.setStatus("Running: Generate Statistics");
     const auto statistic = featureStatisticFromWord(statType);
@@ -93,10 +93,20 @@ bool extractStats(const fs::path& dataHeader, const fs::path& featureHeader,
     if (wantImage && !RunOutputs::checkImage(out)) return false;
     RunOutputs outputs;
     return withMemoryGuard([&] {
+        // Each header is read again before its data (readCheckedInputImage
+        // in two steps): one that changed since the checks is a reason of its
+        // own, which the calculator's statement gives alone.
+        const auto readChecked = [&](const fs::path& headerPath, ImageHeader& info,
+                                     BorderedGrid& grid) {
+            if (!readInputHeaderAgain(headerPath, info)) {
+                if (reasonGiven) *reasonGiven = true;
+                return false;
+            }
+            return readInputData(headerPath, info, grid, kRingValue, 1.0);
+        };
         BorderedGrid data, feature;
-        if (!readCheckedInputImage(dataHeader, dataInfo, data, kRingValue, 1.0)) return false;
-        if (!readCheckedInputImage(featureHeader, featureInfo, feature, kRingValue, 1.0))
-            return false;
+        if (!readChecked(dataHeader, dataInfo, data)) return false;
+        if (!readChecked(featureHeader, featureInfo, feature)) return false;
         if (feature.cols() != data.cols() || feature.rows() != data.rows())
             return refuse(kTitleError, kSizesDiffer);
         const ProgressFn progress = hostProgress();

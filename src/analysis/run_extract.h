@@ -22,15 +22,19 @@ namespace kuv {
 // file does not exist."), images of different sizes ("Rows and Columns do
 // not match"), a missing feature data file and an output that cannot be
 // written (its folder missing or closed, a folder of its name; the
-// writer's message). A run that fails after writing the table removes it
-// (and puts back a table it replaced). Shows "Running: Generate
-// Statistics" with progress per row and clears it once written. True when
-// the requested outputs were written.
+// writer's message). A header that no longer reads as it did when it was
+// checked is refused with "File not read." (readInputHeaderAgain) and sets
+// `reasonGiven`, when given, so that the calculator's statement gives that
+// reason alone. A run that fails after writing the table removes it (and
+// puts back a table it replaced). Shows "Running: Generate Statistics" with
+// progress per row and clears it once written. True when the requested
+// outputs were written.
 bool extractStats(const std::filesystem::path& dataHeader,
                   const std::filesystem::path& featureHeader,
                   const std::filesystem::path& imageOutputBase,
                   const std::filesystem::path& textOutputBase, const std::string& statType,
-                  bool imageOutput, bool textOutput, float backgroundValue, float percentile);
+                  bool imageOutput, bool textOutput, float backgroundValue, float percentile,
+                  bool* reasonGiven = nullptr);
 
 enum class ExtractStatistic {
     Average,

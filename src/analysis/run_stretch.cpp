@@ -37,7 +37,7 @@ const char* methodWord(StretchOption option) {
 
 bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const std::string& method,
                      float maxValue, float minValue, float saturationPercent, bool includeZeros,
-                     bool* noSpread) {
+                     bool* reasonGiven) {
     StretchMethod kind;
     if (!stretchMethodFromWord(method, kind)) return false;
     Host& h = host();
@@ -51,8 +51,15 @@ bool contrastStretch(const fs::path& inputHeader, fs::path& outputHeader, const 
         ImageHeader header;
         BorderedGrid input;
         if (!readInputImage(inputHeader, header, input, kRingValue, 1.0)) return false;
+        // A NaN or infinite cell is refused as Convert to Z-Scores refuses
+        // it: a linear stretch would carry it into the output, and no bin
+        // of the other methods holds it.
+        if (refuseNonFiniteValues(input)) {
+            if (reasonGiven) *reasonGiven = true;
+            return false;
+        }
         if (header.max == header.min) {
-            if (noSpread) *noSpread = true;
+            if (reasonGiven) *reasonGiven = true;
             return refuse(kTitleError, kNoSpread);
         }
         BorderedGrid output = BorderedGrid::withRing(header.cols, header.rows);

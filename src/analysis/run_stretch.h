@@ -16,16 +16,18 @@ namespace kuv {
 // saturation" only. Shows "Running: Contrast Stretch", progress per column,
 // then "Writing File", and clears the status once written. Returns false
 // with nothing written (and the status left for the caller) for an unknown
-// method, a failed read, a header whose minimum equals its maximum (after
-// the message that the image has no spread of values, so that the dialog
-// and the calculator give the reason, and `noSpread` set when given), a
-// saturation outside [0, 50), cells
-// outside the header range (saturation, histo), equal cut bins, or histo
-// bounds that are not whole, not rising or more than 16,777,216 levels
-// apart.
+// method, a failed read, a NaN or infinite cell (after the message that
+// the cells are not all finite, refuseNonFiniteValues), a header whose
+// minimum equals its maximum (after the message that the image has no
+// spread of values), a saturation outside [0, 50), cells outside the
+// header range (saturation, histo), equal cut bins, or histo bounds that
+// are not whole, not rising or more than 16,777,216 levels apart. The
+// dialog and the calculator give the two messages as the reason;
+// `reasonGiven`, when given, is set with either, so that the statement
+// gives that reason alone.
 bool contrastStretch(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
                      const std::string& method, float maxValue, float minValue,
-                     float saturationPercent, bool includeZeros, bool* noSpread = nullptr);
+                     float saturationPercent, bool includeZeros, bool* reasonGiven = nullptr);
 
 enum class StretchOption { Linear, LinearSaturation, Histogram };
 

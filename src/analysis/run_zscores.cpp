@@ -10,7 +10,7 @@
 namespace kuv {
 
 bool convertToZScores(const std::filesystem::path& inputHeader, std::filesystem::path& outputHeader,
-                      bool* noSpread) {
+                      bool* reasonGiven) {
     Host& h = host();
     if (!fileExists(inputHeader)) {
         h.message(MessageIcon::None, kTitleError, "Input file not found");
@@ -22,9 +22,17 @@ bool convertToZScores(const std::filesystem::path& inputHeader, std::filesystem:
         if (!readInputImage(inputHeader, header, grid, kRingValue, 1.0)) return false;
         h.setStatus("Running: Convert to Z-Scores (Pass 1 of 2)");
         const ProgressFn progress = hostProgress();
-        const auto stats = zScoreStatistics(grid, progress);
+        bool finite = true;
+        const auto stats = zScoreStatistics(grid, progress, &finite);
+        // A NaN or infinite cell would make the mean, and so every score,
+        // NaN (and the variance test would take it for no spread); the sums
+        // of the first pass tell, with the message of refuseNonFiniteValues.
+        if (!finite) {
+            if (reasonGiven) *reasonGiven = true;
+            return refuse(kTitleError, kNotFinite);
+        }
         if (!stats) {
-            if (noSpread) *noSpread = true;
+            if (reasonGiven) *reasonGiven = true;
             return refuse(kTitleError, kNoSpread);
         }
         h.setStatus("Running: Convert to Z-Scores (Pass 2 of 2)");

@@ -41,7 +41,7 @@ void reportColumns(const ProgressFn& progress, int firstCol, int lastCol, int co
 }  // namespace
 
 std::optional<ZScoreStatistics> zScoreStatistics(const BorderedGrid& grid,
-                                                 const ProgressFn& progress) {
+                                                 const ProgressFn& progress, bool* finite) {
     const int cols = grid.cols();
     const int rows = grid.rows();
     // The sums follow the column-by-column order exactly: column c's cells
@@ -65,6 +65,9 @@ std::optional<ZScoreStatistics> zScoreStatistics(const BorderedGrid& grid,
             if (progress) progress(static_cast<float>(c0 + k) / static_cast<float>(cols));
         }
     }
+    // At most 32,767² cells of at most 3.4e38: the sum stays below 4e47 and
+    // the sum of squares below 1.3e86.
+    if (finite) *finite = std::isfinite(sum) && std::isfinite(sumOfSquares);
     const std::int64_t n = static_cast<std::int64_t>(rows) * cols;
     if (n - 1 <= 0) return std::nullopt;
     const double count = static_cast<double>(n);

@@ -21,8 +21,12 @@ struct ZScoreStatistics {
 // precision, column by column (columns 1..cols outer, rows 1..rows inner),
 // the order the sums are rounded in; progress after each column. No value
 // when the image has a single cell or its variance is not above 0.
+// `finite`, when given, is set to whether every cell is finite: the sums of
+// finite singles stay finite in double precision at any image size, and a
+// NaN or infinite cell makes them NaN or infinite.
 std::optional<ZScoreStatistics> zScoreStatistics(const BorderedGrid& grid,
-                                                 const ProgressFn& progress = {});
+                                                 const ProgressFn& progress = {},
+                                                 bool* finite = nullptr);
 
 // Pass 2: every interior cell becomes (value - mean) / sd, computed in double
 // precision and stored in single; progress after each column.

@@ -90,6 +90,12 @@ bool runOnStatementOutput(CalcState& state, const std::string& failure,
     return runOnOutput(state, failure, [&](fs::path& output, bool&) { return procedure(output); });
 }
 
+bool runOnStatementOutputWithReason(
+    CalcState& state, const std::string& failure,
+    const std::function<bool(fs::path& output, bool& reasonGiven)>& procedure) {
+    return runOnOutput(state, failure, procedure);
+}
+
 bool runStatementProcedure(CalcState& state, const std::string& keyword,
                            std::initializer_list<std::size_t> indices,
                            const StatementRun& procedure) {

@@ -44,6 +44,12 @@ bool statementImages(CalcState& state, std::initializer_list<std::size_t> indice
 // followed by `failure`.
 bool runOnStatementOutput(CalcState& state, const std::string& failure,
                           const std::function<bool(std::filesystem::path& output)>& procedure);
+// The same for a procedure that may refuse with a reason of its own: when
+// it sets `reasonGiven`, its message stands alone and `failure` does not
+// follow.
+bool runOnStatementOutputWithReason(
+    CalcState& state, const std::string& failure,
+    const std::function<bool(std::filesystem::path& output, bool& reasonGiven)>& procedure);
 
 // Runs `procedure` on the image components `indices` and the statement's
 // output path, and returns whether it wrote its output. When it returns

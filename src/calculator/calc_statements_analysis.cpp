@@ -5,7 +5,9 @@
 // component in order, and refuses at the first test that fails; a
 // procedure that returns false has shown its own message and is followed
 // by the statement's, except where ZSCORE and STRETCH refuse an image
-// without spread of values: that reason stands alone.
+// without spread of values or with a NaN or infinite cell, and where
+// EXTRACTSTATS finds a header changed since it was checked: that reason
+// stands alone.
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -202,8 +204,8 @@ bool solveZScore(CalcState& state, const std::string& /*expression*/) {
     if (!statementIsImage(state, 0))
         return refuseStatement(state, statementSyntaxMessage("Expected image", "first", keyword));
     return runStatementProcedureWithReason(state, keyword, {0},
-                                           [&](const Images& in, fs::path& out, bool& noSpread) {
-                                               return convertToZScores(in[0], out, &noSpread);
+                                           [&](const Images& in, fs::path& out, bool& reason) {
+                                               return convertToZScores(in[0], out, &reason);
                                            });
 }
 
@@ -254,10 +256,10 @@ bool solveExtractStats(CalcState& state, const std::string& /*expression*/) {
     const std::string tableText = table.string();
     const fs::path tableBase =
         table.empty() ? imageBase : fs::path(tableText.substr(0, tableText.size() - 4));
-    const bool written =
-        runOnStatementOutput(state, unexpectedStatementProblem(keyword), [&](fs::path&) {
+    const bool written = runOnStatementOutputWithReason(
+        state, unexpectedStatementProblem(keyword), [&](fs::path&, bool& reason) {
             return extractStats(images[0], images[1], imageBase, tableBase, statType, true,
-                                *textOutput, *background, fraction);
+                                *textOutput, *background, fraction, &reason);
         });
     if (!table.empty()) {
         if (written) {
@@ -316,9 +318,9 @@ bool solveStretch(CalcState& state, const std::string& /*expression*/) {
         includeZeros = *zeros;
     }
     return runStatementProcedureWithReason(
-        state, keyword, {0}, [&](const Images& in, fs::path& out, bool& noSpread) {
+        state, keyword, {0}, [&](const Images& in, fs::path& out, bool& reason) {
             return contrastStretch(in[0], out, method, *maximum, *minimum, percent, includeZeros,
-                                   &noSpread);
+                                   &reason);
         });
 }
 

@@ -146,9 +146,11 @@ bool parseLine(std::string_view line, int row, DifLine& out) {
         *numbers[k] = *v;
     }
     if (out.depressionId != static_cast<double>(row)) return false;
-    // A catchment area or volume below 0 would show as negative storage and
-    // area connected.
-    if (out.watershedArea < 0.0 || out.depressionVolume < 0.0) return false;
+    // A depth, depression size, catchment area or volume below 0 would show
+    // as negative storage and area connected.
+    if (out.maxDepth < 0.0 || out.depressionArea < 0.0 || out.watershedArea < 0.0 ||
+        out.depressionVolume < 0.0)
+        return false;
     if (t[2] == "interior")
         out.edgeType = EdgeType::Interior;
     else if (t[2] == "exterior")
@@ -160,11 +162,13 @@ bool parseLine(std::string_view line, int row, DifLine& out) {
     const auto nested = linkOf(t[12], false);
     if (!first || !to || !nested) return false;
     // A depression's overflow leaves it: a drains-to link to its own line
-    // would take its spill for water of its own catchment.
+    // would take its spill for water of its own catchment. A depression
+    // merged into another is nested in a new one, never in itself (one never
+    // merged is "N/A").
     const auto toItself = [&](const DifLink& link) {
         return link.kind == DifLink::Kind::Number && link.value == static_cast<double>(row);
     };
-    if (toItself(*first) || toItself(*to)) return false;
+    if (toItself(*first) || toItself(*to) || toItself(*nested)) return false;
     out.drainsToFirstOrder = *first;
     out.drainsTo = *to;
     out.nestedIn = *nested;

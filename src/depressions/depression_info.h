@@ -130,12 +130,13 @@ struct DifLine {
 // 1 .. lineNum - 1 (entry 0 unused, entry r the r-th depression line).
 // Every line is checked: 13 tokens separated by single blanks, finite
 // numbers in columns 1, 2 and 4 to 10, column 2 the line's own row,
-// "interior" or "exterior" in column 3, columns 9 and 10 (catchment area,
-// volume) 0 or more, in columns 11 and 12 "exterior", "N/A", 0, -999 or the
-// id of another depression of the file, in column 13 "N/A" or the id of a
-// depression of the file. A file that cannot be opened, has no
-// header line or breaks the form shows "Line <n> of <file> could not be
-// read." (exclamation, "An Error Has Occurred") and returns false.
+// "interior" or "exterior" in column 3, columns 7 to 10 (maximum depth,
+// depression size, catchment area, volume) 0 or more, in columns 11 and 12
+// "exterior", "N/A", 0, -999 or the id of another depression of the file,
+// in column 13 "N/A" or the id of another depression of the file. A file
+// that cannot be opened, has no header line or breaks the form shows "Line
+// <n> of <file> could not be read." (exclamation, "An Error Has Occurred")
+// and returns false.
 bool prepareInfoFile(const std::filesystem::path& infoFile, std::vector<DifLine>& matrixDepressInfo,
                      int& lineNum);
 

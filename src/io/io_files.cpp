@@ -176,18 +176,39 @@ bool writeImportedRows(
     return true;
 }
 
+namespace {
+
+// The cells a read of `total` values keeps: all of them, unless the text
+// left to read (`firstLine`, which the reader has given already, and
+// `file` from byte `offset` on) is too short to hold `total` values, each
+// at least one character and all but the last followed by a separator.
+// Such a file is refused by its count of values, which the read still
+// makes, so no grid of the header's size is made for it.
+std::size_t cellsToKeep(const fs::path& file, unsigned long long offset,
+                        const std::string* firstLine, std::size_t total) {
+    std::error_code ec;
+    const unsigned long long size = fs::file_size(file, ec);
+    if (ec) return total;  // the read finds the fault
+    unsigned long long most = size > offset ? (size - offset + 1) / 2 : 0;
+    if (firstLine) most += (firstLine->size() + 1) / 2;
+    return total <= most ? total : 0;
+}
+
+}  // namespace
+
 bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::path& file,
                     long long cols, long long rows, std::vector<float>& cells,
                     const CellTextRules* rules) {
     if (lineByLineText())
         return readGridValuesByLine(reader, firstLine, file, cols, rows, cells, rules);
     const std::size_t total = static_cast<std::size_t>(cols * rows);
-    cells.assign(total, 0.0f);
+    const std::size_t kept = cellsToKeep(file, reader.offset(), firstLine, total);
+    cells.assign(kept, 0.0f);
     // The line that ended the header is read as the line reader gave it;
     // the rest of the file in blocks from where the reader stopped.
     std::size_t first = 0;
     if (firstLine) {
-        ValueCollector values(cells.data(), total, rules);
+        ValueCollector values(cells.data(), kept, rules);
         if (!values.addLine(*firstLine)) return showLineNotRead(reader.lineNumber(), file);
         first = values.count();
     }
@@ -195,7 +216,7 @@ bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::
     long long rowsDone = 0;
     const GridTextScan scan =
         readGridText(file, reader.offset(), reader.lfPending(), reader.lineNumber() + 1,
-                     cells.data(), total, first, rules, [&](std::size_t done) {
+                     cells.data(), kept, first, rules, [&](std::size_t done) {
                          const long long now = static_cast<long long>(std::min(done, total)) / cols;
                          if (now != rowsDone) {
                              rowsDone = now;
@@ -205,6 +226,9 @@ bool readGridValues(LineReader& reader, const std::string* firstLine, const fs::
     if (scan.badLine != 0) return showLineNotRead(scan.badLine, file);
     if (scan.readFailed) return showFileNotRead();
     if (scan.count != total) return showValueCount(file, scan.count, rows, cols);
+    // All the values, from a file that was too short for them when the read
+    // began: it grew while it was read.
+    if (kept != total) return showFileNotRead();
     return true;
 }
 
@@ -212,8 +236,9 @@ bool readGridValuesByLine(LineReader& reader, const std::string* firstLine, cons
                           long long cols, long long rows, std::vector<float>& cells,
                           const CellTextRules* rules) {
     const std::size_t total = static_cast<std::size_t>(cols * rows);
-    cells.assign(total, 0.0f);
-    ValueCollector values(cells.data(), total, rules);
+    const std::size_t kept = cellsToKeep(file, reader.offset(), firstLine, total);
+    cells.assign(kept, 0.0f);
+    ValueCollector values(cells.data(), kept, rules);
     long long rowsDone = 0;
     const auto take = [&](const std::string& line) {
         if (!values.addLine(line)) return showLineNotRead(reader.lineNumber(), file);
@@ -230,6 +255,7 @@ bool readGridValuesByLine(LineReader& reader, const std::string* firstLine, cons
         if (!take(line)) return false;
     if (reader.failed()) return showFileNotRead();
     if (values.count() != total) return showValueCount(file, values.count(), rows, cols);
+    if (kept != total) return showFileNotRead();
     return true;
 }
 

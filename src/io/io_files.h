@@ -110,9 +110,11 @@ long long importBlockRows(long long cols);
 // when it is given: the line that ended the header) into `cells`, rows × cols
 // of them in the file's order, with progress as they are read. A token that
 // is no number (nor a null cell of `rules`) gets showLineNotRead with the
-// first such token's line, another count of values showValueCount. The
-// values after the header are read in blocks over the cores (readGridText)
-// from the file `reader` reads, which is `file`.
+// first such token's line, another count of values showValueCount. A file
+// too short to hold rows × cols values (each a character and a separator)
+// is only counted, so that no grid of the header's size is made for it.
+// The values after the header are read in blocks over the cores
+// (readGridText) from the file `reader` reads, which is `file`.
 bool readGridValues(LineReader& reader, const std::string* firstLine,
                     const std::filesystem::path& file, long long cols, long long rows,
                     std::vector<float>& cells, const CellTextRules* rules = nullptr);

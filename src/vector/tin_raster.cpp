@@ -134,10 +134,12 @@ struct TriangleScan {
         const double r1 = std::ceil((g.north - minY) / res - 0.5) + 1.0;
         if (!(c1 >= 0.0) || !(r1 >= 0.0) || !(c0 < double(g.cols)) || !(r0 < double(g.rows)))
             return;  // no cell
-        colFrom = std::max<std::int64_t>(0, static_cast<std::int64_t>(c0));
-        colTo = std::min<std::int64_t>(g.cols - 1, static_cast<std::int64_t>(c1));
-        rowFrom = std::max<std::int64_t>(0, static_cast<std::int64_t>(r0));
-        rowTo = std::min<std::int64_t>(g.rows - 1, static_cast<std::int64_t>(r1));
+        // Bounded to the grid before they become whole numbers: a corner of
+        // a damaged file can lie beyond every 64-bit integer, or at infinity.
+        colFrom = static_cast<std::int64_t>(std::max(0.0, c0));
+        colTo = static_cast<std::int64_t>(std::min(double(g.cols - 1), c1));
+        rowFrom = static_cast<std::int64_t>(std::max(0.0, r0));
+        rowTo = static_cast<std::int64_t>(std::min(double(g.rows - 1), r1));
     }
     bool rowMayHold(double y) const { return !(y < minY || y > maxY); }
     bool holds(const TINTriangle& tr, double x, double y) const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "../conditioning/file_fixtures.h"
@@ -144,6 +145,39 @@ TEST_F(Stretch, AnImageWithoutSpreadIsRefusedWithTheReason) {
     }
 }
 
+// A NaN or infinite cell is refused with the reason the cell-by-cell tools
+// give, whichever the method, as Convert to Z-Scores refuses it: a linear
+// stretch would carry it into the output, the others could not place it in
+// a bin. It comes before the test of the header range.
+TEST_F(Stretch, CellsThatAreNotFiniteAreRefusedWithTheReason) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"one NaN", {0, nan, 2, 3}, 0, 3},
+        {"one +inf", {0, 1, inf, 3}, 0, 3},
+        {"one -inf", {-inf, 1, 2, 3}, 0, 3},
+        {"NaN among equal cells", {5, 5, nan, 5}, 5, 5},
+    };
+    for (const char* method : {"linear", "linear saturation", "histo"}) {
+        for (const Case& c : cases) {
+            host.clear();
+            writeRow(c.values, c.lo, c.hi);
+            EXPECT_FALSE(stretch(method, 255, 0)) << method << ", " << c.what;
+            EXPECT_FALSE(exists("out.dep")) << method << ", " << c.what;
+            EXPECT_FALSE(exists("out.kuv")) << method << ", " << c.what;
+            ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNotFinite})
+                << method << ", " << c.what;
+            EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+        }
+    }
+}
+
 TEST_F(Stretch, StatusTextsAndProgressPerColumn) {
     writeRow({0, 1, 2, 3}, 0, 3);
     ASSERT_TRUE(stretch("linear", 255, 0));
@@ -257,6 +291,12 @@ TEST_F(StretchRun, AFailedStretchIsReportedUnderTheProgramsTitle) {
     EXPECT_EQ(host.messages[1].title, "KUV");
     EXPECT_EQ(host.messages[1].icon, MessageIcon::None);
     EXPECT_FALSE(host.statusVisible());
+    EXPECT_FALSE(exists("out.dep"));
+    // A cell that is not finite: the same two messages with its reason.
+    host.clear();
+    writeRow({1, std::numeric_limits<float>::quiet_NaN(), 3}, 1, 3);
+    EXPECT_FALSE(runStretch(o));
+    EXPECT_EQ(host.messageTexts(), (std::vector<std::string>{kNotFinite, "An error has occurred"}));
     EXPECT_FALSE(exists("out.dep"));
 }
 

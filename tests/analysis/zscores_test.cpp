@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -97,6 +98,46 @@ TEST_F(ZScores, NoSpreadOrAFailedReadWritesNothing) {
     EXPECT_FALSE(exists("z.dep"));
 }
 
+// A NaN or infinite cell would make the mean and every score NaN: the image
+// is refused with the reason the cell-by-cell tools give, not taken for one
+// without spread, and nothing is written.
+TEST_F(ZScores, CellsThatAreNotFiniteAreRefusedWithTheirReason) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Rows in;
+    };
+    const Case cases[] = {
+        {"one NaN", {{1, 2}, {nan, 4}}},   {"one +inf", {{1, inf}, {3, 4}}},
+        {"one -inf", {{-inf, 2}, {3, 4}}}, {"NaN among equal cells", {{3, 3}, {3, nan}}},
+        {"a single NaN cell", {{nan}}},
+    };
+    for (const Case& c : cases) {
+        host.clear();
+        writeDem("in", c.in);
+        fs::path out;
+        EXPECT_FALSE(run("in", out)) << c.what;
+        EXPECT_FALSE(exists("z.dep")) << c.what;
+        EXPECT_FALSE(exists("z.kuv")) << c.what;
+        ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNotFinite}) << c.what;
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+    }
+    // The terrain-attribute mode gives the reason, then its own message.
+    writeDem("in", {{1, 2}, {nan, 4}});
+    DepitOptions o;
+    o.Tag = "Convert to Z-Scores";
+    o.txtDEM = "in";
+    o.txtOutput = "z";
+    host.clear();
+    EXPECT_FALSE(runDepit(o));
+    EXPECT_EQ(host.messageTexts(),
+              (std::vector<std::string>{kNotFinite,
+                                        "An error has occurred during the z-score procedure"}));
+    EXPECT_FALSE(exists("z.dep"));
+}
+
 TEST_F(ZScores, AMissingInputIsReportedWithoutAnIcon) {
     fs::path out = dir / "z.dep";
     EXPECT_FALSE(convertToZScores(dir / "none.dep", out));
@@ -145,6 +186,37 @@ TEST(ZScoreStatistics, TheStripsSumInTheColumnByColumnOrder) {
         EXPECT_EQ(stats->sd, static_cast<float>(std::sqrt(variance)));
         ASSERT_EQ(progress.size(), static_cast<std::size_t>(cols));
         EXPECT_EQ(progress.back(), 1.0f);
+    }
+}
+
+// The first pass tells whether every cell is finite: the largest singles
+// of either sign keep the sums finite, one NaN or infinity does not.
+TEST(ZScoreStatistics, TheSumsTellWhetherEveryCellIsFinite) {
+    const float big = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float first, last;  // the grid's first and last cells
+        bool finite;
+    };
+    const Case cases[] = {
+        {"the largest singles", big, -big, true},
+        {"NaN", nan, 1, false},
+        {"+inf", 1, inf, false},
+        {"-inf", -inf, 1, false},
+        {"both infinities", inf, -inf, false},
+    };
+    for (const Case& c : cases) {
+        // 300 × 200 cells, all at the largest single but the two.
+        BorderedGrid grid = BorderedGrid::withRing(300, 200);
+        for (int r = 1; r <= 200; ++r)
+            for (int col = 1; col <= 300; ++col) grid(col, r) = (r + col) % 2 ? big : -big;
+        grid(1, 1) = c.first;
+        grid(300, 200) = c.last;
+        bool finite = !c.finite;
+        zScoreStatistics(grid, {}, &finite);
+        EXPECT_EQ(finite, c.finite) << c.what;
     }
 }
 

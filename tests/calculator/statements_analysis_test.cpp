@@ -3,9 +3,12 @@
 // the direct call of its procedure byte for byte, the refusals in their
 // order, the spellings and forms, nesting, report windows and scripts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <mutex>
 
 #include "analysis/run_clump.h"
 #include "analysis/run_extract.h"
@@ -21,6 +24,7 @@
 #include "conditioning/run_fill.h"
 #include "hydrology/run_calc_d8_contrib_area.h"
 #include "raster/message_texts.h"
+#include "raster/strip_reader.h"
 #include "support/failing_outputs.h"
 #include "support/working_folder.h"
 
@@ -281,6 +285,9 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
     struct Case {
         std::string expression;
         Files messages;
+        // An image whose header is rewritten (changeHeader) at the first read
+        // of a data file, and put back after the row.
+        const char* headerChangedAtFirstRead = nullptr;
     };
     const std::vector<Case> table = {
         {"RANDOM('dem',normal,10,1)", {count("RANDOM")}},
@@ -341,6 +348,9 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
          {syntax(number, "6th", "EXTRACTSTATS")}},
         {"EXTRACTSTATS('dem','patches',median,false,0)",
          {"Statistic type not recognized. Please check syntax.", problem("EXTRACTSTATS")}},
+        // The feature header changed once it was checked: the reader's reason
+        // alone.
+        {"EXTRACTSTATS('dem','patches',average,true,0)", {kFileNotRead}, "patches"},
         {"STRETCH('dem',linear,0)", {count("STRETCH")}},
         {"STRETCH('dem',histo,0,255,5,false)", {count("STRETCH")}},
         {"STRETCH('dem',linearSat,0,255)", {count("STRETCH")}},
@@ -358,7 +368,24 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
          {syntax("Expected a positive numeric value", "second", "DEPFILL")}},
     };
     const Files before = files();
-    for (const Case& c : table) expectRefused(c.expression, c.messages);
+    for (const Case& c : table) {
+        if (!c.headerChangedAtFirstRead) {
+            expectRefused(c.expression, c.messages);
+            continue;
+        }
+        const fs::path header = dir / (std::string(c.headerChangedAtFirstRead) + ".dep");
+        const std::string text = test::readTextFile(header);
+        {
+            std::once_flag once;
+            const detail::ScopedReadCall reads(
+                [&](int fd, void* into, std::size_t bytes, off_t at) {
+                    std::call_once(once, [&] { test::changeHeader(header); });
+                    return ::pread(fd, into, bytes, at);
+                });
+            expectRefused(c.expression, c.messages);
+        }
+        test::writeTextFile(header, text);
+    }
     EXPECT_EQ(files(), before);
 }
 
@@ -369,6 +396,25 @@ TEST_F(ProcedureStatements, ZscoreAndStretchOfOneCellGiveTheReasonAlone) {
     EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
     expectRefused("STRETCH('one',histo,0,255)", {kNoSpread});
     expectRefused("STRETCH('one',linearSat,0,255,1,true)", {kNoSpread});
+}
+
+// A NaN or infinite cell: the procedure's reason alone, as for an image
+// without spread.
+TEST_F(ProcedureStatements, ZscoreAndStretchOfCellsNotFiniteGiveTheReasonAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    writeImage("holes", 3, 2, {1, 2, nan, 4, 5, 6});
+    writeImage("infinite", 3, 2, {1, -inf, 3, 4, 5, inf});
+    for (const char* image : {"'holes'", "'infinite'"}) {
+        const std::string in = image;
+        for (const std::string& expression :
+             {"ZSCORE(" + in + ")", "STRETCH(" + in + ",linear,0,255)",
+              "STRETCH(" + in + ",histo,0,255)", "STRETCH(" + in + ",linearSat,0,255,1,true)"}) {
+            expectRefused(expression, {kNotFinite});
+            EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
+        }
+    }
 }
 
 TEST_F(ProcedureStatements, RefuseTheStatisticAllWithoutAnIcon) {

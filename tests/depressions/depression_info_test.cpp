@@ -118,12 +118,17 @@ TEST_F(DepressInfoFiles, RefusesLinesThatBreakTheForm) {
         // Links name depressions of the file (or the codes 0 and -999 where a
         // drains-to link may hold them), and every measure is finite.
         {"nested in itself",
-         kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 exterior exterior 1\r\n", 0},
+         kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 exterior exterior 1\r\n", 2},
         {"a drains-to link to itself",
          kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 exterior 1 N/A\r\n", 2},
         {"a first-order link to itself",
          kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 0.1 1 exterior N/A\r\n", 2},
-        // A catchment area and a volume are 0 or more.
+        // A depth, a depression size, a catchment area and a volume are 0 or
+        // more.
+        {"a negative maximum depth",
+         kHeader + "1 1 interior 3 4 101.5 -0.12 6.25 12.5 0.1 0 0 N/A\r\n", 2},
+        {"a negative depression size",
+         kHeader + "1 1 interior 3 4 101.5 0.12 -6.25 12.5 0.1 0 0 N/A\r\n", 2},
         {"a negative catchment area",
          kHeader + "1 1 interior 3 4 101.5 0.12 6.25 -12.5 0.1 0 0 N/A\r\n", 2},
         {"a negative volume", kHeader + "1 1 interior 3 4 101.5 0.12 6.25 12.5 -0.1 0 0 N/A\r\n",

@@ -4,10 +4,15 @@
 // 1, 2 and all threads; and the line-end repair against a plain byte loop.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -379,6 +384,146 @@ TEST_F(TextBlocks, LargeGridImportsAsLineByLine) {
                 << threads << " threads, chunks of " << chunk;
         }
     }
+}
+
+// What a run in a child process said (its messages, one a line), whether
+// it ended by itself, and its resident set: at the fork and at its peak.
+struct ChildRun {
+    std::string said;
+    bool exited = false;
+    long long startKiB = 0;
+    long long peakKiB = 0;
+};
+
+// Runs `run` in a child process, its address space capped at `capBytes`
+// above what this process maps now when `capBytes` is not 0. Nothing when
+// the child could not be started.
+std::optional<ChildRun> runInChild(const std::function<std::string()>& run,
+                                   unsigned long long capBytes) {
+    long long mapped = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lld %lld", &mapped, &resident) != 2) mapped = resident = 0;
+        std::fclose(statm);
+    }
+    if (mapped <= 0) return std::nullopt;
+    const long long page = ::sysconf(_SC_PAGESIZE);
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = "the address space could not be capped";
+        const rlim_t cap = static_cast<rlim_t>(mapped * page) + capBytes;
+        const rlimit limit{cap, cap};
+        if (capBytes == 0 || ::setrlimit(RLIMIT_AS, &limit) == 0) said = run();
+        const ssize_t written = ::write(out[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    ChildRun result;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) return std::nullopt;
+    result.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.startKiB = resident * page / 1024;
+    result.peakKiB = usage.ru_maxrss;  // KiB
+    return result;
+}
+
+// A header that claims 32,767 × 32,767 cells (4 GiB as singles) over three
+// values is refused with the count of its values, in blocks and line by
+// line, before a grid of the header's size is made: in a child process
+// whose address space is capped a few hundred megabytes above this one's,
+// and whose resident set grows by megabytes at most. The sanitizer's
+// shadow memory does not fit a capped address space; there the child runs
+// without the cap and only its resident set is checked.
+TEST_F(TextBlocks, AHeaderOfFarMoreCellsThanItsValuesIsRefusedBeforeItsGridIsMade) {
+#if defined(__SANITIZE_ADDRESS__)
+    const unsigned long long cap = 0;
+#else
+    const unsigned long long cap = 384ull << 20;
+#endif
+    constexpr int kSide = 32767;
+    struct Case {
+        const char* format;
+        std::function<void()> write;
+        std::string file;  // the file whose values are counted
+        std::function<bool()> run;
+    };
+    const std::vector<Case> cases = {
+        {"GRASS", [&] { write("in.asc", grassHeader(kSide, kSide) + "1 2 3\r\n"); }, "in.asc",
+         [&] { return importGRASS(p("in.asc"), p("out.dep")); }},
+        {"ArcView", [&] { write("in.asc", arcHeader(kSide, kSide) + "1 2 3\r\n"); }, "in.asc",
+         [&] { return importArcViewASCII(p("in.asc"), p("out.dep")); }},
+        {"Surfer", [&] { write("in.grd", surferHeader(kSide, kSide) + "1 2\r\n3\r\n"); }, "in.grd",
+         [&] { return importSurferGrid(p("in.grd"), p("out.dep")); }},
+        {"Idrisi",
+         [&] {
+             write("a.rdc", idrisiDocFor(kSide, kSide));
+             write("a.rst", "1\r\n2\r\n3\r\n");
+         },
+         "a.rst", [&] { return importIdrisiASCII(p("a.rst"), p("out.dep")); }},
+    };
+    for (const Case& c : cases) {
+        c.write();
+        const std::string expected = p(c.file).string() + " holds 3 values; its header gives " +
+                                     std::to_string(kSide) + " rows of " + std::to_string(kSide) +
+                                     ".\n";
+        for (bool lineByLine : {false, true}) {
+            SCOPED_TRACE(std::string(c.format) + (lineByLine ? ", line by line" : ", in blocks"));
+            const std::optional<ChildRun> child = runInChild(
+                [&] {
+                    std::optional<io::ScopedLineByLineText> plain;
+                    if (lineByLine) plain.emplace();
+                    host.clear();
+                    std::string said = c.run() ? "imported\n" : "";
+                    for (const std::string& text : texts()) said += text + "\n";
+                    return said;
+                },
+                cap);
+            ASSERT_TRUE(child.has_value()) << "the child process could not be run";
+            EXPECT_TRUE(child->exited);
+            EXPECT_EQ(child->said, expected);
+            EXPECT_LT(child->peakKiB - child->startKiB, 64 * 1024)
+                << "peak " << child->peakKiB << " KiB, " << child->startKiB << " KiB at the fork";
+            EXPECT_FALSE(exists("out.dep"));
+        }
+    }
+}
+
+// A file too short for its header's count of values when the read begins,
+// which then grows to hold them all (read line by line, the growth is seen
+// past the reader's first 64 KiB), is not taken for a whole grid: no cell
+// of it was kept.
+TEST_F(TextBlocks, AFileThatGrowsToItsCountWhileItIsReadIsNotRead) {
+    // 60,000 values, a value a line; the file holds 40,000 of them at first.
+    const int cells = 60000;
+    std::string values;
+    for (int k = 0; k < 40000; ++k) values += "1\n";
+    write("in.asc", arcHeader(2, cells / 2) + values);
+    bool grown = false;
+    host.onProgress = [&](float) {
+        if (grown) return;
+        grown = true;
+        std::string more;
+        for (int k = 40000; k < cells; ++k) more += "2\n";
+        std::FILE* f = std::fopen(p("in.asc").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(more.data(), 1, more.size(), f);
+        std::fclose(f);
+    };
+    io::ScopedLineByLineText lineByLine;
+    EXPECT_FALSE(importArcViewASCII(p("in.asc"), p("out.dep")));
+    host.onProgress = nullptr;
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(texts(), std::vector<std::string>{"File not read."});
+    EXPECT_FALSE(exists("out.dep"));
 }
 
 // ---- Exports --------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -674,6 +676,52 @@ TEST_F(TinRaster, OverlappingTrianglesGiveTheSearchesValuesInBoundedMemory) {
         tin.tinTriangleCount = count;
         const TinGridShape shape = tinGridShape(100, 0, 100, 0, 2.5f + 0.5f * trial);
         expectTheSearchesValues(tin, shape);
+    }
+}
+
+// A damaged TIN file whose corner lies far beyond any grid (4.6e19, beyond
+// the 64-bit whole numbers once divided by the cell size, or infinite): the
+// cells the triangle covers are still found, and the grid written is the
+// search's cell by cell.
+TEST_F(TinRaster, CornersFarBeyondTheGridGiveTheSearchesValues) {
+    const float far = 4.6e19f;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::array<float, 6> xy;  // three corners, each x then y
+    };
+    const Case cases[] = {
+        {"far east", {0, 0, 0, 10, far, 5}},        {"far west", {10, 0, 10, 10, -far, 5}},
+        {"far north", {0, 0, 10, 0, 5, far}},       {"far south", {0, 10, 10, 10, 5, -far}},
+        {"infinitely east", {0, 0, 0, 10, inf, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clear();
+        VtrBytes b;
+        b.header(7, 7, 10, 0, 10, 0);
+        for (int k = 0; k < 3; ++k) b.record(1, 7, {c.xy[2 * k], c.xy[2 * k + 1]});
+        b.save(dir / "far.tin");
+        ASSERT_TRUE(rasterize("far", "grid", "1"));
+        EXPECT_TRUE(texts().empty());
+        LoadedTin tin;
+        ASSERT_TRUE(readTIN(dir / "far.tin", tin));
+        const TinGridShape shape =
+            tinGridShape(tin.hdrNorth, tin.hdrSouth, tin.hdrEast, tin.hdrWest, 1.0f);
+        const std::vector<std::int32_t> numbers = test::plainTriangleNumbers(tin, shape);
+        std::vector<float> expected;
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            const std::int64_t r = std::int64_t(k) / shape.cols, col = std::int64_t(k) % shape.cols;
+            expected.push_back(numbers[k] > 0
+                                   ? tinPlaneValue(tinPlaneOf(tin.tinTriangles[numbers[k]]),
+                                                   shape.sampleX(col), shape.sampleY(r))
+                                   : 0.0f);
+        }
+        // The triangle covers cells of the grid.
+        EXPECT_NE(std::count(numbers.begin(), numbers.end(), 1), 0);
+        const std::vector<float> got = data("grid");
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * 4));
     }
 }
 
