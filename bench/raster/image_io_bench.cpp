@@ -1,5 +1,7 @@
 // readImage and writeImage of a 10,000 × 10,000 image (400 MB), each beside a
-// plain sequential read or write of the same bytes in the same run.
+// plain sequential read or write of the same bytes in the same run; and a
+// run's keeping aside of the image it replaces (a hard link, or where links
+// are refused a copy) beside the bare link or copy of the data file.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +14,10 @@
 
 #include <unistd.h>
 
+#include "raster/file_steps.h"
 #include "raster/image_header.h"
 #include "raster/image_io.h"
+#include "raster/run_outputs.h"
 #include "support/bench_support.h"
 
 namespace {
@@ -140,6 +144,43 @@ void BM_WriteImageWhole(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCells * 4);
 }
 
+// A run that records the input image as an output it replaces and lets the
+// kept files go (keep()): arg 0 keeps them by hard links, 1 by copies (hard
+// links refused).
+void BM_KeepAside(benchmark::State& state) {
+    Workspace& w = workspace();
+    const bool copy = state.range(0) == 1;
+    const kuv::seam::ScopedFileStepHook hook([&](kuv::seam::FileStep step, const fs::path&) {
+        return !(copy && step == kuv::seam::FileStep::KeepLink);
+    });
+    for (auto _ : state) {
+        settle(state);
+        kuv::RunOutputs outputs;
+        if (!outputs.recordImage(w.header)) {
+            state.SkipWithError("recordImage failed");
+            break;
+        }
+        outputs.keep();
+    }
+}
+
+// The same files linked or copied (std::filesystem) and removed.
+void BM_PlainKeepAside(benchmark::State& state) {
+    Workspace& w = workspace();
+    const bool copy = state.range(0) == 1;
+    for (auto _ : state) {
+        settle(state);
+        for (const fs::path& file : {w.header, dataPathOf(w.header)}) {
+            const fs::path kept = w.dir / ("." + file.filename().string() + "_plain.keep");
+            if (copy)
+                fs::copy_file(file, kept);
+            else
+                fs::create_hard_link(file, kept);
+            fs::remove(kept);
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -147,3 +188,5 @@ BENCHMARK(BM_ReadImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteImage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteImageWhole)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KeepAside)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainKeepAside)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

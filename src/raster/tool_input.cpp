@@ -1,5 +1,6 @@
 #include "raster/tool_input.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "raster/image_io.h"
 #include "raster/number_text.h"
 #include "raster/ring_value.h"
+#include "raster/row_strips.h"
 
 namespace kuv {
 
@@ -175,15 +177,25 @@ bool showRingReached() {
 
 namespace {
 
+// Whether any interior cell is refused: the rows in strips over the cores,
+// each row tested whole without a branch a cell (so that the loop runs on
+// vectors), a strip stopping at the first row that holds one.
 template <class Refused>
 bool anyInteriorCell(const BorderedGrid& dem, Refused refused) {
-    const int cols = dem.cols(), rows = dem.rows();
-    for (int r = 1; r <= rows; ++r) {
-        const float* row = dem.rowPtr(r);
-        for (int c = 1; c <= cols; ++c)
-            if (refused(row[c])) return true;
-    }
-    return false;
+    const int cols = dem.cols();
+    std::atomic<bool> found{false};
+    speed::forEachRowStrip(
+        dem.rows(),
+        [&](int first, int end) {
+            for (int r = first + 1; r <= end && !found.load(std::memory_order_relaxed); ++r) {
+                const float* row = dem.rowPtr(r) + 1;
+                bool any = false;
+                for (int c = 0; c < cols; ++c) any |= refused(row[c]);
+                if (any) found.store(true, std::memory_order_relaxed);
+            }
+        },
+        64);
+    return found.load();
 }
 
 }  // namespace
@@ -195,7 +207,11 @@ bool refuseRingValues(const BorderedGrid& dem) {
 }
 
 bool refuseNonFiniteValues(const BorderedGrid& dem) {
-    if (!anyInteriorCell(dem, [](float v) { return !std::isfinite(v); })) return false;
+    // A NaN or an infinity: all of the exponent's bits set.
+    const auto notFinite = [](float v) {
+        return (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u;
+    };
+    if (!anyInteriorCell(dem, notFinite)) return false;
     refuse(kTitleError, kNotFinite);
     return true;
 }
