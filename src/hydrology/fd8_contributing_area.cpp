@@ -356,8 +356,13 @@ class FastFD8 {
         return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(r)) << 32) | 0x80000000u;
     }
     double diagonalFor(float r) const {
-        const int k = static_cast<int>(r * 1000.0f + 0.5f);
-        if (k >= 0 && k < 1000 && rValue_[k] == r) return rDiagonal_[k];
+        // Only a number that truncates to 0..999 is made a whole number (a
+        // field may hold NaN or an infinity).
+        const float scaled = r * 1000.0f + 0.5f;
+        if (scaled > -1.0f && scaled < 1000.0f) {
+            const int k = static_cast<int>(scaled);
+            if (rValue_[k] == r) return rDiagonal_[k];
+        }
         return std::pow(static_cast<double>(2.0f - r), 0.5) * cardinal_;
     }
 
