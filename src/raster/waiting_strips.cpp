@@ -1,5 +1,6 @@
 #include "raster/waiting_strips.h"
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -14,16 +15,21 @@ inline void cpuRelax() {
 #endif
 }
 
-// The pauses a wavefront strip spins for before it sleeps: the strip before
-// is usually a chunk ahead, and waking from a sleep at every chunk would
-// cost more than the spin. A wait longer than that (the strip before held
-// up, its thread waiting for a core) sleeps instead of taking a core the
-// strip before may need.
-constexpr int kSpinsBeforeSleep = 4096;
-
-// The looks a worker without a ready task takes, a pause between them,
-// before it sleeps until a task ends.
-constexpr int kLooksBeforeSleep = 64;
+// A wait goes in three steps. It spins first: a wavefront strip 4,096
+// pauses, as the strip before is usually a chunk ahead; a worker without a
+// ready task kQuickLooks looks a pause apart. Then it gives its core away
+// between looks (a yield) for up to kYieldFor: the strip before or the
+// tasks a little held up, its thread waiting for a core. Waking from a sleep
+// costs the one that wakes a system call and the sleeper its time to be
+// scheduled again, which a wait cut short would pay often (the realization
+// fill at 1,000² took 102-134 ms sleeping right after the spin, 91-104 ms
+// yielding first, in one sitting).
+// A wait longer than that (the strip before or the task held up for longer
+// than a strip takes) sleeps until what it waits for changes, leaving the
+// core to the threads that have work.
+constexpr int kSpinsBeforeYield = 4096;
+constexpr int kQuickLooks = 64;
+constexpr std::chrono::microseconds kYieldFor{1000};
 
 std::atomic<int> asleep{0};
 
@@ -50,10 +56,17 @@ void WavefrontStrip::Progress::wake() {
 void WavefrontStrip::waitFor(long long progress) const {
     if (!before_) return;
     Progress& before = *before_;
+    std::chrono::steady_clock::time_point yieldUntil;
     for (int spins = 0; before.value.load(std::memory_order_acquire) < progress; ++spins) {
         if (stopped_->load(std::memory_order_acquire)) throw detail::StripsStopped{};
-        if (spins < kSpinsBeforeSleep) {
+        if (spins < kSpinsBeforeYield) {
             cpuRelax();
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (spins == kSpinsBeforeYield) yieldUntil = now + kYieldFor;
+        if (now < yieldUntil) {
+            std::this_thread::yield();
             continue;
         }
         // Asleep until the strip before reports `progress` or the pass stops
@@ -118,6 +131,7 @@ void forEachReadyTask(long long tasks, const std::function<bool(int worker)>& ru
         if (sleepers.load(std::memory_order_seq_cst) != 0) ended.notify_all();
     };
     const auto work = [&](int worker) {
+        std::chrono::steady_clock::time_point yieldUntil;
         for (int looks = 0; remaining.load(std::memory_order_acquire) > 0;) {
             if (stopped.load(std::memory_order_relaxed)) return;
             // Read before the look: a task that ends during it makes the
@@ -137,10 +151,16 @@ void forEachReadyTask(long long tasks, const std::function<bool(int worker)>& ru
                 looks = 0;
                 continue;
             }
-            // A worker alone has no other to wake it (and finds a task ready
-            // at every look): it only ever looks again.
-            if (++looks < kLooksBeforeSleep || workers <= 1) {
+            if (++looks <= kQuickLooks) {
                 cpuRelax();
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (looks == kQuickLooks + 1) yieldUntil = now + kYieldFor;
+            // A worker alone has no other to wake it (and finds a task ready
+            // at every look): it never sleeps.
+            if (workers <= 1 || now < yieldUntil) {
+                std::this_thread::yield();
                 continue;
             }
             // No task ready since `seen`: none becomes ready until one ends.

@@ -6,10 +6,11 @@
 // for, and what becomes of the waiting ones when a strip's work throws: they
 // are released, the pass fails, and the first exception is thrown again on
 // the calling thread; no shape hangs on a failed strip. A wait spins a
-// little and then sleeps (std::atomic::wait) until what it waits for
-// changes or the pass stops, so that a thread held up longer than a spin
-// gives its core to the others (more threads than the process's cores, or
-// a core shared with other programs). As with
+// little, then yields its core between looks for up to about a
+// millisecond, then sleeps (std::atomic::wait) until what it waits for
+// changes or the pass stops, so that a thread held up for long leaves its
+// core to the others (a core shared with other programs, or more threads
+// than the process's cores). As with
 // forEachStrip, `threads` above 0 is the count for the call alone
 // (speed::threadCount(threads)), and worker threads never call the host.
 //
@@ -41,8 +42,8 @@ class WavefrontStrip {
     // report is seen here once this returns. When another strip of the pass
     // has failed, throws instead (a type of the strip loop's own), so that
     // no strip waits for one that will not go on: the work lets it pass.
-    // Spins first, then sleeps until a report reaches `progress` or the pass
-    // stops.
+    // Spins, yields, then sleeps until a report reaches `progress` or the
+    // pass stops.
     void waitFor(long long progress) const;
     // Tells the strip after this one how far this strip has got; the value
     // only grows, from 0 at the start of the pass. Wakes the strip after
@@ -102,8 +103,9 @@ void forEachWavefrontStrip(long long count, long long minPerStrip,
 // thread among them: each worker calls runOne(worker) again and again until
 // `tasks` calls in all have returned true. runOne runs one task that is
 // ready and returns true, or returns false when none is ready just then (the
-// worker looks again a few times, then sleeps until a task ends, another
-// call returning true, or the pass stops). `worker` is in
+// worker looks again, a pause and then a yield apart, and after about a
+// millisecond sleeps until a task ends, another call returning true, or the
+// pass stops). `worker` is in
 // [0, threadCount(threads)) and each worker runs on one thread at a time, so
 // state kept by worker needs no lock.
 // - Order: whichever ready task runOne takes; with one thread, one worker
