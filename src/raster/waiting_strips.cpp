@@ -18,15 +18,14 @@ inline void cpuRelax() {
 // A wait goes in three steps. It spins first: a wavefront strip 4,096
 // pauses, as the strip before is usually a chunk ahead; a worker without a
 // ready task kQuickLooks looks a pause apart. Then it gives its core away
-// between looks (a yield) for up to kYieldFor: the strip before or the
-// tasks a little held up, its thread waiting for a core. Waking from a sleep
-// costs the one that wakes a system call and the sleeper its time to be
-// scheduled again, which a wait cut short would pay often (the realization
-// fill at 1,000² took 102-134 ms sleeping right after the spin, 91-104 ms
-// yielding first, in one sitting).
-// A wait longer than that (the strip before or the task held up for longer
-// than a strip takes) sleeps until what it waits for changes, leaving the
-// core to the threads that have work.
+// between looks (a yield) for up to kYieldFor, for the strip before or the
+// tasks a little held up, their thread waiting for a core: waking from a
+// sleep costs the one that wakes a system call and the sleeper its time to
+// be scheduled again, which such short waits would pay often (the
+// realization fill at 1,000² took 102-134 ms sleeping right after the spin,
+// 91-104 ms yielding first, in one sitting). A wait longer than that (held
+// up for about as long as a strip takes) sleeps until what it waits for
+// changes, leaving the core to the threads that have work.
 constexpr int kSpinsBeforeYield = 4096;
 constexpr int kQuickLooks = 64;
 constexpr std::chrono::microseconds kYieldFor{1000};
