@@ -12,7 +12,10 @@ bool forEachStripInOrder(long long count,
                          const std::function<void(long long first, long long end)>& work,
                          const std::function<bool(long long first, long long end)>& afterRows) {
     if (count <= 0) return true;
-    if (threadCount() <= 1) {
+    // Asked once: the count follows the cores the process may use, which
+    // may change between two asks.
+    const int threads = threadCount();
+    if (threads <= 1) {
         for (long long i = 0; i < count; ++i) {
             work(i, i + 1);
             if (!afterRows(i, i + 1)) return false;
@@ -34,12 +37,15 @@ bool forEachStripInOrder(long long count,
         next = end;
         if (!afterRows(first, end)) stopped.store(true, std::memory_order_relaxed);
     };
-    forEachStrip(count, 1, [&](long long first, long long end) {
-        if (stopped.load(std::memory_order_relaxed)) return;
-        work(first, end);
-        for (long long i = first; i < end; ++i) done[i].store(true, std::memory_order_release);
-        if (std::this_thread::get_id() == caller) handOn();
-    });
+    forEachStrip(
+        count, 1,
+        [&](long long first, long long end) {
+            if (stopped.load(std::memory_order_relaxed)) return;
+            work(first, end);
+            for (long long i = first; i < end; ++i) done[i].store(true, std::memory_order_release);
+            if (std::this_thread::get_id() == caller) handOn();
+        },
+        threads);
     if (stopped.load()) return false;
     handOn();
     return !stopped.load();

@@ -1,6 +1,9 @@
 #include "raster/row_strips.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -15,14 +18,56 @@ namespace {
 // 0: all cores. Set only by ScopedThreadCount, between passes.
 int requestedThreads = 0;
 
+int readAffinity(std::size_t bytes, void* mask) {
+    return sched_getaffinity(0, bytes, static_cast<cpu_set_t*>(mask));
+}
+
+std::atomic<detail::AffinityRead> affinityRead{readAffinity};
+
+// The CPUs a mask has room for when it was last read: those of a cpu_set_t
+// (1,024) unless the kernel asked for more. No kernel has more than a few
+// thousand; the room stops growing well beyond that.
+std::atomic<int> maskCpus{CPU_SETSIZE};
+constexpr int kMostMaskCpus = 1 << 16;
+
+// The CPUs the calling thread may run on, or -1 when the mask cannot be
+// read. A mask too small for the kernel's CPUs fails with EINVAL, and is
+// made twice as large until it holds them.
+int allowedCpus() {
+    const detail::AffinityRead read = affinityRead.load(std::memory_order_relaxed);
+    int cpus = maskCpus.load(std::memory_order_relaxed);
+    if (cpus <= CPU_SETSIZE) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (read(sizeof set, &set) == 0) return CPU_COUNT(&set);
+        if (errno != EINVAL) return -1;
+        cpus = 2 * CPU_SETSIZE;
+    }
+    for (; cpus <= kMostMaskCpus; cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (!set) return -1;
+        const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(bytes, set);
+        const int result = read(bytes, set);
+        const int error = errno;
+        const int count = result == 0 ? CPU_COUNT_S(bytes, set) : -1;
+        CPU_FREE(set);
+        if (result == 0) {
+            maskCpus.store(cpus, std::memory_order_relaxed);
+            return count;
+        }
+        if (error != EINVAL) return -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int coreCount() {
-    static const int cores = [] {
-        const unsigned n = std::thread::hardware_concurrency();
-        return n == 0 ? 1 : static_cast<int>(n);
-    }();
-    return cores;
+    const int allowed = allowedCpus();
+    if (allowed >= 0) return std::max(allowed, 1);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
 }
 
 int threadCount() {
@@ -44,6 +89,17 @@ ScopedThreadCount::~ScopedThreadCount() {
 }
 
 namespace detail {
+
+ScopedAffinityRead::ScopedAffinityRead(AffinityRead read)
+    : saved_(affinityRead.exchange(read, std::memory_order_relaxed)) {
+    maskCpus.store(CPU_SETSIZE, std::memory_order_relaxed);
+}
+
+ScopedAffinityRead::~ScopedAffinityRead() {
+    affinityRead.store(saved_, std::memory_order_relaxed);
+    // The room the replacement asked for is not the kernel's.
+    maskCpus.store(CPU_SETSIZE, std::memory_order_relaxed);
+}
 
 StripPlan planStrips(long long count, long long minPerStrip, int threads) {
     minPerStrip = std::max<long long>(1, minPerStrip);

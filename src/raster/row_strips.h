@@ -12,12 +12,14 @@
 // only from the calling thread, before or after the strips.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 
 namespace kuv::speed {
 
-// The number of threads a strip loop uses: the machine's cores, 1 when
-// KUV_PLAIN_PATHS is set, or what the innermost ScopedThreadCount says.
+// The number of threads a strip loop uses: the cores the process may run on
+// (coreCount()), 1 when KUV_PLAIN_PATHS is set, or what the innermost
+// ScopedThreadCount says.
 int threadCount();
 
 // The number of threads a strip loop given `threads` uses: `threads` when it
@@ -41,7 +43,12 @@ class ScopedThreadCount {
     int saved_;
 };
 
-// The cores of the machine (at least 1), whatever the thread count says.
+// The cores the calling thread may run on, as its affinity mask has them
+// (set with taskset or by a container; the threads it starts inherit it),
+// at least 1, whatever the thread count says; the machine's cores when the
+// mask cannot be read. The mask is read again at each call (a system call,
+// as a pass asks once or a few times), so a mask changed while the program
+// runs holds from the next pass on.
 int coreCount();
 
 // Calls work(first, end) for strips that cover [0, count) exactly once, on up
@@ -63,6 +70,24 @@ inline void forEachRowStrip(int rows, const std::function<void(int firstRow, int
 }
 
 namespace detail {
+
+// The read of the calling thread's affinity mask into `bytes` bytes at
+// `mask` (a cpu_set_t of that size), in the shape of sched_getaffinity: 0,
+// or -1 with errno set (EINVAL when the mask needs more room).
+using AffinityRead = int (*)(std::size_t bytes, void* mask);
+
+// Replaces the read for its lifetime (tests make it fail or ask for more
+// room); not for use while a strip loop runs.
+class ScopedAffinityRead {
+  public:
+    explicit ScopedAffinityRead(AffinityRead read);
+    ~ScopedAffinityRead();
+    ScopedAffinityRead(const ScopedAffinityRead&) = delete;
+    ScopedAffinityRead& operator=(const ScopedAffinityRead&) = delete;
+
+  private:
+    AffinityRead saved_;
+};
 
 // How forEachStrip cuts [0, count): `strips` strips (strip s covers
 // count × s / strips up to count × (s + 1) / strips) on `threads` threads.

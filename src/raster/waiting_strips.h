@@ -5,7 +5,12 @@
 // helper here, with what it hands out in which order, what a strip may wait
 // for, and what becomes of the waiting ones when a strip's work throws: they
 // are released, the pass fails, and the first exception is thrown again on
-// the calling thread; no shape hangs on a failed strip. As with
+// the calling thread; no shape hangs on a failed strip. A wait spins a
+// little, then yields its core between looks for up to about a
+// millisecond, then sleeps (std::atomic::wait) until what it waits for
+// changes or the pass stops, so that a thread held up for long leaves its
+// core to the others (a core shared with other programs, or more threads
+// than the process's cores). As with
 // forEachStrip, `threads` above 0 is the count for the call alone
 // (speed::threadCount(threads)), and worker threads never call the host.
 //
@@ -37,24 +42,42 @@ class WavefrontStrip {
     // report is seen here once this returns. When another strip of the pass
     // has failed, throws instead (a type of the strip loop's own), so that
     // no strip waits for one that will not go on: the work lets it pass.
+    // Spins, yields, then sleeps until a report reaches `progress` or the
+    // pass stops.
     void waitFor(long long progress) const;
     // Tells the strip after this one how far this strip has got; the value
-    // only grows, from 0 at the start of the pass.
-    void report(long long progress) { mine_->store(progress, std::memory_order_release); }
+    // only grows, from 0 at the start of the pass. Wakes the strip after
+    // when it sleeps for no more than `progress`.
+    void report(long long progress) {
+        // Stored before `wanted` is read, and `wanted` stored before the
+        // value is read again in the wait (both in one order for all
+        // threads): either the strip after sees this value and does not
+        // sleep, or this sees what it sleeps for.
+        mine_->value.store(progress, std::memory_order_seq_cst);
+        const long long wanted = mine_->wanted.load(std::memory_order_seq_cst);
+        if (wanted != 0 && progress >= wanted) mine_->wake();
+    }
 
   private:
     friend void forEachWavefrontStrip(long long, long long,
                                       const std::function<void(WavefrontStrip&)>&, int);
+    // A strip's progress and the sleep of the one strip that waits for it
+    // (the strip after), on a cache line of their own.
     struct alignas(64) Progress {
         std::atomic<long long> value{0};
+        // The progress the strip after sleeps for, 0 while it does not.
+        std::atomic<long long> wanted{0};
+        // What the strip after sleeps on: bumped to wake it.
+        std::atomic<std::uint32_t> wakes{0};
+        void wake();
     };
-    WavefrontStrip(long long first, long long end, const std::atomic<long long>* before,
-                   std::atomic<long long>* mine, const std::atomic<bool>* stopped)
+    WavefrontStrip(long long first, long long end, Progress* before, Progress* mine,
+                   const std::atomic<bool>* stopped)
         : first_(first), end_(end), before_(before), mine_(mine), stopped_(stopped) {}
 
     long long first_, end_;
-    const std::atomic<long long>* before_;  // null for the first strip
-    std::atomic<long long>* mine_;
+    Progress* before_;  // null for the first strip
+    Progress* mine_;
     const std::atomic<bool>* stopped_;
 };
 
@@ -70,8 +93,9 @@ class WavefrontStrip {
 //   strip after it. With one thread, or one strip, the work runs once over
 //   [0, count) on the calling thread and never waits.
 // - Failure: when a strip's work throws, every strip that waits or comes to
-//   wait is released (its waitFor throws), no strip starts after that, and
-//   the first exception is thrown again here once every strip has stopped.
+//   wait, asleep or spinning, is released (its waitFor throws), no strip
+//   starts after that, and the first exception is thrown again here once
+//   every strip has stopped.
 void forEachWavefrontStrip(long long count, long long minPerStrip,
                            const std::function<void(WavefrontStrip& strip)>& work, int threads = 0);
 
@@ -79,17 +103,21 @@ void forEachWavefrontStrip(long long count, long long minPerStrip,
 // thread among them: each worker calls runOne(worker) again and again until
 // `tasks` calls in all have returned true. runOne runs one task that is
 // ready and returns true, or returns false when none is ready just then (the
-// worker looks again after a short pause). `worker` is in
+// worker looks again, a pause and then a yield apart, and after about a
+// millisecond sleeps until a task ends, another call returning true, or the
+// pass stops). `worker` is in
 // [0, threadCount(threads)) and each worker runs on one thread at a time, so
 // state kept by worker needs no lock.
 // - Order: whichever ready task runOne takes; with one thread, one worker
 //   on the calling thread.
 // - Waiting: a task may wait only for other tasks of the pool (runOne takes
-//   it once they are done, and tells so through state it keeps itself);
-//   runOne must never block, and the tasks must be such that one is ready
-//   while any is left.
-// - Failure: when runOne throws, every worker stops at its next look, no
-//   task starts after that, and the first exception is thrown again here.
+//   it once they are done, and tells so through state it keeps itself), so
+//   a task becomes ready only when another ends; runOne must never block,
+//   may pass over a ready task only while another worker's call is taking
+//   it, and the tasks must be such that one is ready while any is left.
+// - Failure: when runOne throws, every worker stops at its next look or is
+//   woken from its sleep, no task starts after that, and the first
+//   exception is thrown again here.
 void forEachReadyTask(long long tasks, const std::function<bool(int worker)>& runOne,
                       int threads = 0);
 
@@ -172,5 +200,14 @@ void scanReadyCells(int rows, int cols, std::uint8_t* pending, const MakeWorker&
         scan.scanRows(first, end, cols, worker);
     });
 }
+
+namespace detail {
+
+// The threads asleep in a wait of these helpers just now (a wavefront
+// strip's waitFor, a worker finding no ready task); tests look at it to make
+// a strip fail or report while another sleeps.
+int sleepingWaits();
+
+}  // namespace detail
 
 }  // namespace kuv::speed

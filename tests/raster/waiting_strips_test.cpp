@@ -5,7 +5,8 @@
 // of the given count; the ready cells each done once after the cells they
 // wait for, in the scan's order on one thread. In each shape a throwing
 // strip, task or cell ends the pass with its exception within two seconds,
-// the waiting ones released.
+// the waiting ones released. A wait that sleeps wakes for what it waits
+// for, and only that, and is released from its sleep when the pass fails.
 
 #include "raster/waiting_strips.h"
 
@@ -196,6 +197,79 @@ TEST(WavefrontStrips, AThrowingStripReleasesTheWaitingOnesAndEndsThePass) {
         }
 }
 
+// Waits, a second at most, until `count` threads sleep in a wait of the
+// helpers; whether they came to.
+bool untilAsleep(int count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (speed::detail::sleepingWaits() < count)
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        else
+            std::this_thread::yield();
+    return true;
+}
+
+// Two strips on two threads, the second asleep waiting for the first to
+// reach 10: a report of 5 leaves it asleep, and once it returns it sees what
+// the first wrote before reporting 10.
+TEST(WavefrontStrips, ASleepingStripWakesForWhatItWaitsForAndSeesWhatWasWritten) {
+    const speed::ScopedThreadCount count(2);
+    if (speed::threadCount() < 2) GTEST_SKIP() << "one thread: no strip waits";
+    std::atomic<bool> slept{false}, sleptOn{false}, early{false};
+    int written = 0;
+    const std::string message = endsWithinTwoSeconds([&] {
+        speed::forEachWavefrontStrip(2, 1, [&](speed::WavefrontStrip& strip) {
+            if (strip.first() == 1) {
+                strip.waitFor(10);
+                if (written != 42) early = true;
+                return;
+            }
+            slept = untilAsleep(1);
+            strip.report(5);
+            // Still asleep: a wake for 5 would have let it look and sleep
+            // again, or run on.
+            sleptOn = untilAsleep(1);
+            written = 42;
+            strip.report(10);
+        });
+    });
+    EXPECT_EQ(message, "(nothing thrown)");
+    EXPECT_TRUE(slept);
+    EXPECT_TRUE(sleptOn);
+    EXPECT_FALSE(early);
+}
+
+// A strip that fails while the strips after it sleep, one waiting for it
+// and one for that one: both are released (their waits throw, none
+// returns), and the pass ends with the failure.
+TEST(WavefrontStrips, AFailureReleasesTheStripsAsleepAfterIt) {
+    const speed::ScopedThreadCount count(3);
+    if (speed::threadCount() < 3) GTEST_SKIP() << "one thread: no strip waits";
+    std::atomic<bool> slept{false};
+    std::atomic<int> returned{0}, released{0};
+    const std::string message = endsWithinTwoSeconds([&] {
+        speed::forEachWavefrontStrip(3, 1, [&](speed::WavefrontStrip& strip) {
+            if (strip.first() > 0) {
+                try {
+                    strip.waitFor(1);
+                } catch (...) {
+                    ++released;
+                    throw;
+                }
+                ++returned;
+                strip.report(1);
+                return;
+            }
+            slept = untilAsleep(2);
+            throw std::runtime_error("strip failed");
+        });
+    });
+    EXPECT_EQ(message, "strip failed");
+    EXPECT_TRUE(slept);
+    EXPECT_EQ(returned.load(), 0);
+    EXPECT_EQ(released.load(), 2);
+}
+
 // --- the ready tasks ------------------------------------------------------
 
 // Tasks in lanes of tiles, as the viewshed's: tile b of lane l is ready once
@@ -309,6 +383,39 @@ TEST(ReadyTasks, AThrowingTaskStopsTheWorkersAndEndsThePass) {
         // The tasks that wait for the failed one never ran.
         EXPECT_LT(t->ended[t->task(2, 4)], 0) << "threads " << threads;
         EXPECT_LT(t->ended[t->task(3, 3)], 0) << "threads " << threads;
+    }
+}
+
+// Two tasks on two workers, the second ready once the first has ended; the
+// first holds on until the other worker, finding nothing ready, sleeps, and
+// then ends or throws. The sleeper wakes: for the second task, which runs
+// once, or to stop, the second never run.
+TEST(ReadyTasks, ASleepingWorkerWakesWhenATaskEndsOrThePassFails) {
+    for (const bool fails : {false, true}) {
+        const speed::ScopedThreadCount count(2);
+        if (speed::threadCount() < 2) GTEST_SKIP() << "one thread: no worker sleeps";
+        // 0 the first task to run, 1 running, 2 ended, 3 the second taken.
+        std::atomic<int> stage{0}, secondRuns{0};
+        std::atomic<bool> slept{false};
+        const std::string message = endsWithinTwoSeconds([&] {
+            speed::forEachReadyTask(2, [&](int) {
+                int expected = 0;
+                if (stage.compare_exchange_strong(expected, 1)) {
+                    slept = untilAsleep(1);
+                    if (fails) throw std::runtime_error("task failed");
+                    stage = 2;
+                    return true;
+                }
+                expected = 2;
+                if (!stage.compare_exchange_strong(expected, 3)) return false;
+                ++secondRuns;
+                return true;
+            });
+        });
+        const char* what = fails ? "the first task throws" : "the first task ends";
+        EXPECT_EQ(message, fails ? "task failed" : "(nothing thrown)") << what;
+        EXPECT_TRUE(slept) << what;
+        EXPECT_EQ(secondRuns.load(), fails ? 0 : 1) << what;
     }
 }
 
