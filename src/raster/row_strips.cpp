@@ -22,20 +22,21 @@ int readAffinity(std::size_t bytes, void* mask) {
     return sched_getaffinity(0, bytes, static_cast<cpu_set_t*>(mask));
 }
 
-std::atomic<detail::AffinityRead> affinityRead{readAffinity};
-
-// The CPUs a mask has room for when it was last read: those of a cpu_set_t
-// (1,024) unless the kernel asked for more. No kernel has more than a few
-// thousand; the room stops growing well beyond that.
-std::atomic<int> maskCpus{CPU_SETSIZE};
+// The system's read. No kernel has more than a few thousand CPUs; the room
+// of a mask stops growing well beyond that.
+seam::MaskRead systemRead{readAffinity};
+static_assert(CPU_SETSIZE == 1024, "MaskRead starts with the room of a cpu_set_t");
 constexpr int kMostMaskCpus = 1 << 16;
 
 // The CPUs the calling thread may run on, or -1 when the mask cannot be
 // read. A mask too small for the kernel's CPUs fails with EINVAL, and is
-// made twice as large until it holds them.
+// made twice as large until it holds them; the room found is kept for the
+// next read.
 int allowedCpus() {
-    const detail::AffinityRead read = affinityRead.load(std::memory_order_relaxed);
-    int cpus = maskCpus.load(std::memory_order_relaxed);
+    seam::MaskRead* replaced = seam::ScopedAffinityRead::current();
+    seam::MaskRead& mask = replaced ? *replaced : systemRead;
+    const seam::AffinityRead read = mask.read;
+    int cpus = mask.roomCpus.load(std::memory_order_relaxed);
     if (cpus <= CPU_SETSIZE) {
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -53,7 +54,7 @@ int allowedCpus() {
         const int count = result == 0 ? CPU_COUNT_S(bytes, set) : -1;
         CPU_FREE(set);
         if (result == 0) {
-            maskCpus.store(cpus, std::memory_order_relaxed);
+            mask.roomCpus.store(cpus, std::memory_order_relaxed);
             return count;
         }
         if (error != EINVAL) return -1;
@@ -89,17 +90,6 @@ ScopedThreadCount::~ScopedThreadCount() {
 }
 
 namespace detail {
-
-ScopedAffinityRead::ScopedAffinityRead(AffinityRead read)
-    : saved_(affinityRead.exchange(read, std::memory_order_relaxed)) {
-    maskCpus.store(CPU_SETSIZE, std::memory_order_relaxed);
-}
-
-ScopedAffinityRead::~ScopedAffinityRead() {
-    affinityRead.store(saved_, std::memory_order_relaxed);
-    // The room the replacement asked for is not the kernel's.
-    maskCpus.store(CPU_SETSIZE, std::memory_order_relaxed);
-}
 
 StripPlan planStrips(long long count, long long minPerStrip, int threads) {
     minPerStrip = std::max<long long>(1, minPerStrip);

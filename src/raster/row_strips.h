@@ -15,6 +15,27 @@
 #include <cstddef>
 #include <functional>
 
+#include "raster/seams.h"
+
+namespace kuv::seam {
+
+// The read of the calling thread's affinity mask into `bytes` bytes at
+// `mask` (a cpu_set_t of that size), in the shape of sched_getaffinity: 0,
+// or -1 with errno set (EINVAL when the mask needs more room), with the
+// room the last read that succeeded needed. ScopedAffinityRead puts another
+// read in place of the system's (tests make it fail or ask for more room);
+// not for use while a strip loop runs.
+using AffinityRead = int (*)(std::size_t bytes, void* mask);
+struct MaskRead {
+    explicit MaskRead(AffinityRead read) : read(read) {}
+    const AffinityRead read;
+    std::atomic<int> roomCpus{1024};  // the CPUs of a cpu_set_t
+};
+struct AffinityReadSeam;
+using ScopedAffinityRead = Scoped<AffinityReadSeam, MaskRead>;
+
+}  // namespace kuv::seam
+
 namespace kuv::speed {
 
 // The number of threads a strip loop uses: the cores the process may run on
@@ -70,24 +91,6 @@ inline void forEachRowStrip(int rows, const std::function<void(int firstRow, int
 }
 
 namespace detail {
-
-// The read of the calling thread's affinity mask into `bytes` bytes at
-// `mask` (a cpu_set_t of that size), in the shape of sched_getaffinity: 0,
-// or -1 with errno set (EINVAL when the mask needs more room).
-using AffinityRead = int (*)(std::size_t bytes, void* mask);
-
-// Replaces the read for its lifetime (tests make it fail or ask for more
-// room); not for use while a strip loop runs.
-class ScopedAffinityRead {
-  public:
-    explicit ScopedAffinityRead(AffinityRead read);
-    ~ScopedAffinityRead();
-    ScopedAffinityRead(const ScopedAffinityRead&) = delete;
-    ScopedAffinityRead& operator=(const ScopedAffinityRead&) = delete;
-
-  private:
-    AffinityRead saved_;
-};
 
 // How forEachStrip cuts [0, count): `strips` strips (strip s covers
 // count × s / strips up to count × (s + 1) / strips) on `threads` threads.

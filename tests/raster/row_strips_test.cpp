@@ -197,7 +197,7 @@ TEST(RowStrips, TheMaskIsReadInRoomEnoughOrTheMachinesCoresAreTaken) {
     };
     for (const Case& c : cases) {
         fake = FakeMask{c.room, c.set, c.error, {}};
-        const speed::detail::ScopedAffinityRead read(readFakeMask);
+        const seam::ScopedAffinityRead read(readFakeMask);
         EXPECT_EQ(speed::coreCount(), c.cores) << c.what;
         EXPECT_EQ(fake.asked, c.asked) << c.what;
         fake.asked.clear();
