@@ -70,12 +70,27 @@ TEST_F(ZScores, TheTwoByTwoScoresAreTheSingleNearestTheExactOnes) {
     EXPECT_EQ(got[1][1], static_cast<float>(1.5 / sd));
 }
 
-TEST_F(ZScores, NoSpreadOrAFailedReadWritesNothing) {
+// No spread of values, or a NaN or infinite cell (which would make the
+// mean and every score NaN, and is refused with the reason the
+// cell-by-cell tools give rather than taken for no spread): the reason
+// alone, and nothing is written. A failed read writes nothing either.
+TEST_F(ZScores, NoSpreadCellsThatAreNotFiniteOrAFailedReadWriteNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* what;
         Rows in;
+        const char* reason;  // which the dialog's mode and the calculator show too
     };
-    const Case cases[] = {{"one cell", {{5}}}, {"constant", {{3, 3, 3}, {3, 3, 3}}}};
+    const Case cases[] = {
+        {"one cell", {{5}}, kNoSpread},
+        {"constant", {{3, 3, 3}, {3, 3, 3}}, kNoSpread},
+        {"one NaN", {{1, 2}, {nan, 4}}, kNotFinite},
+        {"one +inf", {{1, inf}, {3, 4}}, kNotFinite},
+        {"one -inf", {{-inf, 2}, {3, 4}}, kNotFinite},
+        {"NaN among equal cells", {{3, 3}, {3, nan}}, kNotFinite},
+        {"a single NaN cell", {{nan}}, kNotFinite},
+    };
     for (const Case& c : cases) {
         host.clear();
         writeDem("in", c.in);
@@ -83,8 +98,7 @@ TEST_F(ZScores, NoSpreadOrAFailedReadWritesNothing) {
         EXPECT_FALSE(run("in", out)) << c.what;
         EXPECT_FALSE(exists("z.dep")) << c.what;
         EXPECT_FALSE(exists("z.kuv")) << c.what;
-        // The reason, which the dialog's mode and the calculator show too.
-        ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNoSpread}) << c.what;
+        ASSERT_EQ(host.messageTexts(), std::vector<std::string>{c.reason}) << c.what;
         EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
     }
@@ -98,33 +112,10 @@ TEST_F(ZScores, NoSpreadOrAFailedReadWritesNothing) {
     EXPECT_FALSE(exists("z.dep"));
 }
 
-// A NaN or infinite cell would make the mean and every score NaN: the image
-// is refused with the reason the cell-by-cell tools give, not taken for one
-// without spread, and nothing is written.
-TEST_F(ZScores, CellsThatAreNotFiniteAreRefusedWithTheirReason) {
+// The terrain-attribute mode gives the non-finite reason, then its own
+// message.
+TEST_F(ZScores, TheTerrainModeGivesTheNonFiniteReasonFirst) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        const char* what;
-        Rows in;
-    };
-    const Case cases[] = {
-        {"one NaN", {{1, 2}, {nan, 4}}},   {"one +inf", {{1, inf}, {3, 4}}},
-        {"one -inf", {{-inf, 2}, {3, 4}}}, {"NaN among equal cells", {{3, 3}, {3, nan}}},
-        {"a single NaN cell", {{nan}}},
-    };
-    for (const Case& c : cases) {
-        host.clear();
-        writeDem("in", c.in);
-        fs::path out;
-        EXPECT_FALSE(run("in", out)) << c.what;
-        EXPECT_FALSE(exists("z.dep")) << c.what;
-        EXPECT_FALSE(exists("z.kuv")) << c.what;
-        ASSERT_EQ(host.messageTexts(), std::vector<std::string>{kNotFinite}) << c.what;
-        EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
-        EXPECT_EQ(host.messages[0].title, "An Error Has Occurred");
-    }
-    // The terrain-attribute mode gives the reason, then its own message.
     writeDem("in", {{1, 2}, {nan, 4}});
     DepitOptions o;
     o.Tag = "Convert to Z-Scores";

@@ -377,11 +377,10 @@ TEST_F(ProcedureStatements, RefuseInTheOrderOfTheirTestsAndLeaveTheFolderAsItWas
         const std::string text = test::readTextFile(header);
         {
             std::once_flag once;
-            const seam::ScopedReadCall reads(
-                [&](int fd, void* into, std::size_t bytes, off_t at) {
-                    std::call_once(once, [&] { test::changeHeader(header); });
-                    return ::pread(fd, into, bytes, at);
-                });
+            const seam::ScopedReadCall reads([&](int fd, void* into, std::size_t bytes, off_t at) {
+                std::call_once(once, [&] { test::changeHeader(header); });
+                return ::pread(fd, into, bytes, at);
+            });
             expectRefused(c.expression, c.messages);
         }
         test::writeTextFile(header, text);

@@ -34,6 +34,7 @@
 #include "raster/line_reader.h"
 #include "raster/number_text.h"
 #include "raster/row_strips.h"
+#include "support/child_process.h"
 
 namespace kuv::test {
 namespace {
@@ -386,56 +387,6 @@ TEST_F(TextBlocks, LargeGridImportsAsLineByLine) {
     }
 }
 
-// What a run in a child process said (its messages, one a line), whether
-// it ended by itself, and its resident set: at the fork and at its peak.
-struct ChildRun {
-    std::string said;
-    bool exited = false;
-    long long startKiB = 0;
-    long long peakKiB = 0;
-};
-
-// Runs `run` in a child process, its address space capped at `capBytes`
-// above what this process maps now when `capBytes` is not 0. Nothing when
-// the child could not be started.
-std::optional<ChildRun> runInChild(const std::function<std::string()>& run,
-                                   unsigned long long capBytes) {
-    long long mapped = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lld %lld", &mapped, &resident) != 2) mapped = resident = 0;
-        std::fclose(statm);
-    }
-    if (mapped <= 0) return std::nullopt;
-    const long long page = ::sysconf(_SC_PAGESIZE);
-    int out[2];
-    if (::pipe(out) != 0) return std::nullopt;
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(out[0]);
-        std::string said = "the address space could not be capped";
-        const rlim_t cap = static_cast<rlim_t>(mapped * page) + capBytes;
-        const rlimit limit{cap, cap};
-        if (capBytes == 0 || ::setrlimit(RLIMIT_AS, &limit) == 0) said = run();
-        const ssize_t written = ::write(out[1], said.data(), said.size());
-        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-    }
-    ::close(out[1]);
-    ChildRun result;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        result.said.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child) return std::nullopt;
-    result.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    result.startKiB = resident * page / 1024;
-    result.peakKiB = usage.ru_maxrss;  // KiB
-    return result;
-}
-
 // A header that claims 32,767 × 32,767 cells (4 GiB as singles) over three
 // values is refused with the count of its values, in blocks and line by
 // line, before a grid of the header's size is made: in a child process
@@ -477,7 +428,7 @@ TEST_F(TextBlocks, AHeaderOfFarMoreCellsThanItsValuesIsRefusedBeforeItsGridIsMad
                                      ".\n";
         for (bool lineByLine : {false, true}) {
             SCOPED_TRACE(std::string(c.format) + (lineByLine ? ", line by line" : ", in blocks"));
-            const std::optional<ChildRun> child = runInChild(
+            const std::optional<test::ChildRun> child = test::inCappedChild(
                 [&] {
                     std::optional<io::ScopedLineByLineText> plain;
                     if (lineByLine) plain.emplace();

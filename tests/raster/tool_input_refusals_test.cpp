@@ -25,6 +25,7 @@
 #include "hydrology/run_hypsometric.h"
 #include "hydrology/run_shape_indices.h"
 #include "io/run_ie.h"
+#include "support/child_process.h"
 #include "support/named_pipe.h"
 #include "support/working_folder.h"
 
@@ -167,40 +168,16 @@ TEST_F(ToolInputRefusals, APipeInPlaceOfTheDataFileIsRefusedAtOnceAndNothingIsWr
 // of the headers' size; "ended by signal" when the child did not finish.
 std::optional<std::string> messagesUnderCappedMemory(const std::function<void()>& run,
                                                      test::WorkingFolder& folder) {
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    if (pages <= 0) return std::nullopt;
-    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
-                       (rlim_t{512} << 20);
-    int out[2];
-    if (::pipe(out) != 0) return std::nullopt;
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(out[0]);
-        const rlimit limit{cap, cap};
-        std::string said = "the address space could not be capped";
-        if (::setrlimit(RLIMIT_AS, &limit) == 0) {
+    const std::optional<test::ChildRun> child = test::inCappedChild(
+        [&] {
             run();
-            said.clear();
+            std::string said;
             for (const std::string& text : folder.host.messageTexts()) said += text + "\n";
-        }
-        const ssize_t written = ::write(out[1], said.data(), said.size());
-        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
-    ::close(out[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return std::nullopt;
-    if (!WIFEXITED(status)) said += "ended by signal";
-    return said;
+            return said;
+        },
+        512ull << 20);
+    if (!child) return std::nullopt;
+    return child->exited ? child->said : child->said + "ended by signal";
 }
 
 TEST_F(ToolInputRefusals, AHeaderFarLargerThanItsDataFileIsRefusedBeforeItsGridIsMade) {

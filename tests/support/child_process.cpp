@@ -1,8 +1,10 @@
 #include "support/child_process.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,44 @@ bool killedBeforeStep(int step, const std::function<void()>& run) {
                    });
                run();
            }) == SIGKILL;
+}
+
+std::optional<ChildRun> inCappedChild(const std::function<std::string()>& run,
+                                      unsigned long long capBytes) {
+    long long mapped = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lld %lld", &mapped, &resident) != 2) mapped = resident = 0;
+        std::fclose(statm);
+    }
+    if (mapped <= 0) return std::nullopt;
+    const long long page = ::sysconf(_SC_PAGESIZE);
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = "the address space could not be capped";
+        const rlim_t cap = static_cast<rlim_t>(mapped * page) + capBytes;
+        const rlimit limit{cap, cap};
+        if (capBytes == 0 || ::setrlimit(RLIMIT_AS, &limit) == 0) said = run();
+        const ssize_t written = ::write(out[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    ChildRun result;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) return std::nullopt;
+    result.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.startKiB = resident * page / 1024;
+    result.peakKiB = usage.ru_maxrss;  // KiB
+    return result;
 }
 
 LiveChild::LiveChild(const std::function<void()>& setUp) {

@@ -5,6 +5,8 @@
 // a run that lives in another process while this one works.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace kuv::test {
 
@@ -23,6 +25,23 @@ int inChild(const std::function<void()>& work);
 // first; seam::FileStep). True when it was killed; false when the run ended
 // before that step.
 bool killedBeforeStep(int step, const std::function<void()>& run);
+
+// What a run in a child process said (its messages, one a line, as `run`
+// gave them), whether it ended by itself, and its resident set: at the
+// fork and at its peak.
+struct ChildRun {
+    std::string said;
+    bool exited = false;
+    long long startKiB = 0;
+    long long peakKiB = 0;
+};
+
+// Runs `run` in a child process, its address space capped at `capBytes`
+// above what this process maps now when `capBytes` is not 0 (a child whose
+// cap cannot be set says so instead). Nothing when the child could not be
+// started.
+std::optional<ChildRun> inCappedChild(const std::function<std::string()>& run,
+                                      unsigned long long capBytes);
 
 // A child that does `setUp` and then lives until the object ends: what it
 // holds (files, locks) stays held by a running process meanwhile. The
