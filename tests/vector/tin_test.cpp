@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/file_steps.h"
 #include "raster/image_header.h"
 #include "support/failing_outputs.h"
 #include "terrain/run_depit.h"
@@ -342,6 +343,23 @@ TEST_F(TinFiles, AnOutlineThatCannotBePutInPlaceLeavesTheOldTin) {
     writeTextFile(dir / "old.tin", "old tin");
     std::filesystem::create_directory(dir / "old.vtr");
     const auto before = test::folderContents(dir.path());
+    EXPECT_FALSE(create("p", "old"));
+    EXPECT_EQ(test::changedFiles(before, test::folderContents(dir.path())),
+              std::vector<std::string>{});
+}
+
+// Where the folder refuses hard links and the outline's earlier file cannot
+// be copied aside either, the run is refused before either file is placed,
+// and no hidden copy is left behind.
+TEST_F(TinFiles, AnOldPairThatCannotBeKeptAsideIsLeftWhole) {
+    writePoints("p", {{{0, 0, 1}}, {{10, 0, 2}}, {{0, 10, 3}}});
+    writeTextFile(dir / "old.vtr", "old outline");
+    writeTextFile(dir / "old.tin", "old tin");
+    const auto before = test::folderContents(dir.path());
+    seam::ScopedFileStepHook hook([&](seam::FileStep step, const fs::path& target) {
+        if (step == seam::FileStep::KeepLink) return false;
+        return step != seam::FileStep::KeepCopy || target.extension() != ".vtr";
+    });
     EXPECT_FALSE(create("p", "old"));
     EXPECT_EQ(test::changedFiles(before, test::folderContents(dir.path())),
               std::vector<std::string>{});
