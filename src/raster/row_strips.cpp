@@ -36,15 +36,8 @@ int allowedCpus() {
     seam::MaskRead* replaced = seam::ScopedAffinityRead::current();
     seam::MaskRead& mask = replaced ? *replaced : systemRead;
     const seam::AffinityRead read = mask.read;
-    int cpus = mask.roomCpus.load(std::memory_order_relaxed);
-    if (cpus <= CPU_SETSIZE) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (read(sizeof set, &set) == 0) return CPU_COUNT(&set);
-        if (errno != EINVAL) return -1;
-        cpus = 2 * CPU_SETSIZE;
-    }
-    for (; cpus <= kMostMaskCpus; cpus *= 2) {
+    for (int cpus = mask.roomCpus.load(std::memory_order_relaxed); cpus <= kMostMaskCpus;
+         cpus *= 2) {
         cpu_set_t* set = CPU_ALLOC(cpus);
         if (!set) return -1;
         const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
